@@ -1,0 +1,43 @@
+# vorn_library(<target> [DEPS <targets...>])
+# One static library per source folder, made of every .cpp in the folder
+# (sub-folders included). Headers are included from the project root:
+#   #include "app/Buffer.h"
+function(vorn_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# vorn_test_suite(<folder> DEPS <targets...>)
+# One GoogleTest executable for tests/<folder>, made of its .cpp files.
+function(vorn_test_suite folder)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  string(REPLACE "/" "_" tname "vorn_${folder}_tests")
+  add_executable(${tname} ${srcs})
+  target_link_libraries(${tname} PRIVATE ${A_DEPS} vorn_test_support GTest::gtest GTest::gmock)
+  target_compile_definitions(${tname} PRIVATE
+    VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data"
+    VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VORN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${tname} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
+
+# vorn_benchmark(<name> <sources...> DEPS <targets...>)
+function(vorn_benchmark name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${A_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,105 @@
+#pragma once
+// Files and folders. Paths may come as the data writes them, with '\' or '/':
+// every function here converts them ('\' becomes '/') and, where a name is not
+// found, looks it up again ignoring case, component by component.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Vorn::Plat {
+
+// '\' becomes '/'. Nothing else changes.
+std::string ToNativePath(std::string_view path);
+
+// The native form of an existing path: the exact name when it exists,
+// otherwise the first match found ignoring case, component by component.
+// When nothing matches, the native form of the path as given.
+std::string ResolvePath(std::string_view path);
+
+// fopen after conversion. Modes that read look the name up ignoring case;
+// modes that write resolve the folders ignoring case and keep the file name.
+FILE* OpenFile(std::string_view path, const char* mode);
+
+bool FileExists(std::string_view path);    // a file or a folder
+bool IsFolder(std::string_view path);
+bool RemoveFile(std::string_view path);
+bool RenameFile(std::string_view from, std::string_view to);  // replaces 'to'
+
+// Last-write time in seconds since 1 January 1970; 0 when not found.
+int64_t FileModifiedTime(std::string_view path);
+
+// One mkdir; false when it fails (an existing folder included).
+bool CreateFolder(std::string_view path);
+// mkdir of every missing folder on the way; true when the folder exists at the end.
+bool CreateFolders(std::string_view path);
+// rmdir of an empty folder.
+bool RemoveFolder(std::string_view path);
+// Removes a folder and everything in it. Symbolic links are removed as
+// links: what they point to is never entered nor removed. False when
+// anything could not be removed (the walk goes on) or the folder is missing.
+bool RemoveFolderTree(std::string_view path);
+
+// The folder of the running program, ending with '/'.
+std::string ProgramFolder();
+// $XDG_DATA_HOME, else $HOME/.local/share; ending with '/'.
+std::string UserDataFolder();
+// $XDG_CONFIG_HOME, else $HOME/.config; ending with '/'.
+std::string UserConfigFolder();
+// $XDG_RUNTIME_DIR, else the temporary folder; ending with '/'.
+std::string RuntimeFolder();
+// Changes the working folder (after conversion); false on failure.
+bool ChangeFolder(std::string_view path);
+
+// One entry found by FindFiles.
+struct FoundFile {
+    std::string name;        // the name alone, without its folder
+    bool isFolder = false;
+    uint64_t size = 0;
+    int64_t modified = 0;    // seconds since 1 January 1970
+};
+
+// Find-first / find-next over one folder with a wildcard pattern in the last
+// component ("data/*.xml", "levels\\level_??.xml"; '*' and '?', matched
+// ignoring case; "*.*" matches every name, as "*" does). "." and ".." are
+// listed as the platform lists them.
+class FindFiles {
+public:
+    FindFiles() = default;
+    ~FindFiles();
+    FindFiles(const FindFiles&) = delete;
+    FindFiles& operator=(const FindFiles&) = delete;
+
+    // Starts a search; false when the folder cannot be read or nothing matches.
+    bool First(std::string_view pattern, FoundFile& out);
+    // The next match; false at the end.
+    bool Next(FoundFile& out);
+    void Close();
+
+private:
+    struct State;
+    std::unique_ptr<State> mState;
+};
+
+// A whole file mapped read-only into memory.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool Open(std::string_view path);   // false when missing or unreadable
+    void Close();
+    bool IsOpen() const { return mOpen; }
+    const uint8_t* Data() const { return mData; }   // null for an empty file
+    uint64_t Size() const { return mSize; }
+
+private:
+    const uint8_t* mData = nullptr;
+    uint64_t mSize = 0;
+    bool mOpen = false;
+};
+
+}  // namespace Vorn::Plat
