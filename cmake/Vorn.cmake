@@ -26,7 +26,7 @@ function(vorn_test_suite folder)
   endif()
   string(REPLACE "/" "_" tname "vorn_${folder}_tests")
   add_executable(${tname} ${srcs})
-  target_link_libraries(${tname} PRIVATE ${A_DEPS} vorn_test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${tname} PRIVATE ${A_DEPS} vorn_test_support GTest::gtest_main GTest::gmock)
   target_compile_definitions(${tname} PRIVATE
     VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data"
     VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
