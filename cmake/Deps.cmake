@@ -8,6 +8,6 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-pkg_check_modules(GIF IMPORTED_TARGET libgif)   # test peer only
+pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)   # test peer only
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
