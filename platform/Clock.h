@@ -1,6 +1,7 @@
 #pragma once
 // Time: a monotonic millisecond clock, sleeping and a performance counter.
 // All of it goes through one replaceable Clock so that tests can inject time.
+#include <atomic>
 #include <cstdint>
 
 namespace Vorn::Plat {
@@ -29,6 +30,7 @@ public:
 };
 
 // A clock for tests: time moves only when told to (and when slept on).
+// Safe to advance from one thread while others read it.
 class FakeClock : public Clock {
 public:
     uint32_t TickCount() override;
@@ -37,15 +39,15 @@ public:
     int64_t PerformanceFrequency() override;
     uint64_t TimeStampCounter() override;
 
-    void AdvanceMs(double ms);
+    void AdvanceMs(double ms);   // negative or NaN amounts are ignored
     void SetFrequency(int64_t ticksPerSecond) { mFrequency = ticksPerSecond; }
     void SetTimeStampRate(uint64_t ticksPerSecond) { mTscRate = ticksPerSecond; }
     double NowMs() const { return mNowMs; }
 
 private:
-    double mNowMs = 0;
-    int64_t mFrequency = 1000000;
-    uint64_t mTscRate = 1000000000;
+    std::atomic<double> mNowMs{0};
+    std::atomic<int64_t> mFrequency{1000000};
+    std::atomic<uint64_t> mTscRate{1000000000};
 };
 
 // The clock every caller uses. Never null: the system clock unless replaced.

@@ -1,6 +1,8 @@
 #pragma once
 // Threads with the priorities the application asks for.
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace Vorn::Plat {
@@ -14,17 +16,21 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    bool Start(std::function<void()> body);   // false when already running
-    void Join();
+    // False when already running or when no thread can be made. A thread
+    // that has finished but was not joined yet is joined first.
+    bool Start(std::function<void()> body);
+    void Join();   // on the thread itself: detaches instead of deadlocking
     bool Joinable() const { return mThread.joinable(); }
     bool IsCurrent() const;
 
 private:
     std::thread mThread;
+    std::shared_ptr<std::atomic<bool>> mDone;
 };
 
 // Sets the calling thread's priority; best effort (an unprivileged process
-// may not raise it), false when refused.
+// may not raise it), false when refused. The priority asked for is kept
+// either way, and is what CurrentThreadPriority answers.
 bool SetCurrentThreadPriority(ThreadPriority priority);
 ThreadPriority CurrentThreadPriority();
 

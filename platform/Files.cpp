@@ -1,0 +1,478 @@
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace Vorn::Plat {
+
+namespace {
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
+    return true;
+}
+
+bool NameExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `folder` whose name equals `name` ignoring case. Several may
+// match on a case-sensitive file system: the smallest one wins, so the answer
+// does not depend on the order the file system lists them in.
+bool FindNoCase(const std::string& folder, std::string_view name, std::string& found) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    bool any = false;
+    while (dirent* e = readdir(dir)) {
+        std::string_view entry = e->d_name;
+        if (EqualNoCase(entry, name) && (!any || entry < found)) {
+            found.assign(entry);
+            any = true;
+        }
+    }
+    closedir(dir);
+    return any;
+}
+
+enum class Missing {
+    Fail,          // every component must exist
+    KeepLast,      // the last component may be missing: it is kept as given
+    CreateFolders  // missing components are made as folders
+};
+
+// Walks the native path one component at a time: the exact name when it
+// exists, else the one matching ignoring case. Only called once the whole
+// path was not found as given, so the common case never scans a folder.
+bool Walk(const std::string& native, Missing missing, std::string& out) {
+    out.clear();
+    size_t pos = 0;
+    while (pos <= native.size()) {
+        size_t slash = native.find('/', pos);
+        bool last = slash == std::string::npos;
+        std::string_view comp(native.data() + pos, (last ? native.size() : slash) - pos);
+        if (!comp.empty()) {
+            size_t base = out.size();
+            out.append(comp);
+            if (!NameExists(out)) {
+                std::string found;
+                std::string folder = out.substr(0, base);
+                if (FindNoCase(folder, comp, found)) {
+                    out.replace(base, std::string::npos, found);
+                } else if (missing == Missing::CreateFolders) {
+                    if (mkdir(out.c_str(), 0777) != 0 && errno != EEXIST)
+                        return false;
+                } else if (!(last && missing == Missing::KeepLast)) {
+                    return false;
+                }
+            }
+        }
+        if (last)
+            break;
+        out.push_back('/');
+        pos = slash + 1;
+    }
+    return true;
+}
+
+// The path to hand to the system: as given when that name exists (one
+// lstat), otherwise resolved ignoring case; as given when that fails too.
+std::string Lookup(std::string_view path, Missing missing = Missing::Fail) {
+    std::string native = ToNativePath(path);
+    if (native.empty() || NameExists(native))
+        return native;
+    std::string resolved;
+    return Walk(native, missing, resolved) ? resolved : native;
+}
+
+// stat of the path as given, or of its case-insensitive match.
+bool StatPath(std::string_view path, struct stat& st) {
+    std::string native = ToNativePath(path);
+    if (native.empty())
+        return false;
+    if (stat(native.c_str(), &st) == 0)
+        return true;
+    std::string resolved;
+    return Walk(native, Missing::Fail, resolved) && stat(resolved.c_str(), &st) == 0;
+}
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/')
+        folder.push_back('/');
+    return folder;
+}
+
+// An XDG variable counts only when set to an absolute path.
+const char* AbsoluteEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return (v && v[0] == '/') ? v : nullptr;
+}
+
+std::string TempFolder() {
+    const char* tmp = AbsoluteEnv("TMPDIR");
+    return WithSlash(tmp ? tmp : "/tmp");
+}
+
+std::string HomeFolder() {
+    if (const char* home = AbsoluteEnv("HOME"))
+        return home;
+    std::vector<char> buf(16384);
+    passwd pw;
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result &&
+        result->pw_dir && result->pw_dir[0] == '/')
+        return result->pw_dir;
+    return {};
+}
+
+std::string XdgFolder(const char* variable, const char* underHome) {
+    if (const char* v = AbsoluteEnv(variable))
+        return WithSlash(v);
+    std::string home = HomeFolder();
+    if (home.empty())
+        return TempFolder();
+    return WithSlash(WithSlash(home) + underHome);
+}
+
+// Wildcard match ignoring ASCII case: '*' is any run of characters, '?' one
+// character (one UTF-8 sequence, not one byte).
+bool MatchWild(std::string_view pat, std::string_view name) {
+    auto skipChar = [](std::string_view s, size_t i) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            ++i;
+        return i;
+    };
+    size_t p = 0, n = 0;
+    size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pat.size() && pat[p] == '*') {
+            starP = ++p;
+            starN = n;
+        } else if (p < pat.size() && pat[p] == '?') {
+            ++p;
+            n = skipChar(name, n);
+        } else if (p < pat.size() && FoldAscii(pat[p]) == FoldAscii(name[n])) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP;
+            n = starN = skipChar(name, starN);
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*')
+        ++p;
+    return p == pat.size();
+}
+
+// A pattern ending in ".*" also takes names without an extension, so "*.*"
+// lists everything and "level.*" finds "level".
+bool MatchPattern(std::string_view pat, std::string_view name) {
+    if (MatchWild(pat, name))
+        return true;
+    return pat.size() >= 2 && pat.substr(pat.size() - 2) == ".*" &&
+           MatchWild(pat.substr(0, pat.size() - 2), name);
+}
+
+// Removes everything inside the open folder `fd` (which it closes).
+bool RemoveContents(int fd) {
+    int listFd = dup(fd);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            close(listFd);
+        close(fd);
+        return false;
+    }
+    // Names first, then removal: no reliance on how readdir behaves while
+    // the folder changes under it.
+    std::vector<std::pair<std::string, bool>> entries;
+    while (dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        bool isDir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isDir = fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.emplace_back(e->d_name, isDir);
+    }
+    closedir(dir);
+
+    bool ok = true;
+    for (auto& [name, isDir] : entries) {
+        if (isDir) {
+            int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                ok = RemoveContents(sub) && ok;
+                if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+                    ok = false;
+                continue;
+            }
+            // Replaced by a link or a file since it was listed: unlink it as such.
+            if (errno != ELOOP && errno != ENOTDIR) {
+                ok = false;
+                continue;
+            }
+        }
+        if (unlinkat(fd, name.c_str(), 0) != 0)
+            ok = false;
+    }
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::string ToNativePath(std::string_view path) {
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+std::string ResolvePath(std::string_view path) {
+    return Lookup(path);
+}
+
+FILE* OpenFile(std::string_view path, const char* mode) {
+    if (!mode)
+        return nullptr;
+    // A file written under another case replaces the existing one, as it
+    // would on a case-insensitive system, instead of leaving two copies
+    // that later lookups would pick between.
+    bool writes = mode[0] == 'w' || mode[0] == 'a';
+    std::string native = Lookup(path, writes ? Missing::KeepLast : Missing::Fail);
+    if (native.empty())
+        return nullptr;
+    return std::fopen(native.c_str(), mode);
+}
+
+bool FileExists(std::string_view path) {
+    struct stat st;
+    return StatPath(path, st);
+}
+
+bool IsFolder(std::string_view path) {
+    struct stat st;
+    return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool RemoveFile(std::string_view path) {
+    std::string native = Lookup(path);
+    return !native.empty() && unlink(native.c_str()) == 0;
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+    std::string src = Lookup(from);
+    std::string dst = Lookup(to, Missing::KeepLast);
+    if (src.empty() || dst.empty())
+        return false;
+    // Renaming to another case of the same name: the match found for 'to'
+    // is the source itself, so take the new name as given.
+    if (dst == src) {
+        std::string given = ToNativePath(to);
+        size_t cut = dst.rfind('/');
+        size_t givenCut = given.rfind('/');
+        dst = dst.substr(0, cut == std::string::npos ? 0 : cut + 1) +
+              given.substr(givenCut == std::string::npos ? 0 : givenCut + 1);
+    }
+    return std::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+int64_t FileModifiedTime(std::string_view path) {
+    struct stat st;
+    return StatPath(path, st) ? static_cast<int64_t>(st.st_mtime) : 0;
+}
+
+bool CreateFolder(std::string_view path) {
+    std::string native = Lookup(path, Missing::KeepLast);
+    return !native.empty() && mkdir(native.c_str(), 0777) == 0;
+}
+
+bool CreateFolders(std::string_view path) {
+    std::string native = ToNativePath(path);
+    if (native.empty())
+        return false;
+    struct stat st;
+    if (stat(native.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    std::string made;
+    return Walk(native, Missing::CreateFolders, made) && stat(made.c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+bool RemoveFolder(std::string_view path) {
+    std::string native = Lookup(path);
+    return !native.empty() && rmdir(native.c_str()) == 0;
+}
+
+bool RemoveFolderTree(std::string_view path) {
+    std::string native = Lookup(path);
+    // "a/b/" would make O_NOFOLLOW follow a link named b: drop the slashes.
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    if (native.empty())
+        return false;
+    // A link given as the folder is refused here (ELOOP): never entered.
+    int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = RemoveContents(fd);
+    if (rmdir(native.c_str()) != 0)
+        ok = false;
+    return ok;
+}
+
+std::string ProgramFolder() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return "./";
+        if (static_cast<size_t>(n) < buf.size()) {
+            std::string exe(buf.data(), static_cast<size_t>(n));
+            size_t cut = exe.rfind('/');
+            return cut == std::string::npos ? "./" : exe.substr(0, cut + 1);
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string UserDataFolder() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string UserConfigFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string RuntimeFolder() {
+    if (const char* v = AbsoluteEnv("XDG_RUNTIME_DIR"))
+        return WithSlash(v);
+    return TempFolder();
+}
+
+bool ChangeFolder(std::string_view path) {
+    std::string native = Lookup(path);
+    return !native.empty() && chdir(native.c_str()) == 0;
+}
+
+// ---------------------------------------------------------------- FindFiles
+
+struct FindFiles::State {
+    DIR* dir = nullptr;
+    std::string pattern;
+    ~State() {
+        if (dir)
+            closedir(dir);
+    }
+};
+
+FindFiles::~FindFiles() = default;
+
+void FindFiles::Close() {
+    mState.reset();
+}
+
+bool FindFiles::First(std::string_view pattern, FoundFile& out) {
+    Close();
+    std::string native = ToNativePath(pattern);
+    size_t cut = native.rfind('/');
+    std::string folder = cut == std::string::npos ? "." : native.substr(0, cut + 1);
+    std::string name = cut == std::string::npos ? native : native.substr(cut + 1);
+    if (name.empty())
+        return false;
+    auto state = std::make_unique<State>();
+    state->dir = opendir(Lookup(folder).c_str());
+    if (!state->dir)
+        return false;
+    state->pattern = std::move(name);
+    mState = std::move(state);
+    return Next(out);
+}
+
+bool FindFiles::Next(FoundFile& out) {
+    if (!mState)
+        return false;
+    while (dirent* e = readdir(mState->dir)) {
+        if (!MatchPattern(mState->pattern, e->d_name))
+            continue;
+        struct stat st;
+        int fd = dirfd(mState->dir);
+        // What a link points to describes it; a dangling link describes itself.
+        if (fstatat(fd, e->d_name, &st, 0) != 0 &&
+            fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;   // gone since it was listed
+        out.name = e->d_name;
+        out.isFolder = S_ISDIR(st.st_mode);
+        out.size = out.isFolder ? 0 : static_cast<uint64_t>(st.st_size);
+        out.modified = static_cast<int64_t>(st.st_mtime);
+        return true;
+    }
+    Close();
+    return false;
+}
+
+// --------------------------------------------------------------- MappedFile
+
+MappedFile::~MappedFile() {
+    Close();
+}
+
+void MappedFile::Close() {
+    if (mData)
+        munmap(const_cast<uint8_t*>(mData), static_cast<size_t>(mSize));
+    mData = nullptr;
+    mSize = 0;
+    mOpen = false;
+}
+
+bool MappedFile::Open(std::string_view path) {
+    Close();
+    std::string native = Lookup(path);
+    if (native.empty())
+        return false;
+    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    if (st.st_size > 0) {
+        void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p == MAP_FAILED) {
+            close(fd);
+            return false;
+        }
+        mData = static_cast<const uint8_t*>(p);
+        mSize = static_cast<uint64_t>(st.st_size);
+    }
+    close(fd);   // the mapping keeps the file
+    mOpen = true;
+    return true;
+}
+
+}  // namespace Vorn::Plat
