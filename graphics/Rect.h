@@ -1,0 +1,73 @@
+#pragma once
+// Integer and double rectangles: position and size.
+#include <algorithm>
+
+namespace Vorn {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    constexpr Rect() = default;
+    constexpr Rect(int x_, int y_, int w, int h) : x(x_), y(y_), width(w), height(h) {}
+
+    // A zero width or height still counts as an overlap and keeps its position;
+    // a negative one gives the all-zero rectangle.
+    static constexpr Rect Intersection(const Rect& a, const Rect& b)
+    {
+        int ix = std::max(a.x, b.x);
+        int right = std::min(a.x + a.width, b.x + b.width);
+        int iy = std::max(a.y, b.y);
+        int bottom = std::min(a.y + a.height, b.y + b.height);
+        int w = right - ix;
+        int h = bottom - iy;
+        if (w < 0 || h < 0)
+            return Rect();
+        return Rect(ix, iy, w, h);
+    }
+    constexpr Rect Intersect(const Rect& other) const { return Intersection(*this, other); }
+
+    constexpr bool Contains(int px, int py) const
+    {
+        return px >= x && py >= y && px < x + width && py < y + height;
+    }
+    // True when r lies wholly inside this rectangle (an empty r at an inside corner counts).
+    constexpr bool Contains(const Rect& r) const
+    {
+        return r.width >= 0 && r.height >= 0 && r.x >= x && r.y >= y && r.x + r.width <= x + width &&
+               r.y + r.height <= y + height;
+    }
+
+    constexpr bool operator==(const Rect&) const = default;
+};
+
+struct DoubleRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    constexpr DoubleRect() = default;
+    constexpr DoubleRect(double x_, double y_, double w, double h) : x(x_), y(y_), width(w), height(h) {}
+    constexpr explicit DoubleRect(const Rect& r) : x(r.x), y(r.y), width(r.width), height(r.height) {}
+
+    static constexpr DoubleRect Intersection(const DoubleRect& a, const DoubleRect& b)
+    {
+        double ix = std::max(a.x, b.x);
+        double right = std::min(a.x + a.width, b.x + b.width);
+        double iy = std::max(a.y, b.y);
+        double bottom = std::min(a.y + a.height, b.y + b.height);
+        double w = right - ix;
+        double h = bottom - iy;
+        if (w < 0 || h < 0)
+            return DoubleRect();
+        return DoubleRect(ix, iy, w, h);
+    }
+    constexpr DoubleRect Intersect(const DoubleRect& other) const { return Intersection(*this, other); }
+
+    constexpr bool operator==(const DoubleRect&) const = default;
+};
+
+}  // namespace Vorn
