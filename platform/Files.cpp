@@ -389,6 +389,7 @@ struct FindFiles::State {
     }
 };
 
+FindFiles::FindFiles() = default;
 FindFiles::~FindFiles() = default;
 
 void FindFiles::Close() {

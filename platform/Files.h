@@ -66,7 +66,7 @@ struct FoundFile {
 // listed as the platform lists them.
 class FindFiles {
 public:
-    FindFiles() = default;
+    FindFiles();
     ~FindFiles();
     FindFiles(const FindFiles&) = delete;
     FindFiles& operator=(const FindFiles&) = delete;

@@ -35,20 +35,23 @@ bool Thread::Start(std::function<void()> body) {
     if (!body)
         return false;
     if (mThread.joinable()) {
-        if (!mDone || !mDone->load())
+        if (!mStage || mStage->load() != 2)
             return false;
         Join();
     }
-    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto stage = std::make_shared<std::atomic<int>>(0);
     try {
-        mThread = std::thread([body = std::move(body), done] {
+        mThread = std::thread([body = std::move(body), stage] {
+            stage->wait(0);
             body();
-            done->store(true);
+            stage->store(2);
         });
     } catch (const std::system_error&) {
         return false;
     }
-    mDone = std::move(done);
+    mStage = stage;
+    stage->store(1);
+    stage->notify_one();
     return true;
 }
 

@@ -25,7 +25,9 @@ public:
 
 private:
     std::thread mThread;
-    std::shared_ptr<std::atomic<bool>> mDone;
+    // 0 starting, 1 running, 2 finished; shared with the thread, which waits
+    // for 1 so that IsCurrent is already true when its body begins.
+    std::shared_ptr<std::atomic<int>> mStage;
 };
 
 // Sets the calling thread's priority; best effort (an unprivileged process
