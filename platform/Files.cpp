@@ -421,10 +421,12 @@ bool FindFiles::Next(FoundFile& out) {
             continue;
         struct stat st;
         int fd = dirfd(mState->dir);
-        // What a link points to describes it; a dangling link describes itself.
-        if (fstatat(fd, e->d_name, &st, 0) != 0 &&
-            fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;   // gone since it was listed
+        // What a link points to describes it; a dangling link describes itself.
+        out.isLink = S_ISLNK(st.st_mode);
+        if (out.isLink)
+            fstatat(fd, e->d_name, &st, 0);
         out.name = e->d_name;
         out.isFolder = S_ISDIR(st.st_mode);
         out.size = out.isFolder ? 0 : static_cast<uint64_t>(st.st_size);

@@ -19,7 +19,9 @@ std::string ToNativePath(std::string_view path);
 std::string ResolvePath(std::string_view path);
 
 // fopen after conversion. Modes that read look the name up ignoring case;
-// modes that write resolve the folders ignoring case and keep the file name.
+// modes that write ("w", "a") resolve the folders ignoring case and keep the
+// file name as given, except that a file already there under another case
+// is the one written (replaced or appended to), never doubled.
 FILE* OpenFile(std::string_view path, const char* mode);
 
 bool FileExists(std::string_view path);    // a file or a folder
@@ -39,6 +41,7 @@ bool RemoveFolder(std::string_view path);
 // Removes a folder and everything in it. Symbolic links are removed as
 // links: what they point to is never entered nor removed. False when
 // anything could not be removed (the walk goes on) or the folder is missing.
+// A path that is itself a link is refused (false, nothing removed).
 bool RemoveFolderTree(std::string_view path);
 
 // The folder of the running program, ending with '/'.
@@ -55,7 +58,8 @@ bool ChangeFolder(std::string_view path);
 // One entry found by FindFiles.
 struct FoundFile {
     std::string name;        // the name alone, without its folder
-    bool isFolder = false;
+    bool isFolder = false;   // what a link points to is a folder
+    bool isLink = false;     // a symbolic link: never recurse into it to delete
     uint64_t size = 0;
     int64_t modified = 0;    // seconds since 1 January 1970
 };

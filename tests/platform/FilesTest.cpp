@@ -264,6 +264,16 @@ TEST_F(FindFilesTest, ReportsKindSizeAndTime) {
 
     ASSERT_TRUE(find.First(P("folder/sub"), f));   // a new search replaces the old
     EXPECT_TRUE(f.isFolder);
+    EXPECT_FALSE(f.isLink);
+
+    fs::create_directory_symlink(P("Folder/Sub"), P("Folder/SubLink"));
+    ASSERT_TRUE(find.First(P("folder/sublink"), f));
+    EXPECT_TRUE(f.isFolder);
+    EXPECT_TRUE(f.isLink);
+    fs::create_symlink(P("Folder/gone"), P("Folder/Dangling"));
+    ASSERT_TRUE(find.First(P("folder/dangling"), f));
+    EXPECT_FALSE(f.isFolder);
+    EXPECT_TRUE(f.isLink);
 
     auto dots = Find(P("folder/*.*"), true);
     EXPECT_TRUE(std::count(dots.begin(), dots.end(), ".") == 1 &&
