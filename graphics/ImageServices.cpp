@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "app/LockSection.h"
 #include "graphics/NativeDisplay.h"
 
 namespace Vorn {
@@ -57,6 +58,12 @@ NativeDisplay* ImageServices::GetNativeDisplay()
 bool ImageServices::ReadTexturesIntoImage(MemoryImage*, std::uint32_t*)
 {
     return false;
+}
+
+LockSection& ImageServices::GetDisplayLock()
+{
+    static LockSection lock;
+    return lock;
 }
 
 const std::uint8_t* ImageServices::GetAdditiveTable()

@@ -11,6 +11,7 @@
 
 namespace Vorn {
 
+class LockSection;
 class MemoryImage;
 class NativeDisplay;
 
@@ -30,6 +31,8 @@ public:
     // Copies the image's uploaded textures back into pixels (width x height
     // words); false when there are none current.
     virtual bool ReadTexturesIntoImage(MemoryImage* image, std::uint32_t* pixels);
+    // Guards the display's surfaces and the application's image sets.
+    virtual LockSection& GetDisplayLock();
     // 512 entries, entry i = min(i, 255): table[d + s] is a saturated add.
     virtual const std::uint8_t* GetAdditiveTable();
 };
