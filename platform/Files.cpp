@@ -456,7 +456,8 @@ bool MappedFile::Open(std::string_view path) {
     std::string native = Lookup(path);
     if (native.empty())
         return false;
-    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO under a data name must not hang the open.
+    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;

@@ -328,6 +328,8 @@ TEST_F(Files, MappedFiles) {
     EXPECT_FALSE(m.IsOpen());
     EXPECT_EQ(m.Data(), nullptr);
     EXPECT_FALSE(m.Open(P("maps")));   // a folder is no file
+    ASSERT_EQ(mkfifo(P("Maps/pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(m.Open(P("maps/PIPE")));   // refused at once, no wait for a writer
 
     ASSERT_TRUE(m.Open(P("maps/data.bin")));
     m.Close();
