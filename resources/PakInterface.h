@@ -61,8 +61,9 @@ struct PakFindData {
 
 // One running search: archive entries first, then the disk.
 struct PakFindState {
+    enum class Phase { Archive, Disk, Ended };
     Vorn::Plat::FindFiles disk;
-    bool onDisk = false;        // the disk search has started
+    Phase phase = Phase::Archive;
     std::string lastMatch;      // key of the last archive match
     std::string pattern;        // normalised
 };
