@@ -1,0 +1,327 @@
+// The fill routines of the triangle table, generated from a few building
+// blocks: one template per family, instantiated once for every flag
+// combination and destination format.
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "raster/RasterPixel.h"
+#include "raster/TriangleRasterTable.h"
+#include "raster/TriangleWalk.h"
+
+namespace Vorn {
+namespace {
+
+using RasterWalk::Interp;
+
+enum class Dst { A8888, X888, R565, R555 };
+
+template <Dst D>
+constexpr int kPixelBytesOf = (D == Dst::R565 || D == Dst::R555) ? 2 : 4;
+
+template <Dst D>
+inline std::uint32_t LoadPixel(const std::uint8_t* p)
+{
+    if constexpr (kPixelBytesOf<D> == 4) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    } else {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+}
+
+template <Dst D>
+inline void StorePixel(std::uint8_t* p, std::uint32_t v)
+{
+    if constexpr (kPixelBytesOf<D> == 4) {
+        std::memcpy(p, &v, 4);
+    } else {
+        const std::uint16_t h = static_cast<std::uint16_t>(v);
+        std::memcpy(p, &h, 2);
+    }
+}
+
+// A colour 0x..RRGGBB written without blending, in the target's layout.
+template <Dst D>
+inline std::uint32_t OpaqueWord(std::uint32_t c)
+{
+    if constexpr (D == Dst::R565)
+        return Pack565(c);
+    else if constexpr (D == Dst::R555)
+        return Pack555(c);
+    else
+        return 0xFF000000u | (c & 0xFFFFFFu);
+}
+
+// ---------------------------------------------------------------------------
+// Untextured vertex-colour fills.
+
+template <Dst D>
+struct GouraudFill {
+    static constexpr int kPixelBytes = kPixelBytesOf<D>;
+    static constexpr bool kUV = false;
+    static constexpr bool kColor = true;
+
+    static void Pixel(std::uint8_t* p, std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b)
+    {
+        // Compared unsigned: an alpha a hair below 0 counts as opaque.
+        if (a <= 0x80000u)
+            return;
+        const std::uint32_t R = (r >> 16) & 0xFFu, G = (g >> 16) & 0xFFu, B = (b >> 16) & 0xFFu;
+        if (a > 0xF00000u) {
+            StorePixel<D>(p, OpaqueWord<D>((R << 16) | (G << 8) | B));
+            return;
+        }
+        const std::uint32_t sa = a >> 16;  // 8..240
+        const std::uint32_t d = LoadPixel<D>(p);
+        if constexpr (D == Dst::A8888) {
+            const std::uint32_t da = d >> 24;
+            const std::uint32_t e = 256u - sa;
+            const std::uint32_t F = 256u - (((256u - da) * e) >> 8);
+            const std::uint32_t Db = d & 0xFFu, Dg = (d >> 8) & 0xFFu, Dr = (d >> 16) & 0xFFu;
+            // Blue keeps the whole part, green 8 and red 16 fraction bits.
+            const std::uint32_t Nb = ((Db * da) >> 8) * e + ((B * sa) & 0xFF00u);
+            const std::uint32_t Ng = (((Dg * da) >> 8) << 8) * e + (((g >> 8) * sa) & 0xFF0000u);
+            const std::uint32_t Nr = (((Dr * da) >> 8) << 16) * e + ((r * sa) & 0xFF000000u);
+            const std::uint32_t nb = (Nb / F) & 0xFFu;
+            const std::uint32_t ng = ((Ng / F) >> 8) & 0xFFu;
+            const std::uint32_t nr = ((Nr / F) >> 16) & 0xFFu;
+            StorePixel<D>(p, ((F - 1u) << 24) | (nr << 16) | (ng << 8) | nb);
+        } else if constexpr (D == Dst::X888) {
+            const std::uint32_t w = 255u - sa;
+            auto mix = [&](std::uint32_t dc, std::uint32_t sc) { return (((dc * w) >> 8) + ((sc * sa) >> 8)) & 0xFFu; };
+            StorePixel<D>(p, 0xFF000000u | (mix((d >> 16) & 0xFFu, R) << 16) | (mix((d >> 8) & 0xFFu, G) << 8) |
+                                 mix(d & 0xFFu, B));
+        } else {
+            const std::uint32_t w = (255u - sa) >> 3;
+            const std::uint32_t src = (((R * sa) >> 8) << 16) | (((G * sa) >> 8) << 8) | ((B * sa) >> 8);
+            if constexpr (D == Dst::R565)
+                StorePixel<D>(p, Scale565(d, w) + Pack565(src));
+            else
+                StorePixel<D>(p, Scale555(d, w) + Pack555(src));
+        }
+    }
+
+    void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
+    {
+        for (int i = 0; i < n; ++i, p += kPixelBytes) {
+            Pixel(p, c.a, c.r, c.g, c.b);
+            c.a += d.a;
+            c.r += d.r;
+            c.g += d.g;
+            c.b += d.b;
+        }
+    }
+};
+
+// Vertex colours times the draw colour, on the routine's own copies, so the
+// caller's vertices (shared between the triangles of a fan) stay as given.
+inline void TintVertices(const RasterVertex* in, const RasterColor& tint, RasterVertex* out)
+{
+    auto mul = [](std::int32_t v, int t) {
+        return static_cast<std::int32_t>((static_cast<std::uint32_t>(v) * static_cast<std::uint32_t>(t)) >> 8);
+    };
+    for (int i = 0; i < 3; ++i) {
+        out[i] = in[i];
+        out[i].a = mul(in[i].a, tint.alpha);
+        out[i].r = mul(in[i].r, tint.red);
+        out[i].g = mul(in[i].g, tint.green);
+        out[i].b = mul(in[i].b, tint.blue);
+    }
+}
+
+template <Dst D, bool Tint>
+void GouraudTriangle(const RasterVertex* v, void* pixels, unsigned pitch, const RasterTexture*, const RasterColor* color)
+{
+    if constexpr (Tint) {
+        RasterVertex local[3];
+        TintVertices(v, *color, local);
+        RasterWalk::WalkTriangle(local, pixels, pitch, GouraudFill<D>{});
+    } else {
+        RasterWalk::WalkTriangle(v, pixels, pitch, GouraudFill<D>{});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Textured fills. One per-pixel operation covers all four families:
+//   fetch -> (skip transparent, when blending) -> modulate -> coverage ->
+//   opaque write or the target's blend.
+
+template <Dst D, bool Blend, bool VertexColor, bool Tint, bool Bilinear>
+struct TexturedFill {
+    static constexpr int kPixelBytes = kPixelBytesOf<D>;
+    static constexpr bool kUV = true;
+    static constexpr bool kColor = VertexColor;
+    // With vertex colour the tint was folded into the vertices at set-up.
+    static constexpr bool kModulate = VertexColor || Tint;
+
+    const std::uint32_t* texels;
+    std::uint32_t width;
+    std::uint32_t count;
+    std::uint32_t tintA, tintR, tintG, tintB;
+
+    std::uint32_t Fetch(std::uint32_t u, std::uint32_t v) const
+    {
+        if constexpr (Bilinear)
+            return SampleTexelBilinear(texels, width, count, u, v);
+        else
+            return SampleTexelPoint(texels, width, count, u, v);
+    }
+
+    static std::uint32_t Blend16(std::uint32_t d, std::uint32_t x, std::uint32_t w)
+    {
+        if constexpr (D == Dst::R565)
+            return Scale565(d, w) + Pack565(x);
+        else
+            return Scale555(d, w) + Pack555(x);
+    }
+
+    void Pixel(std::uint8_t* p, std::uint32_t u, std::uint32_t v, const Interp& c) const
+    {
+        const std::uint32_t S = Fetch(u, v);
+        const std::uint32_t s = S >> 24;
+        if constexpr (Blend) {
+            if (s <= 8u)
+                return;
+        }
+        if constexpr (!kModulate && !Blend) {
+            StorePixel<D>(p, OpaqueWord<D>(S));
+            return;
+        } else {
+            std::uint32_t A = 255u, E = S & 0xFFFFFFu;
+            if constexpr (VertexColor) {
+                A = c.a >> 16;
+                E = ModulateColor(S, c.r >> 16, c.g >> 16, c.b >> 16);
+            } else if constexpr (Tint) {
+                A = tintA;
+                E = ModulateColor(S, tintR, tintG, tintB);
+            }
+            std::uint32_t cov;
+            if constexpr (Blend)
+                cov = kModulate ? (A * s) >> 8 : s;
+            else
+                cov = (A * 255u) >> 8;
+            // Bilinear colours carry their coverage already; a triangle alpha
+            // weighs them once more, in both branches.
+            if constexpr (Bilinear && kModulate)
+                E = ScaleColor(E, A);
+            if (cov >= 0xF0u) {
+                StorePixel<D>(p, OpaqueWord<D>(E));
+                return;
+            }
+            const std::uint32_t X = Bilinear ? E : ScaleColor(E, cov);
+            const std::uint32_t d = LoadPixel<D>(p);
+            if constexpr (D == Dst::A8888)
+                StorePixel<D>(p, BlendIntoAlphaPixel(d, X, cov));
+            else if constexpr (D == Dst::X888)
+                StorePixel<D>(p, BlendIntoOpaquePixel(d, X, cov));
+            else
+                StorePixel<D>(p, Blend16(d, X, (255u - cov) >> 3));
+        }
+    }
+
+    void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
+    {
+        if constexpr (Bilinear) {
+            c.u -= 0x8000u;
+            c.v -= 0x8000u;
+        }
+        for (int i = 0; i < n; ++i, p += kPixelBytes) {
+            Pixel(p, c.u, c.v, c);
+            c.u += d.u;
+            c.v += d.v;
+            if constexpr (VertexColor) {
+                c.a += d.a;
+                c.r += d.r;
+                c.g += d.g;
+                c.b += d.b;
+            }
+        }
+    }
+};
+
+template <Dst D, bool Blend, bool VertexColor, bool Tint, bool Bilinear>
+void TexturedTriangle(const RasterVertex* v, void* pixels, unsigned pitch, const RasterTexture* texture,
+                      const RasterColor* color)
+{
+    using Fill = TexturedFill<D, Blend, VertexColor, Tint, Bilinear>;
+    Fill fill{texture->texels,
+              static_cast<std::uint32_t>(texture->width),
+              static_cast<std::uint32_t>(texture->texelCount),
+              0,
+              0,
+              0,
+              0};
+    if constexpr (Tint && !VertexColor) {
+        fill.tintA = static_cast<std::uint32_t>(color->alpha);
+        fill.tintR = static_cast<std::uint32_t>(color->red);
+        fill.tintG = static_cast<std::uint32_t>(color->green);
+        fill.tintB = static_cast<std::uint32_t>(color->blue);
+    }
+    if constexpr (Tint && VertexColor) {
+        RasterVertex local[3];
+        TintVertices(v, *color, local);
+        RasterWalk::WalkTriangle(local, pixels, pitch, fill);
+    } else {
+        RasterWalk::WalkTriangle(v, pixels, pitch, fill);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The table, built at compile time from the flag bits of each index.
+
+template <Dst D, unsigned Flags>
+constexpr TriangleRasterVariant RoutineFor()
+{
+    constexpr bool textured = Flags & RASTER_TEXTURED;
+    constexpr bool blend = Flags & RASTER_BLEND;
+    constexpr bool vertexColor = Flags & RASTER_VERTEX_COLOR;
+    constexpr bool tint = Flags & RASTER_TINT;
+    constexpr bool bilinear = Flags & RASTER_BILINEAR;
+    if constexpr (!textured) {
+        if constexpr (!vertexColor)
+            return &TriangleRasterNoOp;
+        else
+            return &GouraudTriangle<D, tint>;
+    } else if constexpr (D == Dst::X888 && !blend && !vertexColor && !tint) {
+        // The plainest 32-bit fills write 0xFF into the top byte anyway.
+        return &TexturedTriangle<Dst::A8888, false, false, false, bilinear>;
+    } else {
+        return &TexturedTriangle<D, blend, vertexColor, tint, bilinear>;
+    }
+}
+
+template <Dst D, unsigned... F>
+constexpr void FillQuarter(TriangleRasterVariant* out, std::integer_sequence<unsigned, F...>)
+{
+    ((out[F] = RoutineFor<D, F>()), ...);
+}
+
+struct DefaultTable {
+    TriangleRasterVariant entries[kTriangleRasterTableSize] = {};
+    constexpr DefaultTable()
+    {
+        FillQuarter<Dst::A8888>(entries + RASTER_QUARTER_8888, std::make_integer_sequence<unsigned, 32>{});
+        FillQuarter<Dst::X888>(entries + RASTER_QUARTER_888, std::make_integer_sequence<unsigned, 32>{});
+        FillQuarter<Dst::R565>(entries + RASTER_QUARTER_565, std::make_integer_sequence<unsigned, 32>{});
+        FillQuarter<Dst::R555>(entries + RASTER_QUARTER_555, std::make_integer_sequence<unsigned, 32>{});
+    }
+};
+
+constexpr DefaultTable kDefaultTable{};
+
+}  // namespace
+
+void TriangleRasterNoOp(const RasterVertex*, void*, unsigned, const RasterTexture*, const RasterColor*) {}
+
+TriangleRasterVariant DefaultTriangleRasterizer(int index)
+{
+    if (index < 0 || index >= kTriangleRasterTableSize)
+        return nullptr;
+    return kDefaultTable.entries[index];
+}
+
+}  // namespace Vorn

@@ -1,0 +1,54 @@
+#include "raster/TriangleRasterTable.h"
+
+namespace Vorn {
+
+TriangleRasterVariant TriangleRasterTable[kTriangleRasterTableSize] = {};
+
+int TriangleRasterIndex(bool textured, bool blend, bool vertexColor, bool tint, int format, bool bilinear)
+{
+    int flags = 0;
+    if (textured)
+        flags += RASTER_TEXTURED;
+    if (blend)
+        flags += RASTER_BLEND;
+    if (vertexColor)
+        flags += RASTER_VERTEX_COLOR;
+    if (tint)
+        flags += RASTER_TINT;
+    if (bilinear)
+        flags += RASTER_BILINEAR;
+    int quarter = RASTER_QUARTER_8888;  // also every unknown format
+    if (format == PIXEL_FORMAT_888)
+        quarter = RASTER_QUARTER_888;
+    else if (format == PIXEL_FORMAT_565)
+        quarter = RASTER_QUARTER_565;
+    else if (format == PIXEL_FORMAT_555)
+        quarter = RASTER_QUARTER_555;
+    return quarter + flags;
+}
+
+void InitTriangleRasterTable()
+{
+    for (int i = 0; i < kTriangleRasterTableSize; ++i)
+        TriangleRasterTable[i] = DefaultTriangleRasterizer(i);
+}
+
+int RegisterTriangleRasterizer(bool textured, bool blend, bool vertexColor, bool tint, int format, bool bilinear,
+                               TriangleRasterVariant routine)
+{
+    const int index = TriangleRasterIndex(textured, blend, vertexColor, tint, format, bilinear);
+    TriangleRasterTable[index] = routine;
+    return index;
+}
+
+void DispatchTriangleRasterizer(bool textured, bool blend, bool vertexColor, bool tint, bool bilinear,
+                                const RasterVertex* vertices, void* pixels, unsigned pitch,
+                                const RasterTexture* texture, const RasterColor* color, int format)
+{
+    const TriangleRasterVariant routine =
+        TriangleRasterTable[TriangleRasterIndex(textured, blend, vertexColor, tint, format, bilinear)];
+    if (routine)
+        routine(vertices, pixels, pitch, texture, color);
+}
+
+}  // namespace Vorn
