@@ -212,10 +212,16 @@ std::u16string FormatWideStringV(const char16_t* format, va_list args) {
             out.append(start, p);  // not a modifier the C library knows
             continue;
         }
-        std::string core = "%" + flags;
+        std::string core(1, '%');
+        core += flags;
         if (width >= 0) core += std::to_string(width);
-        if (precision >= 0) core += "." + std::to_string(precision);
-        const std::string spec = core + length + static_cast<char>(conv);
+        if (precision >= 0) {
+            core.push_back('.');
+            core += std::to_string(precision);
+        }
+        std::string spec = core;
+        spec += length;
+        spec.push_back(static_cast<char>(conv));
 
         switch (conv) {
         case u'd':
@@ -246,16 +252,22 @@ std::u16string FormatWideStringV(const char16_t* format, va_list args) {
         case u'G':
         case u'a':
         case u'A':
-            if (length == "L")
+            if (length == "L") {
                 AppendConverted(out, spec, va_arg(args, long double));
-            else  // 'l' means nothing for a double: leave it out
-                AppendConverted(out, core + static_cast<char>(conv), va_arg(args, double));
+            } else {
+                // 'l' means nothing for a double: leave it out.
+                core.push_back(static_cast<char>(conv));
+                AppendConverted(out, core, va_arg(args, double));
+            }
             break;
-        case u'p':
-            AppendConverted(out, std::string("%") + (left ? "-" : "") +
-                                     (width >= 0 ? std::to_string(width) : "") + "p",
-                            va_arg(args, void*));
+        case u'p': {
+            // Only width and '-' mean something for a pointer.
+            std::string pointer(left ? "%-" : "%");
+            if (width >= 0) pointer += std::to_string(width);
+            pointer.push_back('p');
+            AppendConverted(out, pointer, va_arg(args, void*));
             break;
+        }
         case u'c':
         case u'C': {
             const int code = va_arg(args, int);

@@ -27,6 +27,8 @@ TEST(FormatString, ResultsAroundTheStackBufferComeBackWhole) {
     EXPECT_EQ(FormatString("%d-%s-%.2f", 42, "ab", 1.5), "42-ab-1.50");
 }
 
+static int s_anchor;
+
 TEST(FormatWideString, NumericConversions) {
     struct Case {
         std::u16string got;
@@ -43,6 +45,8 @@ TEST(FormatWideString, NumericConversions) {
         {FormatWideString(u"%hhd %hd %i", 300, 70000, 12), u"44 4464 12"},
         {FormatWideString(u"100%% %q"), u"100% %q"},
         {FormatWideString(u"%Lf", 2.5L), u"2.500000"},
+        {FormatWideString(u"%p|%lf", static_cast<void*>(&s_anchor), 0.5),
+         NarrowToWide(FormatString("%p|%f", static_cast<void*>(&s_anchor), 0.5))},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
