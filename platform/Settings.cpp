@@ -418,6 +418,25 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// mkdir -p with the names exactly as given.
+bool MakeFolders(const std::string& folder) {
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos < folder.size() && folder[pos] != '/')
+            continue;
+        std::string part = folder.substr(0, pos);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -436,7 +455,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 // Empty when it worked; the temp file never stays behind.
 std::string WriteAtomically(const std::string& path, const std::string& tmp, const std::string& bytes) {
     std::string folder = FolderOf(path);
-    if (!CreateFolders(folder))
+    if (!MakeFolders(folder))
         return "cannot create " + folder + ": " + ErrnoText(errno);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)

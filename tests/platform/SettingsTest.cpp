@@ -331,6 +331,16 @@ TEST_F(SettingsTest, UnparsableFileIsKeptAside) {
     EXPECT_EQ(contents, (std::vector<std::string>{"first\n", "second\n"}));
 }
 
+TEST_F(SettingsTest, FirstWriteMakesTheFoldersAsNamed) {
+    // A folder differing only in case is another folder here.
+    fs::create_directories(home.Sub("config/orlavent"));
+    Settings s(file);
+    EXPECT_FALSE(fs::exists(folder));   // opening alone writes nothing
+    ASSERT_TRUE(s.CreateKey(kKey)) << s.Error();
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_TRUE(fs::is_empty(home.Sub("config/orlavent")));
+}
+
 TEST_F(SettingsTest, EmptyFileIsAnEmptyStore) {
     WriteFile(file, "");
     Settings s;
