@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -329,6 +330,28 @@ TEST_F(SettingsTest, UnparsableFileIsKeptAside) {
     std::vector<std::string> contents = {ReadFile(folder + "/" + names[0]), ReadFile(folder + "/" + names[1])};
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"first\n", "second\n"}));
+}
+
+TEST_F(SettingsTest, WritesFromSeveralThreadsAllLand) {
+    Settings s(file);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&s, t] {
+            for (uint32_t i = 0; i < 20; ++i) {
+                std::string key = std::string(kKey) + "\\T" + std::to_string(t);
+                std::string name = "V" + std::to_string(i);
+                std::vector<uint8_t> d = Dword(uint32_t(t) * 100 + i);
+                EXPECT_TRUE(s.SetValue(key, name, REG_DWORD, d.data(), d.size()));
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    Settings again(file);
+    for (int t = 0; t < 4; ++t)
+        for (uint32_t i = 0; i < 20; ++i)
+            ExpectValue(again, (std::string(kKey) + "\\T" + std::to_string(t)).c_str(),
+                        ("V" + std::to_string(i)).c_str(), REG_DWORD, Dword(uint32_t(t) * 100 + i));
 }
 
 TEST_F(SettingsTest, FirstWriteMakesTheFoldersAsNamed) {
