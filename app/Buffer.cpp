@@ -54,7 +54,9 @@ void Buffer::WriteBytes(const uint8_t* bytes, int count) {
 
 void Buffer::SetData(const uint8_t* bytes, int count) {
     if (count < 0 || bytes == nullptr) count = 0;
-    mData.assign(bytes, bytes + count);
+    // Through a copy: the bytes may be our own.
+    std::vector<uint8_t> copy(bytes, bytes + count);
+    mData.swap(copy);
     mBitSize = count * 8;
 }
 

@@ -35,16 +35,24 @@ void BM_StdMt19937Masked(benchmark::State& state) {
 }
 BENCHMARK(BM_StdMt19937Masked);
 
-// Keeps each run's time per iteration so that the ratio can be printed.
+// Keeps each benchmark's CPU time per iteration (the mean when repeated) so
+// that the ratio can be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean") {
+                times[name] = run.GetAdjustedCPUTime();
+                fromMean[name] = true;
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !fromMean[name]) {
+                times[name] = run.GetAdjustedCPUTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::map<std::string, bool> fromMean;
 };
 
 }  // namespace

@@ -183,6 +183,12 @@ TEST(Buffer, SetDataKeepsPositions) {
     EXPECT_EQ(b.ReadShort(), 0x4433);  // still at bit 16
     b.RewindRead();
     EXPECT_EQ(b.ReadLong(), 0x44332211);
+
+    // Its own bytes, cut short.
+    b.SetData(b.DataPointer() + 1, 2);
+    b.RewindRead();
+    EXPECT_EQ(b.ReadShort(), 0x3322);
+    EXPECT_TRUE(b.AtEnd());
 }
 
 TEST(Buffer, ClearEmptiesEverything) {
