@@ -282,7 +282,14 @@ std::u16string FormatWideStringV(const char16_t* format, va_list args) {
             std::u16string text;
             if (conv == u'S' || length == "h") {
                 const char* narrow = va_arg(args, const char*);
-                text = narrow ? Plat::Utf8ToUtf16(narrow) : u"(null)";
+                if (!narrow) {
+                    text = u"(null)";
+                } else {
+                    // As with printf, the precision bounds the bytes read.
+                    const size_t n = precision >= 0 ? strnlen(narrow, static_cast<size_t>(precision))
+                                                    : std::strlen(narrow);
+                    text = Plat::Utf8ToUtf16(std::string_view(narrow, n));
+                }
             } else {
                 const char16_t* wide = va_arg(args, const char16_t*);
                 if (!wide) {

@@ -58,6 +58,8 @@ TEST(FormatWideString, StringsAndCharacters) {
     EXPECT_EQ(FormatWideString(u"[%8s][%-4s][%.3s]", u"ab", u"ab", u"abcdef"),
               u"[      ab][ab  ][abc]");
     EXPECT_EQ(FormatWideString(u"%hs/%S", "na\xc3\xa9", "rrow"), u"na\u00e9/rrow");
+    const char unterminated[3] = {'a', 'b', 'c'};
+    EXPECT_EQ(FormatWideString(u"%.2hs", unterminated), u"ab");
     EXPECT_EQ(FormatWideString(u"%c%c%3c", u'A', u'\u00e9', u'z'), u"A\u00e9  z");
     EXPECT_EQ(FormatWideString(u"%s", static_cast<const char16_t*>(nullptr)), u"(null)");
 }
