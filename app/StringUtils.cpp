@@ -35,19 +35,19 @@ void AppendPadded(std::u16string& out, std::u16string_view text, int width, bool
     if (left) out.append(pad, u' ');
 }
 
-// One numeric conversion through the C library; spec is a single narrow
+// One numeric conversion through the C library; directive is a single narrow
 // conversion such as "%-08.3lld" and value has exactly the type it names.
 template <typename T>
-void AppendConverted(std::u16string& out, const std::string& spec, T value) {
+void AppendConverted(std::u16string& out, const std::string& directive, T value) {
     char small[128];
-    const int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    const int n = std::snprintf(small, sizeof small, directive.c_str(), value);
     if (n < 0) return;
     if (static_cast<size_t>(n) < sizeof small) {
         AppendBytes(out, small, static_cast<size_t>(n));
         return;
     }
     std::vector<char> big(static_cast<size_t>(n) + 1);
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), directive.c_str(), value);
     AppendBytes(out, big.data(), static_cast<size_t>(n));
 }
 
@@ -219,30 +219,30 @@ std::u16string FormatWideStringV(const char16_t* format, va_list args) {
             core.push_back('.');
             core += std::to_string(precision);
         }
-        std::string spec = core;
-        spec += length;
-        spec.push_back(static_cast<char>(conv));
+        std::string directive = core;
+        directive += length;
+        directive.push_back(static_cast<char>(conv));
 
         switch (conv) {
         case u'd':
         case u'i':
-            if (length == "l") AppendConverted(out, spec, va_arg(args, long));
-            else if (length == "ll") AppendConverted(out, spec, va_arg(args, long long));
-            else if (length == "z") AppendConverted(out, spec, va_arg(args, std::make_signed_t<size_t>));
-            else if (length == "j") AppendConverted(out, spec, va_arg(args, intmax_t));
-            else if (length == "t") AppendConverted(out, spec, va_arg(args, ptrdiff_t));
-            else AppendConverted(out, spec, va_arg(args, int));
+            if (length == "l") AppendConverted(out, directive, va_arg(args, long));
+            else if (length == "ll") AppendConverted(out, directive, va_arg(args, long long));
+            else if (length == "z") AppendConverted(out, directive, va_arg(args, std::make_signed_t<size_t>));
+            else if (length == "j") AppendConverted(out, directive, va_arg(args, intmax_t));
+            else if (length == "t") AppendConverted(out, directive, va_arg(args, ptrdiff_t));
+            else AppendConverted(out, directive, va_arg(args, int));
             break;
         case u'u':
         case u'o':
         case u'x':
         case u'X':
-            if (length == "l") AppendConverted(out, spec, va_arg(args, unsigned long));
-            else if (length == "ll") AppendConverted(out, spec, va_arg(args, unsigned long long));
-            else if (length == "z") AppendConverted(out, spec, va_arg(args, size_t));
-            else if (length == "j") AppendConverted(out, spec, va_arg(args, uintmax_t));
-            else if (length == "t") AppendConverted(out, spec, va_arg(args, std::make_unsigned_t<ptrdiff_t>));
-            else AppendConverted(out, spec, va_arg(args, unsigned));
+            if (length == "l") AppendConverted(out, directive, va_arg(args, unsigned long));
+            else if (length == "ll") AppendConverted(out, directive, va_arg(args, unsigned long long));
+            else if (length == "z") AppendConverted(out, directive, va_arg(args, size_t));
+            else if (length == "j") AppendConverted(out, directive, va_arg(args, uintmax_t));
+            else if (length == "t") AppendConverted(out, directive, va_arg(args, std::make_unsigned_t<ptrdiff_t>));
+            else AppendConverted(out, directive, va_arg(args, unsigned));
             break;
         case u'f':
         case u'F':
@@ -253,7 +253,7 @@ std::u16string FormatWideStringV(const char16_t* format, va_list args) {
         case u'a':
         case u'A':
             if (length == "L") {
-                AppendConverted(out, spec, va_arg(args, long double));
+                AppendConverted(out, directive, va_arg(args, long double));
             } else {
                 // 'l' means nothing for a double: leave it out.
                 core.push_back(static_cast<char>(conv));
