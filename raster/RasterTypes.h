@@ -52,13 +52,12 @@ enum RasterQuarter : int {
     RASTER_QUARTER_555 = 96,
 };
 
-// Destination pixel formats of the drawing targets.
-enum PixelFormatCode : int {
-    PIXEL_FORMAT_8888 = 0x8888,
-    PIXEL_FORMAT_888 = 0x888,
-    PIXEL_FORMAT_565 = 0x565,
-    PIXEL_FORMAT_555 = 0x555,
-};
+// Destination formats arrive as the ints of the drawing targets' format
+// codes: 0x8888, 0x888, 0x565, 0x555 (anything else is drawn as 0x8888).
+constexpr int kRasterFormat8888 = 0x8888;
+constexpr int kRasterFormat888 = 0x888;
+constexpr int kRasterFormat565 = 0x565;
+constexpr int kRasterFormat555 = 0x555;
 
 using TriangleRasterVariant = void (*)(const RasterVertex* vertices, void* pixels, unsigned pitch,
                                        const RasterTexture* texture, const RasterColor* color);

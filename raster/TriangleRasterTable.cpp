@@ -1,5 +1,11 @@
 #include "raster/TriangleRasterTable.h"
 
+#include "graphics/DrawMode.h"
+
+static_assert(static_cast<int>(Vorn::PixelFormatCode::Rgb888) == Vorn::kRasterFormat888);
+static_assert(static_cast<int>(Vorn::PixelFormatCode::Rgb565) == Vorn::kRasterFormat565);
+static_assert(static_cast<int>(Vorn::PixelFormatCode::Rgb555) == Vorn::kRasterFormat555);
+
 namespace Vorn {
 
 TriangleRasterVariant TriangleRasterTable[kTriangleRasterTableSize] = {};
@@ -18,11 +24,11 @@ int TriangleRasterIndex(bool textured, bool blend, bool vertexColor, bool tint, 
     if (bilinear)
         flags += RASTER_BILINEAR;
     int quarter = RASTER_QUARTER_8888;  // also every unknown format
-    if (format == PIXEL_FORMAT_888)
+    if (format == kRasterFormat888)
         quarter = RASTER_QUARTER_888;
-    else if (format == PIXEL_FORMAT_565)
+    else if (format == kRasterFormat565)
         quarter = RASTER_QUARTER_565;
-    else if (format == PIXEL_FORMAT_555)
+    else if (format == kRasterFormat555)
         quarter = RASTER_QUARTER_555;
     return quarter + flags;
 }
