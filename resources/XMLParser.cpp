@@ -1,0 +1,442 @@
+#include "resources/XMLParser.h"
+
+#include <cwctype>
+
+#include "app/StringUtils.h"
+#include "resources/PakAccess.h"
+
+namespace Vorn {
+
+namespace {
+
+bool IsSpace(char16_t c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+bool EndsWith(const std::u16string& s, std::u16string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+XMLParser::XMLParser() = default;
+
+XMLParser::~XMLParser() {
+    if (mFile)
+        PakCloseFile(mFile);
+}
+
+void XMLParser::Fail(const std::u16string& text) {
+    mFailed = true;
+    mErrorText = text;
+}
+
+bool XMLParser::OpenFile(const std::string& fileName) {
+    if (mFile) {
+        PakCloseFile(mFile);
+        mFile = nullptr;
+    }
+    mFile = PakOpenFile(fileName, "r");
+    if (!mFile) {
+        mLineNumber = 0;
+        mFileName.clear();
+        Fail(u"Unable to open file " + NarrowToWide(fileName));
+        return false;
+    }
+
+    PakSeek(mFile, 0, SEEK_END);
+    int size = PakTell(mFile);
+    PakSeek(mFile, 0, SEEK_SET);
+
+    // Sniff the byte-order mark, then give the bytes back so the decoder
+    // starts at the first one.
+    int sniffed[3];
+    int count = 0;
+    for (int want = size >= 3 ? 3 : (size >= 2 ? 2 : 0); count < want;) {
+        int c = PakGetChar(mFile);
+        if (c < 0)
+            break;
+        sniffed[count++] = c;
+    }
+    if (count >= 2 && ((sniffed[0] == 0xFF && sniffed[1] == 0xFE) || (sniffed[0] == 0xFE && sniffed[1] == 0xFF)))
+        mDecoder = Decoder::Utf16;
+    else if (count >= 3 && sniffed[0] == 0xEF && sniffed[1] == 0xBB && sniffed[2] == 0xBF)
+        mDecoder = Decoder::Utf8;
+    else
+        mDecoder = Decoder::Bytes;
+    while (count > 0)
+        PakUngetChar(sniffed[--count], mFile);
+
+    mFileName = fileName;
+    mSection.clear();
+    mPushBack.clear();
+    mLineNumber = 1;
+    mFailed = false;
+    mErrorText.clear();
+    mFirstChar = true;
+    mBigEndian = false;
+    mPendingLow = 0;
+    mBufferPos = mBufferLen = 0;
+    return true;
+}
+
+// ------------------------------------------------------------------ decoding
+
+bool XMLParser::NextByte(uint8_t& b) {
+    if (mBufferPos == mBufferLen) {
+        if (!mFile)
+            return false;
+        mBufferLen = PakRead(mBuffer, 1, sizeof mBuffer, mFile);
+        mBufferPos = 0;
+        if (mBufferLen == 0)
+            return false;
+    }
+    b = mBuffer[mBufferPos++];
+    return true;
+}
+
+XMLParser::Got XMLParser::DeliverCodePoint(uint32_t value, char16_t& c) {
+    if (value <= 0xFFFF) {
+        c = static_cast<char16_t>(value);
+    } else if (value <= 0x10FFFF) {
+        // Items hold UTF-16: a character above U+FFFF comes as its surrogate pair.
+        value -= 0x10000;
+        c = static_cast<char16_t>(0xD800 + (value >> 10));
+        mPendingLow = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+    } else {
+        c = 0xFFFD;   // beyond Unicode: no UTF-16 form
+    }
+    return Got::Char;
+}
+
+XMLParser::Got XMLParser::ReadUtf8(char16_t& c) {
+    for (;;) {
+        uint8_t b;
+        if (!NextByte(b))
+            return Got::End;
+        uint32_t value;
+        if (b < 0x80) {
+            value = b;
+        } else {
+            int extra;
+            uint32_t least;
+            if ((b & 0xE0) == 0xC0) {
+                extra = 1, value = b & 0x1F, least = 0x80;
+            } else if ((b & 0xF0) == 0xE0) {
+                extra = 2, value = b & 0x0F, least = 0x800;
+            } else if ((b & 0xF8) == 0xF0) {
+                extra = 3, value = b & 0x07, least = 0x10000;
+            } else if ((b & 0xFC) == 0xF8) {
+                extra = 4, value = b & 0x03, least = 0x200000;
+            } else {
+                return Got::Error;   // a continuation byte, or FC to FF
+            }
+            for (int i = 0; i < extra; ++i) {
+                uint8_t next;
+                if (!NextByte(next) || (next & 0xC0) != 0x80)
+                    return Got::Error;
+                value = (value << 6) | (next & 0x3F);
+            }
+            if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE ||
+                value == 0xFFFF)
+                return Got::Error;
+        }
+        bool first = mFirstChar;
+        mFirstChar = false;
+        if (first && value == 0xFEFF)
+            continue;   // the byte-order mark
+        return DeliverCodePoint(value, c);
+    }
+}
+
+XMLParser::Got XMLParser::ReadUtf16(char16_t& c) {
+    auto unit = [&](char16_t& u) -> Got {
+        uint8_t lo, hi;
+        if (!NextByte(lo))
+            return Got::End;
+        if (!NextByte(hi))
+            return Got::Error;   // an odd byte at the end: the file was cut
+        u = static_cast<char16_t>(mBigEndian ? (lo << 8) | hi : (hi << 8) | lo);
+        return Got::Char;
+    };
+    for (;;) {
+        char16_t u;
+        Got got = unit(u);
+        if (got != Got::Char)
+            return got;
+        if (mFirstChar) {
+            mFirstChar = false;
+            if (u == 0xFEFF)
+                continue;
+            if (u == 0xFFFE) {
+                mBigEndian = true;
+                continue;
+            }
+        }
+        if (u < 0xD800 || u > 0xDFFF) {
+            c = u;
+            return Got::Char;
+        }
+        // A surrogate must be a high one followed by a low one; anything else
+        // means the text was cut or damaged.
+        if (u > 0xDBFF)
+            return Got::Error;
+        char16_t low;
+        if (unit(low) != Got::Char || low < 0xDC00 || low > 0xDFFF)
+            return Got::Error;
+        c = u;
+        mPendingLow = low;
+        return Got::Char;
+    }
+}
+
+XMLParser::Got XMLParser::ReadChar(char16_t& c) {
+    if (mPendingLow) {
+        c = mPendingLow;
+        mPendingLow = 0;
+        return Got::Char;
+    }
+    switch (mDecoder) {
+    case Decoder::Utf8:
+        return ReadUtf8(c);
+    case Decoder::Utf16:
+        return ReadUtf16(c);
+    case Decoder::Bytes:
+        break;
+    }
+    uint8_t b;
+    if (!NextByte(b))
+        return Got::End;
+    c = b;
+    return Got::Char;
+}
+
+XMLParser::Got XMLParser::NextChar(char16_t& c) {
+    if (!mPushBack.empty()) {
+        c = mPushBack.back();
+        mPushBack.pop_back();
+        return Got::Char;
+    }
+    Got got = ReadChar(c);
+    if (got == Got::Char && c == '\n')
+        ++mLineNumber;
+    return got;
+}
+
+// ------------------------------------------------------------------ items
+
+void XMLParser::AddAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value) {
+    std::u16string key = DecodeXMLEntities(name);
+    item.attributes[key] = DecodeXMLEntities(value);
+    if (key != u"/")
+        item.attributeOrder.push_back(key);
+}
+
+bool XMLParser::NextItem(XMLItem& item) {
+    if (mFailed || !mFile)
+        return false;
+
+    for (;;) {
+        item.type = XMLItemType::None;
+        item.section = mSection;
+        item.value.clear();
+        item.instruction.clear();
+        item.attributes.clear();
+        item.attributeOrder.clear();
+
+        bool inQuote = false;
+        bool pendingSpace = false;
+        bool readingName = true;     // start tag: the element name is still being read
+        bool valueMode = false;      // start tag: building an attribute's value
+        bool quotedValue = false;    // a quoted value was closed for this attribute
+        size_t quoteEnd = 0;         // value length when that quote closed
+        std::u16string attrName;
+        std::u16string attrValue;
+        std::u16string lastAdded;    // name of the last attribute added
+        bool anyAdded = false;
+        bool finished = false;
+
+        auto addPending = [&]() {
+            AddAttribute(item, attrName, attrValue);
+            lastAdded = DecodeXMLEntities(attrName);
+            anyAdded = true;
+            attrName.clear();
+            attrValue.clear();
+            valueMode = false;
+        };
+
+        while (!finished) {
+            char16_t c;
+            Got got = NextChar(c);
+            if (got != Got::Char) {
+                if (got == Got::Error)
+                    Fail(u"Illegal Character");
+                if (item.type != XMLItemType::None)
+                    Fail(u"Unexpected End of File");
+                return false;
+            }
+
+            if (item.type == XMLItemType::Comment) {
+                item.instruction += c;
+                if (EndsWith(item.instruction, u"-->")) {
+                    item.instruction.resize(item.instruction.size() - 3);
+                    finished = true;
+                }
+                continue;
+            }
+
+            if (item.type == XMLItemType::Instruction) {
+                bool toTarget = item.instruction.empty() && !std::iswspace(static_cast<wint_t>(c));
+                std::u16string& into = toTarget ? item.value : item.instruction;
+                into += c;
+                if (c == '>' && into.size() > 1 && EndsWith(into, u"?>")) {
+                    into.resize(into.size() - 2);
+                    finished = true;
+                }
+                continue;
+            }
+
+            const bool inTag = item.type == XMLItemType::Start || item.type == XMLItemType::End;
+            if (c == '"') {
+                inQuote = !inQuote;
+                if (inTag) {
+                    if (!inQuote) {
+                        quotedValue = true;
+                        quoteEnd = attrValue.size();
+                    }
+                    continue;
+                }
+                // In text it is an ordinary character.
+            } else if (!inQuote) {
+                if (c == '<') {
+                    if (item.type == XMLItemType::None) {
+                        item.type = XMLItemType::Start;
+                        continue;
+                    }
+                    if (item.type == XMLItemType::Text) {
+                        mPushBack.push_back(c);
+                        finished = true;
+                        continue;
+                    }
+                    Fail(u"Unexpected '<'");
+                    return false;
+                }
+                if (item.type == XMLItemType::Start && item.value.empty()) {
+                    if (c == '/') {
+                        item.type = XMLItemType::End;
+                        continue;
+                    }
+                    if (c == '?') {
+                        item.type = XMLItemType::Instruction;
+                        continue;
+                    }
+                }
+                if (c == '>') {
+                    if (item.type == XMLItemType::Start) {
+                        // The tag's own '/' written right after a closing quote.
+                        bool slashAfterQuote = valueMode && quotedValue &&
+                                               attrValue.size() == quoteEnd + 1 && attrValue.back() == '/';
+                        if (!attrName.empty() && attrName != u"/")
+                            addPending();
+                        bool selfClosing = false;
+                        if (attrName == u"/") {
+                            selfClosing = true;
+                        } else if (anyAdded) {
+                            std::u16string& last = item.attributes[lastAdded];
+                            if (!last.empty() && last.back() == '/') {
+                                last.pop_back();
+                                // A quoted value ending in '/' before it loses that too.
+                                if (slashAfterQuote && !last.empty() && last.back() == '/')
+                                    last.pop_back();
+                                selfClosing = true;
+                            }
+                        } else if (!item.value.empty() && item.value.back() == '/') {
+                            item.value.pop_back();
+                            selfClosing = true;
+                        }
+                        if (selfClosing) {
+                            std::u16string close = u"</" + item.value + u">";
+                            mPushBack.append(close.rbegin(), close.rend());
+                        }
+                        if (!mSection.empty())
+                            mSection += u'/';
+                        mSection += item.value;
+                        finished = true;
+                        continue;
+                    }
+                    if (item.type == XMLItemType::End) {
+                        if (mSection.empty()) {
+                            Fail(u"Unexpected End");
+                            return false;
+                        }
+                        size_t cut = mSection.rfind(u'/');
+                        std::u16string last = cut == std::u16string::npos ? mSection : mSection.substr(cut + 1);
+                        if (last != item.value) {
+                            Fail(u"End '" + item.value + u"' Doesn't Match Start '" + last + u"'");
+                            return false;
+                        }
+                        mSection.resize(cut == std::u16string::npos ? 0 : cut);
+                        finished = true;
+                        continue;
+                    }
+                    Fail(u"Unexpected '>'");
+                    return false;
+                }
+                if (IsSpace(c)) {
+                    if (!item.value.empty())
+                        pendingSpace = true;
+                    if (item.type == XMLItemType::Start && item.value == u"!--")
+                        item.type = XMLItemType::Comment;
+                    continue;
+                }
+                if (c <= 32) {
+                    Fail(u"Illegal Character");
+                    return false;
+                }
+            }
+
+            // An ordinary character.
+            if (item.type == XMLItemType::None)
+                item.type = XMLItemType::Text;
+            if (item.type == XMLItemType::Start) {
+                if (pendingSpace) {
+                    if (readingName) {
+                        readingName = false;
+                    } else if ((valueMode && (!attrValue.empty() || quotedValue)) ||
+                               (!valueMode && c != '=')) {
+                        addPending();
+                    }
+                    pendingSpace = false;
+                }
+                if (readingName) {
+                    item.value += c;
+                } else if (c == '=' && !inQuote) {
+                    valueMode = true;
+                    quotedValue = false;
+                } else if (valueMode) {
+                    attrValue += c;
+                } else {
+                    attrName += c;
+                }
+            } else {
+                if (pendingSpace) {
+                    item.value += u' ';
+                    pendingSpace = false;
+                }
+                item.value += c;
+            }
+        }
+
+        if (!attrName.empty())
+            AddAttribute(item, attrName, attrValue);
+        if (item.type == XMLItemType::Comment) {
+            if (!mReturnComments)
+                continue;
+        } else if (item.type != XMLItemType::Instruction) {
+            item.value = DecodeXMLEntities(item.value);
+        }
+        return true;
+    }
+}
+
+}  // namespace Vorn

@@ -1,0 +1,92 @@
+#pragma once
+// Pull parser for the framework's XML files: one item (start tag, end tag,
+// text, processing instruction or comment) per call. Lenient where the data
+// needs it (unquoted values, names without values), strict about nesting.
+// Files are read through the pak layer, so they may lie in an archive.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "resources/PakInterface.h"
+
+namespace Vorn {
+
+enum class XMLItemType : int {
+    None = 0,
+    Start = 1,
+    End = 2,
+    Text = 3,
+    Instruction = 4,
+    Comment = 5,
+};
+
+struct XMLItem {
+    XMLItemType type = XMLItemType::None;
+    // The names of the elements open before this item, joined by '/'.
+    std::u16string section;
+    // Tags: the element name; text: the text; instruction: its target;
+    // comment: "!--".
+    std::u16string value;
+    // Instruction: what follows the target up to "?>"; comment: its text.
+    std::u16string instruction;
+    std::map<std::u16string, std::u16string> attributes;
+    // Attribute names in document order (a repeated name appears again).
+    std::vector<std::u16string> attributeOrder;
+};
+
+class XMLParser {
+public:
+    XMLParser();
+    virtual ~XMLParser();
+    XMLParser(const XMLParser&) = delete;
+    XMLParser& operator=(const XMLParser&) = delete;
+
+    // Opens the file (mode "r") and picks the decoder from its first bytes.
+    bool OpenFile(const std::string& fileName);
+    // True when an item was read; false at the end or on an error.
+    bool NextItem(XMLItem& item);
+
+    bool HasFailed() const { return mFailed; }
+    const std::u16string& ErrorText() const { return mErrorText; }
+    int LineNumber() const { return mLineNumber; }
+    const std::string& FileName() const { return mFileName; }
+
+    // Comments are read and dropped unless this is set.
+    void SetReturnComments(bool on) { mReturnComments = on; }
+
+protected:
+    void Fail(const std::u16string& text);
+    void AddAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value);
+
+private:
+    enum class Got { Char, End, Error };
+    enum class Decoder { Bytes, Utf8, Utf16 };
+
+    Got NextChar(char16_t& c);
+    Got ReadChar(char16_t& c);
+    Got ReadUtf8(char16_t& c);
+    Got ReadUtf16(char16_t& c);
+    Got DeliverCodePoint(uint32_t value, char16_t& c);
+    bool NextByte(uint8_t& b);
+
+    std::string mFileName;
+    PakFileHandle* mFile = nullptr;
+    std::u16string mErrorText;
+    bool mFailed = false;
+    int mLineNumber = 0;
+    bool mReturnComments = false;
+    std::u16string mPushBack;   // read again before the file, last first
+    std::u16string mSection;
+    Decoder mDecoder = Decoder::Utf8;
+    bool mFirstChar = true;
+    bool mBigEndian = false;
+    char16_t mPendingLow = 0;   // second half of a character above U+FFFF
+
+    // Bytes read ahead from the file.
+    uint8_t mBuffer[4096];
+    size_t mBufferPos = 0;
+    size_t mBufferLen = 0;
+};
+
+}  // namespace Vorn
