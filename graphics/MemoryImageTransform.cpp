@@ -6,6 +6,11 @@
 #include <cstdint>
 
 #include "graphics/MemoryImage.h"
+// The rasterizer's types header declares a format enumeration of the same
+// name as ours (unused by its functions); rename it while it is read here.
+#define PixelFormatCode RasterPixelFormatCode
+#include "raster/TriangleRasterizer.h"
+#undef PixelFormatCode
 
 namespace Vorn {
 
@@ -280,38 +285,115 @@ void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect,
     PixelsChanged();
 }
 
-void MemoryImage::BlitTransformed(Image* src, float /*x*/, float /*y*/, const Matrix3x3& /*matrix*/,
-                                  const Rect& /*clip*/, const Color& /*color*/, DrawMode /*mode*/,
-                                  const Rect& /*srcRect*/, bool /*bilinear*/)
+namespace {
+
+// Hands a strip to the triangle rasterizer with a software image as its
+// texture: alpha flags brought up to date first, the 32-bit pixels asked for
+// only once a triangle survives clipping.
+void DrawStrip(const Rect& clip, const Color& color, const TriVertex* strip, int count, MemoryImage* texture,
+               void* pixels, int pitch, PixelFormatCode format, bool bilinear, bool vertexColor)
 {
-    if (src != nullptr)
+    if (texture == nullptr) {
+        RasterizeTriangleStripTexels(clip, color, strip, count, nullptr, pixels, pitch, static_cast<int>(format),
+                                     bilinear, vertexColor);
+        return;
+    }
+    texture->UpdateAlphaFlags();
+    RasterTextureSource source;
+    source.width = texture->GetWidth();
+    source.height = texture->GetHeight();
+    source.hasAlpha = texture->HasAlpha();
+    source.hasTransparency = texture->HasTransparency();
+    source.owner = texture;
+    source.texelsOf = [](void* owner) -> const std::uint32_t* { return static_cast<MemoryImage*>(owner)->GetPixels(); };
+    RasterizeTriangleStripTexels(clip, color, strip, count, &source, pixels, pitch, static_cast<int>(format),
+                                 bilinear, vertexColor);
+}
+
+}  // namespace
+
+void RasterizeTransformedImage(const Rect& srcRect, Image* src, float x, float y, const Matrix3x3& matrix,
+                               const Rect& clip, const Color& color, void* pixels, int pitch, PixelFormatCode format,
+                               bool bilinear)
+{
+    auto* texture = dynamic_cast<MemoryImage*>(src);
+    if (texture == nullptr || texture->GetWidth() <= 0 || texture->GetHeight() <= 0)
+        return;
+    const float w = static_cast<float>(srcRect.width);
+    const float h = static_cast<float>(srcRect.height);
+    const float iw = static_cast<float>(texture->GetWidth());
+    const float ih = static_cast<float>(texture->GetHeight());
+    const float u0 = static_cast<float>(srcRect.x) / iw;
+    const float v0 = static_cast<float>(srcRect.y) / ih;
+    const float u1 = static_cast<float>(srcRect.x + srcRect.width) / iw;
+    const float v1 = static_cast<float>(srcRect.y + srcRect.height) / ih;
+    // The matrix maps offsets from the source rectangle's centre to offsets
+    // from (x, y).
+    const float corners[4][4] = {
+        {-w / 2, -h / 2, u0, v0}, {w / 2, -h / 2, u1, v0}, {-w / 2, h / 2, u0, v1}, {w / 2, h / 2, u1, v1}};
+    TriVertex strip[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vector3 r = matrix.TransformVector(Vector3(corners[i][0], corners[i][1], 1));
+        strip[i].x = x + r.x - 0.5f;
+        strip[i].y = y + r.y - 0.5f;
+        strip[i].u = corners[i][2];
+        strip[i].v = corners[i][3];
+        strip[i].color = 0xFFFFFFFF;
+    }
+    DrawStrip(clip, color, strip, 4, texture, pixels, pitch, format, bilinear, false);
+}
+
+void RasterizeTexturedTriangles(Image* texture, int count, const TriVertex (*triangles)[3], const Rect& clip,
+                                const Color& color, void* pixels, int pitch, PixelFormatCode format, float tx,
+                                float ty, bool bilinear)
+{
+    if (triangles == nullptr)
+        return;
+    // A texture that is not a software image draws its triangles untextured.
+    auto* image = dynamic_cast<MemoryImage*>(texture);
+    for (int t = 0; t < count; ++t) {
+        TriVertex strip[3];
+        bool vertexColor = false;
+        for (int i = 0; i < 3; ++i) {
+            strip[i] = triangles[t][i];
+            strip[i].x += tx;
+            strip[i].y += ty;
+            vertexColor = vertexColor || strip[i].color != 0;
+        }
+        DrawStrip(clip, color, strip, 3, image, pixels, pitch, format, bilinear, vertexColor);
+    }
+}
+
+// 32-bit opaque only when the flags are forced to say so; anything else may
+// hold alpha.
+static PixelFormatCode TargetFormat(const MemoryImage& image)
+{
+    return image.AlphaFlagsForced() && !image.HasTransparency() && !image.HasAlpha() ? PixelFormatCode::Rgb888
+                                                                                      : PixelFormatCode::Argb8888;
+}
+
+void MemoryImage::BlitTransformed(Image* src, float x, float y, const Matrix3x3& matrix, const Rect& clip,
+                                  const Color& color, DrawMode /*mode*/, const Rect& srcRect, bool bilinear)
+{
+    if (src != nullptr) {
         src->mDrawnFrom = true;
-    // Draws nothing yet: needs the triangle rasterizer.
+        // A source rectangle outside the source draws nothing; the clip is
+        // kept inside this image so nothing is written past its pixels.
+        if (RectInsideImage(srcRect, *src))
+            RasterizeTransformedImage(srcRect, src, x, y, matrix, Rect::Intersection(clip, Rect(0, 0, mWidth, mHeight)),
+                                      color, GetPixels(), mWidth * 4, TargetFormat(*this), bilinear);
+    }
     PixelsChanged();
 }
 
-void MemoryImage::BlitTriangles(Image* texture, const TriVertex (*/*triangles*/)[3], int /*count*/,
-                                const Rect& /*clip*/, const Color& /*color*/, DrawMode /*mode*/, float /*tx*/,
-                                float /*ty*/, bool /*bilinear*/)
+void MemoryImage::BlitTriangles(Image* texture, const TriVertex (*triangles)[3], int count, const Rect& clip,
+                                const Color& color, DrawMode /*mode*/, float tx, float ty, bool bilinear)
 {
     if (texture != nullptr)
         texture->mDrawnFrom = true;
-    // Draws nothing yet: needs the triangle rasterizer.
+    RasterizeTexturedTriangles(texture, count, triangles, Rect::Intersection(clip, Rect(0, 0, mWidth, mHeight)),
+                               color, GetPixels(), mWidth * 4, TargetFormat(*this), tx, ty, bilinear);
     PixelsChanged();
-}
-
-void RasterizeTransformedImage(const Rect& /*srcRect*/, Image* /*src*/, float /*x*/, float /*y*/,
-                               const Matrix3x3& /*matrix*/, const Rect& /*clip*/, const Color& /*color*/,
-                               void* /*pixels*/, int /*pitch*/, PixelFormatCode /*format*/, bool /*bilinear*/)
-{
-    // Needs the triangle rasterizer.
-}
-
-void RasterizeTexturedTriangles(Image* /*texture*/, int /*count*/, const TriVertex (*/*triangles*/)[3],
-                                const Rect& /*clip*/, const Color& /*color*/, void* /*pixels*/, int /*pitch*/,
-                                PixelFormatCode /*format*/, float /*tx*/, float /*ty*/, bool /*bilinear*/)
-{
-    // Needs the triangle rasterizer.
 }
 
 }  // namespace Vorn

@@ -12,6 +12,10 @@
 #include "graphics/MemoryImage.h"
 
 namespace Vorn {
+
+// Fills the rasterizer's table of fill routines; the application does this once at start-up.
+void InitTriangleRasterTable();
+
 namespace {
 
 using Pixels = std::vector<std::uint32_t>;
@@ -416,6 +420,181 @@ TEST(TransformRotatedBounds, TableOfCases)
         EXPECT_NEAR(b.width, c.bounds.width, 1e-5);
         EXPECT_NEAR(b.height, c.bounds.height, 1e-5);
     }
+}
+
+
+// ---- Matrix and triangle blits (through the triangle rasterizer) ---------
+
+class TransformRaster : public testing::Test {
+protected:
+    static void SetUpTestSuite() { InitTriangleRasterTable(); }
+
+    // A 16 x 8 opaque picture with a different colour in every pixel.
+    static Picture Numbered()
+    {
+        Picture p{16, 8, Pixels(128)};
+        for (std::size_t i = 0; i < p.pixels.size(); ++i)
+            p.pixels[i] = 0xFF000000u | std::uint32_t(i * 0x030507u + 0x102030u);
+        return p;
+    }
+};
+
+struct MatrixCase {
+    const char* what;
+    float scale;
+    float x, y;
+    // Destination pixel (X, Y) shows source pixel ((X - x0) / scale, (Y - y0) / scale).
+    int x0, y0, w, h;
+};
+
+TEST_F(TransformRaster, MatrixBlitPlacesTheSourceRectangleAboutItsCentre)
+{
+    const Picture src = Numbered();
+    const Rect sub(4, 2, 8, 4);
+    const MatrixCase cases[] = {
+        {"identity", 1, 3 + 4, 2 + 2, 3, 2, 8, 4},
+        {"doubled", 2, 3 + 8, 2 + 4, 3, 2, 16, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryImage source, target;
+        Load(source, src);
+        target.CreateEmpty(30, 20);
+        Matrix3x3 m;
+        m.Scale(c.scale, c.scale);
+        target.BlitTransformed(&source, c.x, c.y, m, Rect(0, 0, 30, 20), Color::White, DrawMode::Normal, sub, false);
+        const Picture out = Read(target);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x) {
+                std::uint32_t want = 0;
+                if (x >= c.x0 && x < c.x0 + c.w && y >= c.y0 && y < c.y0 + c.h) {
+                    const int f = int(c.scale);
+                    want = src.At(sub.x + (x - c.x0) / f, sub.y + (y - c.y0) / f);
+                }
+                ASSERT_EQ(out.At(x, y), want) << x << "," << y;
+            }
+        EXPECT_TRUE(source.mDrawnFrom);
+    }
+}
+
+// A destination whose flags are forced opaque is drawn as 32-bit opaque:
+// blending then leaves alpha 255 even over transparent pixels.
+TEST_F(TransformRaster, MatrixBlitTargetFormatFollowsForcedFlags)
+{
+    Picture half{8, 8, Pixels(64, 0x80FF0000)};
+    for (bool forced : {false, true}) {
+        MemoryImage source, target;
+        Load(source, half);
+        target.CreateEmpty(12, 12);
+        if (forced)
+            target.ForceAlphaFlags(false, false);
+        target.BlitTransformed(&source, 6, 6, Matrix3x3(), Rect(0, 0, 12, 12), Color::White, DrawMode::Normal,
+                               Rect(0, 0, 8, 8), true);
+        const std::uint32_t centre = Read(target).At(6, 6);
+        EXPECT_NE(centre & 0xFFFFFF, 0u);
+        EXPECT_EQ(centre >> 24 == 0xFF, forced) << std::hex << centre;
+    }
+}
+
+TEST_F(TransformRaster, MatrixBlitClipIsKeptInsideThisImage)
+{
+    const Picture src = Numbered();
+    MemoryImage source, a, b;
+    Load(source, src);
+    a.CreateEmpty(10, 6);
+    b.CreateEmpty(10, 6);
+    Matrix3x3 m;
+    m.Rotate(0.3f);
+    m.Scale(3, 3);
+    a.BlitTransformed(&source, 5, 3, m, Rect(-100, -100, 400, 400), Color::White, DrawMode::Normal, Rect(0, 0, 16, 8),
+                      true);
+    b.BlitTransformed(&source, 5, 3, m, Rect(0, 0, 10, 6), Color::White, DrawMode::Normal, Rect(0, 0, 16, 8), true);
+    EXPECT_EQ(Read(a).pixels, Read(b).pixels);
+    EXPECT_NE(Read(a).pixels, Pixels(60, 0));
+}
+
+TEST_F(TransformRaster, MatrixBlitDrawsNothingButReportsAChange)
+{
+    const Picture src = Numbered();
+    const Rect bad[] = {{-1, 0, 4, 4}, {0, -1, 4, 4}, {0, 0, -4, 4}, {0, 0, 4, -4}, {14, 0, 4, 4}, {0, 6, 4, 4}};
+    std::mt19937 rng(21);
+    const Picture start = RandomPicture(rng, 20, 20);
+    for (const Rect& r : bad) {
+        MemoryImage source, target;
+        Load(source, src);
+        Load(target, start);
+        const int before = target.GetChangeCount();
+        target.BlitTransformed(&source, 10, 10, Matrix3x3(), Rect(0, 0, 20, 20), Color::White, DrawMode::Normal, r,
+                               false);
+        EXPECT_EQ(Read(target).pixels, start.pixels);
+        EXPECT_EQ(target.GetChangeCount(), before + 1);
+    }
+    Image plain;
+    plain.mWidth = 16;
+    plain.mHeight = 8;
+    MemoryImage target;
+    Load(target, start);
+    target.BlitTransformed(&plain, 10, 10, Matrix3x3(), Rect(0, 0, 20, 20), Color::White, DrawMode::Normal,
+                           Rect(0, 0, 16, 8), false);
+    EXPECT_EQ(Read(target).pixels, start.pixels);
+}
+
+TEST_F(TransformRaster, TrianglesUseVertexColoursOnlyWhenOneIsNotZero)
+{
+    // One triangle of a white texture drawn at an offset of (2, 1), tinted magenta.
+    const TriVertex plainTri[1][3] = {{{0, 0, 0, 0, 0}, {16, 0, 1, 0, 0}, {0, 16, 0, 1, 0}}};
+    const TriVertex greenCorner[1][3] = {{{0, 0, 0, 0, 0xFF00FF00}, {16, 0, 1, 0, 0}, {0, 16, 0, 1, 0}}};
+    MemoryImage texture, a, b;
+    Load(texture, Picture{4, 4, Pixels(16, 0xFFFFFFFF)});
+    a.CreateEmpty(24, 24);
+    b.CreateEmpty(24, 24);
+    const Color magenta(255, 0, 255);
+    a.BlitTriangles(&texture, plainTri, 1, Rect(0, 0, 24, 24), magenta, DrawMode::Normal, 2, 1, false);
+    b.BlitTriangles(&texture, greenCorner, 1, Rect(0, 0, 24, 24), magenta, DrawMode::Normal, 2, 1, false);
+    const Picture flat = Read(a), shaded = Read(b);
+    // All colours 0: the colour argument alone; nothing left of or above the offset.
+    const std::uint32_t inside = flat.At(4, 3);
+    EXPECT_GE((inside >> 16) & 0xFF, 0xFEu);
+    EXPECT_EQ((inside >> 8) & 0xFF, 0u);
+    EXPECT_GE(inside & 0xFF, 0xFEu);
+    EXPECT_EQ(flat.At(1, 3), 0u);
+    EXPECT_EQ(flat.At(4, 0), 0u);
+    // One colour set: the vertex colours shade the triangle instead.
+    EXPECT_NE(shaded.pixels, flat.pixels);
+    EXPECT_NE(shaded.At(4, 3), inside);
+}
+
+TEST_F(TransformRaster, TrianglesWithATextureThatIsNotASoftwareImageAreUntextured)
+{
+    const std::uint32_t blue = 0xFF0000FF;
+    const TriVertex tri[2][3] = {{{0, 0, 0, 0, blue}, {10, 0, 1, 0, blue}, {0, 10, 0, 1, blue}},
+                                 {{10, 0, 1, 0, blue}, {10, 10, 1, 1, blue}, {0, 10, 0, 1, blue}}};
+    Image plain;
+    plain.mWidth = plain.mHeight = 4;
+    MemoryImage a, b;
+    a.CreateEmpty(12, 12);
+    b.CreateEmpty(12, 12);
+    a.BlitTriangles(&plain, tri, 2, Rect(0, 0, 12, 12), Color::White, DrawMode::Normal, 0, 0, false);
+    b.BlitTriangles(nullptr, tri, 2, Rect(0, 0, 12, 12), Color::White, DrawMode::Normal, 0, 0, false);
+    EXPECT_EQ(Read(a).pixels, Read(b).pixels);
+    EXPECT_EQ(Read(a).At(5, 5) & 0xFFFFFF, 0xFFu);
+    EXPECT_TRUE(plain.mDrawnFrom);
+}
+
+TEST_F(TransformRaster, TexturedTrianglesSampleTheTexture)
+{
+    // Two triangles covering 16 x 8 pixels with the whole texture: a copy.
+    const Picture src = Numbered();
+    const TriVertex quad[2][3] = {{{-0.5f, -0.5f, 0, 0, 0}, {15.5f, -0.5f, 1, 0, 0}, {-0.5f, 7.5f, 0, 1, 0}},
+                                  {{15.5f, -0.5f, 1, 0, 0}, {15.5f, 7.5f, 1, 1, 0}, {-0.5f, 7.5f, 0, 1, 0}}};
+    MemoryImage texture, target;
+    Load(texture, src);
+    target.CreateEmpty(20, 10);
+    target.BlitTriangles(&texture, quad, 2, Rect(0, 0, 20, 10), Color::White, DrawMode::Normal, 2, 1, false);
+    const Picture out = Read(target);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(out.At(x + 2, y + 1), src.At(x, y)) << x << "," << y;
 }
 
 }  // namespace
