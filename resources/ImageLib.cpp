@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <new>
+#include <cstdlib>
 
 #include "resources/ImageReaders.h"
 #include "resources/PakAccess.h"
 
 namespace Vorn::ImageLib {
+
+void PixelFree::operator()(uint32_t* p) const { std::free(p); }
 
 Image::~Image() = default;
 
@@ -24,7 +26,7 @@ bool Image::Create(int width, int height) {
     if (!ImageSizeAllowed(width, height))
         return false;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    mBits.reset(new (std::nothrow) uint32_t[count]());
+    mBits.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
     if (!mBits)
         return false;
     mWidth = width;
@@ -32,7 +34,7 @@ bool Image::Create(int width, int height) {
     return true;
 }
 
-std::unique_ptr<uint32_t[]> Image::TakeBits() {
+PixelArray Image::TakeBits() {
     mWidth = 0;
     mHeight = 0;
     return std::move(mBits);

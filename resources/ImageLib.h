@@ -13,6 +13,12 @@ namespace Vorn::ImageLib {
 inline constexpr int kMaxImageSide = 16384;
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;   // 256 MiB of pixels
 
+// Pixel arrays are calloc'd: large ones then cost nothing until written.
+struct PixelFree {
+    void operator()(uint32_t* p) const;
+};
+using PixelArray = std::unique_ptr<uint32_t[], PixelFree>;
+
 // A decoded image file: width x height words 0xAARRGGBB, rows from the top.
 class Image {
 public:
@@ -30,12 +36,12 @@ public:
     // empty) when a side is not positive or the size passes the limits above.
     bool Create(int width, int height);
     // Hands the pixels over to the caller; the image is empty afterwards.
-    std::unique_ptr<uint32_t[]> TakeBits();
+    PixelArray TakeBits();
 
 private:
     int mWidth = 0;
     int mHeight = 0;
-    std::unique_ptr<uint32_t[]> mBits;
+    PixelArray mBits;
 };
 
 // True when width x height lies within kMaxImageSide and kMaxImagePixels.
