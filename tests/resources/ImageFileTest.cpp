@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "resources/ImageLib.h"
+#include "resources/PakInterface.h"
+#include "resources/PakWriter.h"
 #include "tests/support/TempHome.h"
 
 using namespace Vorn::ImageLib;
@@ -206,6 +208,16 @@ TEST(ImageFileGif, TransparentIndexGivesZeroAndLocalTableWins) {
                  "transparent.gif");
 }
 
+TEST(ImageFileGif, StrayBytesBetweenBlocksArePassedOver) {
+    std::string bytes = VornTest::ReadFile(Fixture("big.gif"));
+    bytes.insert(61, "\x01\x99\x00", 3);   // before the image descriptor
+    auto image = ReadImageFromMemory(ImageFileKind::Gif,
+                                     reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::vector<uint8_t> indices = GifIndices(128, 96);
+    ExpectPixels(image.get(), 128, 96, [&](int x, int y) { return GifColour(indices[y * 128 + x]); },
+                 "big.gif with stray bytes");
+}
+
 TEST(ImageFileGif, InterlacedRowsComeOutInDisplayOrder) {
     std::vector<uint8_t> indices = GifIndices(13, 11);
     ExpectPixels(ReadGif(Fixture("interlaced.gif")).get(), 13, 11,
@@ -223,6 +235,42 @@ TEST(ImageFileJpeg2000, ReadsCodestreamsAndJp2FilesOnlyWhileTheCodecIsLoaded) {
     ExpectPixels(ReadJpeg2000(Fixture("rgb.jp2")).get(), 13, 7, opaque, "rgb.jp2");
     EXPECT_EQ(ReadJpeg2000(Fixture("rgb.png")), nullptr);
     UnloadJpeg2000Codec();
+}
+
+// ---- through a pak archive ----
+
+TEST(ImageFileArchive, ImagesAndMasksAreReadFromAnArchive) {
+    VornTest::TempHome home;
+    Image mask;
+    ASSERT_TRUE(mask.Create(13, 7));
+    for (int i = 0; i < 13 * 7; ++i)
+        mask.GetBits()[i] = 0xFF000000u | uint32_t(i) * 0x010101u;
+    ASSERT_TRUE(SavePng(home.Sub("mask.png"), mask));
+
+    PakWriter writer;
+    ASSERT_TRUE(writer.Add("imagetest/fish.tga", VornTest::ReadFile(Fixture("rgba.tga"))));
+    ASSERT_TRUE(writer.Add("imagetest/_fish.png", VornTest::ReadFile(home.Sub("mask.png"))));
+    ASSERT_TRUE(writer.Add("imagetest/pic.jp2", VornTest::ReadFile(Fixture("rgb.jp2"))));
+    ASSERT_TRUE(writer.Add("imagetest/pic.jpg", VornTest::ReadFile(Fixture("rgb.jpg"))));
+    ASSERT_TRUE(writer.WriteTo(home.Sub("test.pak")));
+    std::unique_ptr<PakInterface> own;
+    if (!FindSharedPak())
+        own = std::make_unique<PakInterface>();
+    ASSERT_NE(FindSharedPak(), nullptr);
+    ASSERT_TRUE(FindSharedPak()->AddPakFile(home.Sub("test.pak")));
+
+    ExpectPixels(LoadImageFile("imagetest/fish", true).get(), 13, 7,
+                 [](int x, int y) {
+                     return (PatternPixel(x, y) & 0xFFFFFFu) | uint32_t(y * 13 + x) << 24;
+                 },
+                 "archived fish");
+    LoadJpeg2000Codec();
+    ExpectPixels(LoadImageFile("imagetest/pic.jp2", false).get(), 13, 7,
+                 [](int x, int y) { return PatternPixel(x, y) | 0xFF000000u; }, "archived jp2");
+    UnloadJpeg2000Codec();
+    auto jpeg = LoadImageFile("imagetest/pic", false);
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(jpeg->GetWidth(), 32);
 }
 
 // ---- writers ----
