@@ -3,15 +3,20 @@
 #include "graphics/PixelBlend.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace Vorn::BlitKernels {
 
-void BlendOntoOpaqueScalar(std::uint32_t* dst, const std::uint32_t* src, int count)
+void RunPathRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count)
 {
-    for (int i = 0; i < count; ++i)
-        dst[i] = 0xFF000000u | Blend::MixBlit(dst[i], src[i], src[i] >> 24);
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t a = src[i] >> 24;
+        if (a == 255)
+            dst[i] = src[i];
+        else if (a != 0)
+            dst[i] = 0xFF000000u | Blend::MixBlit(dst[i], src[i], a);
+    }
 }
 
 void OverRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count)
@@ -25,54 +30,59 @@ void OverRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count)
 namespace {
 
 // Mixes four pixels by per-pixel weights w (0..256, one per 32-bit lane):
-// red and green truncated after the sum, blue's two products apart.
-// The alpha byte of the result is left undefined.
+// red and green truncated after the sum, blue's two products apart. Works on
+// the pixels in place as 16-bit lanes (blue and red under 0x00FF00FF, green
+// and alpha shifted down), so no unpacking is needed. The alpha byte of the
+// result is left undefined.
 inline __m128i Mix4(__m128i d, __m128i s, __m128i w)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c256 = _mm_set1_epi32(256);
-    // Lanes of 16 bits: B G R A per pixel; blue is lane 0 of each pixel.
-    const __m128i blueLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-    __m128i iw = _mm_sub_epi32(c256, w);
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i highBytes = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    // Clearing the low byte of blue's products truncates each of them alone.
+    const __m128i blueApart = _mm_set1_epi32(static_cast<int>(0xFFFFFF00u));
+    const __m128i c256 = _mm_set1_epi32(0x01000100);
     __m128i w16 = _mm_or_si128(w, _mm_slli_epi32(w, 16));
-    __m128i iw16 = _mm_or_si128(iw, _mm_slli_epi32(iw, 16));
+    __m128i iw16 = _mm_sub_epi16(c256, w16);
 
-    __m128i wLo = _mm_unpacklo_epi32(w16, w16);
-    __m128i wHi = _mm_unpackhi_epi32(w16, w16);
-    __m128i iwLo = _mm_unpacklo_epi32(iw16, iw16);
-    __m128i iwHi = _mm_unpackhi_epi32(iw16, iw16);
+    __m128i rbS = _mm_mullo_epi16(_mm_and_si128(s, lowBytes), w16);
+    __m128i rbD = _mm_mullo_epi16(_mm_and_si128(d, lowBytes), iw16);
+    __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(rbS, blueApart), _mm_and_si128(rbD, blueApart)), 8);
 
-    __m128i p1 = _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), wLo);
-    __m128i p2 = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), iwLo);
-    __m128i once = _mm_srli_epi16(_mm_add_epi16(p1, p2), 8);
-    __m128i apart = _mm_add_epi16(_mm_srli_epi16(p1, 8), _mm_srli_epi16(p2, 8));
-    __m128i lo = _mm_or_si128(_mm_and_si128(blueLanes, apart), _mm_andnot_si128(blueLanes, once));
-
-    p1 = _mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), wHi);
-    p2 = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), iwHi);
-    once = _mm_srli_epi16(_mm_add_epi16(p1, p2), 8);
-    apart = _mm_add_epi16(_mm_srli_epi16(p1, 8), _mm_srli_epi16(p2, 8));
-    __m128i hi = _mm_or_si128(_mm_and_si128(blueLanes, apart), _mm_andnot_si128(blueLanes, once));
-
-    return _mm_packus_epi16(lo, hi);
+    __m128i gaS = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(s, 8), lowBytes), w16);
+    __m128i gaD = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(d, 8), lowBytes), iw16);
+    __m128i ga = _mm_and_si128(_mm_add_epi16(gaS, gaD), highBytes);
+    return _mm_or_si128(rb, ga);
 }
 
 }  // namespace
 
-void BlendOntoOpaque(std::uint32_t* dst, const std::uint32_t* src, int count)
+void RunPathRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count)
 {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi32(255);
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i sa = _mm_srli_epi32(s, 24);
+        __m128i clear = _mm_cmpeq_epi32(sa, zero);
+        __m128i full = _mm_cmpeq_epi32(sa, c255);
+        if (_mm_movemask_epi8(clear) == 0xFFFF)
+            continue;
+        if (_mm_movemask_epi8(full) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i r = Mix4(d, s, _mm_srli_epi32(s, 24));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(r, alphaMask));
+        __m128i out = _mm_or_si128(Mix4(d, s, sa), alphaMask);
+        out = _mm_or_si128(_mm_and_si128(full, s), _mm_andnot_si128(full, out));
+        out = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
-    BlendOntoOpaqueScalar(dst + i, src + i, count - i);
+    RunPathRowScalar(dst + i, src + i, count - i);
 }
 
-void OverRow(std::uint32_t* dst, const std::uint32_t* src, int count)
+void OverRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi32(1);
@@ -87,6 +97,13 @@ void OverRow(std::uint32_t* dst, const std::uint32_t* src, int count)
             continue;
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         __m128i da = _mm_srli_epi32(d, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(da, c255)) == 0xFFFF) {
+            // Opaque destination: fa is 255 and the weight is sa itself.
+            __m128i mixed = _mm_or_si128(_mm_and_si128(Mix4(d, s, sa), rgbMask), _mm_andnot_si128(rgbMask, d));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, mixed)));
+            continue;
+        }
         // fa = da + (255 - da) sa / 255; the product fits 16 bits, and
         // (t + 1 + (t >> 8)) >> 8 is t / 255 for every t below 65535.
         __m128i t = _mm_mullo_epi16(_mm_sub_epi32(c255, da), sa);
@@ -104,11 +121,163 @@ void OverRow(std::uint32_t* dst, const std::uint32_t* src, int count)
     OverRowScalar(dst + i, src + i, count - i);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+
+namespace {
+
+// The same arithmetic as Mix4, eight pixels at a time.
+__attribute__((target("avx2"))) inline __m256i Mix8(__m256i d, __m256i s, __m256i w)
+{
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i highBytes = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m256i blueApart = _mm256_set1_epi32(static_cast<int>(0xFFFFFF00u));
+    const __m256i c256 = _mm256_set1_epi32(0x01000100);
+    __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    __m256i iw16 = _mm256_sub_epi16(c256, w16);
+
+    __m256i rbS = _mm256_mullo_epi16(_mm256_and_si256(s, lowBytes), w16);
+    __m256i rbD = _mm256_mullo_epi16(_mm256_and_si256(d, lowBytes), iw16);
+    __m256i rb = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_and_si256(rbS, blueApart), _mm256_and_si256(rbD, blueApart)), 8);
+
+    __m256i gaS = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(s, 8), lowBytes), w16);
+    __m256i gaD = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(d, 8), lowBytes), iw16);
+    __m256i ga = _mm256_and_si256(_mm256_add_epi16(gaS, gaD), highBytes);
+    return _mm256_or_si256(rb, ga);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void RunPathRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi32(255);
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i sa = _mm256_srli_epi32(s, 24);
+        __m256i clear = _mm256_cmpeq_epi32(sa, zero);
+        __m256i full = _mm256_cmpeq_epi32(sa, c255);
+        if (_mm256_movemask_epi8(clear) == -1)
+            continue;
+        if (_mm256_movemask_epi8(full) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+            continue;
+        }
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i out = _mm256_or_si256(Mix8(d, s, sa), alphaMask);
+        out = _mm256_blendv_epi8(out, s, full);
+        out = _mm256_blendv_epi8(out, d, clear);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    RunPathRowSse2(dst + i, src + i, count - i);
+}
+
+__attribute__((target("avx2"))) void OverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i c255 = _mm256_set1_epi32(255);
+    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i sa = _mm256_srli_epi32(s, 24);
+        __m256i skip = _mm256_cmpeq_epi32(sa, zero);
+        if (_mm256_movemask_epi8(skip) == -1)
+            continue;
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i da = _mm256_srli_epi32(d, 24);
+        __m256i mixed;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, c255)) == -1) {
+            mixed = _mm256_or_si256(_mm256_and_si256(Mix8(d, s, sa), rgbMask), _mm256_andnot_si256(rgbMask, d));
+        } else {
+            __m256i t = _mm256_mullo_epi16(_mm256_sub_epi32(c255, da), sa);
+            __m256i q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(t, one), _mm256_srli_epi32(t, 8)), 8);
+            __m256i fa = _mm256_add_epi32(da, q);
+            __m256i faSafe = _mm256_or_si256(fa, _mm256_and_si256(_mm256_cmpeq_epi32(fa, zero), one));
+            __m256i num = _mm256_mullo_epi16(sa, c255);
+            __m256i w = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(faSafe)));
+            mixed = _mm256_or_si256(_mm256_and_si256(Mix8(d, s, w), rgbMask), _mm256_slli_epi32(fa, 24));
+        }
+        __m256i out = _mm256_or_si256(_mm256_and_si256(skip, d), _mm256_andnot_si256(skip, mixed));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    OverRowSse2(dst + i, src + i, count - i);
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 #else
 
-void BlendOntoOpaque(std::uint32_t* dst, const std::uint32_t* src, int count)
+void RunPathRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
 {
-    BlendOntoOpaqueScalar(dst, src, count);
+    RunPathRowSse2(dst, src, count);
+}
+
+void OverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    OverRowSse2(dst, src, count);
+}
+
+bool HasAvx2()
+{
+    return false;
+}
+
+#endif
+
+void RunPathRow(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    if (HasAvx2())
+        RunPathRowAvx2(dst, src, count);
+    else
+        RunPathRowSse2(dst, src, count);
+}
+
+void OverRow(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    if (HasAvx2())
+        OverRowAvx2(dst, src, count);
+    else
+        OverRowSse2(dst, src, count);
+}
+
+#else
+
+void OverRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    OverRowScalar(dst, src, count);
+}
+
+void RunPathRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    RunPathRowScalar(dst, src, count);
+}
+
+void RunPathRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    RunPathRowScalar(dst, src, count);
+}
+
+void RunPathRow(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    RunPathRowScalar(dst, src, count);
+}
+
+void OverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    OverRowScalar(dst, src, count);
+}
+
+bool HasAvx2()
+{
+    return false;
 }
 
 void OverRow(std::uint32_t* dst, const std::uint32_t* src, int count)

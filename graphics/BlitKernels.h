@@ -5,14 +5,24 @@
 
 namespace Vorn::BlitKernels {
 
-// Destination known to be opaque: each pixel mixes by its source alpha sa
-// (w = sa, blue truncated apart) and comes out with alpha 255.
-void BlendOntoOpaque(std::uint32_t* dst, const std::uint32_t* src, int count);
-void BlendOntoOpaqueScalar(std::uint32_t* dst, const std::uint32_t* src, int count);
+// The plain names pick the widest form the processor has; the named forms
+// are there so each can be checked against the scalar one.
+
+// The run path onto an opaque destination, pixel by pixel: source alpha 255
+// copies the source word, 0 leaves the destination, anything else mixes by
+// that alpha (w = sa, blue's products truncated apart) to alpha 255.
+void RunPathRow(std::uint32_t* dst, const std::uint32_t* src, int count);
+void RunPathRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count);
+void RunPathRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count);
+void RunPathRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count);  // only when HasAvx2()
 
 // The over rule with A = source alpha, onto any destination alpha; pixels
 // with source alpha 0 are left alone.
 void OverRow(std::uint32_t* dst, const std::uint32_t* src, int count);
 void OverRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count);
+void OverRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count);
+void OverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count);  // only when HasAvx2()
+
+bool HasAvx2();
 
 }  // namespace Vorn::BlitKernels

@@ -349,34 +349,37 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
     const int w = srcRect.width, h = srcRect.height;
     const std::size_t dstPitch = static_cast<std::size_t>(mWidth);
     auto dstRow = [&](int j) { return dst + static_cast<std::size_t>(y + j) * dstPitch + static_cast<std::size_t>(x); };
+    // Destination rows are a whole pitch apart; asking for the next rows early
+    // keeps the blend from waiting on each row's first touch.
+    auto prefetchRow = [&](int j) {
+        if (j < h) {
+            const char* p = reinterpret_cast<const char*>(dstRow(j));
+            for (int k = 0; k < w * 4; k += 64)
+                __builtin_prefetch(p + k, 1);
+        }
+    };
     const bool white = color.EqualsWhite();
 
     if (mode == DrawMode::Normal) {
         if (white && !mHasAlpha && !mHasTransparency) {
-            // Opaque destination: walk the source's alpha runs, copying opaque
-            // runs, skipping clear ones and mixing the rest.
-            const uint8_t* runs = src->GetAlphaRuns();
+            // Opaque destination: opaque source pixels are copied, clear ones
+            // skipped and the rest mixed, which is what walking the source's
+            // alpha runs gives; the vector kernel tests whole blocks instead.
             SourceRows rows(src);
-            const std::size_t srcPitch = static_cast<std::size_t>(src->GetWidth());
+            prefetchRow(0);
+            prefetchRow(1);
             for (int j = 0; j < h; ++j) {
-                const uint32_t* s = rows.Row(srcRect.x, srcRect.y + j, w);
-                const uint8_t* run = runs + static_cast<std::size_t>(srcRect.y + j) * srcPitch + srcRect.x;
-                uint32_t* d = dstRow(j);
-                int i = 0;
-                while (i < w) {
-                    int n = std::min<int>(std::max<int>(run[i], 1), w - i);
-                    uint32_t a = s[i] >> 24;
-                    if (a == 255)
-                        std::memcpy(d + i, s + i, static_cast<std::size_t>(n) * sizeof(uint32_t));
-                    else if (a != 0)
-                        BlitKernels::BlendOntoOpaque(d + i, s + i, n);
-                    i += n;
-                }
+                prefetchRow(j + 2);
+                BlitKernels::RunPathRow(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w), w);
             }
         } else if (white) {
             SourceRows rows(src);
-            for (int j = 0; j < h; ++j)
+            prefetchRow(0);
+            prefetchRow(1);
+            for (int j = 0; j < h; ++j) {
+                prefetchRow(j + 2);
                 BlitKernels::OverRow(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w), w);
+            }
         } else {
             const uint32_t ta = Chan(color.alpha);
             const uint32_t t[3] = {Chan(color.red), Chan(color.green), Chan(color.blue)};

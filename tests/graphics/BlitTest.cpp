@@ -636,20 +636,46 @@ TEST(BlitKernelsTest, EveryAlphaPairMatchesTheFormula)
     src[65535] = 0xFFFFFFFFu;
     dst[65534] = 0xFEFFFFFFu;
 
-    auto over = dst, overScalar = dst, onto = dst, ontoScalar = dst;
-    BlitKernels::OverRow(over.data(), src.data(), 65536);
-    BlitKernels::OverRowScalar(overScalar.data(), src.data(), 65536);
-    BlitKernels::BlendOntoOpaque(onto.data(), src.data(), 65535);  // an odd length leaves a scalar tail
-    BlitKernels::BlendOntoOpaqueScalar(ontoScalar.data(), src.data(), 65535);
-    for (std::size_t i = 0; i < 65536; ++i) {
-        ASSERT_EQ(over[i], Over(dst[i], src[i], A(src[i]), true)) << std::hex << src[i] << " " << dst[i];
-        ASSERT_EQ(overScalar[i], over[i]);
-        if (i < 65535) {
-            std::uint32_t sa = A(src[i]);
-            std::uint32_t ref = Pack(255, MixOnce(R(src[i]), R(dst[i]), sa), MixOnce(G(src[i]), G(dst[i]), sa),
-                                     MixApart(B(src[i]), B(dst[i]), sa));
-            ASSERT_EQ(onto[i], ref) << i;
-            ASSERT_EQ(ontoScalar[i], ref);
+    using Kernel = void (*)(std::uint32_t*, const std::uint32_t*, int);
+    struct Variant {
+        const char* name;
+        Kernel over, onto;
+    };
+    std::vector<Variant> variants = {
+        {"scalar", BlitKernels::OverRowScalar, BlitKernels::RunPathRowScalar},
+        {"sse2", BlitKernels::OverRowSse2, BlitKernels::RunPathRowSse2},
+        {"dispatched", BlitKernels::OverRow, BlitKernels::RunPathRow},
+    };
+    if (BlitKernels::HasAvx2())
+        variants.push_back({"avx2", BlitKernels::OverRowAvx2, BlitKernels::RunPathRowAvx2});
+    for (const Variant& v : variants) {
+        auto over = dst, onto = dst;
+        v.over(over.data(), src.data(), 65536);
+        v.onto(onto.data(), src.data(), 65533);  // an odd length leaves a tail for the narrower forms
+        for (std::size_t i = 0; i < 65536; ++i) {
+            ASSERT_EQ(over[i], Over(dst[i], src[i], A(src[i]), true))
+                << v.name << " " << std::hex << src[i] << " " << dst[i];
+            std::uint32_t ref = i >= 65533 ? dst[i] : RefBlitRunPath(dst[i], src[i]);
+            ASSERT_EQ(onto[i], ref) << v.name << " " << i;
+        }
+    }
+
+    // The vector forms take shortcuts for whole blocks of opaque destination,
+    // or of clear or opaque source: cover those with rows made of such blocks.
+    std::vector<std::uint32_t> opaqueDst(4096), blockSrc(4096);
+    for (std::size_t i = 0; i < 4096; ++i) {
+        opaqueDst[i] = 0xFF000000u | (rng() & 0xFFFFFF);
+        std::uint32_t block = static_cast<std::uint32_t>(i / 8) % 4;
+        std::uint32_t a = block == 0 ? 0 : block == 1 ? 255 : block == 2 ? (static_cast<std::uint32_t>(i) * 37) & 0xFF : rng() & 0xFF;
+        blockSrc[i] = (a << 24) | (rng() & 0xFFFFFF);
+    }
+    for (const Variant& v : variants) {
+        auto over = opaqueDst, run = opaqueDst;
+        v.over(over.data(), blockSrc.data(), 4096);
+        v.onto(run.data(), blockSrc.data(), 4096);
+        for (std::size_t i = 0; i < 4096; ++i) {
+            ASSERT_EQ(over[i], Over(opaqueDst[i], blockSrc[i], A(blockSrc[i]), true)) << v.name << " " << i;
+            ASSERT_EQ(run[i], RefBlitRunPath(opaqueDst[i], blockSrc[i])) << v.name << " " << i;
         }
     }
 }
@@ -658,7 +684,14 @@ TEST(BlitKernelsTest, BlueIsTruncatedApart)
 {
     // s = 1, d = 255, w = 128: once-truncated (128 + 32640) / 256 = 128,
     // apart 0 + 127 = 127. Red and green take the first form, blue the second.
-    std::uint32_t s = 0x80010101u, d = 0xFFFFFFFFu;
-    BlitKernels::BlendOntoOpaque(&d, &s, 1);
-    EXPECT_EQ(d, 0xFF80807Fu);
+    std::uint32_t s[8], d[8];
+    for (int n : {1, 4, 8}) {  // the scalar tail and both vector widths
+        std::fill(s, s + 8, 0x80010101u);
+        std::fill(d, d + 8, 0xFFFFFFFFu);
+        BlitKernels::RunPathRow(d, s, n);
+        EXPECT_EQ(d[0], 0xFF80807Fu) << n;
+        std::fill(d, d + 8, 0xFFFFFFFFu);
+        BlitKernels::OverRow(d, s, n);
+        EXPECT_EQ(d[0], 0xFF80807Fu) << n;
+    }
 }
