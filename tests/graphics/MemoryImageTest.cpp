@@ -42,6 +42,15 @@ public:
     void RemoveImageTexture(MemoryImage*) override { ++removedTextures; }
     bool Is3DOn() override { return threeD; }
     NativeDisplay* GetNativeDisplay() override { return &display; }
+    // Stands in for the 3D back end copying its textures back.
+    std::uint32_t textureColour = 0;
+    bool ReadTexturesIntoImage(MemoryImage* img, std::uint32_t* pixels) override
+    {
+        if (textureColour == 0)
+            return false;
+        std::fill(pixels, pixels + img->GetWidth() * img->GetHeight(), textureColour);
+        return true;
+    }
 };
 
 // The native word of a pixel, from the formula.
@@ -279,6 +288,45 @@ TEST(MemoryImageStorage, ReleaseWithThreeDKeepsPixelsWithoutTextures)
     img.ReleasePixels();
     ASSERT_NE(img.PixelsIfPresent(), nullptr);  // no texture data: nothing to drop
     EXPECT_EQ(img.NativePixelsIfPresent(), nullptr);
+}
+
+TEST(MemoryImageStorage, ReleaseWithThreeDLeavesThePictureToTheTextures)
+{
+    FakeServices app;
+    app.threeD = true;
+    alignas(8) static char textureRecord[8];
+    MemoryImage img(&app);
+    std::uint32_t p[4] = {0xFF102030u, 0x80405060u, 0, 0};
+    img.SetPixels(p, 2, 2, true);
+    img.SetTextureData(reinterpret_cast<TextureData*>(textureRecord));
+    img.ReleasePixels();
+    EXPECT_EQ(img.PixelsIfPresent(), nullptr);
+    EXPECT_EQ(img.NativePixelsIfPresent(), nullptr);
+
+    // The pixels come back from the textures when they can be read...
+    app.textureColour = 0xFFABCDEFu;
+    EXPECT_EQ(PixelsOf(img), std::vector<std::uint32_t>(4, 0xFFABCDEFu));
+    EXPECT_EQ(img.GetPixels()[4], PixelGuardWord);
+    // ...and are transparent black when they cannot.
+    img.ReleasePixels();
+    app.textureColour = 0;
+    EXPECT_EQ(PixelsOf(img), std::vector<std::uint32_t>(4, 0u));
+    EXPECT_EQ(img.GetPixels()[4], PixelGuardWord);
+    img.SetTextureData(nullptr);
+}
+
+TEST(MemoryImageStorage, FreeNativePixelsKeepsTheAlphaRuns)
+{
+    std::uint32_t p[3] = {0u, 0xFF000000u, 0x80000000u};
+    MemoryImage img;
+    img.SetPixels(p, 3, 1, true);
+    const std::uint8_t* runs = img.GetAlphaRuns();
+    img.GetAdditiveRuns(nullptr);
+    img.FreeNativePixels();
+    EXPECT_EQ(img.NativePixelsIfPresent(), nullptr);
+    EXPECT_EQ(img.GetAlphaRuns(), runs);  // still the same table
+    img.FreeSoftwareData();
+    EXPECT_EQ(RunsOf(img, img.GetAlphaRuns()), (std::vector<std::uint8_t>{1, 1, 1}));
 }
 
 TEST(MemoryImageStorage, PaletteForm)
