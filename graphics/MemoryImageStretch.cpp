@@ -55,68 +55,87 @@ inline std::uint32_t ClampChannel(std::int32_t sum)
     return static_cast<std::uint32_t>(std::clamp(sum >> 16, 0, 255));
 }
 
-// Horizontal pass: sh rows of cellsPerRow cells; cell j stands for column j - 1.
-template <class Src>
-void FilterRows(const Src& src, int imageWidth, const DoubleRect& s, int sx0, int sy0, int sw, int sh, int dw,
-                std::vector<Cell>& rows, int cellsPerRow)
+// How the horizontal pass builds one row of cells from one source row.
+// Enlarging: each cell interpolates two neighbouring source columns.
+// Reducing or equal: each source column spreads over the one or two cells
+// that its span touches.
+struct HorizontalPlan {
+    bool enlarging = false;
+    std::vector<int> left, right;     // enlarging, per cell 1..dw
+    std::vector<std::int32_t> wl;     // enlarging, weight of left (right gets 257 - wl)
+    std::vector<int> cl, cr;          // reducing, per area column
+    std::vector<std::int32_t> wcl, wcr;
+};
+
+HorizontalPlan PlanRows(int imageWidth, const DoubleRect& s, int sx0, int sw, int dw, int cellsPerRow)
 {
+    HorizontalPlan plan;
     const int lastCol = sx0 + sw - 1;
     if (dw > s.width) {
-        // Enlarging: each cell interpolates two neighbouring source columns.
+        plan.enlarging = true;
         const double step = dw == 1 ? s.width / dw : (s.width - 1) / (dw - 1);
-        std::vector<int> left(static_cast<std::size_t>(dw)), right(static_cast<std::size_t>(dw));
-        std::vector<std::int32_t> wl(static_cast<std::size_t>(dw));
+        plan.left.resize(static_cast<std::size_t>(dw));
+        plan.right.resize(static_cast<std::size_t>(dw));
+        plan.wl.resize(static_cast<std::size_t>(dw));
         for (int j = 1; j <= dw; ++j) {
             const double pos = s.x + (j - 1) * step;
             const int i = static_cast<int>(pos);
             const auto k = static_cast<std::size_t>(j - 1);
-            wl[k] = static_cast<std::int32_t>((1 - (pos - i)) * 257);
-            left[k] = std::clamp(i, 0, imageWidth - 1);
-            right[k] = std::clamp(i + 1 > lastCol ? lastCol : i + 1, 0, imageWidth - 1);
+            plan.wl[k] = static_cast<std::int32_t>((1 - (pos - i)) * 257);
+            // The clamps only matter where a sub-pixel source steps backwards.
+            plan.left[k] = std::clamp(i, 0, imageWidth - 1);
+            plan.right[k] = std::clamp(i + 1 > lastCol ? lastCol : i + 1, 0, imageWidth - 1);
         }
-        for (int y = 0; y < sh; ++y) {
-            Cell* row = &rows[static_cast<std::size_t>(y) * cellsPerRow];
-            for (int j = 1; j <= dw; ++j) {
-                const auto k = static_cast<std::size_t>(j - 1);
-                AddWeighted(row[j], src.At(left[k], sy0 + y), wl[k]);
-                AddWeighted(row[j], src.At(right[k], sy0 + y), 257 - wl[k]);
-            }
-        }
-        return;
+        return plan;
     }
-    // Reducing or equal: each source column spreads over the one or two
-    // destination cells that its span touches.
     const double r = dw / s.width;
     const double base = (sx0 - s.x) * r + 1;
-    const std::int32_t whole = static_cast<std::int32_t>(r * 257);
-    struct Spread {
-        int cl, cr;
-        std::int32_t wl, wr;
-    };
-    std::vector<Spread> spread(static_cast<std::size_t>(sw));
+    const auto whole = static_cast<std::int32_t>(r * 257);
     for (int c = 0; c < sw; ++c) {
         const double lft = c * r + base;
         const double rgt = lft + r;
-        Spread& sp = spread[static_cast<std::size_t>(c)];
-        sp.cl = std::clamp(static_cast<int>(lft), 0, cellsPerRow - 1);
-        sp.cr = std::clamp(static_cast<int>(rgt), 0, cellsPerRow - 1);
-        if (static_cast<int>(lft) == static_cast<int>(rgt)) {
-            sp.wl = whole;
-            sp.wr = 0;
+        const int l = static_cast<int>(lft), rr = static_cast<int>(rgt);
+        plan.cl.push_back(std::clamp(l, 0, cellsPerRow - 1));
+        plan.cr.push_back(std::clamp(rr, 0, cellsPerRow - 1));
+        if (l == rr) {
+            plan.wcl.push_back(whole);
+            plan.wcr.push_back(0);
         } else {
-            sp.wl = static_cast<std::int32_t>((static_cast<int>(rgt) - lft) * 257);
-            sp.wr = static_cast<std::int32_t>((rgt - static_cast<int>(rgt)) * 257);
+            plan.wcl.push_back(static_cast<std::int32_t>((rr - lft) * 257));
+            plan.wcr.push_back(static_cast<std::int32_t>((rgt - rr) * 257));
         }
     }
-    for (int y = 0; y < sh; ++y) {
-        Cell* row = &rows[static_cast<std::size_t>(y) * cellsPerRow];
-        for (int c = 0; c < sw; ++c) {
-            const Spread& sp = spread[static_cast<std::size_t>(c)];
-            const std::uint32_t p = src.At(sx0 + c, sy0 + y);
-            AddWeighted(row[sp.cl], p, sp.wl);
-            if (sp.wr != 0)
-                AddWeighted(row[sp.cr], p, sp.wr);
+    return plan;
+}
+
+template <class Src>
+void FilterRow(const Src& src, const HorizontalPlan& plan, int sx0, int srcRow, Cell* row, int cellsPerRow)
+{
+    if (plan.enlarging) {
+        // Every cell shown (1..dw) is assigned below; the others are never read.
+        const int dw = static_cast<int>(plan.wl.size());
+        for (int k = 0; k < dw; ++k) {
+            const auto uk = static_cast<std::size_t>(k);
+            const std::uint32_t p = src.At(plan.left[uk], srcRow);
+            const std::uint32_t q = src.At(plan.right[uk], srcRow);
+            const std::int32_t w = plan.wl[uk];
+            const std::int32_t v = 257 - w;
+            Cell& c = row[k + 1];
+            c.b = static_cast<std::int32_t>(p & 0xFF) * w + static_cast<std::int32_t>(q & 0xFF) * v;
+            c.g = static_cast<std::int32_t>((p >> 8) & 0xFF) * w + static_cast<std::int32_t>((q >> 8) & 0xFF) * v;
+            c.r = static_cast<std::int32_t>((p >> 16) & 0xFF) * w + static_cast<std::int32_t>((q >> 16) & 0xFF) * v;
+            c.a = static_cast<std::int32_t>(p >> 24) * w + static_cast<std::int32_t>(q >> 24) * v;
         }
+        return;
+    }
+    std::fill(row, row + cellsPerRow, Cell{0, 0, 0, 0});
+    const int sw = static_cast<int>(plan.cl.size());
+    for (int c = 0; c < sw; ++c) {
+        const auto uc = static_cast<std::size_t>(c);
+        const std::uint32_t p = src.At(sx0 + c, srcRow);
+        AddWeighted(row[plan.cl[uc]], p, plan.wcl[uc]);
+        if (plan.wcr[uc] != 0)
+            AddWeighted(row[plan.cr[uc]], p, plan.wcr[uc]);
     }
 }
 
@@ -126,13 +145,11 @@ struct RowTap {
     std::int32_t weight;
 };
 
-// Vertical pass and output. Each destination row sums its taps directly
-// instead of filling a second full buffer first; the sums are the same.
-void FilterColumnsAndBlend(const std::vector<Cell>& rows, int cellsPerRow, const DoubleRect& s, int sy0, int sh,
-                           const Rect& d, std::uint32_t* dst, int dstStride)
+// Vertical taps of destination rows 1..dh (rows 0 and dh + 1.. are never
+// shown), as one flat list with a start offset per row.
+void PlanColumns(const DoubleRect& s, int sy0, int sh, int dh, std::vector<RowTap>& taps, std::vector<int>& start)
 {
-    const int dh = d.height;
-    std::vector<std::vector<RowTap>> taps(static_cast<std::size_t>(dh + 4));
+    std::vector<std::pair<int, RowTap>> all;  // (destination row, tap)
     if (dh > s.height) {
         const double step = dh == 1 ? s.height / dh : (s.height - 1) / (dh - 1);
         const double frac = s.y - std::trunc(s.y);
@@ -140,11 +157,8 @@ void FilterColumnsAndBlend(const std::vector<Cell>& rows, int cellsPerRow, const
             const double pos = frac + (k - 1) * step;
             const int i = static_cast<int>(pos);
             const auto wt = static_cast<std::int32_t>((1 - (pos - i)) * 256);
-            const int top = std::clamp(i, 0, sh - 1);
-            const int below = std::clamp(i == sh - 1 ? i : i + 1, 0, sh - 1);
-            auto& t = taps[static_cast<std::size_t>(k)];
-            t.push_back({top, wt});
-            t.push_back({below, 256 - wt});
+            all.push_back({k, {std::clamp(i, 0, sh - 1), wt}});
+            all.push_back({k, {std::clamp(i == sh - 1 ? i : i + 1, 0, sh - 1), 256 - wt}});
         }
     } else {
         const double r = dh / s.height;
@@ -153,49 +167,26 @@ void FilterColumnsAndBlend(const std::vector<Cell>& rows, int cellsPerRow, const
         for (int c = 0; c < sh; ++c) {
             const double top = c * r + base;
             const double bottom = top + r;
-            const int rt = std::clamp(static_cast<int>(std::floor(top)), 0, dh + 3);
-            const int rb = std::clamp(static_cast<int>(std::floor(bottom)), 0, dh + 3);
-            if (std::floor(top) == std::floor(bottom)) {
-                taps[static_cast<std::size_t>(rt)].push_back({c, whole});
+            const double ft = std::floor(top), fb = std::floor(bottom);
+            if (ft == fb) {
+                all.push_back({static_cast<int>(ft), {c, whole}});
             } else {
-                taps[static_cast<std::size_t>(rt)].push_back(
-                    {c, static_cast<std::int32_t>((std::floor(bottom) - top) * 256)});
-                taps[static_cast<std::size_t>(rb)].push_back(
-                    {c, static_cast<std::int32_t>((bottom - std::floor(bottom)) * 256)});
+                all.push_back({static_cast<int>(ft), {c, static_cast<std::int32_t>((fb - top) * 256)}});
+                all.push_back({static_cast<int>(fb), {c, static_cast<std::int32_t>((bottom - fb) * 256)}});
             }
         }
     }
-
-    std::vector<Cell> line(static_cast<std::size_t>(d.width));
-    for (int y = 0; y < dh; ++y) {
-        std::fill(line.begin(), line.end(), Cell{0, 0, 0, 0});
-        for (const RowTap& tap : taps[static_cast<std::size_t>(y + 1)]) {
-            const Cell* src = &rows[static_cast<std::size_t>(tap.row) * cellsPerRow + 1];
-            const std::int32_t w = tap.weight;
-            for (int x = 0; x < d.width; ++x) {
-                Cell& c = line[static_cast<std::size_t>(x)];
-                c.b += src[x].b * w;
-                c.g += src[x].g * w;
-                c.r += src[x].r * w;
-                c.a += src[x].a * w;
-            }
-        }
-        std::uint32_t* out = dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x;
-        for (int x = 0; x < d.width; ++x) {
-            const Cell& c = line[static_cast<std::size_t>(x)];
-            const std::uint32_t a = ClampChannel(c.a);
-            if (a == 0)
-                continue;
-            const std::uint32_t p = out[x];
-            const std::uint32_t da = p >> 24;
-            const std::uint32_t ia = 256 - a;
-            const std::uint32_t rr = ((ClampChannel(c.r) * a) >> 8) + ((((p >> 16) & 0xFF) * ia) >> 8);
-            const std::uint32_t gg = ((ClampChannel(c.g) * a) >> 8) + ((((p >> 8) & 0xFF) * ia) >> 8);
-            const std::uint32_t bb = ((ClampChannel(c.b) * a) >> 8) + (((p & 0xFF) * ia) >> 8);
-            const std::uint32_t fa = da + (255 - da) * a / 255;
-            out[x] = (fa << 24) | (rr << 16) | (gg << 8) | bb;
-        }
-    }
+    start.assign(static_cast<std::size_t>(dh + 2), 0);
+    for (const auto& [k, tap] : all)
+        if (k >= 1 && k <= dh)
+            ++start[static_cast<std::size_t>(k + 1)];
+    for (int k = 1; k <= dh; ++k)
+        start[static_cast<std::size_t>(k + 1)] += start[static_cast<std::size_t>(k)];
+    taps.resize(static_cast<std::size_t>(start[static_cast<std::size_t>(dh + 1)]));
+    std::vector<int> fill(start.begin(), start.end());
+    for (const auto& [k, tap] : all)
+        if (k >= 1 && k <= dh)
+            taps[static_cast<std::size_t>(fill[static_cast<std::size_t>(k)]++)] = tap;
 }
 
 template <class Src>
@@ -212,10 +203,79 @@ void FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
     sh = std::min(sh, imageHeight - sy0);
     if (sw < 1 || sh < 1)
         return;
-    const int cellsPerRow = d.width + 4;
-    std::vector<Cell> rows(static_cast<std::size_t>(sh) * cellsPerRow, Cell{0, 0, 0, 0});
-    FilterRows(src, imageWidth, s, sx0, sy0, sw, sh, d.width, rows, cellsPerRow);
-    FilterColumnsAndBlend(rows, cellsPerRow, s, sy0, sh, d, dst, dstStride);
+    const int dw = d.width, dh = d.height;
+    const int cellsPerRow = dw + 4;
+    const HorizontalPlan plan = PlanRows(imageWidth, s, sx0, sw, dw, cellsPerRow);
+    std::vector<RowTap> taps;
+    std::vector<int> start;
+    PlanColumns(s, sy0, sh, dh, taps, start);
+
+    // First-pass rows are made when a destination row first needs them and
+    // kept in a small direct-mapped cache, wide enough for the taps of any one
+    // destination row, instead of one buffer of every row.
+    int span = 1;
+    for (int k = 1; k <= dh; ++k) {
+        int lo = sh, hi = -1;
+        for (int t = start[static_cast<std::size_t>(k)]; t < start[static_cast<std::size_t>(k + 1)]; ++t) {
+            lo = std::min(lo, taps[static_cast<std::size_t>(t)].row);
+            hi = std::max(hi, taps[static_cast<std::size_t>(t)].row);
+        }
+        span = std::max(span, hi - lo + 1);
+    }
+    std::vector<Cell> cache(static_cast<std::size_t>(span) * cellsPerRow);
+    std::vector<int> tag(static_cast<std::size_t>(span), -1);
+    auto rowCells = [&](int row) -> const Cell* {
+        const auto slot = static_cast<std::size_t>(row % span);
+        Cell* cells = &cache[slot * static_cast<std::size_t>(cellsPerRow)];
+        if (tag[slot] != row) {
+            FilterRow(src, plan, sx0, sy0 + row, cells, cellsPerRow);
+            tag[slot] = row;
+        }
+        return cells;
+    };
+
+    std::vector<Cell> line(static_cast<std::size_t>(dw));
+    for (int y = 0; y < dh; ++y) {
+        const int t0 = start[static_cast<std::size_t>(y + 1)], t1 = start[static_cast<std::size_t>(y + 2)];
+        if (t0 == t1)
+            continue;  // no source row reaches this row: every alpha is 0
+        for (int t = t0; t < t1; ++t) {
+            const RowTap tap = taps[static_cast<std::size_t>(t)];
+            const Cell* from = rowCells(tap.row) + 1;
+            const std::int32_t w = tap.weight;
+            Cell* to = line.data();
+            if (t == t0) {
+                for (int x = 0; x < dw; ++x) {
+                    to[x].b = from[x].b * w;
+                    to[x].g = from[x].g * w;
+                    to[x].r = from[x].r * w;
+                    to[x].a = from[x].a * w;
+                }
+            } else {
+                for (int x = 0; x < dw; ++x) {
+                    to[x].b += from[x].b * w;
+                    to[x].g += from[x].g * w;
+                    to[x].r += from[x].r * w;
+                    to[x].a += from[x].a * w;
+                }
+            }
+        }
+        std::uint32_t* out = dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x;
+        for (int x = 0; x < dw; ++x) {
+            const Cell& c = line[static_cast<std::size_t>(x)];
+            const std::uint32_t a = ClampChannel(c.a);
+            if (a == 0)
+                continue;
+            const std::uint32_t p = out[x];
+            const std::uint32_t da = p >> 24;
+            const std::uint32_t ia = 256 - a;
+            const std::uint32_t rr = ((ClampChannel(c.r) * a) >> 8) + ((((p >> 16) & 0xFF) * ia) >> 8);
+            const std::uint32_t gg = ((ClampChannel(c.g) * a) >> 8) + ((((p >> 8) & 0xFF) * ia) >> 8);
+            const std::uint32_t bb = ((ClampChannel(c.b) * a) >> 8) + (((p & 0xFF) * ia) >> 8);
+            const std::uint32_t fa = da + (255 - da) * a / 255;
+            out[x] = (fa << 24) | (rr << 16) | (gg << 8) | bb;
+        }
+    }
 }
 
 // Nearest-sample stretch; positions accumulate one step per row and column.
@@ -233,30 +293,39 @@ void NearestStretch(const std::uint32_t* src, const Image& source, const Rect& s
     const std::uint32_t ca = static_cast<std::uint32_t>(color.alpha);
     const std::uint32_t tr = static_cast<std::uint32_t>(color.red), tg = static_cast<std::uint32_t>(color.green),
                         tb = static_cast<std::uint32_t>(color.blue);
+    // Every row walks the same columns: accumulate them once.
+    std::vector<int> cols(static_cast<std::size_t>(d.width));
+    double sx = s.x;
+    for (int j = 0; j < d.width; ++j, sx += xStep)
+        cols[static_cast<std::size_t>(j)] = std::min(static_cast<int>(sx), lastCol);  // clamp: rounding only
     double sy = s.y;
     for (int i = 0; i < d.height; ++i, sy += yStep) {
-        // The clamps only guard against rounding in the accumulated position.
         const int row = std::min(static_cast<int>(sy), lastRow);
         const std::uint32_t* srow = src + static_cast<std::size_t>(row) * source.mWidth;
         std::uint32_t* out = dst + static_cast<std::size_t>(d.y + i) * dstStride + d.x;
-        double sx = s.x;
-        for (int j = 0; j < d.width; ++j, sx += xStep) {
-            const std::uint32_t p = srow[std::min(static_cast<int>(sx), lastCol)];
+        for (int j = 0; j < d.width; ++j) {
+            const std::uint32_t p = srow[cols[static_cast<std::size_t>(j)]];
             if (!tinted) {
-                out[j] = Blend::OverBlit(out[j], p, p >> 24);
+                const std::uint32_t a = p >> 24;
+                if (a == 0)
+                    continue;
+                const std::uint32_t dp = out[j];
+                // Over an opaque pixel the over rule's alpha stays 255 and
+                // its weight is the source alpha itself.
+                out[j] = (dp >> 24) == 255 ? 0xFF000000u | Blend::MixBlit(dp, p, a) : Blend::OverBlit(dp, p, a);
                 continue;
             }
             const std::uint32_t a = ca * (p >> 24) / 255;
             if (a == 0)
                 continue;
-            const std::uint32_t d = out[j];
-            const std::uint32_t da = d >> 24;
+            const std::uint32_t dp = out[j];
+            const std::uint32_t da = dp >> 24;
             const std::uint32_t fa = da + (255 - da) * a / 255;
             const std::uint32_t w = a * 255 / fa;
             const std::uint32_t iw = 256 - w;
-            const std::uint32_t r = (w * ((p >> 16) & 0xFF) * tr / 256 + iw * ((d >> 16) & 0xFF)) / 256;
-            const std::uint32_t g = (w * ((p >> 8) & 0xFF) * tg / 256 + iw * ((d >> 8) & 0xFF)) / 256;
-            const std::uint32_t b = (w * (p & 0xFF) * tb / 256 + iw * (d & 0xFF)) / 256;
+            const std::uint32_t r = (w * ((p >> 16) & 0xFF) * tr / 256 + iw * ((dp >> 16) & 0xFF)) / 256;
+            const std::uint32_t g = (w * ((p >> 8) & 0xFF) * tg / 256 + iw * ((dp >> 8) & 0xFF)) / 256;
+            const std::uint32_t b = (w * (p & 0xFF) * tb / 256 + iw * (dp & 0xFF)) / 256;
             out[j] = (fa << 24) | (r << 16) | (g << 8) | b;
         }
     }
