@@ -1,0 +1,61 @@
+#pragma once
+// Shared state behind DrawDriver, DrawDevice and their surfaces. Only the
+// drawing layer's own sources include this.
+#include "platform/DrawDevice.h"
+
+#include <array>
+#include <mutex>
+
+namespace Vorn::Plat {
+
+struct DrawDriverState {
+    explicit DrawDriverState(DrawDriverSetup s);
+
+    // Recursive: releasing the last reference to a surface inside a locked
+    // section runs its destructor, which takes the lock again.
+    mutable std::recursive_mutex mutex;
+    DrawDriverSetup setup;
+    DisplayMode mode;
+    const DrawDeviceState* exclusiveOwner = nullptr;
+    uint64_t videoUsed = 0;
+    std::vector<std::weak_ptr<Surface>> surfaces;
+
+    struct Fault {
+        DDResult code = DD_OK;
+        int count = 0;
+        int skip = 0;
+    };
+    std::array<Fault, size_t(DrawOp::Count)> faults{};
+    std::array<uint64_t, size_t(DrawOp::Count)> calls{};
+
+    // Counts a call of op and answers the injected failure, if one is due.
+    // Lock held.
+    DDResult Enter(DrawOp op);
+    PixelFormat FormatForDepth(int bitsPerPixel) const;
+    // Makes mode current; a change loses every video-memory surface.
+    void ChangeMode(const DisplayMode& newMode);
+    // Loses the video-memory surfaces of one device (null: of all).
+    void LoseSurfaces(const DrawDeviceState* device);
+};
+
+struct DrawDeviceState {
+    std::shared_ptr<DrawDriverState> driver;
+    uint32_t level = 0;           // DDSCL_* flags in force, 0 before the first call
+    DrawWindowId window = 0;
+    bool changedMode = false;     // this device moved away from the desktop mode
+    std::weak_ptr<Surface> primary;
+
+    bool Exclusive() const { return (level & DDSCL_EXCLUSIVE) != 0; }
+};
+
+// Same size and depth (the refresh rate does not change a surface).
+inline bool SameMode(const DisplayMode& a, const DisplayMode& b)
+{
+    return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel;
+}
+
+// Row length in bytes of a surface: padded to 16 bytes so that callers
+// which ignore the pitch show up at once.
+int32_t SurfacePitch(int32_t width, int bitsPerPixel);
+
+}  // namespace Vorn::Plat

@@ -1,0 +1,558 @@
+#include "platform/Surface.h"
+
+#include "platform/DrawDeviceState.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace Vorn::Plat {
+
+namespace {
+
+std::atomic<uint32_t> gNextStorageId{1};
+
+bool Inside(const DrawRect& r, int32_t width, int32_t height)
+{
+    return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height && r.left <= r.right &&
+           r.top <= r.bottom;
+}
+
+bool Inverted(const DrawRect& r) { return r.right < r.left || r.bottom < r.top; }
+
+DrawRect Union(const DrawRect& a, const DrawRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+template <int B>
+inline uint32_t Load(const uint8_t* p)
+{
+    if constexpr (B == 1) {
+        return *p;
+    } else if constexpr (B == 3) {
+        return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    } else if constexpr (B == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    } else {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+}
+
+template <int B>
+inline void Store(uint8_t* p, uint32_t v)
+{
+    if constexpr (B == 1) {
+        *p = uint8_t(v);
+    } else if constexpr (B == 3) {
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+    } else if constexpr (B == 2) {
+        uint16_t w = uint16_t(v);
+        std::memcpy(p, &w, 2);
+    } else {
+        std::memcpy(p, &v, 4);
+    }
+}
+
+// One destination row segment from the source columns in cols (byte
+// offsets of whole pixels from srcRow), skipping keyed pixels.
+template <int B>
+void CopyRow(uint8_t* dst, const uint8_t* srcRow, const int32_t* cols, int32_t n, bool keyed, uint32_t key,
+             uint32_t keyMask)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t p = Load<B>(srcRow + size_t(cols[i]) * B);
+        if (keyed && (p & keyMask) == key)
+            continue;
+        Store<B>(dst + size_t(i) * B, p);
+    }
+}
+
+template <int B>
+void FillRow(uint8_t* dst, int32_t n, uint32_t value)
+{
+    for (int32_t i = 0; i < n; ++i)
+        Store<B>(dst + size_t(i) * B, value);
+}
+
+uint32_t KeyMask(const PixelFormat& f)
+{
+    if (f.IsPalettized())
+        return 0xFF;
+    return f.redMask | f.greenMask | f.blueMask | f.alphaMask;
+}
+
+// Source pixel for destination offset i of n, when n destination pixels show
+// m source pixels: the source pixel under the destination pixel's centre.
+inline int32_t MapCentre(int64_t i, int64_t n, int64_t m) { return static_cast<int32_t>(((2 * i + 1) * m) / (2 * n)); }
+
+}  // namespace
+
+Surface::Surface(std::shared_ptr<DrawDeviceState> device, int32_t width, int32_t height, const PixelFormat& format,
+                 uint32_t caps, uint32_t caps2, bool videoMemory)
+    : mDevice(std::move(device)),
+      mDriver(mDevice->driver.get()),
+      mWidth(width),
+      mHeight(height),
+      mPitch(SurfacePitch(width, format.bitsPerPixel)),
+      mFormat(format),
+      mCaps(caps),
+      mCaps2(caps2),
+      mVideoMemory(videoMemory)
+{
+    mPixels.assign(size_t(mPitch) * size_t(mHeight), 0);
+    mStorageId = gNextStorageId++;
+    mMode = mDriver->mode;
+    if (mVideoMemory)
+        mDriver->videoUsed += mPixels.size();
+}
+
+Surface::~Surface()
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (mVideoMemory)
+        mDriver->videoUsed -= std::min<uint64_t>(mDriver->videoUsed, size_t(mPitch) * size_t(mHeight));
+}
+
+uint32_t Surface::Caps() const { return mCaps | (mVideoMemory ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY); }
+
+bool Surface::IsLocked() const
+{
+    std::lock_guard lock(mDriver->mutex);
+    return mLocked;
+}
+
+std::vector<Surface*> Surface::ChainLocked()
+{
+    std::vector<Surface*> chain{this};
+    for (auto& b : mBackBuffers)
+        chain.push_back(b.get());
+    return chain;
+}
+
+void Surface::FillPattern() { std::fill(mPixels.begin(), mPixels.end(), uint8_t(0xCD)); }
+
+bool Surface::IsVisibleLocked() const { return mPrimary; }
+
+void Surface::PresentLocked(const DrawRect& dirty)
+{
+    const std::shared_ptr<Presenter>& presenter = mDriver->setup.presenter;
+    if (!presenter || !IsVisibleLocked())
+        return;
+    const DrawRect whole{0, 0, mWidth, mHeight};
+    DrawRect region = whole;
+    if (!mDevice->Exclusive()) {
+        // Windowed: the screen shows the window's client area of the primary.
+        DrawWindowId window = mDevice->window;
+        if (mClipper && mClipper->mWindow)
+            window = mClipper->mWindow;
+        DrawRect client;
+        if (window && mDriver->setup.windowClientRect && mDriver->setup.windowClientRect(window, client))
+            region = IntersectRects(client, whole);
+    }
+    DrawRect changed = IntersectRects(dirty, region);
+    if (region.IsEmpty() || changed.IsEmpty())
+        return;
+    uint32_t palette[256];
+    FrameView frame;
+    frame.pixels = mPixels.data() + size_t(region.top) * mPitch + size_t(region.left) * mFormat.BytesPerPixel();
+    frame.pitch = mPitch;
+    frame.width = region.Width();
+    frame.height = region.Height();
+    frame.format = mFormat;
+    if (mFormat.IsPalettized()) {
+        if (mPalette)
+            mPalette->ToArgb(palette);
+        else
+            std::fill(std::begin(palette), std::end(palette), 0u);
+        frame.palette = palette;
+    }
+    presenter->Present(frame, DrawRect{changed.left - region.left, changed.top - region.top,
+                                       changed.right - region.left, changed.bottom - region.top});
+}
+
+DDResult Surface::Lock(const DrawRect* rect, SurfaceDesc& desc, uint32_t flags)
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (DDResult r = mDriver->Enter(DrawOp::Lock); r != DD_OK)
+        return r;
+    if ((flags & ~(DDLOCK_WAIT | DDLOCK_READONLY | DDLOCK_WRITEONLY | DDLOCK_NOSYSLOCK)) ||
+        ((flags & DDLOCK_READONLY) && (flags & DDLOCK_WRITEONLY)))
+        return DDERR_INVALIDPARAMS;
+    if (mLost)
+        return DDERR_SURFACELOST;
+    if (mLocked)
+        return DDERR_SURFACEBUSY;
+    DrawRect r = rect ? *rect : DrawRect{0, 0, mWidth, mHeight};
+    if (!Inside(r, mWidth, mHeight) || r.IsEmpty())
+        return DDERR_INVALIDRECT;
+    mLocked = true;
+    mLockWrites = !(flags & DDLOCK_READONLY);
+    mLockRect = r;
+    desc = SurfaceDesc{};
+    desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_LPSURFACE;
+    desc.width = mWidth;
+    desc.height = mHeight;
+    desc.pitch = mPitch;
+    desc.pixelFormat = mFormat;
+    desc.caps = Caps();
+    desc.caps2 = mCaps2;
+    if (mHasKey) {
+        desc.flags |= DDSD_CKSRCBLT;
+        desc.srcColorKey = mKey;
+    }
+    desc.surface = mPixels.data() + size_t(r.top) * mPitch + size_t(r.left) * mFormat.BytesPerPixel();
+    return DD_OK;
+}
+
+DDResult Surface::Unlock(const DrawRect* rect)
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (DDResult r = mDriver->Enter(DrawOp::Unlock); r != DD_OK)
+        return r;
+    if (!mLocked)
+        return DDERR_NOTLOCKED;
+    if (rect && !(*rect == mLockRect))
+        return DDERR_INVALIDRECT;
+    mLocked = false;
+    if (mLockWrites && !mLost)
+        PresentLocked(mLockRect);
+    return DD_OK;
+}
+
+DDResult Surface::Blt(const DrawRect* destRect, Surface* source, const DrawRect* sourceRect, uint32_t flags,
+                      const BltFx* fx)
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (DDResult r = mDriver->Enter(DrawOp::Blt); r != DD_OK)
+        return r;
+    const uint32_t known = DDBLT_ASYNC | DDBLT_COLORFILL | DDBLT_DDFX | DDBLT_KEYSRC | DDBLT_KEYSRCOVERRIDE | DDBLT_WAIT;
+    if (flags & ~known)
+        return DDERR_INVALIDPARAMS;
+    const bool fill = (flags & DDBLT_COLORFILL) != 0;
+    if (fill ? (source || !fx || (flags & (DDBLT_KEYSRC | DDBLT_KEYSRCOVERRIDE))) : !source)
+        return DDERR_INVALIDPARAMS;
+    if ((flags & DDBLT_KEYSRC) && (flags & DDBLT_KEYSRCOVERRIDE))
+        return DDERR_INVALIDPARAMS;
+    if ((flags & (DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE)) && !fx)
+        return DDERR_INVALIDPARAMS;
+    if ((flags & DDBLT_DDFX) && (fx->ddfx & ~DDBLTFX_ARITHSTRETCHY))
+        return DDERR_UNSUPPORTED;
+    if (source && source->mDriver != mDriver)
+        return DDERR_INVALIDPARAMS;
+    if (mLost || (source && source->mLost))
+        return DDERR_SURFACELOST;
+    if (mLocked || (source && source->mLocked))
+        return DDERR_SURFACEBUSY;
+    if (source && !(source->mFormat == mFormat))
+        return DDERR_INVALIDPIXELFORMAT;
+    const DrawRect dest = destRect ? *destRect : DrawRect{0, 0, mWidth, mHeight};
+    if (Inverted(dest))
+        return DDERR_INVALIDRECT;
+    DrawRect src;
+    if (source) {
+        src = sourceRect ? *sourceRect : DrawRect{0, 0, source->mWidth, source->mHeight};
+        if (!Inside(src, source->mWidth, source->mHeight) || (src.IsEmpty() && !dest.IsEmpty()))
+            return DDERR_INVALIDRECT;
+    }
+    ColorKey key;
+    const ColorKey* keyUsed = nullptr;
+    if (flags & DDBLT_KEYSRC) {
+        if (!source->mHasKey)
+            return DDERR_NOCOLORKEY;
+        key = source->mKey;
+        keyUsed = &key;
+    } else if (flags & DDBLT_KEYSRCOVERRIDE) {
+        key = fx->srcColorKey;
+        keyUsed = &key;
+    }
+    return BltLocked(dest, source, src, true, fill, fill ? fx->fillColor : 0, keyUsed);
+}
+
+DDResult Surface::BltFast(int32_t x, int32_t y, Surface* source, const DrawRect* sourceRect, uint32_t flags)
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (DDResult r = mDriver->Enter(DrawOp::BltFast); r != DD_OK)
+        return r;
+    if ((flags & ~(DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT)) || !source || source->mDriver != mDriver)
+        return DDERR_INVALIDPARAMS;
+    if (mClipper)
+        return DDERR_BLTFASTCANTCLIP;
+    if (mLost || source->mLost)
+        return DDERR_SURFACELOST;
+    if (mLocked || source->mLocked)
+        return DDERR_SURFACEBUSY;
+    if (!(source->mFormat == mFormat))
+        return DDERR_INVALIDPIXELFORMAT;
+    const DrawRect src = sourceRect ? *sourceRect : DrawRect{0, 0, source->mWidth, source->mHeight};
+    if (!Inside(src, source->mWidth, source->mHeight) || src.IsEmpty())
+        return DDERR_INVALIDRECT;
+    // No clipping: the whole copy must land on the surface.
+    if (x < 0 || y < 0 || int64_t(x) + src.Width() > mWidth || int64_t(y) + src.Height() > mHeight)
+        return DDERR_INVALIDRECT;
+    ColorKey key;
+    const ColorKey* keyUsed = nullptr;
+    if (flags & DDBLTFAST_SRCCOLORKEY) {
+        if (!source->mHasKey)
+            return DDERR_NOCOLORKEY;
+        key = source->mKey;
+        keyUsed = &key;
+    }
+    return BltLocked(DrawRect{x, y, x + src.Width(), y + src.Height()}, source, src, false, false, 0, keyUsed);
+}
+
+DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRect& src, bool useClipper, bool fill,
+                            uint32_t fillValue, const ColorKey* key)
+{
+    if (dest.IsEmpty())
+        return DD_OK;
+    const DrawRect whole{0, 0, mWidth, mHeight};
+    std::vector<DrawRect> clips;
+    if (useClipper && mClipper) {
+        bool unrestricted = false;
+        if (!mClipper->Resolve(clips, unrestricted))
+            return DDERR_NOCLIPLIST;
+        if (unrestricted)
+            clips.assign(1, whole);
+    } else {
+        clips.assign(1, whole);
+    }
+    const int bytes = mFormat.BytesPerPixel();
+
+    // Reading and writing one surface: take the source pixels first, so an
+    // overlapping copy reads the picture as it was before the Blt.
+    const uint8_t* srcBase = nullptr;
+    int32_t srcPitch = 0;
+    int32_t srcX0 = 0, srcY0 = 0;   // source coordinates of srcBase
+    std::vector<uint8_t> copy;
+    if (source == this) {
+        srcPitch = src.Width() * bytes;
+        copy.resize(size_t(srcPitch) * src.Height());
+        for (int32_t row = 0; row < src.Height(); ++row)
+            std::memcpy(copy.data() + size_t(row) * srcPitch,
+                        mPixels.data() + size_t(src.top + row) * mPitch + size_t(src.left) * bytes, size_t(srcPitch));
+        srcBase = copy.data();
+        srcX0 = src.left;
+        srcY0 = src.top;
+    } else if (source) {
+        srcBase = source->mPixels.data();
+        srcPitch = source->mPitch;
+    }
+
+    uint32_t value = fillValue;
+    if (bytes < 4)
+        value &= (1u << (bytes * 8)) - 1;
+    const uint32_t keyMask = KeyMask(mFormat);
+    const uint32_t keyValue = key ? key->low & keyMask : 0;
+    const bool stretched = source && (src.Width() != dest.Width() || src.Height() != dest.Height());
+
+    DrawRect dirty;
+    std::vector<int32_t> cols;
+    for (const DrawRect& clip : clips) {
+        DrawRect area = IntersectRects(IntersectRects(clip, whole), dest);
+        if (area.IsEmpty())
+            continue;
+        dirty = Union(dirty, area);
+        const int32_t n = area.Width();
+        if (!fill) {
+            cols.resize(size_t(n));
+            for (int32_t i = 0; i < n; ++i)
+                cols[size_t(i)] = src.left - srcX0 + MapCentre(area.left - dest.left + i, dest.Width(), src.Width());
+        }
+        for (int32_t y = area.top; y < area.bottom; ++y) {
+            uint8_t* dst = mPixels.data() + size_t(y) * mPitch + size_t(area.left) * bytes;
+            if (fill) {
+                switch (bytes) {
+                case 1: FillRow<1>(dst, n, value); break;
+                case 2: FillRow<2>(dst, n, value); break;
+                case 3: FillRow<3>(dst, n, value); break;
+                default: FillRow<4>(dst, n, value); break;
+                }
+                continue;
+            }
+            const int32_t sy = src.top - srcY0 + MapCentre(y - dest.top, dest.Height(), src.Height());
+            const uint8_t* srcRow = srcBase + size_t(sy) * srcPitch;
+            if (!stretched && !key) {
+                std::memcpy(dst, srcRow + size_t(cols[0]) * bytes, size_t(n) * bytes);
+                continue;
+            }
+            switch (bytes) {
+            case 1: CopyRow<1>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
+            case 2: CopyRow<2>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
+            case 3: CopyRow<3>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
+            default: CopyRow<4>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
+            }
+        }
+    }
+    if (!dirty.IsEmpty())
+        PresentLocked(dirty);
+    return DD_OK;
+}
+
+DDResult Surface::Flip(Surface* target, uint32_t flags)
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (DDResult r = mDriver->Enter(DrawOp::Flip); r != DD_OK)
+        return r;
+    if (flags & ~DDFLIP_WAIT)
+        return DDERR_INVALIDPARAMS;
+    if (!mPrimary || mBackBuffers.empty())
+        return DDERR_NOTFLIPPABLE;
+    if (target && target != mBackBuffers.front().get())
+        return DDERR_INVALIDPARAMS;
+    if (!mDevice->Exclusive())
+        return DDERR_NOEXCLUSIVEMODE;
+    std::vector<Surface*> chain = ChainLocked();
+    for (Surface* s : chain)
+        if (s->mLost)
+            return DDERR_SURFACELOST;
+    for (Surface* s : chain)
+        if (s->mLocked)
+            return DDERR_SURFACEBUSY;
+    // The memory moves, not the interfaces: the front shows what the first
+    // back buffer held, and the last back buffer gets the old front.
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        std::swap(chain[i]->mPixels, chain[i + 1]->mPixels);
+        std::swap(chain[i]->mStorageId, chain[i + 1]->mStorageId);
+    }
+    PresentLocked({0, 0, mWidth, mHeight});
+    return DD_OK;
+}
+
+DDResult Surface::GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out)
+{
+    std::lock_guard lock(mDriver->mutex);
+    out.reset();
+    if (DDResult r = mDriver->Enter(DrawOp::GetAttachedSurface); r != DD_OK)
+        return r;
+    if (!(caps & (DDSCAPS_BACKBUFFER | DDSCAPS_FLIP)) || (caps & ~(DDSCAPS_BACKBUFFER | DDSCAPS_FLIP)))
+        return DDERR_INVALIDPARAMS;
+    if (mBackBuffers.empty())
+        return DDERR_NOTFOUND;
+    out = mBackBuffers.front();
+    return DD_OK;
+}
+
+DDResult Surface::GetSurfaceDesc(SurfaceDesc& desc) const
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (DDResult r = mDriver->Enter(DrawOp::GetSurfaceDesc); r != DD_OK)
+        return r;
+    desc = SurfaceDesc{};
+    desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc.width = mWidth;
+    desc.height = mHeight;
+    desc.pitch = mPitch;
+    desc.pixelFormat = mFormat;
+    desc.caps = Caps();
+    desc.caps2 = mCaps2;
+    if (!mBackBuffers.empty()) {
+        desc.flags |= DDSD_BACKBUFFERCOUNT;
+        desc.backBufferCount = int32_t(mBackBuffers.size());
+    }
+    if (mHasKey) {
+        desc.flags |= DDSD_CKSRCBLT;
+        desc.srcColorKey = mKey;
+    }
+    return DD_OK;
+}
+
+DDResult Surface::SetColorKey(uint32_t flags, const ColorKey* key)
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (DDResult r = mDriver->Enter(DrawOp::SetColorKey); r != DD_OK)
+        return r;
+    if (flags != DDCKEY_SRCBLT)
+        return DDERR_INVALIDPARAMS;
+    mHasKey = key != nullptr;
+    mKey = key ? *key : ColorKey{};
+    return DD_OK;
+}
+
+DDResult Surface::GetColorKey(uint32_t flags, ColorKey& key) const
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (flags != DDCKEY_SRCBLT)
+        return DDERR_INVALIDPARAMS;
+    if (!mHasKey)
+        return DDERR_NOCOLORKEY;
+    key = mKey;
+    return DD_OK;
+}
+
+DDResult Surface::IsLost() const
+{
+    std::lock_guard lock(mDriver->mutex);
+    return mLost ? DDERR_SURFACELOST : DD_OK;
+}
+
+DDResult Surface::Restore()
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (DDResult r = mDriver->Enter(DrawOp::Restore); r != DD_OK)
+        return r;
+    if (!mLost)
+        return DD_OK;
+    if (mImplicit)
+        return DDERR_IMPLICITLYCREATED;   // restored with its primary
+    // A surface whose size or layout came from the display mode cannot come
+    // back in another mode.
+    if (mPrimary && !SameMode(mMode, mDriver->mode))
+        return DDERR_WRONGMODE;
+    if (!mFormatGiven && !(mDriver->FormatForDepth(mDriver->mode.bitsPerPixel) == mFormat))
+        return DDERR_WRONGMODE;
+    for (Surface* s : ChainLocked()) {
+        s->mLost = false;
+        s->FillPattern();
+    }
+    PresentLocked({0, 0, mWidth, mHeight});
+    return DD_OK;
+}
+
+DDResult Surface::SetClipper(std::shared_ptr<Clipper> clipper)
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (DDResult r = mDriver->Enter(DrawOp::SetClipper); r != DD_OK)
+        return r;
+    mClipper = std::move(clipper);
+    return DD_OK;
+}
+
+std::shared_ptr<Clipper> Surface::GetClipper() const
+{
+    std::lock_guard lock(mDriver->mutex);
+    return mClipper;
+}
+
+DDResult Surface::SetPalette(std::shared_ptr<Palette> palette)
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (DDResult r = mDriver->Enter(DrawOp::SetPalette); r != DD_OK)
+        return r;
+    if (palette && !mFormat.IsPalettized())
+        return DDERR_NOTPALETTIZED;
+    mPalette = std::move(palette);
+    if (!mLost)
+        PresentLocked({0, 0, mWidth, mHeight});
+    return DD_OK;
+}
+
+DDResult Surface::GetPalette(std::shared_ptr<Palette>& palette) const
+{
+    std::lock_guard lock(mDriver->mutex);
+    palette = mPalette;
+    return palette ? DD_OK : DDERR_NOPALETTEATTACHED;
+}
+
+}  // namespace Vorn::Plat
