@@ -337,7 +337,8 @@ DisplayMode SdlHost::GetDesktopMode() const {
     mode.width = m.w;
     mode.height = m.h;
     // Padded formats count their padding, as Windows reports 32 for 8:8:8.
-    mode.bitsPerPixel = SDL_BYTESPERPIXEL(m.format) ? SDL_BYTESPERPIXEL(m.format) * 8 : 32;
+    const int bytes = static_cast<int>(SDL_BYTESPERPIXEL(m.format));
+    mode.bitsPerPixel = bytes > 0 ? bytes * 8 : 32;
     mode.refreshRate = m.refresh_rate;
     return mode;
 }
