@@ -118,6 +118,9 @@ std::string StoredName(const std::string& raw) {
 namespace PakHandleOps {
 
 PakFileHandle* OpenDisk(std::string_view name, std::string_view mode) {
+    // fopen takes a folder for reading here; it is no file to read.
+    if (Vorn::Plat::IsFolder(name))
+        return nullptr;
     std::string m = UpperKey(mode);
     FILE* f = (m == "R" || m == "RT") ? OpenTextFile(name)
                                       : Vorn::Plat::OpenFile(name, std::string(mode).c_str());

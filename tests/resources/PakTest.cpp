@@ -284,6 +284,7 @@ TEST_F(PakTest, CarriageReturnsInArchivedText) {
 TEST_F(PakTest, DiskFilesWithoutAnInstance) {
     ASSERT_EQ(FindSharedPak(), nullptr);
     EXPECT_EQ(PakOpenFile("missing.txt", "rb"), nullptr);
+    EXPECT_EQ(PakOpenFile(mHome.Path(), "r"), nullptr);   // a folder is no file
     Write("Texts/Notes.txt", "one\r\ntwo\r\rthree\r");
     // Names are looked up ignoring case and with either separator.
     PakFileHandle* h = PakOpenFile("texts\\notes.TXT", "rb");
