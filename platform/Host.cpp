@@ -277,6 +277,11 @@ bool Host::SetWindowTitle(WindowId window, std::u16string_view title) {
     return true;
 }
 
+bool Host::SetWindowIcon(WindowId window, const uint32_t* argb, int width, int height) {
+    const WindowRecord* record = Record(window);
+    return record && !record->invisible && argb && width > 0 && height > 0 && width <= 1024 && height <= 1024;
+}
+
 bool Host::MoveWindow(WindowId window, int x, int y) {
     WindowRecord* record = Record(window);
     if (!record || record->invisible)
@@ -443,13 +448,33 @@ bool Host::FireDueTimer(Message& out) {
     return false;
 }
 
+void Host::InvalidateWindow(WindowId window) {
+    const WindowRecord* record = Record(window);
+    if (!record || record->invisible)
+        return;
+    if (std::find(mNeedPaint.begin(), mNeedPaint.end(), window) == mNeedPaint.end())
+        mNeedPaint.push_back(window);
+}
+
+bool Host::TakePaint(Message& out) {
+    while (!mNeedPaint.empty()) {
+        const WindowId window = mNeedPaint.front();
+        mNeedPaint.erase(mNeedPaint.begin());
+        if (Record(window)) {
+            out = {window, WM_PAINT, 0, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Host::PeekMessage(Message& out) {
     if (TakeQueued(out))
         return true;
     PollNativeEvents();
     if (TakeQueued(out))
         return true;
-    return FireDueTimer(out);
+    return TakePaint(out) || FireDueTimer(out);
 }
 
 LRESULT Host::DispatchMessage(const Message& message) {
@@ -653,7 +678,13 @@ int Host::ShowMessageBox(WindowId owner, std::u16string_view text, std::u16strin
     MessageBoxRecord record;
     record.request = {owner, std::u16string(text), std::u16string(caption), type};
     record.tick = GetTickCount();
+    const WindowRecord* ownerRecord = Record(owner);
+    const bool disablesOwner = ownerRecord && !ownerRecord->invisible;
+    if (disablesOwner)
+        SendMessage({owner, WM_ENABLE, 0, 0});
     std::optional<int> answer = NativeMessageBox(record.request);
+    if (disablesOwner && Record(owner))
+        SendMessage({owner, WM_ENABLE, 1, 0});
     record.shown = answer.has_value();
     record.answer = answer ? *answer : AnswerByPolicy(record.request);
     mBoxLog.push_back(record);

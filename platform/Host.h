@@ -198,6 +198,8 @@ public:
     virtual bool ShowWindow(WindowId window, int command) = 0;
     virtual bool SetForegroundWindow(WindowId window) = 0;
     virtual bool SetWindowTitle(WindowId window, std::u16string_view title);
+    // The window's icon from ARGB pixels (copied); false for a bad size.
+    virtual bool SetWindowIcon(WindowId window, const uint32_t* argb, int width, int height);
     // Moves the client-area origin (screen coordinates).
     virtual bool MoveWindow(WindowId window, int x, int y);
 
@@ -215,8 +217,9 @@ public:
 
     // --- messages
     void SetWindowProc(WindowProc proc) { mProc = std::move(proc); }
-    // Takes the next message: posted and input messages in order, then due
-    // timers. False when nothing is waiting; never blocks.
+    // Takes the next message: posted and input messages in order, then one
+    // WM_PAINT per invalidated window, then due timers. False when nothing
+    // is waiting; never blocks.
     bool PeekMessage(Message& out);
     // Hands a message to the window procedure (the default one when none is set).
     LRESULT DispatchMessage(const Message& message);
@@ -224,6 +227,8 @@ public:
     LRESULT SendMessage(const Message& message) { return DispatchMessage(message); }
     // Queues a message behind everything waiting. Any thread.
     void PostMessage(const Message& message);
+    // Marks a window for repainting: one WM_PAINT comes once the queue is empty.
+    void InvalidateWindow(WindowId window);
     // Dispatches everything waiting; returns how many messages that was.
     int PumpMessages();
     // What Windows' default procedure does for the messages that matter
@@ -263,6 +268,9 @@ public:
     WindowId GetCapture() const { return mCapture; }
 
     // --- message boxes
+    // A box with an owner window disables it while it is up: the owner's
+    // procedure gets WM_ENABLE(0) before and WM_ENABLE(1) after, as with any
+    // modal box.
     int ShowMessageBox(WindowId owner, std::u16string_view text, std::u16string_view caption, uint32_t type);
     int ShowMessageBoxNarrow(WindowId owner, std::string_view text, std::string_view caption, uint32_t type);
     // Boxes that are not shown to a person are answered by, in this order:
@@ -335,6 +343,7 @@ protected:
 private:
     bool TakeQueued(Message& out);
     bool FireDueTimer(Message& out);
+    bool TakePaint(Message& out);
 
     struct Timer {
         uint32_t period = 0;
@@ -346,6 +355,7 @@ private:
     std::mutex mQueueLock;
     std::deque<Message> mQueue;
     std::map<std::pair<WindowId, uintptr_t>, Timer> mTimers;
+    std::vector<WindowId> mNeedPaint;
     std::map<std::string, uint32_t, std::less<>> mRegistered;
     WindowId mNextWindow = 1;
     std::atomic<int64_t> mPointerScreen{0};

@@ -306,6 +306,20 @@ bool SdlHost::MoveWindow(WindowId window, int x, int y) {
     return Host::MoveWindow(window, x, y);
 }
 
+bool SdlHost::SetWindowIcon(WindowId window, const uint32_t* argb, int width, int height) {
+    SDL_Window* sdl = GetSdlWindow(window);
+    if (!sdl || !Host::SetWindowIcon(window, argb, width, height))
+        return false;
+    std::vector<uint32_t> pixels(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return false;
+    SDL_SetWindowIcon(sdl, surface);
+    SDL_FreeSurface(surface);
+    return true;
+}
+
 WindowId SdlHost::WindowFromPoint(Point screen) const {
     if (mHeadlessDriver)
         return Host::WindowFromPoint(screen);
@@ -459,6 +473,7 @@ void SdlHost::Translate(const SDL_Event& e) {
             if (mActive == w)
                 NoteDeactivated();
             break;
+        case SDL_WINDOWEVENT_EXPOSED: InvalidateWindow(w); break;
         case SDL_WINDOWEVENT_CLOSE: out.push_back({w, WM_CLOSE, 0, 0}); break;
         default: break;
         }

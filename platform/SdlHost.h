@@ -40,6 +40,7 @@ public:
     bool SetForegroundWindow(WindowId window) override;
     bool SetWindowTitle(WindowId window, std::u16string_view title) override;
     bool MoveWindow(WindowId window, int x, int y) override;
+    bool SetWindowIcon(WindowId window, const uint32_t* argb, int width, int height) override;
     WindowId WindowFromPoint(Point screen) const override;
     Rect GetWorkArea() const override;
     DisplayMode GetDesktopMode() const override;

@@ -308,6 +308,21 @@ TEST_F(HostFixture, PointerInputFollowsWindowAndCapture) {
     EXPECT_EQ(Kinds(Pump()), (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}));
 }
 
+TEST_F(HostFixture, PaintComesOnceAfterQueuedMessagesAndBeforeTimers) {
+    host.SetTimer(main, 1, 10);
+    clock.AdvanceMs(10);
+    host.InvalidateWindow(main);
+    host.InvalidateWindow(main);
+    host.InvalidateWindow(invisible);  // never painted
+    host.PostMessage({main, WM_USER, 0, 0});
+    const std::vector<Message> expected = {
+        {main, WM_USER, 0, 0},
+        {main, WM_PAINT, 0, 0},
+        {main, WM_TIMER, 1, 0},
+    };
+    EXPECT_EQ(Pump(), expected);
+}
+
 TEST_F(HostFixture, DisplayChangeGoesToEveryWindow) {
     host.Inject(ScriptedInput::NewDisplayMode(1280, 1024, 16));
     const std::vector<Message> expected = {
@@ -348,6 +363,7 @@ TEST_F(HostFixture, RegisteredMessagesAreStablePerName) {
 // ----------------------------------------------------------- message boxes
 
 TEST_F(HostFixture, MessageBoxesAreAnsweredByPolicyAndLogged) {
+    seen.clear();
     // Without a policy: the default button.
     EXPECT_EQ(host.ShowMessageBox(main, u"Keep it?", u"Question", MB_YESNO | MB_ICONQUESTION), IDYES);
     EXPECT_EQ(host.ShowMessageBox(main, u"Keep it?", u"Question", MB_YESNO | MB_DEFBUTTON2), IDNO);
@@ -379,7 +395,10 @@ TEST_F(HostFixture, MessageBoxesAreAnsweredByPolicyAndLogged) {
     EXPECT_EQ(log[6].answer, IDOK);
     for (const MessageBoxRecord& r : log)
         EXPECT_FALSE(r.shown);
-    // Nothing reached the window procedure.
+    // Each box with an owner disabled it while up; the one without touched nothing.
+    ASSERT_EQ(seen.size(), 12u);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], (Message{main, WM_ENABLE, i % 2, 0}));
     EXPECT_TRUE(Pump().empty());
 }
 
