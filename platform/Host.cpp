@@ -286,8 +286,11 @@ bool Host::MoveWindow(WindowId window, int x, int y) {
     WindowRecord* record = Record(window);
     if (!record || record->invisible)
         return false;
-    record->x = x;
-    record->y = y;
+    if (record->x != x || record->y != y) {
+        record->x = x;
+        record->y = y;
+        Post({window, WM_MOVE, 0, PackPointLParam(x, y)});
+    }
     return true;
 }
 

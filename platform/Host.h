@@ -200,7 +200,7 @@ public:
     virtual bool SetWindowTitle(WindowId window, std::u16string_view title);
     // The window's icon from ARGB pixels (copied); false for a bad size.
     virtual bool SetWindowIcon(WindowId window, const uint32_t* argb, int width, int height);
-    // Moves the client-area origin (screen coordinates).
+    // Moves the client-area origin (screen coordinates); WM_MOVE reports it.
     virtual bool MoveWindow(WindowId window, int x, int y);
 
     const WindowRecord* GetWindowRecord(WindowId window) const;

@@ -450,9 +450,12 @@ void SdlHost::Translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SHOWN: record->visible = true; break;
         case SDL_WINDOWEVENT_HIDDEN: record->visible = false; break;
         case SDL_WINDOWEVENT_MOVED:
-            record->x = e.window.data1;
-            record->y = e.window.data2;
-            out.push_back({w, WM_MOVE, 0, PackPointLParam(record->x, record->y)});
+            // MoveWindow already reported a move to where the window went.
+            if (record->x != e.window.data1 || record->y != e.window.data2) {
+                record->x = e.window.data1;
+                record->y = e.window.data2;
+                out.push_back({w, WM_MOVE, 0, PackPointLParam(record->x, record->y)});
+            }
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             record->width = e.window.data1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <ostream>
 
 namespace Vorn::Plat {
@@ -122,8 +123,25 @@ struct ClockGuard {
 };
 
 // One run against SDL's dummy video driver: real SDL events in, messages out.
+// Sets an environment variable for one scope.
+struct EnvGuard {
+    EnvGuard(const char* name, const char* value) : name(name) {
+        if (const char* old = getenv(name))
+            saved = old;
+        setenv(name, value, 1);
+    }
+    ~EnvGuard() {
+        if (saved)
+            setenv(name, saved->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    const char* name;
+    std::optional<std::string> saved;
+};
+
 TEST(HostSdlSmoke, DummyDriverTranslatesEvents) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EnvGuard driver("SDL_VIDEODRIVER", "dummy");
     std::string error;
     std::unique_ptr<SdlHost> host = SdlHost::Create(&error);
     if (!host)

@@ -83,6 +83,13 @@ TEST_F(HostFixture, WindowsAreRecords) {
     EXPECT_EQ(host.GetMainWindow(), main);
     EXPECT_EQ(host.GetActiveWindow(), main);
 
+    // Moves are reported with the new client origin.
+    EXPECT_TRUE(host.MoveWindow(main, -20, 30));
+    EXPECT_TRUE(host.MoveWindow(main, -20, 30));
+    EXPECT_EQ(Pump(), (std::vector<Message>{{main, WM_MOVE, 0, PackPointLParam(-20, 30)}}));
+    EXPECT_EQ(host.ClientToScreen(main, {0, 0}), (Point{-20, 30}));
+    EXPECT_FALSE(host.MoveWindow(invisible, 1, 1));
+
     // Centred in the work area by default; full screen covers the desktop.
     WindowDesc centred;
     centred.clientWidth = 1000;
