@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
 
@@ -189,6 +193,137 @@ void PlanColumns(const DoubleRect& s, int sy0, int sh, int dh, std::vector<RowTa
             taps[static_cast<std::size_t>(fill[static_cast<std::size_t>(k)]++)] = tap;
 }
 
+// The weights as they normally are: horizontal ones 0..257 adding up to at
+// most 257 per cell, vertical ones 0..256 adding up to at most 256 per row.
+// Then every first-pass sum fits 16 bits (257 x 255 = 65535) and every
+// vertical sum 32 bits unsigned, and the sums are those of the signed path.
+bool WeightsInRange(const HorizontalPlan& plan, const std::vector<RowTap>& taps, const std::vector<int>& start,
+                    int dh, int cellsPerRow)
+{
+    if (plan.enlarging) {
+        for (std::int32_t w : plan.wl)
+            if (w < 0 || w > 257)
+                return false;
+    } else {
+        std::vector<std::int32_t> total(static_cast<std::size_t>(cellsPerRow), 0);
+        for (std::size_t c = 0; c < plan.cl.size(); ++c) {
+            if (plan.wcl[c] < 0 || plan.wcr[c] < 0)
+                return false;
+            total[static_cast<std::size_t>(plan.cl[c])] += plan.wcl[c];
+            total[static_cast<std::size_t>(plan.cr[c])] += plan.wcr[c];
+        }
+        for (std::int32_t t : total)
+            if (t > 257)
+                return false;
+    }
+    for (int k = 1; k <= dh; ++k) {
+        std::int32_t total = 0;
+        for (int t = start[static_cast<std::size_t>(k)]; t < start[static_cast<std::size_t>(k + 1)]; ++t) {
+            const std::int32_t w = taps[static_cast<std::size_t>(t)].weight;
+            if (w < 0 || w > 256)
+                return false;
+            total += w;
+        }
+        if (total > 256)
+            return false;
+    }
+    return true;
+}
+
+// First-pass row in 16-bit sums, four per cell (b, g, r, a).
+template <class Src>
+void FilterRow16(const Src& src, const HorizontalPlan& plan, int sx0, int srcRow, std::uint16_t* row,
+                 int cellsPerRow)
+{
+    if (plan.enlarging) {
+        const int dw = static_cast<int>(plan.wl.size());
+        std::uint16_t* out = row + 4;
+        for (int k = 0; k < dw; ++k, out += 4) {
+            const auto uk = static_cast<std::size_t>(k);
+            const std::uint32_t p = src.At(plan.left[uk], srcRow);
+            const std::uint32_t q = src.At(plan.right[uk], srcRow);
+            const auto w = static_cast<std::uint32_t>(plan.wl[uk]);
+            const std::uint32_t v = 257 - w;
+            out[0] = static_cast<std::uint16_t>((p & 0xFF) * w + (q & 0xFF) * v);
+            out[1] = static_cast<std::uint16_t>(((p >> 8) & 0xFF) * w + ((q >> 8) & 0xFF) * v);
+            out[2] = static_cast<std::uint16_t>(((p >> 16) & 0xFF) * w + ((q >> 16) & 0xFF) * v);
+            out[3] = static_cast<std::uint16_t>((p >> 24) * w + (q >> 24) * v);
+        }
+        return;
+    }
+    std::fill(row, row + static_cast<std::ptrdiff_t>(cellsPerRow) * 4, std::uint16_t{0});
+    const int sw = static_cast<int>(plan.cl.size());
+    for (int c = 0; c < sw; ++c) {
+        const auto uc = static_cast<std::size_t>(c);
+        const std::uint32_t p = src.At(sx0 + c, srcRow);
+        const std::uint32_t ch[4] = {p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF, p >> 24};
+        std::uint16_t* l = row + static_cast<std::ptrdiff_t>(plan.cl[uc]) * 4;
+        std::uint16_t* r = row + static_cast<std::ptrdiff_t>(plan.cr[uc]) * 4;
+        const auto wl = static_cast<std::uint32_t>(plan.wcl[uc]);
+        const auto wr = static_cast<std::uint32_t>(plan.wcr[uc]);
+        for (int i = 0; i < 4; ++i) {
+            l[i] = static_cast<std::uint16_t>(l[i] + ch[i] * wl);
+            r[i] = static_cast<std::uint16_t>(r[i] + ch[i] * wr);
+        }
+    }
+}
+
+// line[i] (+)= from[i] x w over n values; 16 x 16 -> 32-bit products.
+inline void WeightedRow(std::uint32_t* line, const std::uint16_t* from, std::uint16_t w, int n, bool first)
+{
+    if (first) {
+        for (int i = 0; i < n; ++i)
+            line[i] = static_cast<std::uint32_t>(from[i]) * w;
+    } else {
+        for (int i = 0; i < n; ++i)
+            line[i] += static_cast<std::uint32_t>(from[i]) * w;
+    }
+}
+
+// Output of the 16-bit path: each pixel takes the sums >> 16 (at most 255
+// there) as colour and alpha a: c := (s_c a >> 8) + (d_c (256 - a) >> 8),
+// alpha := da + (255 - da) a / 255. With a = 0 that is the pixel itself.
+inline void BlendRow(std::uint32_t* out, const std::uint32_t* sums, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k255 = _mm_set1_epi16(255);
+    const __m128i k256 = _mm_set1_epi16(256);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    for (; x + 2 <= n; x += 2) {
+        const __m128i s0 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * x)), 16);
+        const __m128i s1 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * x + 4)), 16);
+        const __m128i sv = _mm_packs_epi32(s0, s1);  // b g r a of two pixels, 16 bits each
+        const __m128i av = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
+        const __m128i dv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + x)), zero);
+        const __m128i colour = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sv, av), 8),
+                                             _mm_srli_epi16(_mm_mullo_epi16(dv, _mm_sub_epi16(k256, av)), 8));
+        // (255 - da) a / 255, exact for products up to 65025: (p + 1 + (p >> 8)) >> 8.
+        const __m128i prod = _mm_mullo_epi16(_mm_sub_epi16(k255, dv), av);
+        const __m128i quot = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(prod, one), _mm_srli_epi16(prod, 8)), 8);
+        const __m128i alpha = _mm_add_epi16(dv, quot);
+        const __m128i result = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(result, zero));
+    }
+#endif
+    for (; x < n; ++x) {
+        const std::uint32_t* c = sums + 4 * x;
+        const std::uint32_t a = c[3] >> 16;
+        if (a == 0)
+            continue;
+        const std::uint32_t p = out[x];
+        const std::uint32_t da = p >> 24;
+        const std::uint32_t ia = 256 - a;
+        const std::uint32_t rr = (((c[2] >> 16) * a) >> 8) + ((((p >> 16) & 0xFF) * ia) >> 8);
+        const std::uint32_t gg = (((c[1] >> 16) * a) >> 8) + ((((p >> 8) & 0xFF) * ia) >> 8);
+        const std::uint32_t bb = (((c[0] >> 16) * a) >> 8) + (((p & 0xFF) * ia) >> 8);
+        const std::uint32_t fa = da + (255 - da) * a / 255;
+        out[x] = (fa << 24) | (rr << 16) | (gg << 8) | bb;
+    }
+}
+
 template <class Src>
 void FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect& d, const DoubleRect& s,
                      std::uint32_t* dst, int dstStride)
@@ -213,6 +348,7 @@ void FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
     // First-pass rows are made when a destination row first needs them and
     // kept in a small direct-mapped cache, wide enough for the taps of any one
     // destination row, instead of one buffer of every row.
+    const bool narrow = WeightsInRange(plan, taps, start, dh, cellsPerRow);
     int span = 1;
     for (int k = 1; k <= dh; ++k) {
         int lo = sh, hi = -1;
@@ -222,8 +358,29 @@ void FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
         }
         span = std::max(span, hi - lo + 1);
     }
-    std::vector<Cell> cache(static_cast<std::size_t>(span) * cellsPerRow);
     std::vector<int> tag(static_cast<std::size_t>(span), -1);
+    if (narrow) {
+        std::vector<std::uint16_t> cache16(static_cast<std::size_t>(span) * cellsPerRow * 4);
+        std::vector<std::uint32_t> sums(static_cast<std::size_t>(dw) * 4);
+        for (int y = 0; y < dh; ++y) {
+            const int t0 = start[static_cast<std::size_t>(y + 1)], t1 = start[static_cast<std::size_t>(y + 2)];
+            if (t0 == t1)
+                continue;  // no source row reaches this row: every alpha is 0
+            for (int t = t0; t < t1; ++t) {
+                const RowTap tap = taps[static_cast<std::size_t>(t)];
+                const auto slot = static_cast<std::size_t>(tap.row % span);
+                std::uint16_t* cells = &cache16[slot * static_cast<std::size_t>(cellsPerRow) * 4];
+                if (tag[slot] != tap.row) {
+                    FilterRow16(src, plan, sx0, sy0 + tap.row, cells, cellsPerRow);
+                    tag[slot] = tap.row;
+                }
+                WeightedRow(sums.data(), cells + 4, static_cast<std::uint16_t>(tap.weight), dw * 4, t == t0);
+            }
+            BlendRow(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, sums.data(), dw);
+        }
+        return;
+    }
+    std::vector<Cell> cache(static_cast<std::size_t>(span) * cellsPerRow);
     auto rowCells = [&](int row) -> const Cell* {
         const auto slot = static_cast<std::size_t>(row % span);
         Cell* cells = &cache[slot * static_cast<std::size_t>(cellsPerRow)];
