@@ -25,6 +25,21 @@ void OverRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count)
         dst[i] = Blend::OverBlit(dst[i], src[i], src[i] >> 24);
 }
 
+void AddRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
+{
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t sp = src[i], dp = dst[i];
+        std::uint32_t f = p.useAlpha ? sp >> 24 : 1;
+        std::uint32_t out = dp & 0xFF000000u;
+        for (int c = 0; c < 3; ++c) {
+            int bit = 16 - 8 * c;
+            std::uint32_t sum = (dp >> bit & 0xFF) + (((sp >> bit & 0xFF) * p.m[c] * f) >> p.shift);
+            out |= (sum > 255 ? 255 : sum) << bit;
+        }
+        dst[i] = out;
+    }
+}
+
 #if defined(__SSE2__)
 
 namespace {
@@ -80,6 +95,42 @@ void RunPathRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
     RunPathRowScalar(dst + i, src + i, count - i);
+}
+
+void AddRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
+{
+    // Channels as 16-bit lanes in place: blue and red under 0x00FF00FF, green
+    // and alpha from the word shifted down a byte. Alpha's factor is 0, so the
+    // destination alpha gets nothing added.
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i mRB = _mm_set1_epi32(static_cast<int>(p.m[0] << 16 | p.m[2]));
+    const __m128i mGA = _mm_set1_epi32(static_cast<int>(p.m[1]));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i rb = _mm_mullo_epi16(_mm_and_si128(s, lowBytes), mRB);  // s m, at most 65025
+        __m128i ga = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(s, 8), lowBytes), mGA);
+        if (p.useAlpha) {
+            __m128i f = _mm_srli_epi32(s, 24);
+            f = _mm_or_si128(f, _mm_slli_epi32(f, 16));
+            if (p.shift == 16) {
+                // (s m f) >> 16 is the high half of the 16 x 16-bit product.
+                rb = _mm_mulhi_epu16(rb, f);
+                ga = _mm_mulhi_epu16(ga, f);
+            } else {
+                // Untinted (m = 1): (s f) >> 8.
+                rb = _mm_srli_epi16(_mm_mullo_epi16(rb, f), 8);
+                ga = _mm_srli_epi16(_mm_mullo_epi16(ga, f), 8);
+            }
+        } else if (p.shift == 8) {
+            rb = _mm_srli_epi16(rb, 8);
+            ga = _mm_srli_epi16(ga, 8);
+        }
+        __m128i add = _mm_or_si128(rb, _mm_slli_epi16(ga, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_adds_epu8(d, add));
+    }
+    AddRowScalar(dst + i, src + i, count - i, p);
 }
 
 void OverRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count)
@@ -232,6 +283,11 @@ bool HasAvx2()
 
 #endif
 
+void AddRow(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
+{
+    AddRowSse2(dst, src, count, p);
+}
+
 void RunPathRow(std::uint32_t* dst, const std::uint32_t* src, int count)
 {
     if (HasAvx2())
@@ -258,6 +314,16 @@ void OverRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count)
 void RunPathRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count)
 {
     RunPathRowScalar(dst, src, count);
+}
+
+void AddRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
+{
+    AddRowScalar(dst, src, count, p);
+}
+
+void AddRow(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
+{
+    AddRowScalar(dst, src, count, p);
 }
 
 void RunPathRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)

@@ -23,6 +23,21 @@ void OverRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count);
 void OverRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count);
 void OverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count);  // only when HasAvx2()
 
+// The additive blit: each colour channel becomes min(d_c + add_c, 255) with
+// add_c := (s_c m_c f) >> shift, f being the source alpha when useAlpha is
+// set (else 1); the destination alpha stays. m_c and shift come from the
+// blit's colour: m = 1 and shift 0 or 8 untinted, m = the tint scaled by the
+// colour's alpha and shift 8 or 16 tinted (useAlpha with shift 8 only
+// untinted: the vector form keeps s m f within 16 bits that way).
+struct AddParams {
+    std::uint32_t m[3] = {1, 1, 1};  // red, green, blue; each 0..255
+    int shift = 0;                   // 0, 8 or 16
+    bool useAlpha = false;
+};
+void AddRow(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p);
+void AddRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p);
+void AddRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p);
+
 bool HasAvx2();
 
 }  // namespace Vorn::BlitKernels

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "graphics/BlitKernels.h"
@@ -407,40 +406,19 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
             }
         }
     } else {
-        // The four forms are one: add_c := (s_c m_c f) >> shift, f being the
-        // source alpha when the source has alpha (else 1) and m_c the tint
-        // scaled by the colour's alpha (1 untinted).
-        const uint8_t* table = mApp->GetAdditiveTable();
-        const bool srcAlpha = src->HasAlpha();
-        const uint32_t ta = Chan(color.alpha);
-        uint32_t m[3] = {1, 1, 1};
+        // Saturating byte adds give exactly the add table's min(d + a, 255).
+        BlitKernels::AddParams params;
+        params.useAlpha = src->HasAlpha();
         if (!white) {
-            m[0] = ta * Chan(color.red) / 255;
-            m[1] = ta * Chan(color.green) / 255;
-            m[2] = ta * Chan(color.blue) / 255;
+            const uint32_t ta = Chan(color.alpha);
+            params.m[0] = ta * Chan(color.red) / 255;
+            params.m[1] = ta * Chan(color.green) / 255;
+            params.m[2] = ta * Chan(color.blue) / 255;
         }
-        const int shift = (white ? 0 : 8) + (srcAlpha ? 8 : 0);
-        auto rowLoop = [&](auto useAlpha) {
-            SourceRows rows(src);
-            for (int j = 0; j < h; ++j) {
-                const uint32_t* s = rows.Row(srcRect.x, srcRect.y + j, w);
-                uint32_t* d = dstRow(j);
-                for (int i = 0; i < w; ++i) {
-                    uint32_t sp = s[i];
-                    uint32_t f = useAlpha ? sp >> 24 : 1;
-                    uint32_t ar = ((sp >> 16 & 0xFF) * m[0] * f) >> shift;
-                    uint32_t ag = ((sp >> 8 & 0xFF) * m[1] * f) >> shift;
-                    uint32_t ab = ((sp & 0xFF) * m[2] * f) >> shift;
-                    uint32_t dp = d[i];
-                    d[i] = (dp & 0xFF000000u) | PackRGB(table[(dp >> 16 & 0xFF) + ar], table[(dp >> 8 & 0xFF) + ag],
-                                                        table[(dp & 0xFF) + ab]);
-                }
-            }
-        };
-        if (srcAlpha)
-            rowLoop(std::true_type());
-        else
-            rowLoop(std::false_type());
+        params.shift = (white ? 0 : 8) + (params.useAlpha ? 8 : 0);
+        SourceRows rows(src);
+        for (int j = 0; j < h; ++j)
+            BlitKernels::AddRow(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w), w, params);
     }
     PixelsChanged();
 }

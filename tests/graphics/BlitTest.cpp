@@ -695,3 +695,33 @@ TEST(BlitKernelsTest, BlueIsTruncatedApart)
         EXPECT_EQ(d[0], 0xFF80807Fu) << n;
     }
 }
+
+TEST(BlitKernelsTest, AddRowFormsMatchTheFormula)
+{
+    std::mt19937 rng(700);
+    std::vector<std::uint32_t> src(1027), dst(1027);
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        src[i] = i < 8 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rng());
+        dst[i] = i < 4 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rng());
+    }
+    const Color tints[] = {Color::White, Color(255, 255, 255, 128), Color(255, 254, 0, 255), Color(90, 180, 255, 200)};
+    for (const Color& t : tints) {
+        for (bool useAlpha : {false, true}) {
+            BlitKernels::AddParams p;
+            p.useAlpha = useAlpha;
+            if (!t.EqualsWhite())
+                for (int c = 0; c < 3; ++c)
+                    p.m[c] = static_cast<std::uint32_t>(t.alpha * (c == 0 ? t.red : c == 1 ? t.green : t.blue) / 255);
+            p.shift = (t.EqualsWhite() ? 0 : 8) + (useAlpha ? 8 : 0);
+            auto scalar = dst, vec = dst, dispatched = dst;
+            BlitKernels::AddRowScalar(scalar.data(), src.data(), 1027, p);
+            BlitKernels::AddRowSse2(vec.data(), src.data(), 1027, p);
+            BlitKernels::AddRow(dispatched.data(), src.data(), 1027, p);
+            for (std::size_t i = 0; i < src.size(); ++i) {
+                ASSERT_EQ(scalar[i], RefBlitAdditive(dst[i], src[i], t, useAlpha)) << i;
+                ASSERT_EQ(vec[i], scalar[i]) << i;
+                ASSERT_EQ(dispatched[i], scalar[i]) << i;
+            }
+        }
+    }
+}
