@@ -31,8 +31,12 @@ function(vorn_test_suite folder)
     VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data"
     VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VORN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${tname} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  # One ctest entry per executable: a process per test case costs more in
+  # sanitizer start-up than most of the cases themselves.
+  add_test(NAME ${tname} COMMAND ${tname} --gtest_brief=1
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${tname} PROPERTIES
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
 # vorn_benchmark(<name> <sources...> DEPS <targets...>)
