@@ -6,11 +6,7 @@
 #include <cstdint>
 
 #include "graphics/MemoryImage.h"
-// The rasterizer's types header declares a format enumeration of the same
-// name as ours (unused by its functions); rename it while it is read here.
-#define PixelFormatCode RasterPixelFormatCode
 #include "raster/TriangleRasterizer.h"
-#undef PixelFormatCode
 
 namespace Vorn {
 
@@ -285,33 +281,6 @@ void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect,
     PixelsChanged();
 }
 
-namespace {
-
-// Hands a strip to the triangle rasterizer with a software image as its
-// texture: alpha flags brought up to date first, the 32-bit pixels asked for
-// only once a triangle survives clipping.
-void DrawStrip(const Rect& clip, const Color& color, const TriVertex* strip, int count, MemoryImage* texture,
-               void* pixels, int pitch, PixelFormatCode format, bool bilinear, bool vertexColor)
-{
-    if (texture == nullptr) {
-        RasterizeTriangleStripTexels(clip, color, strip, count, nullptr, pixels, pitch, static_cast<int>(format),
-                                     bilinear, vertexColor);
-        return;
-    }
-    texture->UpdateAlphaFlags();
-    RasterTextureSource source;
-    source.width = texture->GetWidth();
-    source.height = texture->GetHeight();
-    source.hasAlpha = texture->HasAlpha();
-    source.hasTransparency = texture->HasTransparency();
-    source.owner = texture;
-    source.texelsOf = [](void* owner) -> const std::uint32_t* { return static_cast<MemoryImage*>(owner)->GetPixels(); };
-    RasterizeTriangleStripTexels(clip, color, strip, count, &source, pixels, pitch, static_cast<int>(format),
-                                 bilinear, vertexColor);
-}
-
-}  // namespace
-
 void RasterizeTransformedImage(const Rect& srcRect, Image* src, float x, float y, const Matrix3x3& matrix,
                                const Rect& clip, const Color& color, void* pixels, int pitch, PixelFormatCode format,
                                bool bilinear)
@@ -340,7 +309,7 @@ void RasterizeTransformedImage(const Rect& srcRect, Image* src, float x, float y
         strip[i].v = corners[i][3];
         strip[i].color = 0xFFFFFFFF;
     }
-    DrawStrip(clip, color, strip, 4, texture, pixels, pitch, format, bilinear, false);
+    RasterizeTriangleStrip(clip, color, strip, 4, texture, pixels, pitch, static_cast<int>(format), bilinear, false);
 }
 
 void RasterizeTexturedTriangles(Image* texture, int count, const TriVertex (*triangles)[3], const Rect& clip,
@@ -360,7 +329,8 @@ void RasterizeTexturedTriangles(Image* texture, int count, const TriVertex (*tri
             strip[i].y += ty;
             vertexColor = vertexColor || strip[i].color != 0;
         }
-        DrawStrip(clip, color, strip, 3, image, pixels, pitch, format, bilinear, vertexColor);
+        RasterizeTriangleStrip(clip, color, strip, 3, image, pixels, pitch, static_cast<int>(format), bilinear,
+                               vertexColor);
     }
 }
 

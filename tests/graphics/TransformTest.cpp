@@ -441,9 +441,10 @@ protected:
 
 struct MatrixCase {
     const char* what;
-    float scale;
+    float scale;  // 0: a half turn instead
     float x, y;
-    // Destination pixel (X, Y) shows source pixel ((X - x0) / scale, (Y - y0) / scale).
+    // Destination pixel (X, Y) shows source pixel ((X - x0) / scale, (Y - y0) / scale),
+    // or that pixel mirrored both ways when turned.
     int x0, y0, w, h;
 };
 
@@ -454,6 +455,7 @@ TEST_F(TransformRaster, MatrixBlitPlacesTheSourceRectangleAboutItsCentre)
     const MatrixCase cases[] = {
         {"identity", 1, 3 + 4, 2 + 2, 3, 2, 8, 4},
         {"doubled", 2, 3 + 8, 2 + 4, 3, 2, 16, 8},
+        {"half turn", 0, 3 + 4, 2 + 2, 3, 2, 8, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,15 +463,23 @@ TEST_F(TransformRaster, MatrixBlitPlacesTheSourceRectangleAboutItsCentre)
         Load(source, src);
         target.CreateEmpty(30, 20);
         Matrix3x3 m;
-        m.Scale(c.scale, c.scale);
+        if (c.scale == 0)
+            m.Rotate(3.14159265f);
+        else
+            m.Scale(c.scale, c.scale);
         target.BlitTransformed(&source, c.x, c.y, m, Rect(0, 0, 30, 20), Color::White, DrawMode::Normal, sub, false);
         const Picture out = Read(target);
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 30; ++x) {
                 std::uint32_t want = 0;
                 if (x >= c.x0 && x < c.x0 + c.w && y >= c.y0 && y < c.y0 + c.h) {
-                    const int f = int(c.scale);
-                    want = src.At(sub.x + (x - c.x0) / f, sub.y + (y - c.y0) / f);
+                    const int f = c.scale == 0 ? 1 : int(c.scale);
+                    int sx = (x - c.x0) / f, sy = (y - c.y0) / f;
+                    if (c.scale == 0) {
+                        sx = sub.width - 1 - sx;
+                        sy = sub.height - 1 - sy;
+                    }
+                    want = src.At(sub.x + sx, sub.y + sy);
                 }
                 ASSERT_EQ(out.At(x, y), want) << x << "," << y;
             }
