@@ -197,6 +197,8 @@ public:
     // SW_* commands. Restoring a minimised window asks WM_QUERYOPEN first.
     virtual bool ShowWindow(WindowId window, int command) = 0;
     virtual bool SetForegroundWindow(WindowId window) = 0;
+    // Keyboard focus and activation are one here: the same as SetForegroundWindow.
+    bool SetFocus(WindowId window) { return SetForegroundWindow(window); }
     virtual bool SetWindowTitle(WindowId window, std::u16string_view title);
     // The window's icon from ARGB pixels (copied); false for a bad size.
     virtual bool SetWindowIcon(WindowId window, const uint32_t* argb, int width, int height);
