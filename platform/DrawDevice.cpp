@@ -617,8 +617,6 @@ DDResult DrawDevice::GetMonitorFrequency(uint32_t& hz) const
     hz = 0;
     if (DDResult r = d.Enter(DrawOp::GetMonitorFrequency); r != DD_OK)
         return r;
-    if (d.setup.monitorFrequency == 0)
-        return DDERR_UNSUPPORTED;
     hz = d.mode.refreshRate ? uint32_t(d.mode.refreshRate) : d.setup.monitorFrequency;
     return DD_OK;
 }

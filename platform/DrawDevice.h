@@ -64,9 +64,8 @@ struct DrawDriverSetup {
     PixelFormat format16 = PixelFormat::Rgb565();
     PixelFormat format24 = PixelFormat::Rgb888();
     PixelFormat format32 = PixelFormat::Xrgb8888();
-    // What GetMonitorFrequency reports when the mode names no rate; 0 means
-    // the driver cannot tell (the call fails). Vertical blank timing falls
-    // back to 60 Hz then.
+    // What GetMonitorFrequency reports when the mode names no rate, even 0
+    // (a driver without a usable rate). Vertical blank timing then uses 60 Hz.
     uint32_t monitorFrequency = 60;
     uint32_t videoMemoryBytes = 64u << 20;
     // False: WaitForVerticalBlank returns at once.
