@@ -1,0 +1,162 @@
+#include "platform/Presenter.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace Vorn::Plat;
+
+FrameView OnePixel(const PixelFormat& f, const uint8_t* bytes)
+{
+    FrameView v;
+    v.pixels = bytes;
+    v.pitch = 4;
+    v.width = 1;
+    v.height = 1;
+    v.format = f;
+    return v;
+}
+
+TEST(DrawPresenter, ConvertsEachLayoutToOpaqueArgb)
+{
+    struct Case {
+        const char* what;
+        PixelFormat format;
+        uint32_t raw;   // little-endian in memory
+        uint32_t argb;
+    };
+    const PixelFormat bgr565{DDPF_RGB, 16, 0x001F, 0x07E0, 0xF800, 0};
+    const Case cases[] = {
+        {"565 white", PixelFormat::Rgb565(), 0xFFFF, 0xFFFFFFFF},
+        {"565 red", PixelFormat::Rgb565(), 0xF800, 0xFFFF0000},
+        {"565 green", PixelFormat::Rgb565(), 0x07E0, 0xFF00FF00},
+        {"565 blue", PixelFormat::Rgb565(), 0x001F, 0xFF0000FF},
+        {"565 middle", PixelFormat::Rgb565(), (16u << 11) | (32u << 5) | 16u, 0xFF848284},
+        {"565 lowest bits", PixelFormat::Rgb565(), 0x0821, 0xFF080408},
+        {"bgr565 red", bgr565, 0x001F, 0xFFFF0000},
+        {"555 white", PixelFormat::Rgb555(), 0x7FFF, 0xFFFFFFFF},
+        {"555 top bit ignored", PixelFormat::Rgb555(), 0x8000, 0xFF000000},
+        {"555 middle", PixelFormat::Rgb555(), (16u << 10) | (16u << 5) | 16u, 0xFF848484},
+        {"4444 drops alpha", PixelFormat::Argb4444(), 0x7123, 0xFF112233},
+        {"888", PixelFormat::Rgb888(), 0x123456, 0xFF123456},
+        {"x888 ignores the top byte", PixelFormat::Xrgb8888(), 0xAB123456, 0xFF123456},
+        {"8888 drops alpha", PixelFormat::Argb8888(), 0x00FEDCBA, 0xFFFEDCBA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t bytes[4] = {uint8_t(c.raw), uint8_t(c.raw >> 8), uint8_t(c.raw >> 16), uint8_t(c.raw >> 24)};
+        uint32_t out = 0;
+        ConvertFrameToArgb(OnePixel(c.format, bytes), {0, 0, 1, 1}, &out, 1);
+        EXPECT_EQ(out, c.argb);
+    }
+    // Palette frames read the palette and show it opaque.
+    uint32_t palette[256] = {};
+    palette[3] = 0x00102030;
+    uint8_t index[4] = {3};
+    FrameView v = OnePixel(PixelFormat::Palette8(), index);
+    v.palette = palette;
+    uint32_t out = 0;
+    ConvertFrameToArgb(v, {0, 0, 1, 1}, &out, 1);
+    EXPECT_EQ(out, 0xFF102030u);
+}
+
+TEST(DrawPresenter, LetterboxKeepsTheAspectCentred)
+{
+    EXPECT_EQ(LetterboxRect(800, 600, 800, 600), (DrawRect{0, 0, 800, 600}));
+    EXPECT_EQ(LetterboxRect(800, 600, 1920, 1080), (DrawRect{240, 0, 1680, 1080}));
+    EXPECT_EQ(LetterboxRect(800, 600, 1000, 1000), (DrawRect{0, 125, 1000, 875}));
+    EXPECT_EQ(LetterboxRect(640, 480, 320, 240), (DrawRect{0, 0, 320, 240}));
+    EXPECT_EQ(LetterboxRect(0, 480, 320, 240), DrawRect{});
+    EXPECT_EQ(LetterboxRect(640, 480, 320, 0), DrawRect{});
+}
+
+TEST(DrawPresenter, MemoryPresenterUpdatesOnlyTheDirtyPart)
+{
+    MemoryPresenter presenter;
+    EXPECT_EQ(presenter.FrameCount(), 0u);
+    uint32_t pixels[2 * 4] = {0x111111, 0x222222, 0x333333, 0x444444, 0, 0, 0, 0};   // pitch of 4 pixels
+    FrameView v;
+    v.pixels = reinterpret_cast<const uint8_t*>(pixels);
+    v.pitch = 16;
+    v.width = 2;
+    v.height = 2;
+    v.format = PixelFormat::Xrgb8888();
+    presenter.Present(v, {0, 0, 1, 1});   // the first frame is taken whole
+    EXPECT_EQ(presenter.Pixels(), (std::vector<uint32_t>{0xFF111111, 0xFF222222, 0xFF000000, 0xFF000000}));
+    pixels[0] = pixels[1] = pixels[4] = pixels[5] = 0x999999;
+    presenter.Present(v, {1, 1, 2, 2});
+    EXPECT_EQ(presenter.Pixels(), (std::vector<uint32_t>{0xFF111111, 0xFF222222, 0xFF000000, 0xFF999999}));
+    EXPECT_EQ(presenter.FrameCount(), 2u);
+    EXPECT_EQ(presenter.PixelAt(2, 0), 0u);
+    // Another size starts a whole new frame.
+    v.width = 1;
+    presenter.Present(v, {0, 0, 0, 0});
+    EXPECT_EQ(presenter.Width(), 1);
+    EXPECT_EQ(presenter.Pixels(), (std::vector<uint32_t>{0xFF999999, 0xFF999999}));
+}
+
+// SDL with its dummy video driver only; skipped where even that is missing.
+class DrawSdlPresenter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("SDL_VIDEODRIVER");
+        mOldDriver = old ? old : "";
+        mHadDriver = old != nullptr;
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << "no SDL dummy video: " << SDL_GetError();
+        mVideo = true;
+        mWindow = SDL_CreateWindow("draw test", 0, 0, 400, 100, SDL_WINDOW_HIDDEN);
+        if (!mWindow)
+            GTEST_SKIP() << "no SDL window: " << SDL_GetError();
+    }
+    void TearDown() override
+    {
+        if (mWindow)
+            SDL_DestroyWindow(mWindow);
+        if (mVideo)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (mHadDriver)
+            setenv("SDL_VIDEODRIVER", mOldDriver.c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
+    SDL_Window* mWindow = nullptr;
+    bool mVideo = false;
+    std::string mOldDriver;
+    bool mHadDriver = false;
+};
+
+TEST_F(DrawSdlPresenter, PresentsLetterboxedAndDefersOtherThreads)
+{
+    SdlPresenter presenter(mWindow);
+    if (!presenter.IsReady())
+        GTEST_SKIP() << "no SDL renderer: " << SDL_GetError();
+    uint16_t pixels[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    FrameView v;
+    v.pixels = reinterpret_cast<const uint8_t*>(pixels);
+    v.pitch = 4;
+    v.width = 2;
+    v.height = 2;
+    v.format = PixelFormat::Rgb565();
+    presenter.Present(v, {0, 0, 2, 2});
+    EXPECT_EQ(presenter.FrameCount(), 1u);
+    EXPECT_EQ(presenter.LastDestination(), (DrawRect{150, 0, 250, 100}));
+
+    // From another thread the frame waits for the owner's Flush.
+    std::thread other([&] { presenter.Present(v, {0, 0, 1, 1}); });
+    other.join();
+    EXPECT_EQ(presenter.FrameCount(), 1u);
+    presenter.Flush();
+    EXPECT_EQ(presenter.FrameCount(), 2u);
+    presenter.Flush();   // nothing pending
+    EXPECT_EQ(presenter.FrameCount(), 2u);
+}
+
+}  // namespace
