@@ -248,6 +248,13 @@ WindowId Host::CreateInvisibleWindow(std::u16string_view title) {
 }
 
 bool Host::DestroyWindow(WindowId window) {
+    if (!Record(window) || std::find(mDestroying.begin(), mDestroying.end(), window) != mDestroying.end())
+        return false;
+    // The procedure hears of it while the window still exists (and cannot
+    // destroy it a second time from there).
+    mDestroying.push_back(window);
+    SendMessage({window, WM_DESTROY, 0, 0});
+    std::erase(mDestroying, window);
     WindowRecord* record = Record(window);
     if (!record)
         return false;

@@ -192,7 +192,8 @@ public:
     // An owner-only window: it has an id, receives posted messages and
     // WM_ACTIVATEAPP, and is never shown.
     WindowId CreateInvisibleWindow(std::u16string_view title);
-    // Destroys a window; its timers die and its queued messages are dropped.
+    // Destroys a window after sending it WM_DESTROY; its timers die and its
+    // queued messages are dropped.
     bool DestroyWindow(WindowId window);
     // SW_* commands. Restoring a minimised window asks WM_QUERYOPEN first.
     virtual bool ShowWindow(WindowId window, int command) = 0;
@@ -358,6 +359,7 @@ private:
     std::deque<Message> mQueue;
     std::map<std::pair<WindowId, uintptr_t>, Timer> mTimers;
     std::vector<WindowId> mNeedPaint;
+    std::vector<WindowId> mDestroying;
     std::map<std::string, uint32_t, std::less<>> mRegistered;
     WindowId mNextWindow = 1;
     std::atomic<int64_t> mPointerScreen{0};

@@ -216,6 +216,7 @@ TEST(HostSdlSmoke, DummyDriverTranslatesEvents) {
         {main, WM_LBUTTONDBLCLK, MK_LBUTTON, PackPointLParam(7, 9)},
         {main, WM_LBUTTONUP, 0, PackPointLParam(7, 9)},
         {main, WM_CLOSE, 0, 0},
+        {main, WM_DESTROY, 0, 0},
     };
     EXPECT_EQ(input, expected);
     // The default procedure destroyed the window on WM_CLOSE.

@@ -201,10 +201,12 @@ TEST_F(HostFixture, AltF4BecomesCloseThroughTheDefaultProcedure) {
     EXPECT_EQ(host.GetWindowRecord(main), nullptr);
     EXPECT_EQ(host.GetMainWindow(), 0u);
     ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after.front(), (Message{main, WM_CLOSE, 0, 0}));
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[0], (Message{main, WM_CLOSE, 0, 0}));
+    EXPECT_EQ(after[1], (Message{main, WM_DESTROY, 0, 0}));
     EXPECT_NE(std::find(after.begin(), after.end(), Message{invisible, WM_USER, 3, 4}), after.end());
     EXPECT_NE(std::find(after.begin(), after.end(), Message{invisible, WM_ACTIVATEAPP, 0, 0}), after.end());
-    for (size_t i = 1; i < after.size(); ++i)
+    for (size_t i = 2; i < after.size(); ++i)
         EXPECT_NE(after[i].window, main);
 }
 
