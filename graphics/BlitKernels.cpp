@@ -225,6 +225,43 @@ __attribute__((target("avx2"))) void RunPathRowAvx2(std::uint32_t* dst, const st
     RunPathRowSse2(dst + i, src + i, count - i);
 }
 
+__attribute__((target("avx2"))) void AddRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count,
+                                                const AddParams& p)
+{
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i mRB = _mm256_set1_epi32(static_cast<int>(p.m[0] << 16 | p.m[2]));
+    const __m256i mGA = _mm256_set1_epi32(static_cast<int>(p.m[1]));
+    const int form = p.useAlpha ? (p.shift == 16 ? 2 : 1) : (p.shift == 8 ? 3 : 0);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(s, lowBytes), mRB);
+        __m256i ga = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(s, 8), lowBytes), mGA);
+        __m256i f = _mm256_srli_epi32(s, 24);
+        f = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+        switch (form) {
+        case 1:
+            rb = _mm256_srli_epi16(_mm256_mullo_epi16(rb, f), 8);
+            ga = _mm256_srli_epi16(_mm256_mullo_epi16(ga, f), 8);
+            break;
+        case 2:
+            rb = _mm256_mulhi_epu16(rb, f);
+            ga = _mm256_mulhi_epu16(ga, f);
+            break;
+        case 3:
+            rb = _mm256_srli_epi16(rb, 8);
+            ga = _mm256_srli_epi16(ga, 8);
+            break;
+        default:
+            break;
+        }
+        __m256i add = _mm256_or_si256(rb, _mm256_slli_epi16(ga, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, add));
+    }
+    AddRowSse2(dst + i, src + i, count - i, p);
+}
+
 __attribute__((target("avx2"))) void OverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -271,6 +308,11 @@ void RunPathRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
     RunPathRowSse2(dst, src, count);
 }
 
+void AddRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
+{
+    AddRowSse2(dst, src, count, p);
+}
+
 void OverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
 {
     OverRowSse2(dst, src, count);
@@ -285,7 +327,10 @@ bool HasAvx2()
 
 void AddRow(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
 {
-    AddRowSse2(dst, src, count, p);
+    if (HasAvx2())
+        AddRowAvx2(dst, src, count, p);
+    else
+        AddRowSse2(dst, src, count, p);
 }
 
 void RunPathRow(std::uint32_t* dst, const std::uint32_t* src, int count)
@@ -317,6 +362,11 @@ void RunPathRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count)
 }
 
 void AddRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
+{
+    AddRowScalar(dst, src, count, p);
+}
+
+void AddRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
 {
     AddRowScalar(dst, src, count, p);
 }

@@ -37,6 +37,7 @@ struct AddParams {
 void AddRow(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p);
 void AddRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p);
 void AddRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p);
+void AddRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p);  // only when HasAvx2()
 
 bool HasAvx2();
 

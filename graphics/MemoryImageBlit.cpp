@@ -417,8 +417,12 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
         }
         params.shift = (white ? 0 : 8) + (params.useAlpha ? 8 : 0);
         SourceRows rows(src);
-        for (int j = 0; j < h; ++j)
+        prefetchRow(0);
+        prefetchRow(1);
+        for (int j = 0; j < h; ++j) {
+            prefetchRow(j + 2);
             BlitKernels::AddRow(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w), w, params);
+        }
     }
     PixelsChanged();
 }

@@ -713,13 +713,18 @@ TEST(BlitKernelsTest, AddRowFormsMatchTheFormula)
                 for (int c = 0; c < 3; ++c)
                     p.m[c] = static_cast<std::uint32_t>(t.alpha * (c == 0 ? t.red : c == 1 ? t.green : t.blue) / 255);
             p.shift = (t.EqualsWhite() ? 0 : 8) + (useAlpha ? 8 : 0);
-            auto scalar = dst, vec = dst, dispatched = dst;
+            auto scalar = dst, vec = dst, wide = dst, dispatched = dst;
             BlitKernels::AddRowScalar(scalar.data(), src.data(), 1027, p);
             BlitKernels::AddRowSse2(vec.data(), src.data(), 1027, p);
+            if (BlitKernels::HasAvx2())
+                BlitKernels::AddRowAvx2(wide.data(), src.data(), 1027, p);
+            else
+                wide = scalar;
             BlitKernels::AddRow(dispatched.data(), src.data(), 1027, p);
             for (std::size_t i = 0; i < src.size(); ++i) {
                 ASSERT_EQ(scalar[i], RefBlitAdditive(dst[i], src[i], t, useAlpha)) << i;
                 ASSERT_EQ(vec[i], scalar[i]) << i;
+                ASSERT_EQ(wide[i], scalar[i]) << i;
                 ASSERT_EQ(dispatched[i], scalar[i]) << i;
             }
         }
