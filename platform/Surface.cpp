@@ -18,7 +18,12 @@ bool Inside(const DrawRect& r, int32_t width, int32_t height)
            r.top <= r.bottom;
 }
 
-bool Inverted(const DrawRect& r) { return r.right < r.left || r.bottom < r.top; }
+// Inverted, or so large that its size does not fit the arithmetic.
+bool Unusable(const DrawRect& r)
+{
+    return r.right < r.left || r.bottom < r.top || int64_t(r.right) - r.left > (1 << 30) ||
+           int64_t(r.bottom) - r.top > (1 << 30);
+}
 
 DrawRect Union(const DrawRect& a, const DrawRect& b)
 {
@@ -258,7 +263,7 @@ DDResult Surface::Blt(const DrawRect* destRect, Surface* source, const DrawRect*
     if (source && !(source->mFormat == mFormat))
         return DDERR_INVALIDPIXELFORMAT;
     const DrawRect dest = destRect ? *destRect : DrawRect{0, 0, mWidth, mHeight};
-    if (Inverted(dest))
+    if (Unusable(dest))
         return DDERR_INVALIDRECT;
     DrawRect src;
     if (source) {

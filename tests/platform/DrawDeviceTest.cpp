@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -525,6 +526,46 @@ TEST_F(DrawDeviceInjection, SkipCountAndAlways)
     EXPECT_EQ(DDResultName(DDERR_GENERIC), std::string("DDERR_GENERIC"));
     EXPECT_EQ(DDResultName(0x12345678), nullptr);
     EXPECT_EQ(uint32_t(DDERR_INVALIDPIXELFORMAT), 0x88760091u);
+}
+
+TEST(DrawDriverDefault, ReplacedAndPutBack)
+{
+    std::shared_ptr<DrawDriver> original = GetDrawDriver();
+    ASSERT_TRUE(original);
+    EXPECT_EQ(GetDrawDriver(), original);
+    auto mine = std::make_shared<DrawDriver>();
+    EXPECT_EQ(SetDrawDriver(mine), original);
+    EXPECT_EQ(GetDrawDriver(), mine);
+    SetDrawDriver(nullptr);
+    std::shared_ptr<DrawDriver> fresh = GetDrawDriver();
+    EXPECT_TRUE(fresh);
+    EXPECT_NE(fresh, mine);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MemoryPresenter>(fresh->GetPresenter()));
+    SetDrawDriver(original);
+}
+
+TEST_F(DrawDeviceModes, PrimaryDrawnFromOneThreadWhileAnotherMakesSurfaces)
+{
+    auto primary = Make(PrimaryDesc());
+    auto src = Make(OffscreenDesc(8, 8, driver->CurrentFormat(), DDSCAPS_SYSTEMMEMORY));
+    const uint32_t used = driver->VideoMemoryUsed();
+    const uint64_t frames = presenter->FrameCount();
+    constexpr int kRounds = 300;
+    std::thread cursor([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            DrawRect r{i % 100, i % 50, i % 100 + 8, i % 50 + 8};
+            EXPECT_EQ(primary->Blt(&r, src.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        std::shared_ptr<Surface> s;
+        EXPECT_EQ(device->CreateSurface(OffscreenDesc(16, 16, driver->CurrentFormat(), DDSCAPS_VIDEOMEMORY), s), DD_OK);
+        SurfaceDesc d;
+        EXPECT_EQ(primary->GetSurfaceDesc(d), DD_OK);
+    }
+    cursor.join();
+    EXPECT_EQ(presenter->FrameCount(), frames + kRounds);
+    EXPECT_EQ(driver->VideoMemoryUsed(), used);
 }
 
 // ------------------------------------------------------------ vertical blank

@@ -1,5 +1,6 @@
 #include "DrawTestSupport.h"
 
+#include <climits>
 #include <random>
 
 namespace {
@@ -10,6 +11,8 @@ struct FormatCase {
     const char* name;
     PixelFormat format;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 const FormatCase kFormats[] = {
     {"565", PixelFormat::Rgb565()},     {"555", PixelFormat::Rgb555()},     {"4444", PixelFormat::Argb4444()},
@@ -251,6 +254,8 @@ TEST_F(DrawSurface, BltRefusals)
     DrawRect some{0, 0, 2, 2};
     EXPECT_EQ(a->Blt(nullptr, b.get(), &outsideSource, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
     EXPECT_EQ(a->Blt(&inverted, b.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    DrawRect vast{INT32_MIN, 0, INT32_MAX, 2};
+    EXPECT_EQ(a->Blt(&vast, b.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
     EXPECT_EQ(a->Blt(&some, b.get(), &emptySource, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
     EXPECT_EQ(a->Blt(nullptr, c.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDPIXELFORMAT);
     EXPECT_EQ(a->Blt(nullptr, b.get(), nullptr, DDBLT_KEYSRC, nullptr), DDERR_NOCOLORKEY);
