@@ -171,6 +171,18 @@ DrawDriverSetup DrawDriver::DefaultSetup()
     return s;
 }
 
+DrawDriverSetup DrawDriver::DefaultSetup(const DisplayMode& desktop)
+{
+    DrawDriverSetup s = DefaultSetup();
+    s.desktop = desktop;
+    bool listed = std::any_of(s.modes.begin(), s.modes.end(), [&](const DisplayMode& m) {
+        return SameMode(m, desktop) && (m.refreshRate == 0 || m.refreshRate == desktop.refreshRate);
+    });
+    if (!listed)
+        s.modes.push_back(desktop);
+    return s;
+}
+
 DrawDriver::DrawDriver(DrawDriverSetup setup) : mState(std::make_shared<DrawDriverState>(std::move(setup))) {}
 
 DrawDriver::~DrawDriver() = default;

@@ -65,7 +65,8 @@ private:
 // Shows frames in an SDL window through a streaming texture, letterboxed
 // when the window has another aspect ratio. SDL rendering belongs to the
 // thread that made the presenter: a Present from another thread is kept and
-// drawn by that thread's next Present or Flush.
+// drawn by that thread's next Present or Flush. Destroy it before the window
+// and before SDL's video is shut down.
 class SdlPresenter : public Presenter {
 public:
     explicit SdlPresenter(SDL_Window* window);

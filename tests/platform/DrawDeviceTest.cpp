@@ -544,6 +544,16 @@ TEST(DrawDriverDefault, ReplacedAndPutBack)
     SetDrawDriver(original);
 }
 
+TEST(DrawDriverDefault, SetupAroundADesktopListsIt)
+{
+    DrawDriverSetup wide = DrawDriver::DefaultSetup({2560, 1440, 32, 144});
+    EXPECT_EQ(wide.desktop, (DisplayMode{2560, 1440, 32, 144}));
+    EXPECT_EQ(wide.modes.size(), DrawDriver::DefaultSetup().modes.size() + 1);
+    EXPECT_EQ(wide.modes.back(), wide.desktop);
+    DrawDriverSetup usual = DrawDriver::DefaultSetup({800, 600, 16, 75});
+    EXPECT_EQ(usual.modes, DrawDriver::DefaultSetup().modes);
+}
+
 TEST_F(DrawDeviceModes, PrimaryDrawnFromOneThreadWhileAnotherMakesSurfaces)
 {
     auto primary = Make(PrimaryDesc());
