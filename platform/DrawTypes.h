@@ -27,7 +27,6 @@ inline constexpr uint32_t DDSCAPS_COMPLEX = 0x8;
 inline constexpr uint32_t DDSCAPS_FLIP = 0x10;
 inline constexpr uint32_t DDSCAPS_FRONTBUFFER = 0x20;
 inline constexpr uint32_t DDSCAPS_OFFSCREENPLAIN = 0x40;
-inline constexpr uint32_t DDSCAPS_PALETTE = 0x100;
 inline constexpr uint32_t DDSCAPS_PRIMARYSURFACE = 0x200;
 inline constexpr uint32_t DDSCAPS_SYSTEMMEMORY = 0x800;
 inline constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
