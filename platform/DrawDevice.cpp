@@ -175,11 +175,16 @@ DrawDriverSetup DrawDriver::DefaultSetup(const DisplayMode& desktop)
 {
     DrawDriverSetup s = DefaultSetup();
     s.desktop = desktop;
-    bool listed = std::any_of(s.modes.begin(), s.modes.end(), [&](const DisplayMode& m) {
-        return SameMode(m, desktop) && (m.refreshRate == 0 || m.refreshRate == desktop.refreshRate);
-    });
-    if (!listed)
-        s.modes.push_back(desktop);
+    // The desktop's size at its own depth and at the usual ones, since a
+    // full-screen program asks for the desktop size at its own depth.
+    for (int depth : {desktop.bitsPerPixel, 16, 32}) {
+        DisplayMode m{desktop.width, desktop.height, depth, depth == desktop.bitsPerPixel ? desktop.refreshRate : 0};
+        bool listed = std::any_of(s.modes.begin(), s.modes.end(), [&](const DisplayMode& l) {
+            return SameMode(l, m) && (l.refreshRate == 0 || l.refreshRate == m.refreshRate);
+        });
+        if (!listed)
+            s.modes.push_back(m);
+    }
     return s;
 }
 

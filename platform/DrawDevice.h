@@ -85,8 +85,9 @@ public:
     // Headless defaults: 640x480 to 1920x1080 at 16 and 32 bits, a
     // 1024x768x32 desktop at 60 Hz, a MemoryPresenter.
     static DrawDriverSetup DefaultSetup();
-    // The same modes around the given desktop (listed too when missing), so
-    // the host can match the screen size it reports.
+    // The same modes around the given desktop, whose size is listed at its
+    // own depth and at 16 and 32 bits, so the host can match the screen size
+    // it reports.
     static DrawDriverSetup DefaultSetup(const DisplayMode& desktop);
 
     explicit DrawDriver(DrawDriverSetup setup = DefaultSetup());

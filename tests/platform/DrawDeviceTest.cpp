@@ -546,10 +546,10 @@ TEST(DrawDriverDefault, ReplacedAndPutBack)
 
 TEST(DrawDriverDefault, SetupAroundADesktopListsIt)
 {
-    DrawDriverSetup wide = DrawDriver::DefaultSetup({2560, 1440, 32, 144});
-    EXPECT_EQ(wide.desktop, (DisplayMode{2560, 1440, 32, 144}));
-    EXPECT_EQ(wide.modes.size(), DrawDriver::DefaultSetup().modes.size() + 1);
-    EXPECT_EQ(wide.modes.back(), wide.desktop);
+    DrawDriverSetup wide = DrawDriver::DefaultSetup({2560, 1440, 24, 144});
+    EXPECT_EQ(wide.desktop, (DisplayMode{2560, 1440, 24, 144}));
+    std::vector<DisplayMode> added(wide.modes.begin() + DrawDriver::DefaultSetup().modes.size(), wide.modes.end());
+    EXPECT_EQ(added, (std::vector<DisplayMode>{{2560, 1440, 24, 144}, {2560, 1440, 16, 0}, {2560, 1440, 32, 0}}));
     DrawDriverSetup usual = DrawDriver::DefaultSetup({800, 600, 16, 75});
     EXPECT_EQ(usual.modes, DrawDriver::DefaultSetup().modes);
 }
