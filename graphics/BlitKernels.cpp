@@ -40,6 +40,25 @@ void AddRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count, const
     }
 }
 
+void TintedRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t)
+{
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t sp = src[i];
+        std::uint32_t a = t.a * (sp >> 24) / 255;
+        if (a == 0)
+            continue;
+        std::uint32_t dp = dst[i];
+        std::uint32_t da = dp >> 24;
+        std::uint32_t fa = da + (255 - da) * a / 255;
+        std::uint32_t w = a * 255 / fa;
+        std::uint32_t iw = 256 - w;
+        std::uint32_t r = (w * (sp >> 16 & 0xFF) * t.r / 256 + iw * (dp >> 16 & 0xFF)) / 256;
+        std::uint32_t g = (w * (sp >> 8 & 0xFF) * t.g / 256 + iw * (dp >> 8 & 0xFF)) / 256;
+        std::uint32_t b = (w * (sp & 0xFF) * t.b / 256) / 256 + iw * (dp & 0xFF) / 256;
+        dst[i] = (fa << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
 #if defined(__SSE2__)
 
 namespace {
@@ -131,6 +150,59 @@ void AddRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count, const A
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_adds_epu8(d, add));
     }
     AddRowScalar(dst + i, src + i, count - i, p);
+}
+
+void TintedRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i c255 = _mm_set1_epi32(255);
+    const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i highBytes = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m128i blueApart = _mm_set1_epi32(static_cast<int>(0xFFFFFF00u));
+    const __m128i c256 = _mm_set1_epi32(0x01000100);
+    const __m128i tRB = _mm_set1_epi32(static_cast<int>(t.r << 16 | t.b));
+    const __m128i tGA = _mm_set1_epi32(static_cast<int>(t.g));
+    const __m128i tA = _mm_set1_epi32(static_cast<int>(t.a));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        // A = ta sa / 255, the product within 16 bits.
+        __m128i p = _mm_mullo_epi16(_mm_srli_epi32(s, 24), tA);
+        __m128i a = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(p, one), _mm_srli_epi32(p, 8)), 8);
+        __m128i skip = _mm_cmpeq_epi32(a, zero);
+        if (_mm_movemask_epi8(skip) == 0xFFFF)
+            continue;
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i da = _mm_srli_epi32(d, 24);
+        __m128i fa, w;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(da, c255)) == 0xFFFF) {
+            fa = c255;
+            w = a;
+        } else {
+            __m128i q = _mm_mullo_epi16(_mm_sub_epi32(c255, da), a);
+            q = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(q, one), _mm_srli_epi32(q, 8)), 8);
+            fa = _mm_add_epi32(da, q);
+            __m128i faSafe = _mm_or_si128(fa, _mm_and_si128(_mm_cmpeq_epi32(fa, zero), one));
+            __m128i num = _mm_mullo_epi16(a, c255);
+            w = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(num), _mm_cvtepi32_ps(faSafe)));
+        }
+        __m128i w16 = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+        __m128i iw16 = _mm_sub_epi16(c256, w16);
+        __m128i w8 = _mm_slli_epi16(w16, 8);  // w <= 255, so w 256 fits 16 bits
+        // w s t / 256 is the high half of (s t) x (w 256).
+        __m128i xRB = _mm_mulhi_epu16(_mm_mullo_epi16(_mm_and_si128(s, lowBytes), tRB), w8);
+        __m128i xGA = _mm_mulhi_epu16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(s, 8), lowBytes), tGA), w8);
+        __m128i dRB = _mm_mullo_epi16(_mm_and_si128(d, lowBytes), iw16);
+        __m128i dGA = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(d, 8), lowBytes), iw16);
+        __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(xRB, blueApart), _mm_and_si128(dRB, blueApart)), 8);
+        __m128i ga = _mm_and_si128(_mm_add_epi16(xGA, dGA), highBytes);
+        __m128i mixed = _mm_or_si128(_mm_and_si128(_mm_or_si128(rb, ga), rgbMask), _mm_slli_epi32(fa, 24));
+        __m128i out = _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, mixed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+    TintedRowScalar(dst + i, src + i, count - i, t);
 }
 
 void OverRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count)
@@ -262,6 +334,60 @@ __attribute__((target("avx2"))) void AddRowAvx2(std::uint32_t* dst, const std::u
     AddRowSse2(dst + i, src + i, count - i, p);
 }
 
+__attribute__((target("avx2"))) void TintedRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count,
+                                                   const Tint& t)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i c255 = _mm256_set1_epi32(255);
+    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i highBytes = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m256i blueApart = _mm256_set1_epi32(static_cast<int>(0xFFFFFF00u));
+    const __m256i c256 = _mm256_set1_epi32(0x01000100);
+    const __m256i tRB = _mm256_set1_epi32(static_cast<int>(t.r << 16 | t.b));
+    const __m256i tGA = _mm256_set1_epi32(static_cast<int>(t.g));
+    const __m256i tA = _mm256_set1_epi32(static_cast<int>(t.a));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        // A = ta sa / 255, the product within 16 bits.
+        __m256i p = _mm256_mullo_epi16(_mm256_srli_epi32(s, 24), tA);
+        __m256i a = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(p, one), _mm256_srli_epi32(p, 8)), 8);
+        __m256i skip = _mm256_cmpeq_epi32(a, zero);
+        if (_mm256_movemask_epi8(skip) == -1)
+            continue;
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i da = _mm256_srli_epi32(d, 24);
+        __m256i fa, w;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(da, c255)) == -1) {
+            fa = c255;
+            w = a;
+        } else {
+            __m256i q = _mm256_mullo_epi16(_mm256_sub_epi32(c255, da), a);
+            q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(q, one), _mm256_srli_epi32(q, 8)), 8);
+            fa = _mm256_add_epi32(da, q);
+            __m256i faSafe = _mm256_or_si256(fa, _mm256_and_si256(_mm256_cmpeq_epi32(fa, zero), one));
+            __m256i num = _mm256_mullo_epi16(a, c255);
+            w = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(faSafe)));
+        }
+        __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        __m256i iw16 = _mm256_sub_epi16(c256, w16);
+        __m256i w8 = _mm256_slli_epi16(w16, 8);  // w <= 255, so w 256 fits 16 bits
+        // w s t / 256 is the high half of (s t) x (w 256).
+        __m256i xRB = _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_and_si256(s, lowBytes), tRB), w8);
+        __m256i xGA = _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(s, 8), lowBytes), tGA), w8);
+        __m256i dRB = _mm256_mullo_epi16(_mm256_and_si256(d, lowBytes), iw16);
+        __m256i dGA = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(d, 8), lowBytes), iw16);
+        __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_and_si256(xRB, blueApart), _mm256_and_si256(dRB, blueApart)), 8);
+        __m256i ga = _mm256_and_si256(_mm256_add_epi16(xGA, dGA), highBytes);
+        __m256i mixed = _mm256_or_si256(_mm256_and_si256(_mm256_or_si256(rb, ga), rgbMask), _mm256_slli_epi32(fa, 24));
+        __m256i out = _mm256_or_si256(_mm256_and_si256(skip, d), _mm256_andnot_si256(skip, mixed));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    TintedRowSse2(dst + i, src + i, count - i, t);
+}
+
 __attribute__((target("avx2"))) void OverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -313,6 +439,11 @@ void AddRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count, const A
     AddRowSse2(dst, src, count, p);
 }
 
+void TintedRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t)
+{
+    TintedRowSse2(dst, src, count, t);
+}
+
 void OverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count)
 {
     OverRowSse2(dst, src, count);
@@ -324,6 +455,14 @@ bool HasAvx2()
 }
 
 #endif
+
+void TintedRow(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t)
+{
+    if (HasAvx2())
+        TintedRowAvx2(dst, src, count, t);
+    else
+        TintedRowSse2(dst, src, count, t);
+}
 
 void AddRow(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
 {
@@ -369,6 +508,21 @@ void AddRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count, const A
 void AddRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)
 {
     AddRowScalar(dst, src, count, p);
+}
+
+void TintedRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t)
+{
+    TintedRowScalar(dst, src, count, t);
+}
+
+void TintedRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t)
+{
+    TintedRowScalar(dst, src, count, t);
+}
+
+void TintedRow(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t)
+{
+    TintedRowScalar(dst, src, count, t);
 }
 
 void AddRow(std::uint32_t* dst, const std::uint32_t* src, int count, const AddParams& p)

@@ -23,6 +23,17 @@ void OverRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count);
 void OverRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count);
 void OverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count);  // only when HasAvx2()
 
+// The tinted over rule: A := ta sa / 255 (0 leaves the pixel), the over rule's
+// alpha and weight w from A, and each channel
+// (w s_c t_c / 256 + (256 - w) d_c) / 256, blue's two terms truncated apart.
+struct Tint {
+    std::uint32_t r = 255, g = 255, b = 255, a = 255;  // each 0..255
+};
+void TintedRow(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t);
+void TintedRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t);
+void TintedRowSse2(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t);
+void TintedRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int count, const Tint& t);  // only when HasAvx2()
+
 // The additive blit: each colour channel becomes min(d_c + add_c, 255) with
 // add_c := (s_c m_c f) >> shift, f being the source alpha when useAlpha is
 // set (else 1); the destination alpha stays. m_c and shift come from the

@@ -381,28 +381,17 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
                 BlitKernels::OverRow(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w), w);
             }
         } else {
-            const uint32_t ta = Chan(color.alpha);
-            const uint32_t t[3] = {Chan(color.red), Chan(color.green), Chan(color.blue)};
+            BlitKernels::Tint tint;
+            tint.r = Chan(color.red);
+            tint.g = Chan(color.green);
+            tint.b = Chan(color.blue);
+            tint.a = Chan(color.alpha);
             SourceRows rows(src);
+            prefetchRow(0);
+            prefetchRow(1);
             for (int j = 0; j < h; ++j) {
-                const uint32_t* s = rows.Row(srcRect.x, srcRect.y + j, w);
-                uint32_t* d = dstRow(j);
-                for (int i = 0; i < w; ++i) {
-                    uint32_t A = ta * (s[i] >> 24) / 255;
-                    if (A == 0)
-                        continue;
-                    uint32_t dp = d[i];
-                    uint32_t da = dp >> 24;
-                    uint32_t fa = da + (255 - da) * A / 255;
-                    uint32_t wt = A * 255 / fa;
-                    uint32_t iw = 256 - wt;
-                    uint32_t sr = s[i] >> 16 & 0xFF, sg = s[i] >> 8 & 0xFF, sb = s[i] & 0xFF;
-                    uint32_t dr = dp >> 16 & 0xFF, dg = dp >> 8 & 0xFF, db = dp & 0xFF;
-                    uint32_t r = (wt * sr * t[0] / 256 + iw * dr) / 256;
-                    uint32_t g = (wt * sg * t[1] / 256 + iw * dg) / 256;
-                    uint32_t b = (wt * sb * t[2] / 256) / 256 + iw * db / 256;
-                    d[i] = (fa << 24) | PackRGB(r, g, b);
-                }
+                prefetchRow(j + 2);
+                BlitKernels::TintedRow(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w), w, tint);
             }
         }
     } else {

@@ -730,3 +730,46 @@ TEST(BlitKernelsTest, AddRowFormsMatchTheFormula)
         }
     }
 }
+
+TEST(BlitKernelsTest, TintedRowMatchesTheFormula)
+{
+    // Every source and destination alpha under a few tints, for each form.
+    std::mt19937 rng(800);
+    std::vector<std::uint32_t> src(65536), dst(65536);
+    for (std::uint32_t sa = 0; sa < 256; ++sa)
+        for (std::uint32_t da = 0; da < 256; ++da) {
+            std::size_t i = sa * 256 + da;
+            src[i] = (sa << 24) | (rng() & 0xFFFFFF);
+            dst[i] = (da << 24) | (rng() & 0xFFFFFF);
+        }
+    src[65535] = 0xFFFFFFFFu;
+    dst[65535] = 0xFFFFFFFFu;
+    // Whole blocks of opaque destination take a shortcut in the vector forms.
+    std::vector<std::uint32_t> opaque(4096), anySrc(4096);
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+        opaque[i] = 0xFF000000u | (rng() & 0xFFFFFF);
+        anySrc[i] = static_cast<std::uint32_t>(rng());
+    }
+    using Kernel = void (*)(std::uint32_t*, const std::uint32_t*, int, const BlitKernels::Tint&);
+    std::vector<std::pair<const char*, Kernel>> forms = {{"scalar", BlitKernels::TintedRowScalar},
+                                                         {"sse2", BlitKernels::TintedRowSse2},
+                                                         {"dispatched", BlitKernels::TintedRow}};
+    if (BlitKernels::HasAvx2())
+        forms.push_back({"avx2", BlitKernels::TintedRowAvx2});
+    const Color tints[] = {Color(255, 255, 255, 254), Color(128, 128, 128, 255), Color(255, 0, 90, 200),
+                           Color(3, 250, 255, 1)};
+    for (const Color& c : tints) {
+        BlitKernels::Tint t;
+        t.r = c.red, t.g = c.green, t.b = c.blue, t.a = c.alpha;
+        for (const auto& [name, kernel] : forms) {
+            auto out = dst;
+            kernel(out.data(), src.data(), 65533, t);
+            for (std::size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], i < 65533 ? RefBlitTinted(dst[i], src[i], c) : dst[i]) << name << " " << i;
+            auto onOpaque = opaque;
+            kernel(onOpaque.data(), anySrc.data(), 4096, t);
+            for (std::size_t i = 0; i < opaque.size(); ++i)
+                ASSERT_EQ(onOpaque[i], RefBlitTinted(opaque[i], anySrc[i], c)) << name << " " << i;
+        }
+    }
+}
