@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Vorn::Plat {
 
@@ -62,17 +63,42 @@ OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* user) {
     return count;
 }
 
-// An 8-bit value from a component sample of any precision and signedness.
-int ToByte(int64_t v, const opj_image_comp_t& comp) {
-    unsigned prec = std::clamp<unsigned>(comp.prec, 1, 31);
-    if (comp.sgnd)
-        v += int64_t{1} << (prec - 1);
-    if (prec > 8)
-        v >>= (prec - 8);
-    else if (prec < 8)
-        v = v * 255 / ((int64_t{1} << prec) - 1);
-    return static_cast<int>(std::clamp<int64_t>(v, 0, 255));
-}
+// Turns one component's samples (any precision, signed or not, possibly
+// subsampled) into 8-bit values for the output grid.
+class ComponentReader {
+public:
+    ComponentReader(const opj_image_comp_t& comp, int width, int height) : mComp(comp) {
+        mPrec = std::clamp<unsigned>(comp.prec, 1, 31);
+        mOffset = comp.sgnd ? int64_t{1} << (mPrec - 1) : 0;
+        // Subsampled components: each output pixel takes the nearest sample.
+        mColumns.resize(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x)
+            mColumns[x] = static_cast<uint32_t>(static_cast<uint64_t>(x) * comp.w /
+                                                static_cast<uint64_t>(width));
+        mHeight = height;
+    }
+
+    const OPJ_INT32* Row(int y) const {
+        uint64_t cy = static_cast<uint64_t>(y) * mComp.h / static_cast<uint64_t>(mHeight);
+        return mComp.data + cy * mComp.w;
+    }
+
+    int At(const OPJ_INT32* row, int x) const {
+        int64_t v = static_cast<int64_t>(row[mColumns[x]]) + mOffset;
+        if (mPrec > 8)
+            v >>= (mPrec - 8);
+        else if (mPrec < 8)
+            v = v * 255 / ((int64_t{1} << mPrec) - 1);
+        return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v);
+    }
+
+private:
+    const opj_image_comp_t& mComp;
+    unsigned mPrec;
+    int64_t mOffset;
+    std::vector<uint32_t> mColumns;
+    int mHeight;
+};
 
 bool ParseOptions(const char* options, int& bpp, int& resolution) {
     bpp = 4;
@@ -291,22 +317,23 @@ int Jpeg2000::Decode(uint8_t* buffer, size_t size, const char* options, int pitc
     }
     const bool ycc = img->color_space == OPJ_CLRSPC_SYCC && colourComps == 3;
 
-    // Components may be subsampled: each output pixel takes the nearest sample.
-    auto sample = [&](unsigned c, int x, int y) {
-        const opj_image_comp_t& comp = img->comps[c];
-        uint64_t cx = static_cast<uint64_t>(x) * comp.w / static_cast<uint64_t>(width);
-        uint64_t cy = static_cast<uint64_t>(y) * comp.h / static_cast<uint64_t>(height);
-        return ToByte(comp.data[cy * comp.w + cx], comp);
-    };
+    std::vector<ComponentReader> readers;
+    readers.reserve(4);
+    for (unsigned c = 0; c < ncomps && c < 4; ++c)
+        readers.emplace_back(img->comps[c], width, height);
+    const ComponentReader* alpha = hasAlpha ? &readers[alphaComp] : nullptr;
 
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = buffer + static_cast<size_t>(pitch) * static_cast<size_t>(y);
-        for (int x = 0; x < width; ++x) {
+        uint8_t* px = buffer + static_cast<size_t>(pitch) * static_cast<size_t>(y);
+        const OPJ_INT32* rows[4] = {};
+        for (size_t c = 0; c < readers.size(); ++c)
+            rows[c] = readers[c].Row(y);
+        for (int x = 0; x < width; ++x, px += bpp) {
             int r, g, b;
             if (colourComps == 3) {
-                r = sample(0, x, y);
-                g = sample(1, x, y);
-                b = sample(2, x, y);
+                r = readers[0].At(rows[0], x);
+                g = readers[1].At(rows[1], x);
+                b = readers[2].At(rows[2], x);
                 if (ycc) {
                     int yy = r, cb = g - 128, cr = b - 128;
                     r = std::clamp(yy + (1402 * cr) / 1000, 0, 255);
@@ -314,14 +341,13 @@ int Jpeg2000::Decode(uint8_t* buffer, size_t size, const char* options, int pitc
                     b = std::clamp(yy + (1772 * cb) / 1000, 0, 255);
                 }
             } else {
-                r = g = b = sample(0, x, y);
+                r = g = b = readers[0].At(rows[0], x);
             }
-            uint8_t* px = row + static_cast<size_t>(x) * static_cast<size_t>(bpp);
             px[0] = static_cast<uint8_t>(b);
             px[1] = static_cast<uint8_t>(g);
             px[2] = static_cast<uint8_t>(r);
             if (bpp == 4)
-                px[3] = hasAlpha ? static_cast<uint8_t>(sample(alphaComp, x, y)) : 0xFF;
+                px[3] = alpha ? static_cast<uint8_t>(alpha->At(rows[alphaComp], x)) : 0xFF;
         }
     }
     return 0;

@@ -11,7 +11,7 @@ namespace Vorn::ImageLib {
 
 // Readers refuse images past these sizes before they allocate anything.
 inline constexpr int kMaxImageSide = 16384;
-inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;   // 256 MiB of pixels
+inline constexpr int64_t kMaxImagePixels = int64_t{1} << 24;   // 64 MiB of pixels
 
 // Pixel arrays are calloc'd: large ones then cost nothing until written.
 struct PixelFree {
