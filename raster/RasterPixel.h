@@ -4,7 +4,19 @@
 // and truncating; channels never carry into their neighbours.
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/RasterTypes.h"
+
+// The building blocks sit in the innermost loop of every fill: keep them
+// inlined even where the compiler's heuristics would not.
+#if defined(__GNUC__)
+#define VORN_RASTER_INLINE inline __attribute__((always_inline))
+#else
+#define VORN_RASTER_INLINE inline
+#endif
 
 namespace Vorn {
 
@@ -16,19 +28,54 @@ constexpr std::int32_t FixedFloor(std::int32_t a)
 
 // Point fetch: the shifts are logical, so a coordinate just below zero
 // reads column 65535, which normally lies outside the texture (texel 0).
-inline std::uint32_t SampleTexelPoint(const std::uint32_t* texels, std::uint32_t width, std::uint32_t count,
+VORN_RASTER_INLINE std::uint32_t SampleTexelPoint(const std::uint32_t* texels, std::uint32_t width, std::uint32_t count,
                                       std::uint32_t u, std::uint32_t v)
 {
     const std::uint32_t index = width * (v >> 16) + (u >> 16);
     return index < count ? texels[index] : 0u;
 }
 
+#if defined(__SSE2__)
+// The four-texel bilinear sum for texels p[0], p[1], p[width], p[width + 1],
+// with the low 16 bits of u' in lanes 0-3 and of v' in lanes 4-7 of uvLow.
+// The integer arithmetic of the scalar form in 16-bit lanes: every weight,
+// product and sum stays under 2^16.
+VORN_RASTER_INLINE std::uint32_t BilinearFourTexels(const std::uint32_t* p, std::uint32_t width, __m128i uvLow)
+{
+    const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + width));
+    // fx = (u & 0xFFFE) + 1 is u with bit 0 set; 0x10000 - fx is its negation.
+    const __m128i f = _mm_or_si128(uvLow, _mm_set1_epi16(1));
+    const __m128i negX = _mm_set_epi16(0, 0, 0, 0, 0, -1, 0, -1);  // nfx fx nfx fx
+    const __m128i negY = _mm_set_epi16(0, 0, 0, 0, 0, 0, -1, -1);  // nfy nfy fy fy
+    const __m128i X = _mm_sub_epi16(_mm_xor_si128(f, negX), negX);
+    const __m128i Y = _mm_sub_epi16(_mm_xor_si128(_mm_srli_si128(f, 8), negY), negY);
+    const __m128i W = _mm_mulhi_epu16(X, Y);  // W00 W01 W10 W11
+    const __m128i four = _mm_unpacklo_epi64(top, bottom);
+    const __m128i alpha = _mm_packs_epi32(_mm_srli_epi32(four, 24), _mm_setzero_si128());
+    const __m128i w = _mm_mulhi_epu16(W, alpha);  // w00 w01 w10 w11
+    const __m128i w2 = _mm_unpacklo_epi16(w, w);
+    const __m128i wTop = _mm_unpacklo_epi32(w2, w2);     // w00 x4, w01 x4
+    const __m128i wBottom = _mm_unpackhi_epi32(w2, w2);  // w10 x4, w11 x4
+    // The alpha lanes carry 256, so they sum to the total weight << 8.
+    const __m128i alphaIs256 = _mm_set_epi16(256, 0, 0, 0, 256, 0, 0, 0);
+    const __m128i colourMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi8(top, zero), colourMask), alphaIs256);
+    const __m128i b = _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi8(bottom, zero), colourMask), alphaIs256);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, wTop), _mm_mullo_epi16(b, wBottom));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_srli_epi16(sum, 8);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+}
+#endif
+
 // Bilinear fetch of u' and v' (already lowered by half a texel). The colour
 // comes back premultiplied by the texels' alpha, the summed weight (at most
 // 254) in the top byte. Texels whose index lies outside the run of
 // width * height texels count as transparent black; there is no clamping or
 // wrapping by rows.
-inline std::uint32_t SampleTexelBilinear(const std::uint32_t* texels, std::uint32_t width, std::uint32_t count,
+VORN_RASTER_INLINE std::uint32_t SampleTexelBilinear(const std::uint32_t* texels, std::uint32_t width, std::uint32_t count,
                                          std::uint32_t u, std::uint32_t v)
 {
     // Index arithmetic wraps in 32 bits, as signed arithmetic would.
@@ -46,10 +93,17 @@ inline std::uint32_t SampleTexelBilinear(const std::uint32_t* texels, std::uint3
     // Both rows inside: one test covers all four reads.
     if (count >= width + 2u && i00 <= count - width - 2u) {
         const std::uint32_t* p = texels + i00;
+#if defined(__SSE2__)
+        const __m128i low = _mm_set_epi16(static_cast<short>(v), static_cast<short>(v), static_cast<short>(v),
+                                          static_cast<short>(v), static_cast<short>(u), static_cast<short>(u),
+                                          static_cast<short>(u), static_cast<short>(u));
+        return BilinearFourTexels(p, width, low);
+#else
         t00 = p[0];
         t01 = p[1];
         t10 = p[width];
         t11 = p[width + 1];
+#endif
     } else {
         const std::uint32_t i01 = i00 + 1u, i10 = i00 + width, i11 = i00 + width + 1u;
         t00 = i00 < count ? texels[i00] : 0u;
@@ -71,10 +125,27 @@ inline std::uint32_t SampleTexelBilinear(const std::uint32_t* texels, std::uint3
     return (alpha << 24) | ((rb >> 8) & 0xFF00FFu) | ((g >> 8) & 0xFF00u);
 }
 
+#if defined(__SSE2__)
+// The bilinear fetch for fills that step the low halves of u' and v' in
+// uvLow as well. fastEnd = texel count - width - 1 (0 when that is not
+// positive): below it all four texels lie inside.
+VORN_RASTER_INLINE std::uint32_t SampleTexelBilinearStepped(const std::uint32_t* texels, std::uint32_t width,
+                                                            std::uint32_t count, std::uint32_t fastEnd,
+                                                            std::uint32_t u, std::uint32_t v, __m128i uvLow)
+{
+    const std::uint32_t col = static_cast<std::uint32_t>(static_cast<std::int32_t>(u) >> 16);
+    const std::uint32_t row = static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> 16);
+    const std::uint32_t i00 = row * width + col;
+    if (i00 < fastEnd)
+        return BilinearFourTexels(texels + i00, width, uvLow);
+    return SampleTexelBilinear(texels, width, count, u, v);
+}
+#endif
+
 // Each channel becomes ((c * m) >> 8) & 0xFF; the top byte is 0. The factors
 // are not range-checked (an interpolant just below 0 reads as 65535), so the
 // channels are multiplied one by one.
-inline std::uint32_t ModulateColor(std::uint32_t c, std::uint32_t mr, std::uint32_t mg, std::uint32_t mb)
+VORN_RASTER_INLINE std::uint32_t ModulateColor(std::uint32_t c, std::uint32_t mr, std::uint32_t mg, std::uint32_t mb)
 {
     const std::uint32_t r = ((((c >> 16) & 0xFFu) * mr) >> 8) & 0xFFu;
     const std::uint32_t g = ((((c >> 8) & 0xFFu) * mg) >> 8) & 0xFFu;
@@ -83,7 +154,7 @@ inline std::uint32_t ModulateColor(std::uint32_t c, std::uint32_t mr, std::uint3
 }
 
 // Same factor on all three channels (weighting by an alpha of 0..255).
-inline std::uint32_t ScaleColor(std::uint32_t c, std::uint32_t m)
+VORN_RASTER_INLINE std::uint32_t ScaleColor(std::uint32_t c, std::uint32_t m)
 {
     if (m <= 0xFFu) {
         const std::uint32_t rb = (((c & 0xFF00FFu) * m) >> 8) & 0xFF00FFu;
@@ -107,10 +178,21 @@ inline constexpr CoverageReciprocals kCoverageReciprocals{};
 
 // Over-compositing into a pixel with straight colour and its own alpha, on a
 // scale of 256. x holds the source term (three channels), sa is 0..239.
-inline std::uint32_t BlendIntoAlphaPixel(std::uint32_t d, std::uint32_t x, std::uint32_t sa)
+VORN_RASTER_INLINE std::uint32_t BlendIntoAlphaPixel(std::uint32_t d, std::uint32_t x, std::uint32_t sa)
 {
     const std::uint32_t da = d >> 24;
     const std::uint32_t e = 256u - sa;
+    if (da == 255u && sa != 0u) {
+        // Over an opaque pixel the coverage is 256: the division is a shift.
+        const std::uint32_t rb = ((d & 0xFF00FFu) * 255u >> 8) & 0xFF00FFu;
+        const std::uint32_t g = ((d >> 8) & 0xFFu) * 255u >> 8;
+        auto lane = [&](std::uint32_t dc, std::uint32_t xc) {
+            const std::uint32_t q = (dc * e + xc * 256u) >> 8;
+            return q > 255u ? 255u : q;
+        };
+        return 0xFF000000u | (lane(rb >> 16, (x >> 16) & 0xFFu) << 16) | (lane(g, (x >> 8) & 0xFFu) << 8) |
+               lane(rb & 0xFFu, x & 0xFFu);
+    }
     const std::uint32_t f = 256u - (((256u - da) * e) >> 8);
     if (f == 0)
         return d;
@@ -127,7 +209,7 @@ inline std::uint32_t BlendIntoAlphaPixel(std::uint32_t d, std::uint32_t x, std::
 
 // Mix into a pixel treated as opaque: x + d * (255 - sa) / 256 per channel,
 // top byte 0xFF. sa is 0..239.
-inline std::uint32_t BlendIntoOpaquePixel(std::uint32_t d, std::uint32_t x, std::uint32_t sa)
+VORN_RASTER_INLINE std::uint32_t BlendIntoOpaquePixel(std::uint32_t d, std::uint32_t x, std::uint32_t sa)
 {
     const std::uint32_t k = 255u - sa;
     const std::uint32_t rb = (((d & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
@@ -141,23 +223,23 @@ inline std::uint32_t BlendIntoOpaquePixel(std::uint32_t d, std::uint32_t x, std:
 }
 
 // 16-bit layouts. Packing keeps the upper bits of each 8-bit channel.
-inline std::uint16_t Pack565(std::uint32_t c)
+VORN_RASTER_INLINE std::uint16_t Pack565(std::uint32_t c)
 {
     return static_cast<std::uint16_t>(((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu));
 }
-inline std::uint16_t Pack555(std::uint32_t c)
+VORN_RASTER_INLINE std::uint16_t Pack555(std::uint32_t c)
 {
     return static_cast<std::uint16_t>(((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu));
 }
 
 // Destination part of a 16-bit blend: every field times w / 32 (w is 0..31).
-inline std::uint32_t Scale565(std::uint32_t d, std::uint32_t w)
+VORN_RASTER_INLINE std::uint32_t Scale565(std::uint32_t d, std::uint32_t w)
 {
     const std::uint32_t rb = ((d & 0xF81Fu) * w) >> 5;
     const std::uint32_t g = ((d & 0x07E0u) * w) >> 5;
     return (((g ^ rb) & 0x07E0u) ^ rb) & 0xFFFFu;
 }
-inline std::uint32_t Scale555(std::uint32_t d, std::uint32_t w)
+VORN_RASTER_INLINE std::uint32_t Scale555(std::uint32_t d, std::uint32_t w)
 {
     return ((((d & 0x7C1Fu) * w) >> 5) & 0x7C1Fu) | ((((d & 0x03E0u) * w) >> 5) & 0x03E0u);
 }

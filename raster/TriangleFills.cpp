@@ -20,7 +20,7 @@ template <Dst D>
 constexpr int kPixelBytesOf = (D == Dst::R565 || D == Dst::R555) ? 2 : 4;
 
 template <Dst D>
-inline std::uint32_t LoadPixel(const std::uint8_t* p)
+VORN_RASTER_INLINE std::uint32_t LoadPixel(const std::uint8_t* p)
 {
     if constexpr (kPixelBytesOf<D> == 4) {
         std::uint32_t v;
@@ -34,7 +34,7 @@ inline std::uint32_t LoadPixel(const std::uint8_t* p)
 }
 
 template <Dst D>
-inline void StorePixel(std::uint8_t* p, std::uint32_t v)
+VORN_RASTER_INLINE void StorePixel(std::uint8_t* p, std::uint32_t v)
 {
     if constexpr (kPixelBytesOf<D> == 4) {
         std::memcpy(p, &v, 4);
@@ -46,7 +46,7 @@ inline void StorePixel(std::uint8_t* p, std::uint32_t v)
 
 // A colour 0x..RRGGBB written without blending, in the target's layout.
 template <Dst D>
-inline std::uint32_t OpaqueWord(std::uint32_t c)
+VORN_RASTER_INLINE std::uint32_t OpaqueWord(std::uint32_t c)
 {
     if constexpr (D == Dst::R565)
         return Pack565(c);
@@ -65,7 +65,7 @@ struct GouraudFill {
     static constexpr bool kUV = false;
     static constexpr bool kColor = true;
 
-    static void Pixel(std::uint8_t* p, std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b)
+    VORN_RASTER_INLINE static void Pixel(std::uint8_t* p, std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b)
     {
         // Compared unsigned: an alpha a hair below 0 counts as opaque.
         if (a <= 0x80000u)
@@ -163,15 +163,7 @@ struct TexturedFill {
     std::uint32_t count;
     std::uint32_t tintA, tintR, tintG, tintB;
 
-    std::uint32_t Fetch(std::uint32_t u, std::uint32_t v) const
-    {
-        if constexpr (Bilinear)
-            return SampleTexelBilinear(texels, width, count, u, v);
-        else
-            return SampleTexelPoint(texels, width, count, u, v);
-    }
-
-    static std::uint32_t Blend16(std::uint32_t d, std::uint32_t x, std::uint32_t w)
+    VORN_RASTER_INLINE static std::uint32_t Blend16(std::uint32_t d, std::uint32_t x, std::uint32_t w)
     {
         if constexpr (D == Dst::R565)
             return Scale565(d, w) + Pack565(x);
@@ -179,9 +171,9 @@ struct TexturedFill {
             return Scale555(d, w) + Pack555(x);
     }
 
-    void Pixel(std::uint8_t* p, std::uint32_t u, std::uint32_t v, const Interp& c) const
+    // S is the texel or the bilinear sample of the pixel.
+    VORN_RASTER_INLINE void Pixel(std::uint8_t* p, std::uint32_t S, const Interp& c) const
     {
-        const std::uint32_t S = Fetch(u, v);
         const std::uint32_t s = S >> 24;
         if constexpr (Blend) {
             if (s <= 8u)
@@ -223,22 +215,46 @@ struct TexturedFill {
         }
     }
 
+    VORN_RASTER_INLINE static void Step(Interp& c, const Interp& d)
+    {
+        c.u += d.u;
+        c.v += d.v;
+        if constexpr (VertexColor) {
+            c.a += d.a;
+            c.r += d.r;
+            c.g += d.g;
+            c.b += d.b;
+        }
+    }
+
     void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
     {
         if constexpr (Bilinear) {
+            // Sampled half a texel up and to the left.
             c.u -= 0x8000u;
             c.v -= 0x8000u;
+#if defined(__SSE2__)
+            auto lanes = [](std::uint32_t u, std::uint32_t v) {
+                const short su = static_cast<short>(u), sv = static_cast<short>(v);
+                return _mm_set_epi16(sv, sv, sv, sv, su, su, su, su);
+            };
+            __m128i uvLow = lanes(c.u, c.v);
+            const __m128i duv = lanes(d.u, d.v);
+            const std::uint32_t fastEnd = count > width ? count - width - 1u : 0u;
+            for (int i = 0; i < n; ++i, p += kPixelBytes) {
+                Pixel(p, SampleTexelBilinearStepped(texels, width, count, fastEnd, c.u, c.v, uvLow), c);
+                Step(c, d);
+                uvLow = _mm_add_epi16(uvLow, duv);
+            }
+            return;
+#endif
         }
         for (int i = 0; i < n; ++i, p += kPixelBytes) {
-            Pixel(p, c.u, c.v, c);
-            c.u += d.u;
-            c.v += d.v;
-            if constexpr (VertexColor) {
-                c.a += d.a;
-                c.r += d.r;
-                c.g += d.g;
-                c.b += d.b;
-            }
+            if constexpr (Bilinear)
+                Pixel(p, SampleTexelBilinear(texels, width, count, c.u, c.v), c);
+            else
+                Pixel(p, SampleTexelPoint(texels, width, count, c.u, c.v), c);
+            Step(c, d);
         }
     }
 };
