@@ -273,6 +273,45 @@ TEST_F(DrawDeviceFlipRules, FlipNeedsAChainExclusiveModeAndNoLocks)
     EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DDERR_NOEXCLUSIVEMODE);
 }
 
+TEST_F(DrawDeviceFlipRules, FullScreenFrameThroughADrawSurface)
+{
+    // A display's full-screen set-up and one frame: draw surface in system
+    // memory, copied to the back buffer, flipped.
+    ASSERT_EQ(device->SetCooperativeLevel(1, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(device->SetDisplayMode(640, 480, 16), DD_OK);
+    SurfaceDesc primaryDesc = PrimaryDesc(1);
+    primaryDesc.caps |= DDSCAPS_3DDEVICE;
+    auto front = Make(primaryDesc);
+    std::shared_ptr<Surface> back;
+    ASSERT_EQ(front->GetAttachedSurface(DDSCAPS_BACKBUFFER, back), DD_OK);
+    SurfaceDesc drawDesc;
+    drawDesc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    drawDesc.width = 640;
+    drawDesc.height = 480;
+    drawDesc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    auto draw = Make(drawDesc);
+    EXPECT_EQ(draw->Format(), PixelFormat::Rgb565());
+    std::shared_ptr<Clipper> clipper;
+    ASSERT_EQ(device->CreateClipper(0, clipper), DD_OK);
+    ASSERT_EQ(clipper->SetHWnd(0, 1), DD_OK);
+    ASSERT_EQ(front->SetClipper(clipper), DD_OK);
+    SurfaceDesc d;
+    ASSERT_EQ(front->GetSurfaceDesc(d), DD_OK);
+    EXPECT_EQ(d.pixelFormat.bitsPerPixel, 16);
+    EXPECT_EQ(d.backBufferCount, 1);
+
+    BltFx fx;
+    fx.fillColor = 0x07E0;
+    DrawRect box{10, 20, 30, 40};
+    ASSERT_EQ(draw->Blt(&box, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    ASSERT_EQ(back->Blt(nullptr, draw.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    ASSERT_EQ(presenter->Width(), 640);
+    EXPECT_EQ(presenter->PixelAt(10, 20), 0xFF00FF00u);
+    EXPECT_EQ(presenter->PixelAt(29, 39), 0xFF00FF00u);
+    EXPECT_EQ(presenter->PixelAt(30, 39), 0xFF000000u);
+}
+
 TEST_F(DrawDeviceFlipRules, WindowedPrimaryShowsTheClientAreaAsItChanges)
 {
     driver->SetWindowClientRect([](DrawWindowId w, DrawRect& r) {
