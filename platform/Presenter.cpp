@@ -220,6 +220,17 @@ void SdlPresenter::Flush()
     RenderPending();
 }
 
+void SdlPresenter::Repaint()
+{
+    if (std::this_thread::get_id() != mOwner)
+        return;
+    std::lock_guard lock(mMutex);
+    if (mWidth <= 0 || mHeight <= 0)
+        return;
+    mPending = true;
+    RenderPending();
+}
+
 DrawRect SdlPresenter::LastDestination() const
 {
     std::lock_guard lock(mMutex);

@@ -78,6 +78,9 @@ public:
     void Present(const FrameView& frame, const DrawRect& dirty) override;
     // Draws a frame that another thread presented; call on the owning thread.
     void Flush();
+    // Draws the last frame again (the window was exposed or resized); owning
+    // thread only.
+    void Repaint();
     // Where the last frame went inside the window's output.
     DrawRect LastDestination() const;
     uint64_t FrameCount() const { return mFrames.load(); }

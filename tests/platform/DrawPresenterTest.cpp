@@ -157,6 +157,16 @@ TEST_F(DrawSdlPresenter, PresentsLetterboxedAndDefersOtherThreads)
     EXPECT_EQ(presenter.FrameCount(), 2u);
     presenter.Flush();   // nothing pending
     EXPECT_EQ(presenter.FrameCount(), 2u);
+
+    // A taller window shows the same frame again, letterboxed anew.
+    SDL_SetWindowSize(mWindow, 100, 400);
+    presenter.Repaint();
+    EXPECT_EQ(presenter.FrameCount(), 3u);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(mWindow, &w, &h);
+    if (w == 100 && h == 400) {
+        EXPECT_EQ(presenter.LastDestination(), (DrawRect{0, 150, 100, 250}));
+    }
 }
 
 }  // namespace
