@@ -22,6 +22,9 @@
 
 namespace Vorn::Plat {
 
+struct DrawDriverState;
+struct DrawDeviceState;
+
 // Operations whose failure tests can inject.
 enum class DrawOp {
     CreateDevice,
@@ -74,7 +77,8 @@ struct DrawDriverSetup {
     std::shared_ptr<Presenter> presenter;
     // Where a window's client area lies on the screen (primary surface
     // coordinates). Window clippers clip to it and a windowed primary is
-    // presented through it; without it both use the whole screen.
+    // presented through it; without it both use the whole screen. Called
+    // under the driver's lock: it must not call into the drawing layer.
     std::function<bool(DrawWindowId, DrawRect&)> windowClientRect;
 };
 
@@ -157,11 +161,13 @@ public:
 
     // Primary: DDSCAPS_PRIMARYSURFACE without a size, in the display mode's
     // size and format; with DDSCAPS_FLIP | DDSCAPS_COMPLEX and
-    // DDSD_BACKBUFFERCOUNT it is a flip chain (exclusive mode only).
+    // DDSD_BACKBUFFERCOUNT (1 to 3) it is a flip chain (exclusive mode only).
     // Off-screen: DDSD_WIDTH and DDSD_HEIGHT, in DDSD_PIXELFORMAT's format or
     // the display's. DDSCAPS_SYSTEMMEMORY / DDSCAPS_VIDEOMEMORY pick the
     // memory kind (bookkeeping: video memory is limited and can be lost);
-    // neither picks video memory while it lasts.
+    // neither picks video memory while it lasts; managed textures
+    // (DDSCAPS2_*TEXTUREMANAGE) live in system memory. DDSD_CKSRCBLT sets the
+    // source colour key. New surfaces are zero.
     DDResult CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surface>& out);
     DDResult CreateClipper(uint32_t flags, std::shared_ptr<Clipper>& out);
     // flags must include DDPCAPS_8BIT; entries are 256.
