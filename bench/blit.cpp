@@ -335,8 +335,9 @@ void RegisterAll()
     reg("rotated/pixman_bilinear", [](benchmark::State& s) { PixmanRotated(s); });
 }
 
-// Keeps the fastest real time per iteration of every benchmark, in the
-// benchmark's own unit (all are microseconds).
+// Keeps the fastest CPU time per iteration of every benchmark, in the
+// benchmark's own unit (all are microseconds). CPU time, because these
+// machines are shared: time spent descheduled would blur the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> best;
@@ -346,7 +347,7 @@ public:
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred)
                 continue;
-            const double t = r.GetAdjustedRealTime();
+            const double t = r.GetAdjustedCPUTime();
             auto [it, fresh] = best.emplace(r.run_name.function_name, t);
             if (!fresh)
                 it->second = std::min(it->second, t);
@@ -363,7 +364,8 @@ void PrintRatios(const RatioReporter& rep)
         auto it = rep.best.find(name);
         return it == rep.best.end() ? 0 : it->second;
     };
-    std::printf("\nSpeed of ours relative to each peer (peer time / our time; above 1 means ours is faster)\n");
+    std::printf("\nSpeed of ours relative to each peer (peer CPU time / our CPU time, best run of each;\n"
+                "above 1 means ours is faster)\n");
     std::printf("%-40s %12s %14s %14s\n", "operation", "ours (us)", "vs pixman", "vs SDL2");
     for (const Row& row : kRows) {
         const double ours = time(row.ours), pix = time(row.pixman), sdl = time(row.sdl);

@@ -238,7 +238,29 @@ void FilterRow16(const Src& src, const HorizontalPlan& plan, int sx0, int srcRow
     if (plan.enlarging) {
         const int dw = static_cast<int>(plan.wl.size());
         std::uint16_t* out = row + 4;
-        for (int k = 0; k < dw; ++k, out += 4) {
+        int k = 0;
+#if defined(__SSE2__)
+        // Two cells at a time; each product is at most 255 x 257 = 65535 and
+        // the two weights add up to 257, so 16-bit lanes hold them exactly.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i k257 = _mm_set1_epi16(257);
+        for (; k + 2 <= dw; k += 2, out += 8) {
+            const auto uk = static_cast<std::size_t>(k);
+            const __m128i pv = _mm_unpacklo_epi8(
+                _mm_set_epi32(0, 0, static_cast<int>(src.At(plan.left[uk + 1], srcRow)),
+                              static_cast<int>(src.At(plan.left[uk], srcRow))),
+                zero);
+            const __m128i qv = _mm_unpacklo_epi8(
+                _mm_set_epi32(0, 0, static_cast<int>(src.At(plan.right[uk + 1], srcRow)),
+                              static_cast<int>(src.At(plan.right[uk], srcRow))),
+                zero);
+            const auto w0 = static_cast<short>(plan.wl[uk]), w1 = static_cast<short>(plan.wl[uk + 1]);
+            const __m128i wv = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
+            const __m128i cells = _mm_add_epi16(_mm_mullo_epi16(pv, wv), _mm_mullo_epi16(qv, _mm_sub_epi16(k257, wv)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), cells);
+        }
+#endif
+        for (; k < dw; ++k, out += 4) {
             const auto uk = static_cast<std::size_t>(k);
             const std::uint32_t p = src.At(plan.left[uk], srcRow);
             const std::uint32_t q = src.At(plan.right[uk], srcRow);
@@ -460,7 +482,36 @@ void NearestStretch(const std::uint32_t* src, const Image& source, const Rect& s
         const int row = std::min(static_cast<int>(sy), lastRow);
         const std::uint32_t* srow = src + static_cast<std::size_t>(row) * source.mWidth;
         std::uint32_t* out = dst + static_cast<std::size_t>(d.y + i) * dstStride + d.x;
-        for (int j = 0; j < d.width; ++j) {
+        int j = 0;
+#if defined(__SSE2__)
+        if (!tinted) {
+            // Pairs of opaque destination pixels, where the weight is the
+            // source alpha: r and g as (s w + d (256 - w)) >> 8 (at most
+            // 65280 before the shift), blue as the two products shifted apart.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i k256 = _mm_set1_epi16(256);
+            const __m128i blueLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+            const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            for (; j + 2 <= d.width; j += 2) {
+                const std::uint32_t d0 = out[j], d1 = out[j + 1];
+                if (((d0 & d1) >> 24) != 255)
+                    break;  // the rest of the row takes the general path
+                const std::uint32_t p0 = srow[cols[static_cast<std::size_t>(j)]];
+                const std::uint32_t p1 = srow[cols[static_cast<std::size_t>(j + 1)]];
+                const __m128i sv = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(p1), static_cast<int>(p0)), zero);
+                const __m128i dv = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(d1), static_cast<int>(d0)), zero);
+                const __m128i wv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
+                const __m128i sw = _mm_mullo_epi16(sv, wv);
+                const __m128i dw = _mm_mullo_epi16(dv, _mm_sub_epi16(k256, wv));
+                const __m128i joint = _mm_srli_epi16(_mm_add_epi16(sw, dw), 8);
+                const __m128i split = _mm_add_epi16(_mm_srli_epi16(sw, 8), _mm_srli_epi16(dw, 8));
+                const __m128i mixed = _mm_or_si128(_mm_and_si128(blueLanes, split), _mm_andnot_si128(blueLanes, joint));
+                const __m128i packed = _mm_or_si128(_mm_packus_epi16(mixed, zero), alphaBits);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), packed);
+            }
+        }
+#endif
+        for (; j < d.width; ++j) {
             const std::uint32_t p = srow[cols[static_cast<std::size_t>(j)]];
             if (!tinted) {
                 const std::uint32_t a = p >> 24;
@@ -523,6 +574,7 @@ void MemoryImage::BlitStretched(Image* src, const Rect& destRect, const Rect& sr
 {
     if (src == nullptr)
         return;
+    src->mDrawnFrom = true;
     // A source rectangle reaching outside the source would be read out of
     // bounds, and a clip reaching outside this image written out of bounds.
     if (!RectInsideImage(srcRect, *src))
@@ -533,7 +585,6 @@ void MemoryImage::BlitStretched(Image* src, const Rect& destRect, const Rect& sr
         return;
     if (d.width <= 0 || d.height <= 0)
         return;
-    src->mDrawnFrom = true;
     auto* source = dynamic_cast<MemoryImage*>(src);
 
     if (fast) {

@@ -285,7 +285,12 @@ TEST(StretchBlit, MatchesReferenceOnRandomInputs)
     for (int iter = 0; iter < 400; ++iter) {
         SCOPED_TRACE(iter);
         const Picture src = RandomPicture(rng, 1 + int(rng() % 24), 1 + int(rng() % 24));
-        const Picture start = RandomPicture(rng, 48, 40);
+        Picture start = RandomPicture(rng, 48, 40);
+        if (iter % 3 == 0) {
+            // An opaque destination, as a display's back buffer is.
+            for (auto& px : start.pixels)
+                px |= 0xFF000000u;
+        }
         Rect srcRect;
         srcRect.x = int(rng() % unsigned(src.width));
         srcRect.y = int(rng() % unsigned(src.height));
