@@ -85,7 +85,8 @@ struct EdgeState {
     std::int64_t xS = 0, dSx = 0;  // current short edge
     Interp cL, dLc, dXc;
     std::int64_t firstMin = 0, endMax = 0;  // horizontal extent of the triangle
-    std::uint8_t* row = nullptr;
+    std::uint8_t* pixels = nullptr;
+    std::int64_t y = 0;  // current row
     std::ptrdiff_t stride = 0;
 };
 
@@ -127,13 +128,15 @@ inline void WalkRows(std::int64_t rows, EdgeState& s, const Fill& fill)
                 c.g += Step32(static_cast<std::int32_t>(s.dXc.g), dx);
                 c.b += Step32(static_cast<std::int32_t>(s.dXc.b), dx);
             }
-            fill.Span(s.row + static_cast<std::ptrdiff_t>(first >> 16) * Fill::kPixelBytes, static_cast<int>(n), c,
+            // Addresses are formed only for rows that are drawn.
+            std::uint8_t* row = s.pixels + static_cast<std::ptrdiff_t>(s.y) * s.stride;
+            fill.Span(row + static_cast<std::ptrdiff_t>(first >> 16) * Fill::kPixelBytes, static_cast<int>(n), c,
                       s.dXc);
         }
         s.xL += s.dLx;
         s.xS += s.dSx;
         AddInterp<Fill>(s.cL, s.dLc);
-        s.row += s.stride;
+        ++s.y;
     }
 }
 
@@ -211,7 +214,8 @@ void WalkTriangle(const RasterVertex* in, void* pixels, unsigned pitch, const Fi
 
     constexpr std::ptrdiff_t kBytes = Fill::kPixelBytes;
     s.stride = static_cast<std::ptrdiff_t>(pitch / kBytes) * kBytes;
-    s.row = static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(yT) * s.stride;
+    s.pixels = static_cast<std::uint8_t*>(pixels);
+    s.y = yT;
 
     const std::int64_t nU = yM - yT;
     if (nU > 0) {
