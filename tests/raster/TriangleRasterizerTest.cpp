@@ -217,15 +217,16 @@ TEST_F(RecordingTable, ChoosesTheTableEntryFromTheFlags)
 
 TEST_F(RecordingTable, ClippedPolygonIsDrawnAsAFanAboutItsFirstVertex)
 {
+    constexpr std::uint32_t kC = 0xFF804020;
     struct ClipCase {
         const char* what;
         std::vector<TriVertex> tri;
         int maxVertices;
     };
     const ClipCase cases[] = {
-        {"crosses all four sides", {V(50, -30), V(140, 60), V(-40, 110)}, 7},
-        {"cuts off one corner", {V(-20, 30), V(30, -20), V(90, 90)}, 5},
-        {"covers the whole rectangle", {V(-500, -500), V(900, -500), V(-500, 900)}, 7},
+        {"crosses all four sides", {V(50, -30, kC), V(140, 60, kC), V(-40, 110, kC)}, 7},
+        {"cuts off one corner", {V(-20, 30, kC), V(30, -20, kC), V(90, 90, kC)}, 5},
+        {"covers the whole rectangle", {V(-500, -500, kC), V(900, -500, kC), V(-500, 900, kC)}, 7},
     };
     for (const auto& c : cases) {
         gLog.clear();
@@ -240,7 +241,9 @@ TEST_F(RecordingTable, ClippedPolygonIsDrawnAsAFanAboutItsFirstVertex)
                 EXPECT_GE(v.y, 0) << c.what;
                 EXPECT_LE(v.y, Fx(99)) << c.what;
                 // The colours reach the fills untinted; tinting is theirs.
-                EXPECT_EQ(0, v.a) << c.what;
+                EXPECT_EQ(0xFF << 16, v.a) << c.what;
+                EXPECT_EQ(0x80 << 16, v.r) << c.what;
+                EXPECT_EQ(0x20 << 16, v.b) << c.what;
             }
         }
         // Consecutive fan triangles share an edge.
