@@ -128,7 +128,7 @@ int Graphics::DrawWrappedText(const std::u16string& text, const Rect& rect, int 
 
     int lineStart = 0;
     int lastSpace = -1;
-    int lineWidth = 0;
+    std::int64_t lineWidth = 0;  // 64 bits: a newline sets it to the width + 1
     char16_t previous = 0;
     int widest = 0;
     bool ended = false;  // a line could not be drawn: the rest of the text is dropped
@@ -141,7 +141,7 @@ int Graphics::DrawWrappedText(const std::u16string& text, const Rect& rect, int 
             lastSpace = i;
         } else if (c == u'\n') {
             lastSpace = i;
-            lineWidth = rect.width + 1;  // forces a break here
+            lineWidth = std::int64_t{rect.width} + 1;  // forces a break here
         }
         if (taggedText && c == u'^' && i + 1 < n) {
             if (text[i + 1] != u'^') {
@@ -176,7 +176,7 @@ int Graphics::DrawWrappedText(const std::u16string& text, const Rect& rect, int 
             if (baseline >= clip.y && baseline < std::int64_t{clip.y} + clip.height + spacing)
                 WriteTaggedSubstring(lastSpace - lineStart, n, lineStart, text, rect.x, rect.y + s, rect.width,
                                      justification, baseColor);
-            widest = std::max(widest, lineWidth);
+            widest = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(widest, lineWidth), INT32_MAX));
             nextStart = lastSpace + 1;
             if (text[lastSpace] != u'\n')
                 while (nextStart < n && text[nextStart] == u' ')
