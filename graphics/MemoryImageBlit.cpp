@@ -49,6 +49,14 @@ inline int Trunc(double v)
     return static_cast<int>(v);
 }
 
+// Lines come clipped by the caller; a coordinate that is not a number or lies
+// absurdly far out is refused rather than walked.
+inline bool SaneLine(double x1, double y1, double x2, double y2)
+{
+    const double limit = 1e8;
+    return std::fabs(x1) <= limit && std::fabs(y1) <= limit && std::fabs(x2) <= limit && std::fabs(y2) <= limit;
+}
+
 // Source pixels of one row, whichever form the source holds.
 class SourceRows {
 public:
@@ -174,6 +182,10 @@ void MemoryImage::ClearRect(const Rect& rect)
 
 void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
 {
+    if (!SaneLine(x1, y1, x2, y2)) {
+        PixelsChanged();
+        return;
+    }
     if (y1 == y2) {
         int lo = Trunc(std::min(x1, x2)), hi = Trunc(std::max(x1, x2));
         FillRect(Rect(lo, Trunc(y1), hi - lo + 1, 1), color, mode);
@@ -236,6 +248,10 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Col
 void MemoryImage::DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color,
                                       DrawMode mode)
 {
+    if (!SaneLine(x1, y1, x2, y2)) {
+        PixelsChanged();
+        return;
+    }
     if (y1 == y2 || x1 == x2) {
         DrawLine(x1, y1, x2, y2, color, mode);
         return;

@@ -76,7 +76,10 @@ std::vector<Point> RefLineWalk(double x1, double y1, double x2, double y2, bool 
 
 void RefNormalLine(std::vector<std::uint32_t>& px, int w, double x1, double y1, double x2, double y2, const Color& c)
 {
+    const int h = static_cast<int>(px.size()) / w;
     for (Point p : RefLineWalk(x1, y1, x2, y2, true)) {
+        if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h)
+            continue;
         std::uint32_t& d = At(px, w, p.x, p.y);
         if (c.alpha == 255) {
             auto f = [](std::uint32_t v) { return (v * 255 + 127) >> 8; };
@@ -398,6 +401,40 @@ TEST(MemoryImageLine, RandomAgainstReference)
         }
         ASSERT_EQ(PixelsOf(img), px) << iter << " " << x1 << "," << y1 << " " << x2 << "," << y2;
     }
+}
+
+TEST(MemoryImageLine, LinesReachingOutsideDrawOnlyInside)
+{
+    std::mt19937 rng(79);
+    const struct {
+        double x1, y1, x2, y2;
+    } lines[] = {{-5.5, 3.2, 25.3, 14.7}, {3.1, -8.2, 12.9, 31.4}, {19.9, 0.5, -40.2, 19.5}, {-3, -3, 30, 30}};
+    for (const auto& l : lines) {
+        auto px = RandomPixels(rng, 20, 20, AlphaKind::Any);
+        MemoryImage img;
+        img.SetPixels(px.data(), 20, 20, true);
+        Color c(200, 10, 60, 255);
+        img.DrawLine(l.x1, l.y1, l.x2, l.y2, c, DrawMode::Normal);
+        RefNormalLine(px, 20, l.x1, l.y1, l.x2, l.y2, c);
+        EXPECT_EQ(PixelsOf(img), px);
+        img.DrawLineAntialiased(l.x1, l.y1, l.x2, l.y2, c, DrawMode::Normal);
+        RefAALine(px, 20, 20, l.x1, l.y1, l.x2, l.y2, c);
+        EXPECT_EQ(PixelsOf(img), px);
+        img.DrawLine(l.x1, l.y1, l.x2, l.y2, c, DrawMode::Additive);  // only must stay inside
+        EXPECT_EQ(img.GetPixels()[400], PixelGuardWord);
+    }
+    // Coordinates that are not numbers, or absurdly far, draw nothing.
+    auto px = RandomPixels(rng, 20, 20, AlphaKind::Any);
+    MemoryImage img;
+    img.SetPixels(px.data(), 20, 20, true);
+    const double nan = std::nan("");
+    for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive}) {
+        img.DrawLine(nan, 1, 5, 5, Color::White, mode);
+        img.DrawLine(1, 1, 1e300, 2, Color::White, mode);
+        img.DrawLineAntialiased(1, nan, 5, 5, Color::White, mode);
+        img.DrawLineAntialiased(-1e300, 1, 5, 5, Color::White, mode);
+    }
+    EXPECT_EQ(PixelsOf(img), px);
 }
 
 TEST(MemoryImageLine, AntialiasedAgainstReference)
