@@ -230,7 +230,8 @@ struct TexturedFill {
     void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
     {
         if constexpr (Bilinear) {
-            // Sampled half a texel up and to the left.
+            // Sampled half a texel back, so that a pixel on a texel's centre
+            // takes that texel alone.
             c.u -= 0x8000u;
             c.v -= 0x8000u;
 #if defined(__SSE2__)
