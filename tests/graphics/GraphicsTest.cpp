@@ -730,10 +730,12 @@ TEST_F(GraphicsTest, FrameInRect)
     for (auto [col, row] : {std::pair{-1, 0}, {0, -1}, {3, 0}, {0, 2}})
         g.DrawImageFrameInRect(&sheet, Rect(0, 0, 6, 4), col, row);
     EXPECT_TRUE(dest.calls.empty());
+    g.SetFastStretch(true);
     g.DrawImageFrameInRect(&sheet, Rect(0, 0, 6, 4), 2, 1);
     ASSERT_EQ(dest.calls.size(), 1u);
     EXPECT_EQ(dest.calls[0].rect, Rect(1, 0, 6, 4));
     EXPECT_EQ(dest.calls[0].src, Rect(6, 2, 3, 2));
+    EXPECT_TRUE(dest.calls[0].flag);  // the fast flag reaches the stretch
 }
 
 TEST_F(GraphicsTest, NinePieceFrameTilesEdgesAndCentre)
