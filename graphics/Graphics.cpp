@@ -1,9 +1,11 @@
 #include "graphics/Graphics.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "graphics/Font.h"
 #include "graphics/LazyTransform2D.h"
