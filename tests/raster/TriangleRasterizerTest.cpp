@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "RasterReference.h"
 #include "graphics/MemoryImage.h"
 #include "raster/TriangleClip.h"
 #include "raster/TriangleRasterizer.h"
@@ -280,6 +281,68 @@ TEST_F(RecordingTable, HostileCoordinatesAreRefusedOrKeptOnTheRectangle)
         }
     // The finite strips are drawn; the ones with a non-finite position are not.
     EXPECT_GE(gLog.size(), 3u);
+}
+
+// Random strips, partly off the clip rectangle, through the front end and
+// the real fills, against the reference applied to the triangles that the
+// front end hands out (captured with the recording table).
+TEST_F(RecordingTable, FrontEndDrawsWhatItDispatches)
+{
+    std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return static_cast<std::uint32_t>(seed >> 16);
+    };
+    // Quarter-pixel steps in [lo, hi).
+    auto coord = [&](int lo, int hi) {
+        return static_cast<float>(lo) + static_cast<float>(next() % static_cast<std::uint32_t>((hi - lo) * 4)) / 4.0f;
+    };
+    constexpr int kW = 48, kH = 40;
+    const Rect clip(4, 3, 37, 31);
+    std::vector<std::uint32_t> texels(5 * 7);
+    for (auto& t : texels)
+        t = next();
+    RasterTextureSource tex;
+    tex.width = 5;
+    tex.height = 7;
+    tex.hasAlpha = true;
+    tex.texels = texels.data();
+    const int formats[] = {0x8888, 0x888, 0x565, 0x555};
+    int changed = 0;
+    for (int round = 0; round < 64; ++round) {
+        const int format = formats[round % 4];
+        const int bytes = format == 0x565 || format == 0x555 ? 2 : 4;
+        const bool textured = next() % 4 != 0, bilinear = next() & 1, vertexColor = next() & 1;
+        tex.hasAlpha = next() & 1;
+        const Color color = next() & 1 ? Color::White
+                                       : Color(static_cast<int>(next() % 256), static_cast<int>(next() % 256),
+                                               static_cast<int>(next() % 256), static_cast<int>(next() % 256));
+        std::vector<TriVertex> strip(3 + next() % 4);
+        for (auto& v : strip)
+            v = TriVertex{coord(-10, kW + 10), coord(-10, kH + 10), coord(-1, 5) / 4.0f, coord(-1, 5) / 4.0f, next()};
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(kW * kH * bytes));
+        for (auto& b : buf)
+            b = static_cast<std::uint8_t>(next());
+        const std::vector<std::uint8_t> before = buf;
+        std::vector<std::uint8_t> want = buf;
+        const int pitch = kW * bytes;
+
+        gLog.clear();
+        RasterizeTriangleStripTexels(clip, color, strip.data(), static_cast<int>(strip.size()),
+                                     textured ? &tex : nullptr, want.data(), pitch, format, bilinear, vertexColor);
+        for (const auto& r : gLog)
+            RasterRef::FillTriangle(r.index, r.v, want.data(), static_cast<unsigned>(pitch), r.texture, r.color);
+
+        InitTriangleRasterTable();
+        RasterizeTriangleStripTexels(clip, color, strip.data(), static_cast<int>(strip.size()),
+                                     textured ? &tex : nullptr, buf.data(), pitch, format, bilinear, vertexColor);
+        InstallRecorders(std::make_integer_sequence<int, kTriangleRasterTableSize>{});
+        ASSERT_EQ(want, buf) << "round " << round;
+        changed += buf != before;
+    }
+    EXPECT_GT(changed, 32);
 }
 
 TEST(TriangleRasterTableTest, RegistersAtTheIndexOfTheFlags)
