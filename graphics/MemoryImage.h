@@ -28,6 +28,11 @@ public:
     ~MemoryImage() override;
 
     // --- Drawing into this image at integer positions (MemoryImageBlit.cpp)
+    // Fills and clears are cut to the image; line and span pixels off the
+    // image are passed over. Blit draws nothing (and records no change) for
+    // a draw mode other than Normal or Additive, a source that is not a
+    // MemoryImage, or a source or destination rectangle reaching outside its
+    // image.
     void FillRect(const Rect& rect, const Color& color, DrawMode mode) override;
     void ClearRect(const Rect& rect) override;
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode) override;
