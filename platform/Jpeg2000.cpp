@@ -67,7 +67,7 @@ OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* user) {
 // subsampled) into 8-bit values for the output grid.
 class ComponentReader {
 public:
-    ComponentReader(const opj_image_comp_t& comp, int width, int height) : mComp(comp) {
+    ComponentReader(const opj_image_comp_t& comp, int width, int height) : mComp(&comp) {
         mPrec = std::clamp<unsigned>(comp.prec, 1, 31);
         mOffset = comp.sgnd ? int64_t{1} << (mPrec - 1) : 0;
         // Subsampled components: each output pixel takes the nearest sample.
@@ -79,8 +79,8 @@ public:
     }
 
     const OPJ_INT32* Row(int y) const {
-        uint64_t cy = static_cast<uint64_t>(y) * mComp.h / static_cast<uint64_t>(mHeight);
-        return mComp.data + cy * mComp.w;
+        uint64_t cy = static_cast<uint64_t>(y) * mComp->h / static_cast<uint64_t>(mHeight);
+        return mComp->data + cy * mComp->w;
     }
 
     int At(const OPJ_INT32* row, int x) const {
@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    const opj_image_comp_t& mComp;
+    const opj_image_comp_t* mComp;
     unsigned mPrec;
     int64_t mOffset;
     std::vector<uint32_t> mColumns;
@@ -134,6 +134,75 @@ bool ParseOptions(const char* options, int& bpp, int& resolution) {
         p = end + 1;
     }
     return true;
+}
+
+bool ReadExactly(const Jpeg2000Callbacks& cb, void* handle, uint8_t* out, int count) {
+    int got = 0;
+    while (got < count) {
+        int n = cb.read(out + got, count - got, handle);
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return true;
+}
+
+uint32_t Be32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// The position of the codestream in a JP2 file: the data of its 'jp2c' box.
+bool FindCodestream(const Jpeg2000Callbacks& cb, void* handle, uint64_t length, uint64_t& at) {
+    uint64_t pos = 0;
+    for (int boxes = 0; boxes < 1024 && pos + 8 <= length; ++boxes) {
+        uint8_t head[16];
+        if (cb.seek(handle, pos) != 0 || !ReadExactly(cb, handle, head, 8))
+            return false;
+        uint64_t size = Be32(head);
+        uint64_t headerSize = 8;
+        if (size == 1) {
+            if (!ReadExactly(cb, handle, head + 8, 8))
+                return false;
+            size = (uint64_t{Be32(head + 8)} << 32) | Be32(head + 12);
+            headerSize = 16;
+        } else if (size == 0) {
+            size = length - pos;
+        }
+        if (std::memcmp(head + 4, "jp2c", 4) == 0) {
+            at = pos + headerSize;
+            return true;
+        }
+        if (size < headerSize || size > length - pos)
+            return false;
+        pos += size;
+    }
+    return false;
+}
+
+// Reads the image and tile sizes from the SIZ segment that must follow the
+// start of the codestream, and tells whether they are within the limits.
+bool MainHeaderWithinLimits(const Jpeg2000Callbacks& cb, void* handle, uint64_t length,
+                            bool jp2, const Jpeg2000Limits& limits) {
+    uint64_t at = 0;
+    if (jp2 && !FindCodestream(cb, handle, length, at))
+        return false;
+    uint8_t siz[42];
+    if (cb.seek(handle, at) != 0 || !ReadExactly(cb, handle, siz, sizeof siz))
+        return false;
+    if (siz[0] != 0xFF || siz[1] != 0x4F || siz[2] != 0xFF || siz[3] != 0x51)
+        return false;
+    const uint8_t* p = siz + 8;   // past the markers, Lsiz and Rsiz
+    const uint32_t xsiz = Be32(p), ysiz = Be32(p + 4), xo = Be32(p + 8), yo = Be32(p + 12);
+    const uint32_t xt = Be32(p + 16), yt = Be32(p + 20), xto = Be32(p + 24), yto = Be32(p + 28);
+    const uint32_t comps = (uint32_t{p[32]} << 8) | p[33];
+    if (xo >= xsiz || yo >= ysiz || xt == 0 || yt == 0 || xto > xo || yto > yo || comps == 0)
+        return false;
+    const uint64_t w = xsiz - xo, h = ysiz - yo;
+    if (w > limits.maxWidth || h > limits.maxHeight || w * h > limits.maxPixels)
+        return false;
+    const uint64_t tilesAcross = (uint64_t{xsiz} - xto + xt - 1) / xt;
+    const uint64_t tilesDown = (uint64_t{ysiz} - yto + yt - 1) / yt;
+    return tilesAcross * tilesDown * comps <= limits.maxTileComponents;
 }
 
 uint32_t CeilShift(uint32_t v, int shift) {
@@ -184,7 +253,7 @@ uint32_t Jpeg2000::GetVersion() {
 std::string Jpeg2000::LastError() { return tLastError; }
 
 std::unique_ptr<Jpeg2000> Jpeg2000::OpenCustom(const Jpeg2000Callbacks& callbacks, void* handle,
-                                               uint64_t length) {
+                                               uint64_t length, const Jpeg2000Limits& limits) {
     tLastError.clear();
     if (!callbacks.read || !callbacks.seek) {
         tLastError = "missing callbacks";
@@ -222,6 +291,14 @@ std::unique_ptr<Jpeg2000> Jpeg2000::OpenCustom(const Jpeg2000Callbacks& callback
         format = OPJ_CODEC_J2K;
     else {
         tLastError = "not a JPEG 2000 file";
+        return nullptr;
+    }
+    if (!MainHeaderWithinLimits(callbacks, handle, length, format == OPJ_CODEC_JP2, limits)) {
+        tLastError = "image or tile count too large, or no main header";
+        return nullptr;
+    }
+    if (callbacks.seek(handle, 0) != 0) {
+        tLastError = "cannot seek";
         return nullptr;
     }
 

@@ -18,6 +18,17 @@ struct Jpeg2000Callbacks {
     void (*close)(void* handle);
 };
 
+// What OpenCustom accepts, checked from the main header before the codec
+// sets anything up: the image size, and the number of tiles times the
+// number of components (the codec keeps state for each, so a tiny file that
+// declares tens of thousands of tiles would cost hundreds of megabytes).
+struct Jpeg2000Limits {
+    uint32_t maxWidth = 65535;
+    uint32_t maxHeight = 65535;
+    uint64_t maxPixels = uint64_t{1} << 28;
+    uint64_t maxTileComponents = 65536;
+};
+
 class Jpeg2000 {
 public:
     ~Jpeg2000();   // closes the stream
@@ -31,7 +42,8 @@ public:
     // position 0, and reads the main header. None when the data is not a
     // JPEG 2000 file or its header is damaged; LastError() tells why.
     static std::unique_ptr<Jpeg2000> OpenCustom(const Jpeg2000Callbacks& callbacks,
-                                                void* handle, uint64_t length);
+                                                void* handle, uint64_t length,
+                                                const Jpeg2000Limits& limits = {});
 
     // The last error text of the calling thread ("" when none).
     static std::string LastError();

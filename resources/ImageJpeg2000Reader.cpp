@@ -29,8 +29,12 @@ std::unique_ptr<Image> DecodeJpeg2000(ImageInput& in) {
     if (length <= 0)
         return nullptr;
     const Plat::Jpeg2000Callbacks callbacks{StreamSeek, StreamRead, StreamClose};
+    Plat::Jpeg2000Limits limits;
+    limits.maxWidth = kMaxImageSide;
+    limits.maxHeight = kMaxImageSide;
+    limits.maxPixels = static_cast<uint64_t>(kMaxImagePixels);
     std::unique_ptr<Plat::Jpeg2000> codec =
-        Plat::Jpeg2000::OpenCustom(callbacks, &in, static_cast<uint64_t>(length));
+        Plat::Jpeg2000::OpenCustom(callbacks, &in, static_cast<uint64_t>(length), limits);
     if (!codec)
         return nullptr;   // the codec's error text is not shown
     int width = 0, height = 0, components = 0;

@@ -65,6 +65,21 @@ Bytes JpegWithSize(uint16_t w, uint16_t h) {
     return b;
 }
 
+// A JPEG 2000 fixture with new image and tile sizes in its SIZ segment.
+Bytes Jpeg2000WithSizes(const char* file, uint32_t w, uint32_t h, uint32_t tw, uint32_t th) {
+    Bytes b = Fixture(file);
+    for (size_t i = 0; i + 40 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0x4F && b[i + 2] == 0xFF && b[i + 3] == 0x51) {
+            const uint32_t v[6] = {w, h, 0, 0, tw, th};
+            for (int k = 0; k < 6; ++k)
+                for (int j = 0; j < 4; ++j)
+                    b[i + 8 + k * 4 + j] = uint8_t(v[k] >> (24 - 8 * j));
+            return b;
+        }
+    ADD_FAILURE() << "no SIZ segment in " << file;
+    return b;
+}
+
 // big.gif: 13-byte header, 48-byte global table, then the image descriptor.
 constexpr size_t kGifDescriptor = 61;
 constexpr size_t kGifMinCodeSize = kGifDescriptor + 10;
@@ -140,6 +155,16 @@ TEST(ImageMalformed, EachIsRefused) {
         {"jp2 truncated", ImageFileKind::Jpeg2000,
          [] { Bytes b = Fixture("rgb.jp2"); return Prefix(b, b.size() - 40); }},
         {"j2k header only", ImageFileKind::Jpeg2000, [] { return Prefix(Fixture("rgb.j2k"), 60); }},
+        {"j2k 16384 x 4096", ImageFileKind::Jpeg2000,
+         [] { return Jpeg2000WithSizes("rgb.j2k", 16384, 4096, 16384, 4096); }},
+        {"jp2 20000 wide", ImageFileKind::Jpeg2000,
+         [] { return Jpeg2000WithSizes("rgb.jp2", 20000, 7, 20000, 7); }},
+        {"j2k 65536 tiles", ImageFileKind::Jpeg2000,
+         [] { return Jpeg2000WithSizes("rgb.j2k", 4096, 4096, 16, 16); }},
+        {"jp2 65536 tiles", ImageFileKind::Jpeg2000,
+         [] { return Jpeg2000WithSizes("rgb.jp2", 4096, 4096, 16, 16); }},
+        // Found by fuzzing: 40000 tiles took the codec seconds and hundreds of megabytes.
+        {"j2k fuzz: many tiles", ImageFileKind::Jpeg2000, [] { return Fixture("fuzz_many_tiles.j2k"); }},
     };
     for (const Refused& c : cases)
         EXPECT_EQ(Decode(c.kind, c.bytes()), nullptr) << c.what;
