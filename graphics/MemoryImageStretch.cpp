@@ -346,8 +346,9 @@ inline void BlendRow(std::uint32_t* out, const std::uint32_t* sums, int n)
     }
 }
 
+// False when the source area is empty and nothing was drawn.
 template <class Src>
-void FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect& d, const DoubleRect& s,
+bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect& d, const DoubleRect& s,
                      std::uint32_t* dst, int dstStride)
 {
     int sx0 = static_cast<int>(std::floor(s.x));
@@ -359,7 +360,7 @@ void FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
     sw = std::min(sw, imageWidth - sx0);
     sh = std::min(sh, imageHeight - sy0);
     if (sw < 1 || sh < 1)
-        return;
+        return false;
     const int dw = d.width, dh = d.height;
     const int cellsPerRow = dw + 4;
     const HorizontalPlan plan = PlanRows(imageWidth, s, sx0, sw, dw, cellsPerRow);
@@ -400,7 +401,7 @@ void FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
             }
             BlendRow(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, sums.data(), dw);
         }
-        return;
+        return true;
     }
     std::vector<Cell> cache(static_cast<std::size_t>(span) * cellsPerRow);
     auto rowCells = [&](int row) -> const Cell* {
@@ -455,6 +456,7 @@ void FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
             out[x] = (fa << 24) | (rr << 16) | (gg << 8) | bb;
         }
     }
+    return true;
 }
 
 // Nearest-sample stretch; positions accumulate one step per row and column.
@@ -599,14 +601,16 @@ void MemoryImage::BlitStretched(Image* src, const Rect& destRect, const Rect& sr
     if (source == nullptr)
         return;
     std::uint32_t* dst = GetPixels();
+    bool drew;
     if (source->HasPalette() && source->GetColorIndices() != nullptr) {
         const PaletteSource ps{source->GetColorTable(), source->GetColorIndices(), source->mWidth};
-        FilteredStretch(ps, source->mWidth, source->mHeight, d, s, dst, mWidth);
+        drew = FilteredStretch(ps, source->mWidth, source->mHeight, d, s, dst, mWidth);
     } else {
         const DirectSource ds{source->GetPixels(), source->mWidth};
-        FilteredStretch(ds, source->mWidth, source->mHeight, d, s, dst, mWidth);
+        drew = FilteredStretch(ds, source->mWidth, source->mHeight, d, s, dst, mWidth);
     }
-    PixelsChanged();
+    if (drew)
+        PixelsChanged();
 }
 
 }  // namespace Vorn
