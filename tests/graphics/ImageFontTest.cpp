@@ -200,22 +200,32 @@ TEST_F(ImageFontTest, LayersAreChosenByPointSizeAndTags)
     EXPECT_TRUE(lone->ActiveLayers().empty());
 }
 
-TEST_F(ImageFontTest, TagsIgnoreCaseAndClearThePreparedLayers)
+TEST_F(ImageFontTest, TagsIgnoreCaseAndChooseTheLayersDrawn)
 {
-    auto font = MakeFont(kFace);
+    auto font = MakeFont(kFace + "CreateLayerFrom Shadow Face;\nLayerSetOffset Shadow (1 1);\n"
+                                 "LayerExcludeTags Shadow ('NoShadow');\n");
+    auto drawCount = [&] {
+        RecordingImage dest;
+        Graphics g(&dest);
+        font->DrawString(&g, 0, 8, u"AB", Color::White, Rect());
+        return dest.drawn.size();
+    };
     EXPECT_TRUE(font->IsPrepared());
-    EXPECT_TRUE(font->AddTag("shadow"));
+    EXPECT_EQ(drawCount(), 4u);
+    EXPECT_TRUE(font->AddTag("noshadow"));
     EXPECT_FALSE(font->IsPrepared());
-    EXPECT_TRUE(font->HasTag("SHADOW"));
-    EXPECT_TRUE(font->HasTag("ShAdOw"));
-    EXPECT_FALSE(font->AddTag("Shadow"));
-    EXPECT_EQ(font->GetTags(), std::vector<std::u16string>{u"SHADOW"});
-    font->EnsurePrepared();
+    EXPECT_TRUE(font->HasTag("NOSHADOW"));
+    EXPECT_TRUE(font->HasTag("NoShadow"));
+    EXPECT_FALSE(font->AddTag("NoShadow"));
+    EXPECT_EQ(font->GetTags(), std::vector<std::u16string>{u"NOSHADOW"});
+    EXPECT_EQ(drawCount(), 2u);
+    EXPECT_TRUE(font->IsPrepared());
     EXPECT_FALSE(font->RemoveTag("glow"));
     EXPECT_TRUE(font->IsPrepared());  // nothing removed, nothing to redo
-    EXPECT_TRUE(font->RemoveTag("sHADOW"));
+    EXPECT_TRUE(font->RemoveTag("nOsHADOW"));
     EXPECT_FALSE(font->IsPrepared());
-    EXPECT_FALSE(font->HasTag("shadow"));
+    EXPECT_FALSE(font->HasTag("noshadow"));
+    EXPECT_EQ(drawCount(), 4u);
 }
 
 TEST_F(ImageFontTest, MetricsFollowThePointSizeOnlyAfterTheNextPreparation)
