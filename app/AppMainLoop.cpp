@@ -1,0 +1,492 @@
+// The main loop: fixed update steps of the frame time (10 ms), real time
+// owed to the logic paid back in whole steps and capped at 200 ms, frames
+// drawn when something changed, and the loading and cursor threads.
+#include "app/StringUtils.h"
+#include "app/VornAppBase.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace Vorn {
+
+namespace {
+
+constexpr double kMaxOwedMs = 200.0;
+constexpr int kMaxLoadingYieldMs = 250;
+
+uint32_t Now()
+{
+    return Plat::GetClock().TickCount();
+}
+
+void SleepMs(uint32_t ms)
+{
+    Plat::GetClock().Sleep(ms);
+}
+
+// Keeps the step depth right on every way out of a step.
+struct DepthGuard {
+    explicit DepthGuard(int& depth) : mDepth(depth) { ++mDepth; }
+    ~DepthGuard() { --mDepth; }
+    int& mDepth;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------- loop
+
+void VornAppBase::MainLoop()
+{
+    while (!mShutDown) {
+        if (mLoopInterrupt)
+            mLoopInterrupt = false;
+        UpdateApp();
+    }
+}
+
+bool VornAppBase::UpdateApp()
+{
+    for (;;) {
+        bool updated = false;
+        if (!UpdateAppStep(&updated))
+            return false;
+        if (updated)
+            return true;
+    }
+}
+
+bool VornAppBase::UpdateAppStep(bool* updated)
+{
+    if (updated)
+        *updated = false;
+    if (mLoopInterrupt)
+        return false;
+    if (mStepState == 3)
+        mStepState = 0;
+
+    DepthGuard depth(mStepDepth);
+
+    if (mStepState == 0) {
+        Plat::Message m;
+        while (!mShutDown && mHost && mHost->PeekMessage(m))
+            mHost->DispatchMessage(m);
+        PlayDemoEvents();
+        // One queued message per pass: input lands between updates.
+        if (!FlushQueuedMessages())
+            mStepState = 1;
+        return true;
+    }
+
+    if (mSingleStepState != 0) {
+        if (mSingleStepState == 2) {
+            SleepMs(static_cast<uint32_t>(mFrameTime));
+            mStepState = 3;
+        } else {
+            mSingleStepState = 2;
+            TryUpdateFrames();
+            UpdateFramesFraction(1.0f);
+            DrawDirtyStuff();
+        }
+        return true;
+    }
+
+    const int before = mUpdateCount;
+    Process(true);
+    if (updated && mUpdateCount != before)
+        *updated = true;
+    return true;
+}
+
+void VornAppBase::AccumulateOwedTime()
+{
+    const uint32_t now = Now();
+    if (mLastTime == 0) {
+        mLastTime = now;
+        return;
+    }
+    mOwedTime += static_cast<double>(now - mLastTime);
+    if (mOwedTime > kMaxOwedMs)
+        mOwedTime = kMaxOwedMs;
+    mLastTime = now;
+}
+
+void VornAppBase::ResetFrameTimer()
+{
+    mOwedTime = 0;
+    mLastTime = Now();
+}
+
+bool VornAppBase::SmoothTight() const
+{
+    return mSmoothMode && !mPlayingDemo && !mLastDrawSkipped && !mSmoothBroken &&
+           (!mIsWindowed || (mWaitForVSync && !mSoftFrameLimit));
+}
+
+void VornAppBase::SmoothWatch()
+{
+    // When the display does not hold the loop back, smooth mode would race.
+    if (!mSmoothMode || mPlayingDemo || mSpeedFactor != 1.0)
+        return;
+    const int every = static_cast<int>(std::ceil(1000.0 / mFrameTime));
+    if (++mSmoothDueUpdates < every)
+        return;
+    mSmoothDueUpdates = 0;
+    const uint32_t now = Now();
+    if (mSmoothCheckTime != 0) {
+        if (now - mSmoothCheckTime <= 800) {
+            if (++mSmoothFastChecks >= 3)
+                mSmoothBroken = true;
+        } else {
+            mSmoothFastChecks = 0;
+        }
+    }
+    mSmoothCheckTime = now;
+}
+
+bool VornAppBase::Process(bool allowSleep)
+{
+    if (mShutdownRequested)
+        Shutdown();
+
+    // Playback jump: run updates without sleeping, drawing about once a second.
+    if (mPlayingDemo) {
+        while (mUpdateCount < mJumpTarget || mFastForward) {
+            if (!mJumpRedraw && !mJumpMuted) {
+                mJumpMuted = true;
+                Mute(true);
+            }
+            ResetFrameTimer();
+            if (!TryUpdateFrames())
+                return true;
+            mStepState = 3;
+            ProcessDeferredDeletes();
+            UpdateFramesFraction(1.0f);
+            ProcessDeferredDeletes();
+            const uint32_t tick = Now();
+            if (tick - mLastJumpDrawTick >= 1000 || mJumpRedraw) {
+                mJumpRedraw = false;
+                mLastJumpDrawTick = tick;
+                DrawDirtyStuff();
+                return true;
+            }
+        }
+        if (mJumpMuted) {
+            mJumpMuted = false;
+            SoundHaltAll();
+            Unmute(true);
+        }
+    }
+
+    if (mPaused || !(mSpeedFactor > 0)) {
+        ProcessDeferredDeletes();
+        return true;
+    }
+
+    double period = 0;
+    double e = 1.0;
+    if (mSmoothMode) {
+        period = 1000.0 / mRefreshRate / mSpeedFactor;
+        e = 1000.0 / (static_cast<double>(mFrameTime) * mRefreshRate);
+    } else {
+        period = mFrameTime / mSpeedFactor;
+    }
+
+    const uint32_t t0 = Now();
+    int64_t slept = 0;
+    const bool tight = SmoothTight();
+    if (!tight)
+        AccumulateOwedTime();
+
+    bool drawOrSleep = false;
+    if (mStepState == 1) {
+        ++mUpdatePasses;
+        // A frame at least every ceil(speed x 10) updates, even when behind.
+        if (mUpdatePasses >= static_cast<int>(std::ceil(mSpeedFactor * 10)) && mLoadingHandled) {
+            drawOrSleep = true;
+        } else if (tight ? (mUpdatedSinceDraw && mOwedTime < std::trunc(period * 0.75)) : mOwedTime < period) {
+            drawOrSleep = true;
+        } else {
+            SmoothWatch();
+            if (TryUpdateFrames()) {
+                mStepState = 2;
+                mUpdatedSinceDraw = true;
+            }
+        }
+    } else if (mStepState == 2) {
+        mStepState = 3;
+        mFraction += e - 1;
+        ProcessDeferredDeletes();
+        while (mFraction >= 1.0) {
+            PlayDemoEvents();
+            ++mUpdatePasses;
+            if (!TryUpdateFrames())
+                break;
+            ProcessDeferredDeletes();
+            mFraction -= 1.0;
+        }
+        UpdateFramesFraction(static_cast<float>(e));
+        ProcessDeferredDeletes();
+        if (tight)
+            mOwedTime = std::max(mOwedTime - period - 0.2, 0.0);
+        else
+            mOwedTime -= period;
+    } else {
+        drawOrSleep = true;
+    }
+
+    if (drawOrSleep) {
+        mStepState = 3;
+        mUpdatePasses = 0;
+        if (mUpdatedSinceDraw) {
+            DrawDirtyStuff();
+        } else {
+            const int ms = static_cast<int>(std::trunc(period - mOwedTime));
+            if (ms >= 1) {
+                if (!allowSleep)
+                    return false;
+                ++mSleepCount;
+                SleepMs(static_cast<uint32_t>(ms));
+                slept = ms;
+            }
+        }
+    }
+
+    // While loading, give the loading thread about twice our own working time.
+    if (mLoadingRunning) {
+        const int64_t worked = static_cast<int64_t>(static_cast<uint32_t>(Now() - t0)) - slept;
+        const int64_t extra = std::min<int64_t>(2 * worked - slept, kMaxLoadingYieldMs);
+        if (extra >= 0) {
+            if (!allowSleep)
+                return false;
+            SleepMs(static_cast<uint32_t>(extra));
+        }
+    }
+
+    ProcessDeferredDeletes();
+    return true;
+}
+
+bool VornAppBase::TryUpdateFrames()
+{
+    if (mPlayingDemo) {
+        // Playback takes its updates and the loading completion from the
+        // demo stream, which is not read here.
+        return false;
+    }
+    if (mLoadingFinished && !mLoadingHandled)
+        HandleLoadingCompletion();
+    UpdateFrames();
+    return true;
+}
+
+void VornAppBase::HandleLoadingCompletion()
+{
+    if (mMainThreadRaised) {
+        Plat::SetCurrentThreadPriority(Plat::ThreadPriority::Normal);
+        mMainThreadRaised = false;
+    }
+    mLoadingHandled = true;
+    mLoadingRunning = false;
+    LoadingThreadCompleted();
+}
+
+void VornAppBase::UpdateFrames()
+{
+    const int count = ++mUpdateCount;
+    if (mHost)
+        mHost->NoteUpdateCount(static_cast<uint64_t>(count));
+    if (!mMinimised && WidgetsTickFrame())
+        ++mDirtyUpdateCount;
+    MusicUpdate();
+    SweepSharedImages();
+}
+
+void VornAppBase::UpdateFramesFraction(float fraction)
+{
+    if (mSmoothMode && !mMinimised)
+        WidgetsTickFrameFraction(fraction);
+}
+
+bool VornAppBase::DrawDirtyStuff()
+{
+    auto endWithoutDrawing = [this] {
+        mUpdatedSinceDraw = false;
+        mLastDrawSkipped = true;
+        return false;
+    };
+
+    if (mDisplayLost) {
+        Redraw(nullptr);
+        return endWithoutDrawing();
+    }
+
+    const uint32_t start = Now();
+    mInPaint = true;
+    const bool dirty = WidgetsPaintDirty();
+    mInPaint = false;
+    const uint32_t painted = Now();
+
+    if (!dirty && painted - mLastPresentTime < 1000 && !mForceDraw)
+        return endWithoutDrawing();
+    if (static_cast<int32_t>(mNextDrawTime - painted) > 0)
+        return endWithoutDrawing();
+
+    ++mDrawCount;
+    mLastDrawSkipped = false;
+    mDrawTime += static_cast<int>(painted - start);
+
+    // Soft frame limit: no more than one present per display frame.
+    if (mWaitForVSync && mIsWindowed && mSoftFrameLimit && mDisplay) {
+        const uint32_t since = Now() - mLastPresentTime;
+        const uint32_t frame = static_cast<uint32_t>(std::max(mDisplay->mMillisecondsPerFrame, 0));
+        if (since < frame)
+            SleepMs(frame - since);
+    }
+
+    const uint32_t presentStart = Now();
+    mLastPresentTime = presentStart;
+    Redraw(nullptr);
+    AccumulateOwedTime();
+    const uint32_t end = Now();
+    mScreenBltTime = static_cast<int>(end - presentStart);
+
+    if (mLoadingStarted && !mLoadingFinished) {
+        // While loading, at most one frame per 50 ms or so.
+        uint32_t next = mNextDrawTime + std::max<uint32_t>(end - start, 15) + 35;
+        if (static_cast<int32_t>(next - end) < 0)
+            next = end;
+        mNextDrawTime = next;
+    } else {
+        mNextDrawTime = end;
+    }
+    mUpdatedSinceDraw = false;
+    mForceDraw = false;
+    return true;
+}
+
+bool VornAppBase::Redraw(const Plat::Rect* dirty)
+{
+    if (!mDisplay)
+        return false;
+    if (mDisplayLost && !ReinitDisplay())
+        return false;
+    ++mRedrawCount;
+    const bool presented = mDisplay->Redraw(dirty);
+    if (!presented)
+        mDisplayLost = true;
+    return presented;
+}
+
+double VornAppBase::GetLoadingProgress()
+{
+    if (mLoadingHandled)
+        return 1.0;
+    if (!mLoadingStarted)
+        return 0.0;
+    const int total = mTasksTotal;
+    if (total == 0)
+        return 0.0;
+    return std::min(static_cast<double>(mTasksDone) / total, 1.0);
+}
+
+// ------------------------------------------------------- deferred deletes
+
+void VornAppBase::QueueDeferredDelete(std::function<void()> destroy)
+{
+    mDeferredDeletes.push_back({mStepDepth, std::move(destroy)});
+}
+
+void VornAppBase::ProcessDeferredDeletes()
+{
+    // Take the due entries first: a destructor may queue further deletions.
+    std::vector<DeferredDelete> due;
+    auto keep = mDeferredDeletes.begin();
+    for (auto it = mDeferredDeletes.begin(); it != mDeferredDeletes.end(); ++it) {
+        if (it->depth >= mStepDepth)
+            due.push_back(std::move(*it));
+        else
+            *keep++ = std::move(*it);
+    }
+    mDeferredDeletes.erase(keep, mDeferredDeletes.end());
+    for (DeferredDelete& entry : due)
+        entry.destroy();
+}
+
+// ---------------------------------------------------------------- threads
+
+void VornAppBase::StartLoadingThread()
+{
+    if (mLoadingStarted)
+        return;
+    mLoadingRunning = true;
+    if (Plat::CurrentThreadId() == mMainThreadId) {
+        Plat::SetCurrentThreadPriority(Plat::ThreadPriority::AboveNormal);
+        mMainThreadRaised = true;
+    }
+    mLoadingStarted = true;
+    auto body = [this] { LoadingThreadMain(); };
+    if (!mLoadingThread.Start(body)) {
+        // The previous loading thread is still on its way out.
+        mLoadingThread.Join();
+        if (!mLoadingThread.Start(body)) {
+            DebugOutput("The loading thread could not be started\r\n");
+            mLoadingFinished = true;
+        }
+    }
+}
+
+void VornAppBase::LoadingThreadMain()
+{
+    LoadingThreadProc();
+    DebugOutput(FormatString("Resource Loading Time: %d\r\n", static_cast<int>(Now() - mConstructionTick)));
+    mLoadingFinished = true;
+}
+
+void VornAppBase::WaitForLoadingThread()
+{
+    if (mLoadingThread.Joinable())
+        mLoadingThread.Join();
+}
+
+void VornAppBase::StartCursorThread()
+{
+    if (mCursorThreadRunning)
+        return;
+    mCursorThreadRunning = true;
+    if (Plat::CurrentThreadId() == mMainThreadId) {
+        Plat::SetCurrentThreadPriority(Plat::ThreadPriority::AboveNormal);
+        mMainThreadRaised = true;
+    }
+    if (!mCursorThread.Start([this] { CursorThreadMain(); }))
+        mCursorThreadRunning = false;
+}
+
+void VornAppBase::CursorThreadMain()
+{
+    Plat::SetCurrentThreadPriority(Plat::ThreadPriority::AboveNormal);
+    AppDisplay* display = mDisplay.get();
+    while (!mShutDown) {
+        // Real time, whatever clock the loop runs on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (mShutDown || !display || !mHost || mDrawCount == 0)
+            continue;
+        const Plat::Point p = mHost->GetCursorClientPos();
+        if (p.x == display->mCursorX && p.y == display->mCursorY)
+            continue;
+        // Move the cursor at once only when the loop has not presented for
+        // more than a display frame; otherwise the next present draws it.
+        const uint32_t since = Now() - mNextDrawTime;
+        if (since > static_cast<uint32_t>(display->mMillisecondsPerFrame + 5)) {
+            display->SetCursorPos(p.x, p.y);
+        } else {
+            display->mPendingCursorX = p.x;
+            display->mPendingCursorY = p.y;
+        }
+    }
+    mCursorThreadRunning = false;
+}
+
+}  // namespace Vorn

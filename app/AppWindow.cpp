@@ -1,0 +1,532 @@
+// The main window, the window procedure and the input queue. Input and most
+// window changes are queued by the window procedure and handed over one per
+// pass of the main loop, so every input lands between two updates.
+#include "app/StringUtils.h"
+#include "app/VornAppBase.h"
+#include "platform/Clock.h"
+
+#include <cmath>
+
+namespace Vorn {
+
+using namespace Plat;
+
+namespace {
+
+constexpr uintptr_t kUpdateTimerId = 100;
+
+bool IsMouseMessage(uint32_t message)
+{
+    return message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP;
+}
+
+bool IsQueuedMessage(uint32_t message)
+{
+    switch (message) {
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_CLOSE:
+    case WM_ACTIVATEAPP:
+    case WM_SYSCOLORCHANGE:
+    case WM_DISPLAYCHANGE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_TIMER:
+    case WM_MOUSEWHEEL:
+        return true;
+    default:
+        return IsMouseMessage(message);
+    }
+}
+
+bool IsKeyMessage(uint32_t message)
+{
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+}  // namespace
+
+void VornAppBase::RegisterWindowProc()
+{
+    mHost->SetWindowProc([this](const Message& m) { return AppWindowProc(m); });
+}
+
+std::unique_ptr<AppDisplay> VornAppBase::CreateDisplay()
+{
+    auto display = std::make_unique<MemoryDisplay>();
+    display->SetSize(mWidth, mHeight);
+    return display;
+}
+
+void VornAppBase::DisplayInitFailed(int result)
+{
+    const std::string text = mDisplay && !mDisplay->mErrorText.empty()
+                                 ? mDisplay->mErrorText
+                                 : FormatString("The display could not be set up (%d).", result);
+    DebugOutput(text + "\r\n");
+    if (mHost)
+        mHost->ShowMessageBoxNarrow(0, text, "Error", MB_ICONERROR);
+    RestoreAndExit(0);
+}
+
+bool VornAppBase::ReinitDisplay()
+{
+    if (!mDisplay || !mMainWindow)
+        return false;
+    PreDisplayInitHook();
+    if (mDisplay->Init(mMainWindow, mIsWindowed) != AppDisplay::RESULT_OK)
+        return false;
+    mDisplayLost = false;
+    if (mDisplay->mRefreshRate > 0)
+        mRefreshRate = mDisplay->mRefreshRate;
+    PostDisplayInitHook();
+    ReInitImages();
+    WidgetsSetDrawTarget(mDisplay->GetScreenImage());
+    WidgetsInvalidateAll();
+    return true;
+}
+
+// ---------------------------------------------------------------- windows
+
+void VornAppBase::MakeWindow()
+{
+    if (mMainWindow) {
+        const WindowId old = mMainWindow;
+        mMainWindow = 0;
+        mHost->DestroyWindow(old);
+        WidgetsSetDrawTarget(nullptr);
+    }
+
+    WindowDesc desc;
+    desc.title = mTitle;
+    desc.clientWidth = mWidth;
+    desc.clientHeight = mHeight;
+    desc.visible = false;
+    if (mPlayingDemo || mWantWindowed) {
+        const Insets frame = mHost->GetFrameInsets();
+        const Rect work = mHost->GetWorkArea();
+        const int winWidth = mWidth + frame.left + frame.right;
+        const int winHeight = mHeight + frame.top + frame.bottom;
+        int x = 64;
+        int y = 64;
+        if (mPreferredX != -1) {
+            // The saved place, kept inside the work area.
+            x = std::max(mPreferredX, work.left + 4);
+            y = std::max(mPreferredY, work.top + 4);
+            if (x + winWidth >= work.right - 4)
+                x = work.right - winWidth - 4;
+            if (y + winHeight >= work.bottom - 4)
+                y = work.bottom - winHeight - 4;
+        } else {
+            x = work.left + (work.right - work.left - winWidth) / 2;
+            y = work.top + static_cast<int>(std::trunc(0.382 * (work.bottom - work.top - winHeight)));
+        }
+        desc.x = x + frame.left;
+        desc.y = y + frame.top;
+        mIsWindowed = true;
+    } else {
+        desc.fullScreen = true;
+        mIsWindowed = false;
+    }
+    mMainWindow = mHost->CreateMainWindow(desc);
+    if (mWindowShown) {
+        mHost->ShowWindow(mMainWindow, mIsWindowed ? SW_SHOWNORMAL : SW_SHOW);
+        mHost->SetFocus(mMainWindow);
+    }
+
+    if (!mDisplay)
+        mDisplay = CreateDisplay();
+    PreDisplayInitHook();
+    const int result = mDisplay->Init(mMainWindow, mIsWindowed);
+    if (result != AppDisplay::RESULT_OK) {
+        DisplayInitFailed(result);
+        return;
+    }
+    mDisplayLost = false;
+    if (mDisplay->mRefreshRate > 0)
+        mRefreshRate = mDisplay->mRefreshRate;
+    PostDisplayInitHook();
+
+    const bool wasActive = mActive;
+    mActive = mHost->GetActiveWindow() == mMainWindow;
+    mPendingMinimised = false;
+    if (mMinimised) {
+        if (mMuteWhenInactive)
+            Unmute(true);
+        mMinimised = false;
+        UpdateActiveState();
+    }
+    if (mActive != wasActive)
+        UpdateActiveState();
+    ReInitImages();
+    WidgetsSetDrawTarget(mDisplay->GetScreenImage());
+    WidgetsInvalidateAll();
+    mHost->SetTimer(mMainWindow, kUpdateTimerId, static_cast<uint32_t>(mFrameTime));
+}
+
+void VornAppBase::SetWindowed(bool windowed)
+{
+    if (windowed && mForceFullScreen)
+        return;
+    if (windowed == mWantWindowed && windowed == mIsWindowed)
+        return;
+    mWantWindowed = windowed;
+    MakeWindow();
+}
+
+// -------------------------------------------------------- window procedure
+
+LRESULT VornAppBase::AppWindowProc(const Message& m)
+{
+    if (!mHost)
+        return 0;
+    // Windows that are not ours (or no longer) get the default handling.
+    if (m.window == 0 || (m.window != mMainWindow && m.window != mInvisWindow))
+        return mHost->DefWindowProc(m);
+
+    switch (m.message) {
+    case WM_DESTROY:
+        DebugOutput(FormatString("DESTROYED HWND: %d\r\n", static_cast<int>(m.window)));
+        return mHost->DefWindowProc(m);
+    case WM_ENABLE:
+        mDisabled = m.wParam == 0;
+        return mHost->DefWindowProc(m);
+    case WM_PAINT:
+        if (mInitialised && !mCrashed) {
+            if (mInMainLoop)
+                Redraw(nullptr);
+            return 0;
+        }
+        return mHost->DefWindowProc(m);
+    case WM_QUERYOPEN:
+        return CanRestore() ? mHost->DefWindowProc(m) : 0;
+    case WM_ENDSESSION:
+        Shutdown();
+        return mHost->DefWindowProc(m);
+    case WM_SETCURSOR:
+        if (!mCrashed)
+            EnforceCursor();
+        return 1;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_NCLBUTTONDOWN: {
+        // A caption drag is not caught up afterwards.
+        const LRESULT result = mHost->DefWindowProc(m);
+        ResetFrameTimer();
+        return result;
+    }
+    case WM_SYSCHAR:
+        return SwallowsSysChar(static_cast<char16_t>(m.wParam)) ? 0 : mHost->DefWindowProc(m);
+    case WM_SYSCOMMAND:
+        switch (m.wParam & 0xFFF0) {
+        case SC_MONITORPOWER:
+            return mLoadingHandled ? mHost->DefWindowProc(m) : 0;
+        case SC_SCREENSAVE:
+            return mLoadingHandled && mIsWindowed ? mHost->DefWindowProc(m) : 0;
+        default:
+            return mHost->DefWindowProc(m);
+        }
+    default:
+        break;
+    }
+
+    if (!IsQueuedMessage(m.message))
+        return mHost->DefWindowProc(m);
+
+    if (m.message == WM_ACTIVATEAPP && m.window == mMainWindow && !mPlayingDemo)
+        mActive = m.wParam != 0;
+    if (mPopupShowing)
+        return mHost->DefWindowProc(m);
+
+    if (IsKeyMessage(m.message)) {
+        const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        if (m.wParam == VK_CONTROL)
+            mCtrlDown = down;
+        if (m.wParam == VK_MENU)
+            mAltDown = down;
+        if (down && ImmediateKeyDown(static_cast<int>(m.wParam), mCtrlDown, mAltDown))
+            return 0;
+    }
+    if (mPlayingDemo && m.message == WM_KEYDOWN)
+        DebugKeyDown(static_cast<int>(m.wParam));
+
+    // Dropping rules.
+    if (!mQueuedMessages.empty() && mQueuedMessages.back().message == WM_CLOSE) {
+        // The program is about to close: nothing more is queued. A further
+        // close request must not destroy the window behind the queued one.
+        return m.message == WM_CLOSE ? 0 : mHost->DefWindowProc(m);
+    }
+    if (m.message == WM_TIMER && !mQueuedMessages.empty() && mQueuedMessages.back().message == WM_TIMER)
+        return mHost->DefWindowProc(m);
+    if (m.message == WM_SYSCOLORCHANGE || m.message == WM_DISPLAYCHANGE) {
+        for (const Message& q : mQueuedMessages)
+            if (q.message == WM_SYSCOLORCHANGE || q.message == WM_DISPLAYCHANGE)
+                return mHost->DefWindowProc(m);
+    }
+    mQueuedMessages.push_back(m);
+
+    switch (m.message) {
+    case WM_SIZE:
+        mPendingMinimised = m.wParam == SIZE_MINIMIZED;
+        return mHost->DefWindowProc(m);
+    case WM_SYSKEYDOWN:
+        // Alt+F4 reaches the default procedure (it closes); other Alt keys not.
+        return m.wParam == VK_F4 ? mHost->DefWindowProc(m) : 0;
+    case WM_CLOSE:
+        return 0;  // closing is the main loop's decision
+    default:
+        return mHost->DefWindowProc(m);
+    }
+}
+
+bool VornAppBase::FlushQueuedMessages()
+{
+    if (mQueuedMessages.empty())
+        return false;
+    const Message m = mQueuedMessages.front();
+    mQueuedMessages.pop_front();
+
+    // During playback the recorded events drive the program, not live input.
+    if (!mPlayingDemo)
+        DeliverMessage(m);
+
+    if (m.message == WM_CLOSE && AllowClose()) {
+        mDemoStreamEnded = true;
+        Shutdown();
+    }
+    return !mQueuedMessages.empty();
+}
+
+void VornAppBase::DeliverMessage(const Message& m)
+{
+    switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        mLastInputTick = mLastTimerTick;
+        const int key = static_cast<int>(m.wParam & 0xFF);
+        if (m.message == WM_SYSKEYDOWN && key == VK_RETURN && !mForceFullScreen && !mColourDepthRetried) {
+            SetWindowed(!mWantWindowed);
+            ClearKeyStates();
+            return;
+        }
+        if (!(mDeveloperKeys && DebugKeyDown(key)))
+            WidgetsKeyPressed(key);
+        return;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        mLastInputTick = mLastTimerTick;
+        WidgetsKeyReleased(static_cast<int>(m.wParam & 0xFF));
+        return;
+    case WM_CHAR:
+        mLastInputTick = mLastTimerTick;
+        WidgetsCharTyped(static_cast<char16_t>(m.wParam));
+        return;
+    case WM_MOVE:
+        if (m.window == mMainWindow && mWantWindowed) {
+            const WindowRecord* record = mHost->GetWindowRecord(mMainWindow);
+            if (record && record->visible && !record->minimised && !record->fullScreen) {
+                const Insets frame = mHost->GetFrameInsets();
+                mPreferredX = record->x - frame.left;
+                mPreferredY = record->y - frame.top;
+            }
+        }
+        return;
+    case WM_SIZE:
+        if (m.window == mMainWindow && !mShutDown) {
+            const bool minimised = m.wParam == SIZE_MINIMIZED;
+            if (minimised != mMinimised) {
+                mMinimised = minimised;
+                if (minimised) {
+                    if (mMuteWhenInactive)
+                        Mute(true);
+                } else {
+                    if (mMuteWhenInactive)
+                        Unmute(true);
+                    WidgetsInvalidateAll();
+                }
+            }
+            UpdateActiveState();
+            if (m.wParam == SIZE_MAXIMIZED)
+                SetWindowed(false);
+        }
+        return;
+    case WM_SYSCOLORCHANGE:
+    case WM_DISPLAYCHANGE:
+        WidgetsSystemColorsChanged();
+        WidgetsInvalidateAll();
+        return;
+    case WM_ACTIVATEAPP:
+        if (m.window == mMainWindow && !mCrashed && !mShutDown) {
+            UpdateActiveState();
+            if (mActive && !mWantWindowed)
+                WidgetsInvalidateAll();
+        }
+        return;
+    case WM_TIMER:
+        if (!mCrashed && mInMainLoop) {
+            const uint32_t now = Plat::GetClock().TickCount();
+            if (now - mLastTimerTick > 500)
+                mTimerRunStart = now;
+            mLastTimerTick = now;
+            const Point screen = mHost->GetCursorPos();
+            const Point client = mHost->ScreenToClient(mMainWindow, screen);
+            const int drawWidth = mDisplay && mDisplay->mWidth > 0 ? mDisplay->mWidth : mWidth;
+            const int drawHeight = mDisplay && mDisplay->mHeight > 0 ? mDisplay->mHeight : mHeight;
+            const bool inside = mHost->WindowFromPoint(screen) == mMainWindow && client.x >= 0 &&
+                                client.y >= 0 && client.x < drawWidth && client.y < drawHeight;
+            if (inside != mPointerInWindow) {
+                if (!inside) {
+                    int x = client.x;
+                    int y = client.y;
+                    WidgetsMapPointer(x, y);
+                    WidgetsPointerExit();
+                }
+                mPointerInWindow = inside;
+                EnforceCursor();
+            }
+        }
+        return;
+    case WM_MOUSEWHEEL:
+        WidgetsWheelTurn(WheelDeltaFromWParam(m.wParam) / WHEEL_DELTA);
+        return;
+    default:
+        break;
+    }
+
+    if (!IsMouseMessage(m.message) || mCrashed)
+        return;
+    int x = LParamX(m.lParam);
+    int y = LParamY(m.lParam);
+    WidgetsMapPointer(x, y);
+    mLastInputTick = mLastTimerTick;
+    WidgetsPointerMotion(x, y);
+    if (!mPointerInWindow) {
+        mPointerInWindow = true;
+        EnforceCursor();
+    }
+    // Release the capture only when no other button is still held.
+    auto release = [this](int otherButtons) {
+        if ((WidgetsHeldButtonMask() & ~otherButtons) == 0)
+            mHost->ReleaseCapture();
+    };
+    switch (m.message) {
+    case WM_LBUTTONDOWN: mHost->SetCapture(m.window); WidgetsPointerDown(x, y, 1); break;
+    case WM_LBUTTONDBLCLK: mHost->SetCapture(m.window); WidgetsPointerDown(x, y, 2); break;
+    case WM_RBUTTONDOWN: mHost->SetCapture(m.window); WidgetsPointerDown(x, y, -1); break;
+    case WM_RBUTTONDBLCLK: mHost->SetCapture(m.window); WidgetsPointerDown(x, y, -2); break;
+    case WM_MBUTTONDOWN: mHost->SetCapture(m.window); WidgetsPointerDown(x, y, 3); break;
+    case WM_LBUTTONUP: release(1); WidgetsPointerUp(x, y, 1); break;
+    case WM_RBUTTONUP: release(2); WidgetsPointerUp(x, y, -1); break;
+    case WM_MBUTTONUP: release(4); WidgetsPointerUp(x, y, 3); break;
+    default: break;
+    }
+}
+
+void VornAppBase::UpdateActiveState()
+{
+    const bool focus = mActive && !mMinimised;
+    if (focus == mHasFocus)
+        return;
+    mHasFocus = focus;
+    if (focus) {
+        if (mMuteWhenInactive)
+            Unmute(true);
+        WidgetsAppFocusGained();
+        GotFocus();
+    } else {
+        if (mMuteWhenInactive)
+            Mute(true);
+        WidgetsAppFocusLost();
+        LostFocus();
+        if (mHost)
+            mHost->ReleaseCapture();
+        WidgetsReleaseHeldButtons();
+    }
+}
+
+void VornAppBase::ClearKeyStates()
+{
+    WidgetsClearKeyTable();
+    mCtrlDown = false;
+    mAltDown = false;
+}
+
+bool VornAppBase::SwallowsSysChar(char16_t c)
+{
+    return c == u'\r' || c == u'r' || c == u'R';
+}
+
+// ----------------------------------------------------------------- cursors
+
+void VornAppBase::EnforceCursor()
+{
+    if (!mDisplay || !mHost)
+        return;
+    if (mCrashed || !mPointerInWindow) {
+        mHost->SetCursor(mHost->SystemCursor(CursorKind::Arrow));
+        return;
+    }
+    const int kind = static_cast<int>(mCursorKind);
+    MemoryImage* image = kind >= 0 && kind < kCursorKindCount ? mCursorImages[static_cast<size_t>(kind)] : nullptr;
+    if (image && (mPlayingDemo || mCustomCursors || mCursorKind == CursorKind::Custom)) {
+        if (mDisplay->SetCursorImage(image))
+            mForceDraw = true;
+        if (mPlayingDemo) {
+            // Live input does nothing during playback: say so over the picture.
+            const Point client = mHost->GetCursorClientPos();
+            const bool over = client.x >= 0 && client.y >= 0 && client.x < mWidth && client.y < mHeight;
+            mHost->SetCursor(mHost->SystemCursor(over ? CursorKind::No : CursorKind::Arrow));
+        } else {
+            mHost->SetCursor(0);
+        }
+        mSystemCursorInUse = false;
+        return;
+    }
+    CursorHandle cursor = 0;
+    switch (mCursorKind) {
+    case CursorKind::Hand: cursor = mHandCursor; break;
+    case CursorKind::Dragging: cursor = mDraggingCursor; break;
+    case CursorKind::Text:
+    case CursorKind::No:
+    case CursorKind::SizeAll:
+    case CursorKind::SizeNESW:
+    case CursorKind::SizeNS:
+    case CursorKind::SizeNWSE:
+    case CursorKind::SizeWE:
+    case CursorKind::Wait: cursor = mHost->SystemCursor(mCursorKind); break;
+    case CursorKind::None:
+    case CursorKind::Custom: cursor = 0; break;
+    default: cursor = mHost->SystemCursor(CursorKind::Arrow); break;
+    }
+    mHost->SetCursor(cursor);
+    if (mDisplay->SetCursorImage(nullptr))
+        mForceDraw = true;
+    mSystemCursorInUse = true;
+}
+
+void VornAppBase::SetCursorKind(CursorKind kind)
+{
+    mCursorKind = kind;
+    EnforceCursor();
+}
+
+void VornAppBase::SetCustomCursors(bool on)
+{
+    mCustomCursors = on;
+    EnforceCursor();
+}
+
+void VornAppBase::SetCursorImage(CursorKind kind, MemoryImage* image)
+{
+    const int index = static_cast<int>(kind);
+    if (index < 0 || index >= kCursorKindCount)
+        return;
+    mCursorImages[static_cast<size_t>(index)] = image;
+    EnforceCursor();
+}
+
+}  // namespace Vorn

@@ -1,0 +1,376 @@
+#include "app/VornAppBase.h"
+
+#include "app/MersenneRandom.h"
+#include "app/StringUtils.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/SdlHost.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace Vorn {
+
+namespace {
+
+std::atomic<VornAppBase*> gVornApp{nullptr};
+
+uint32_t Now()
+{
+    return Plat::GetClock().TickCount();
+}
+
+}  // namespace
+
+VornAppBase* GetVornApp()
+{
+    return gVornApp.load();
+}
+
+VornAppBase::VornAppBase()
+{
+    for (size_t i = 0; i < mAdditiveTable.size(); ++i)
+        mAdditiveTable[i] = static_cast<uint8_t>(i < 255 ? i : 255);
+    gVornApp.store(this);
+
+    // The program's folder is the working folder unless "-changedir" says
+    // otherwise; the version is built in.
+    mProductVersion = "1.0";
+    mWorkingFolder = StripTrailingSeparator(Plat::ProgramFolder());
+    mConstructionTick = Now();
+
+    const uint32_t now = Now();
+    mLastPresentTime = now;
+    mNextDrawTime = now;
+
+    mStringTable = {
+        {"DIALOG_BUTTON_OK", u"OK"},
+        {"DIALOG_BUTTON_CANCEL", u"CANCEL"},
+        {"UPDATE_CHECK_TITLE", u"Update Check"},
+        {"UPDATE_CHECK_BODY", u"Checking if there are any updates available for this product ..."},
+        {"UP_TO_DATE_TITLE", u"Up to Date"},
+        {"UP_TO_DATE_BODY", u"There are no updates available for this product at this time."},
+        {"NEW_VERSION_TITLE", u"New Version"},
+        {"NEW_VERSION_BODY",
+         u"There is an update available for this product.  Would you like to visit the web site to download it?"},
+    };
+    mDemoFileName = mDemoBaseName + ".dmo";
+}
+
+VornAppBase::~VornAppBase()
+{
+    VornAppBase::Shutdown();
+
+    // Whether to keep 3D drawing, asked only when it was switched this run.
+    bool asked = false;
+    if (mSwitched3DThisRun && mDisplay) {
+        bool stored = false;
+        const bool existed = ReadRegistryBool("Is3D", stored);
+        if (!existed && !mDisplay->m3DRecommended) {
+            if (mDisplay->mIs3D) {
+                asked = true;
+                const std::u16string caption =
+                    NarrowToWide(mDisplayName) + u" " +
+                    GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
+                const std::u16string text = GetString(
+                    "HARDWARE_ACCEL_SWITCHED_ON",
+                    u"Hardware Acceleration was switched on during this session.\r\n"
+                    u"If this resulted in slower performance, it should be switched off.\r\n"
+                    u"Would you like to keep Hardware Acceleration switched on?");
+                const int answer = mHost ? mHost->ShowMessageBox(0, text, caption,
+                                                                 Plat::MB_ICONQUESTION | Plat::MB_YESNO)
+                                         : Plat::IDNO;
+                mDisplay->mIs3D = answer == Plat::IDYES;
+                if (answer == Plat::IDYES)
+                    WriteRegistryBool("Is3D", true);
+            }
+        } else {
+            WriteRegistryBool("Is3D", mDisplay->mIs3D);
+        }
+    }
+    if (!asked && mDisplay && mDisplay->m3DMayNotHaveWorked && !mScreenSaverMode) {
+        const std::u16string caption =
+            NarrowToWide(mDisplayName) + u" " +
+            GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
+        const std::u16string text = GetString(
+            "HARDWARE_ACCEL_NOT_WORKING",
+            u"Hardware Acceleration may not have been working correctly during this session.\r\n"
+            u"If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
+            u"Would you like to keep Hardware Acceleration switched on?");
+        if (mHost &&
+            mHost->ShowMessageBox(0, text, caption, Plat::MB_ICONQUESTION | Plat::MB_YESNO) == Plat::IDNO)
+            WriteRegistryBool("Is3D", false);
+    }
+
+    // The loading thread may still use the resource manager, the images and
+    // the sound manager: it must be finished before any of them goes.
+    WaitForLoadingThread();
+
+    if (mHost && mInvisWindow) {
+        const Plat::WindowId w = mInvisWindow;
+        mInvisWindow = 0;
+        mHost->DestroyWindow(w);
+    }
+    DeleteSubsystems();
+    {
+        // The cursor thread is gone (Shutdown waited for it).
+        mDisplay.reset();
+    }
+    if (mHost && mMainWindow) {
+        const Plat::WindowId w = mMainWindow;
+        mMainWindow = 0;
+        mHost->DestroyWindow(w);
+    }
+    if (mHost) {
+        if (mHandCursor)
+            mHost->DestroyCursor(mHandCursor);
+        if (mDraggingCursor)
+            mHost->DestroyCursor(mDraggingCursor);
+        mHost->SetWindowProc(nullptr);
+    }
+    VornAppBase* self = this;
+    gVornApp.compare_exchange_strong(self, nullptr);
+    if (mRecordingDemo)
+        SaveDemoFile();
+    mOwnedHost.reset();
+}
+
+[[noreturn]] void VornAppBase::RestoreAndExit(int code)
+{
+    RestoreDisplayMode();
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+bool VornAppBase::ChangeDirHook(const std::string&)
+{
+    return false;
+}
+
+void VornAppBase::ReadCommandLine()
+{
+    // The command line is parsed by its own code; until then nothing is read.
+    mCommandLineRead = true;
+}
+
+// --------------------------------------------------------------------- Init
+
+void VornAppBase::Init()
+{
+    mMainThreadId = Plat::CurrentThreadId();
+    if (mShutDown)
+        return;
+
+    if (!mHost) {
+        std::string error;
+        mOwnedHost = Plat::SdlHost::Create(&error);
+        if (!mOwnedHost) {
+            std::fprintf(stderr, "%s\n", ("The window system could not be started: " + error).c_str());
+            RestoreAndExit(0);
+        }
+        mHost = mOwnedHost.get();
+    }
+    RegisterWindowProc();
+
+    PreRegistryLoadHook();
+    LoadSettings();
+
+    // Per-user data folder: <data home>/<company>/<product>/.
+    AssignAppDataFolder(Plat::UserDataFolder() + mCompanyName + "/" + mProductName + "/");
+
+    // A demo file name that is not absolute goes into the data folder.
+    const std::string& demo = mDemoFileName;
+    const bool absolute = (demo.size() >= 2 && demo[1] == ':') || (demo.size() >= 3 && demo[2] == '\\') ||
+                          (!demo.empty() && demo[0] == '/');
+    if (!absolute)
+        mDemoFileName = AppDataFolder() + demo;
+
+    if (!mCommandLineRead)
+        ReadCommandLine();
+
+    if (!ChangeDirHook(mWorkingFolder) && !mWorkingFolder.empty())
+        Plat::ChangeFolder(mWorkingFolder);
+
+    mRandomSeed = Now();
+    SeedRandom(mRandomSeed);
+
+    if (mPlayingDemo && !LoadDemoFile()) {
+        mPlayingDemo = false;
+        const std::string text = "Demo file not found: " + mDemoFileName;
+        mHost->ShowMessageBoxNarrow(0, text, "Error", Plat::MB_ICONERROR);
+        RestoreAndExit(0);
+    }
+    std::srand(Now());
+
+    mInvisWindow = mHost->CreateInvisibleWindow(mTitle);
+    for (CursorKind kind : {CursorKind::Hand, CursorKind::Dragging}) {
+        const Plat::CursorImage& image = Plat::BuiltInCursorImage(kind);
+        const Plat::CursorHandle handle =
+            mHost->CreateColorCursor(image.argb.data(), image.width, image.height, image.hotX, image.hotY);
+        (kind == CursorKind::Hand ? mHandCursor : mDraggingCursor) = handle;
+    }
+
+    PreWindowHook();
+    WidgetsSetPointerMapping(0, 0, mWidth, mHeight);
+
+    // A window that cannot fit the desktop's full-screen client area is
+    // shown full screen, and windowed mode is refused from then on.
+    const Plat::Rect work = mHost->GetWorkArea();
+    const Plat::Insets frame = mHost->GetFrameInsets();
+    const int fullWidth = work.Width() - frame.left - frame.right;
+    const int fullHeight = work.Height() - frame.top - frame.bottom;
+    if (mWidth >= fullWidth || mHeight >= fullHeight) {
+        mWantWindowed = false;
+        mForceFullScreen = true;
+    }
+
+    MakeWindow();
+
+    SoundApplyVolumes();
+    SetSfxVolume(mSfxVolume);
+    SetMusicVolume(mMusicVolume);
+    if (mScreenSaverMode)
+        SetCursorKind(CursorKind::None);
+
+    PostInitHook();
+    mInitialised = true;
+}
+
+// -------------------------------------------------------------------- Start
+
+void VornAppBase::Start()
+{
+    if (mShutDown)
+        return;
+
+    StartCursorThread();
+    if (mStartLoadingAtStart)
+        StartLoadingThread();
+
+    if (mHost && mMainWindow) {
+        mHost->ShowWindow(mMainWindow, mIsWindowed ? Plat::SW_SHOWNORMAL : Plat::SW_SHOW);
+        mHost->SetFocus(mMainWindow);
+        mWindowShown = true;
+    }
+
+    const uint32_t t0 = Now();
+    mInMainLoop = true;
+    mLastTime = t0;
+    mOwedTime = 0;
+
+    MainLoop();
+
+    ProcessDeferredDeletes();
+    mInMainLoop = false;
+    WaitForLoadingThread();
+
+    const uint32_t elapsed = Now() - t0;
+    DebugOutput(FormatString("Seconds       = %g\r\n", elapsed / 1000.0));
+    DebugOutput(FormatString("Sleep Count   = %d\r\n", mSleepCount));
+    DebugOutput(FormatString("Update Count  = %d\r\n", mUpdateCount.load()));
+    DebugOutput(FormatString("Draw Count    = %d\r\n", mDrawCount.load()));
+    DebugOutput(FormatString("Draw Time     = %d\r\n", mDrawTime));
+    DebugOutput(FormatString("Screen Blt    = %d\r\n", mScreenBltTime));
+    if (mDrawTime + mScreenBltTime > 0)
+        DebugOutput(FormatString("Avg FPS       = %d\r\n",
+                                 mDrawCount.load() * 1000 / (mDrawTime + mScreenBltTime)));
+
+    PostMainLoopHook();
+    SaveSettings();
+}
+
+// ----------------------------------------------------------------- Shutdown
+
+void VornAppBase::Shutdown()
+{
+    if (mMainThreadId != 0 && Plat::CurrentThreadId() != mMainThreadId) {
+        mShutdownRequested = true;
+        return;
+    }
+    bool expected = false;
+    if (!mShutDown.compare_exchange_strong(expected, true))
+        return;
+    mLoopInterrupt = true;
+    mShutdownRequested = false;
+
+    PreShutdownHook();
+
+    // The cursor thread leaves within one of its cycles after seeing the flag.
+    if (mCursorThread.Joinable())
+        mCursorThread.Join();
+
+    MusicStopAll();
+    if (!mIsWindowed && mDisplay && mDisplay->HasDrawDevice())
+        mDisplay->RestoreDisplayMode();
+    if (mHost && mMainWindow)
+        mHost->ShowWindow(mMainWindow, Plat::SW_HIDE);
+    RestoreDisplayMode();
+    if (mSettingsLoaded)
+        SaveSettings();
+}
+
+// ------------------------------------------------------- texts and volumes
+
+std::u16string VornAppBase::GetString(std::string_view id, std::u16string_view fallback) const
+{
+    const auto it = mStringTable.find(id);
+    return it != mStringTable.end() ? it->second : std::u16string(fallback);
+}
+
+void VornAppBase::SetString(std::string_view id, std::u16string_view text)
+{
+    mStringTable[std::string(id)] = std::u16string(text);
+}
+
+void VornAppBase::SetMusicVolume(double volume)
+{
+    mMusicVolume = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
+    SoundApplyVolumes();
+}
+
+void VornAppBase::SetSfxVolume(double volume)
+{
+    mSfxVolume = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
+    SoundApplyVolumes();
+}
+
+void VornAppBase::Mute(bool autoMute)
+{
+    ++mMuteCount;
+    if (autoMute)
+        ++mAutoMuteCount;
+    SoundApplyVolumes();
+}
+
+void VornAppBase::Unmute(bool autoMute)
+{
+    // Each form undoes only its own mutes.
+    if (autoMute) {
+        if (mAutoMuteCount <= 0)
+            return;
+        --mAutoMuteCount;
+    } else if (mMuteCount - mAutoMuteCount <= 0) {
+        return;
+    }
+    --mMuteCount;
+    SoundApplyVolumes();
+}
+
+// -------------------------------------------------------------------- debug
+
+void VornAppBase::DebugOutput(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::lock_guard<std::mutex> hold(mDebugLock);
+    mDebugLog.emplace_back(text);
+    if (mDebugLog.size() > 200)
+        mDebugLog.pop_front();
+}
+
+std::vector<std::string> VornAppBase::DebugLog() const
+{
+    std::lock_guard<std::mutex> hold(mDebugLock);
+    return {mDebugLog.begin(), mDebugLog.end()};
+}
+
+}  // namespace Vorn

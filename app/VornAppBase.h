@@ -1,0 +1,408 @@
+#pragma once
+// The application object: one per process, made by the program's entry as
+// the game's application. It owns the windows, the display, the settings and
+// the subsystems, and runs the program in four calls: construction, Init,
+// Start (the main loop until shutdown) and deletion.
+//
+// VornAppBase.cpp: construction, Init, Start, Shutdown, destruction.
+// AppMainLoop.cpp: the fixed-step loop, the loading and cursor threads.
+// AppWindow.cpp:   the window procedure, the message queue, cursors.
+// AppSettings.cpp: the settings store.
+// AppSubsystemSeams.cpp: the hand-overs to subsystems built elsewhere
+//                  (widget manager, sound, music, demo stream).
+#include "app/AppDisplay.h"
+#include "app/Buffer.h"
+#include "platform/Host.h"
+#include "platform/Settings.h"
+#include "platform/Thread.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Vorn {
+
+class MemoryImage;
+class WidgetManager;
+class ResourceManager;
+class DSoundManager;
+class MusicInterface;
+
+// The application's texts that may be replaced: narrow id -> wide text.
+using StringTable = std::map<std::string, std::u16string, std::less<>>;
+
+// Where the display's drawing area lies relative to the design size.
+struct DisplayOffset {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+};
+
+class VornAppBase {
+public:
+    VornAppBase();
+    virtual ~VornAppBase();
+    VornAppBase(const VornAppBase&) = delete;
+    VornAppBase& operator=(const VornAppBase&) = delete;
+
+    // The window host to run on; call before Init. Without one, Init opens
+    // an SDL host of its own.
+    void SetHost(Plat::Host* host) { mHost = host; }
+    Plat::Host* GetHost() const { return mHost; }
+
+    // ---------------------------------------------------------- life cycle
+    virtual void Init();
+    virtual void Start();
+    // Any thread, any number of times; from another thread it only asks the
+    // main thread to shut down at its next pass.
+    virtual void Shutdown();
+    // Undoes a display-mode change and ends the process.
+    [[noreturn]] void RestoreAndExit(int code);
+
+    // --------------------------------------------------------------- hooks
+    virtual void PreRegistryLoadHook() {}
+    virtual void PreWindowHook() {}
+    virtual void PostInitHook() {}
+    virtual void PreShutdownHook() {}
+    virtual void PostMainLoopHook() {}
+    virtual void PreDisplayInitHook() {}
+    virtual void PostDisplayInitHook() {}
+    // True when the hook changed the working folder itself.
+    virtual bool ChangeDirHook(const std::string& folder);
+    virtual void LoadingThreadProc() {}
+    virtual void LoadingThreadCompleted() {}
+    virtual void GotFocus() {}
+    virtual void LostFocus() {}
+    virtual void ModalOpened() {}
+    virtual void ModalClosed() {}
+    virtual void On3DTestFinished() {}
+    virtual void AddCrashReportFields() {}
+    virtual std::string GetCrashAttachment() { return std::string(); }
+    virtual bool ReservedCheck(int, int) { return false; }
+    // Command line (read by Init unless already read).
+    virtual void ReadCommandLine();
+
+    // ------------------------------------------------------- main loop
+    virtual void MainLoop();
+    virtual bool UpdateApp();
+    virtual bool UpdateAppStep(bool* updated = nullptr);
+    virtual bool Process(bool allowSleep = true);
+    virtual bool TryUpdateFrames();
+    virtual void UpdateFrames();
+    virtual void UpdateFramesFraction(float fraction);
+    virtual bool DrawDirtyStuff();
+    virtual bool Redraw(const Plat::Rect* dirty);
+    virtual double GetLoadingProgress();
+    void ResetFrameTimer();
+    void StartLoadingThread();
+    void StartCursorThread();
+    void WaitForLoadingThread();
+    // Deletions that must wait until no update step that could still use the
+    // object is running: queued with the current step depth, run by
+    // ProcessDeferredDeletes once that depth is reached again.
+    template <class T>
+    void DeferDelete(T* object) { QueueDeferredDelete([object] { delete object; }); }
+    void QueueDeferredDelete(std::function<void()> destroy);
+    void ProcessDeferredDeletes();
+
+    // -------------------------------------------------- window and input
+    virtual void MakeWindow();
+    virtual void EnforceCursor();
+    virtual bool CanRestore() { return !mDisabled; }
+    virtual bool SwallowsSysChar(char16_t c);
+    virtual bool DebugKeyDown(int) { return false; }
+    virtual bool ImmediateKeyDown(int, bool, bool) { return false; }
+    virtual bool AllowClose() { return true; }
+    // Switches between windowed and full screen (Alt+Enter, maximising).
+    virtual void SetWindowed(bool windowed);
+    // Re-initialises every registered image after the display changed.
+    virtual void ReInitImages() {}
+    Plat::LRESULT AppWindowProc(const Plat::Message& message);
+    bool FlushQueuedMessages();
+    void UpdateActiveState();
+    void ClearKeyStates();
+    void SetCursorKind(CursorKind kind);
+    void SetCustomCursors(bool on);
+    void SetCursorImage(CursorKind kind, MemoryImage* image);
+    const std::deque<Plat::Message>& QueuedMessages() const { return mQueuedMessages; }
+
+    // ------------------------------------------------------------ settings
+    bool WriteRegistryValue(std::string_view name, uint32_t type, const void* data, size_t size);
+    // size: the buffer's size in, the value's size out. False when the value
+    // is not there or does not fit the buffer.
+    bool ReadRegistryValue(std::string_view name, uint32_t& type, uint8_t* data, size_t& size);
+    bool WriteRegistryString(std::string_view name, std::string_view text);
+    bool WriteRegistryInt(std::string_view name, int value);
+    bool WriteRegistryBool(std::string_view name, bool flag);
+    bool ReadRegistryInt(std::string_view name, int& value);
+    bool ReadRegistryBool(std::string_view name, bool& flag);
+    void EraseRegistryValue(std::u16string_view name);
+    virtual void SaveSettings();
+    virtual void LoadSettings();
+    // The settings file to use instead of the per-user default.
+    void SetSettingsPath(std::string path);
+    // "SOFTWARE\" + key [+ "\" + sub-key], and the value name proper.
+    static void SplitRegistryName(std::string_view registryKey, std::string_view name,
+                                  std::string& keyPath, std::string& valueName);
+
+    // ------------------------------------------------ texts, sound volume
+    std::u16string GetString(std::string_view id, std::u16string_view fallback) const;
+    void SetString(std::string_view id, std::u16string_view text);
+    virtual double GetMusicVolume() { return mMusicVolume; }
+    virtual double GetSfxVolume() { return mSfxVolume; }
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual bool IsMuted() { return mMuteCount > 0; }
+    // autoMute: muting for focus loss, minimising or playback jumps, counted
+    // apart from the user's mute (which alone is saved).
+    virtual void Mute(bool autoMute = false);
+    virtual void Unmute(bool autoMute = false);
+
+    // ------------------------------------------------------------- queries
+    bool IsScreenSaverMode() const { return mScreenSaverMode; }
+    bool Is3DOn() const { return mDisplay && mDisplay->mIs3D.load(); }
+    AppDisplay* GetDisplay() const { return mDisplay.get(); }
+    bool IsShutDown() const { return mShutDown.load(); }
+    int GetUpdateCount() const { return mUpdateCount.load(); }
+    int GetDrawCount() const { return mDrawCount.load(); }
+    bool HasFocus() const { return mHasFocus; }
+    // Debug output: written to stderr and kept (the latest 200 lines).
+    void DebugOutput(std::string_view text);
+    std::vector<std::string> DebugLog() const;
+
+    // Display-mode work of a full-screen switch of the desktop (nothing yet).
+    void RestoreDisplayMode() {}
+
+    // ============================================================ members
+    // Identity and folders.
+    std::string mDisplayName;
+    std::string mCompanyName;
+    std::string mProductName = "Product";
+    std::u16string mTitle = u"VornApp";
+    std::string mRegKey;
+    std::string mWorkingFolder;
+    std::string mProductVersion;
+    uint32_t mConstructionTick = 0;
+    uint32_t mRandomSeed = 0;
+
+    // Window and display.
+    int mWidth = 640;
+    int mHeight = 480;
+    int mColourDepth = 16;
+    int mPreferredX = -1;
+    int mPreferredY = -1;
+    bool mWantWindowed = true;
+    bool mIsWindowed = true;
+    bool mForceFullScreen = false;
+    bool mColourDepthRetried = false;
+    bool mAllowMaximise = false;
+    Plat::WindowId mMainWindow = 0;
+    Plat::WindowId mInvisWindow = 0;
+    std::unique_ptr<AppDisplay> mDisplay;
+    bool mVideoOnlyDraw = false;
+    DisplayOffset mDisplayOffset;
+    int mDesignAspectNum = 4;
+    int mDesignAspectDen = 3;
+    int mMinVidMem = 6;
+    int mRecommendedVidMem = 14;
+    bool mTest3D = false;
+    bool mAutoEnable3D = false;
+    bool mSwitched3DThisRun = false;
+    bool mDisplayOption = true;
+    bool mTabletPC = false;
+    bool mUnicodeWindows = false;
+    std::array<uint8_t, 512> mAdditiveTable{};
+
+    // Run state and threads.
+    unsigned long mMainThreadId = 0;
+    std::atomic<bool> mShutDown{false};
+    std::atomic<bool> mLoopInterrupt{false};
+    std::atomic<bool> mShutdownRequested{false};
+    bool mInitialised = false;
+    bool mInMainLoop = false;
+    bool mCrashed = false;
+    bool mPopupShowing = false;
+    bool mSettingsLoaded = false;
+    bool mCleanLastExit = true;
+    bool mStartLoadingAtStart = true;
+    bool mCommandLineRead = false;
+    bool mScreenSaverMode = false;
+    std::atomic<bool> mLoadingStarted{false};
+    std::atomic<bool> mLoadingFinished{false};
+    std::atomic<bool> mLoadingHandled{false};
+    std::atomic<bool> mLoadingRunning{false};
+    std::atomic<int> mTasksTotal{0};
+    std::atomic<int> mTasksDone{0};
+    std::atomic<bool> mCursorThreadRunning{false};
+
+    // Subsystems built elsewhere; null until they exist.
+    WidgetManager* mWidgetManager = nullptr;
+    ResourceManager* mResourceManager = nullptr;
+    DSoundManager* mSoundManager = nullptr;
+    MusicInterface* mMusicInterface = nullptr;
+    StringTable mStringTable;
+
+    // Timing.
+    int mFrameTime = 10;
+    double mSpeedFactor = 1.0;
+    double mOwedTime = 0;
+    uint32_t mLastTime = 0;
+    int mStepState = 0;
+    int mStepDepth = 0;
+    int mUpdatePasses = 0;
+    bool mUpdatedSinceDraw = true;
+    bool mLastDrawSkipped = false;
+    bool mInPaint = false;
+    std::atomic<bool> mForceDraw{false};
+    std::atomic<uint32_t> mLastPresentTime{0};
+    std::atomic<uint32_t> mNextDrawTime{0};
+    bool mPaused = false;
+    int mSingleStepState = 0;
+    int mJumpTarget = 0;
+    bool mFastForward = false;
+    bool mJumpRedraw = false;
+    bool mJumpMuted = false;
+    uint32_t mLastJumpDrawTick = 0;
+    bool mSmoothMode = false;
+    bool mSmoothBroken = false;
+    int mRefreshRate = 100;
+    double mFraction = 0;
+    std::atomic<int> mUpdateCount{0};
+    std::atomic<int> mDrawCount{0};
+    int mSleepCount = 0;
+    int mDrawTime = 0;
+    int mScreenBltTime = 0;
+    int mRedrawCount = 0;
+    int mDirtyUpdateCount = 0;
+    bool mWaitForVSync = false;
+    bool mSoftFrameLimit = true;
+    bool mDisplayLost = false;
+
+    // Window and input.
+    bool mActive = true;
+    bool mMinimised = false;
+    bool mPendingMinimised = false;
+    bool mHasFocus = true;
+    bool mDisabled = false;
+    bool mCtrlDown = false;
+    bool mAltDown = false;
+    bool mPointerInWindow = false;
+    uint32_t mLastTimerTick = 0;
+    uint32_t mTimerRunStart = 0;
+    uint32_t mLastInputTick = 0;
+    bool mDeveloperKeys = false;
+    bool mMuteWhenInactive = true;
+    CursorKind mCursorKind = CursorKind::Arrow;
+    std::array<MemoryImage*, kCursorKindCount> mCursorImages{};
+    bool mCustomCursors = false;
+    Plat::CursorHandle mHandCursor = 0;
+    Plat::CursorHandle mDraggingCursor = 0;
+    bool mSystemCursorInUse = true;
+
+    // Sound.
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    int mMuteCount = 0;
+    int mAutoMuteCount = 0;
+
+    // Demo stream.
+    bool mRecordingDemo = false;
+    bool mPlayingDemo = false;
+    bool mDemoStreamEnded = false;
+    std::string mDemoBaseName = "vornapp";
+    std::string mDemoFileName = "vornapp.dmo";
+    Buffer mDemoBuffer;
+
+protected:
+    // The display for the first MakeWindow; the base makes a MemoryDisplay.
+    virtual std::unique_ptr<AppDisplay> CreateDisplay();
+    // Sets the display up again after it lost its frame; true on success.
+    bool ReinitDisplay();
+    // A failed display set-up while making the window.
+    virtual void DisplayInitFailed(int result);
+
+    // Demo stream (playback and recording live in the demo files' code).
+    void PlayDemoEvents();
+    bool LoadDemoFile();
+    void SaveDemoFile();
+
+    // Hand-overs to the widget manager, music and sound (AppSubsystemSeams.cpp).
+    void WidgetsSetPointerMapping(int x, int y, int w, int h);
+    void WidgetsSetDrawTarget(MemoryImage* image);
+    bool WidgetsTickFrame();
+    void WidgetsTickFrameFraction(float fraction);
+    bool WidgetsPaintDirty();
+    void WidgetsMapPointer(int& x, int& y);
+    void WidgetsPointerMotion(int x, int y);
+    void WidgetsPointerDown(int x, int y, int button);
+    void WidgetsPointerUp(int x, int y, int button);
+    void WidgetsPointerExit();
+    void WidgetsWheelTurn(int notches);
+    void WidgetsKeyPressed(int key);
+    void WidgetsKeyReleased(int key);
+    void WidgetsCharTyped(char16_t c);
+    void WidgetsAppFocusGained();
+    void WidgetsAppFocusLost();
+    void WidgetsReleaseHeldButtons();
+    void WidgetsInvalidateAll();
+    void WidgetsSystemColorsChanged();
+    void WidgetsClearKeyTable();
+    int WidgetsHeldButtonMask();
+    void MusicStopAll();
+    void MusicUpdate();
+    void SoundHaltAll();
+    void SoundApplyVolumes();
+    void SweepSharedImages();
+    void DeleteSubsystems();
+
+private:
+    struct DeferredDelete {
+        int depth = 0;
+        std::function<void()> destroy;
+    };
+
+    Plat::Settings* SettingsStore();
+    void AccumulateOwedTime();
+    void HandleLoadingCompletion();
+    void LoadingThreadMain();
+    void CursorThreadMain();
+    void DeliverMessage(const Plat::Message& m);
+    void RegisterWindowProc();
+    bool SmoothTight() const;
+    void SmoothWatch();
+
+    Plat::Host* mHost = nullptr;
+    std::unique_ptr<Plat::Host> mOwnedHost;
+    std::deque<Plat::Message> mQueuedMessages;
+    std::vector<DeferredDelete> mDeferredDeletes;
+    Plat::Thread mLoadingThread;
+    Plat::Thread mCursorThread;
+    bool mWindowShown = false;
+    bool mMainThreadRaised = false;
+
+    std::string mSettingsPath;
+    std::unique_ptr<Plat::Settings> mSettings;
+    bool mSettingsOpened = false;
+
+    int mSmoothDueUpdates = 0;
+    uint32_t mSmoothCheckTime = 0;
+    int mSmoothFastChecks = 0;
+
+    mutable std::mutex mDebugLock;
+    std::deque<std::string> mDebugLog;
+};
+
+// The one application of the process: set by its constructor, cleared by its
+// destructor; null outside that time.
+VornAppBase* GetVornApp();
+
+}  // namespace Vorn
