@@ -84,7 +84,10 @@ public:
     ~FontLayer() = default;
 
     // Page p (code >> 8), null when no character of it was touched.
-    const CharPage* Page(int p) const { return p >= 0 && p < 256 ? mPages[static_cast<std::size_t>(p)].get() : nullptr; }
+    const CharPage* Page(int p) const
+    {
+        return p >= 0 && p < 256 ? mPages[static_cast<std::size_t>(p)].get() : nullptr;
+    }
     // The character's data, null when its page does not exist.
     const CharData* Find(char16_t c) const;
     // The character's data, its page made (all zero) when missing.
