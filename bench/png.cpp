@@ -92,11 +92,14 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.iterations > 0) {
+                real[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, double> real;
+    std::map<std::string, double> cpu;
 };
 
 }  // namespace
@@ -137,12 +140,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto& t = reporter.times;
-    if (t.count("LibpngSimplified")) {
+    // CPU time is the steadier of the two on a busy machine; both are shown.
+    const char* peer = "LibpngSimplified";
+    if (reporter.cpu.count(peer)) {
         for (const char* ours : {"OursFromArchive", "OursFromDisk"})
-            if (t.count(ours))
-                std::printf("ratio %s / LibpngSimplified: %.3f\n", ours,
-                            t[ours] / t["LibpngSimplified"]);
+            if (reporter.cpu.count(ours))
+                std::printf("ratio %s / %s: %.3f (CPU time), %.3f (wall time)\n", ours, peer,
+                            reporter.cpu[ours] / reporter.cpu[peer],
+                            reporter.real[ours] / reporter.real[peer]);
     }
     ownPak.reset();
     std::error_code ec;
