@@ -184,14 +184,16 @@ VORN_RASTER_INLINE std::uint32_t BlendIntoAlphaPixel(std::uint32_t d, std::uint3
     const std::uint32_t e = 256u - sa;
     if (da == 255u && sa != 0u) {
         // Over an opaque pixel the coverage is 256: the division is a shift.
-        const std::uint32_t rb = ((d & 0xFF00FFu) * 255u >> 8) & 0xFF00FFu;
-        const std::uint32_t g = ((d >> 8) & 0xFFu) * 255u >> 8;
-        auto lane = [&](std::uint32_t dc, std::uint32_t xc) {
-            const std::uint32_t q = (dc * e + xc * 256u) >> 8;
-            return q > 255u ? 255u : q;
-        };
-        return 0xFF000000u | (lane(rb >> 16, (x >> 16) & 0xFFu) << 16) | (lane(g, (x >> 8) & 0xFFu) << 8) |
-               lane(rb & 0xFFu, x & 0xFFu);
+        // (a * e + x * 256) >> 8 is ((a * e) >> 8) + x; red and blue share
+        // a word, every lane stays below 2^16, and lanes above 255 saturate.
+        const std::uint32_t rbD = ((d & 0xFF00FFu) * 255u >> 8) & 0xFF00FFu;
+        const std::uint32_t gD = ((d & 0xFF00u) * 255u >> 8) & 0xFF00u;
+        std::uint32_t rb = (((rbD * e) >> 8) & 0xFF00FFu) + (x & 0xFF00FFu);
+        std::uint32_t g = ((((gD >> 8) * e) >> 8) & 0xFFu) + ((x >> 8) & 0xFFu);
+        const std::uint32_t over = rb & 0x01000100u;
+        rb = (rb | (over - (over >> 8))) & 0xFF00FFu;
+        g = g > 255u ? 255u : g;
+        return 0xFF000000u | rb | (g << 8);
     }
     const std::uint32_t f = 256u - (((256u - da) * e) >> 8);
     if (f == 0)
