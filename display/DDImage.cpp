@@ -1,0 +1,657 @@
+#include "display/DDImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "display/DDInterface.h"
+#include "graphics/ImageServices.h"
+
+namespace Vorn {
+
+using namespace Plat;
+
+namespace {
+
+inline uint32_t Shl(uint32_t v, int n)
+{
+    return n >= 0 && n < 32 ? v << n : 0;
+}
+inline uint32_t Shr(uint32_t v, int n)
+{
+    return n >= 0 && n < 32 ? v >> n : 0;
+}
+
+// Between 0xAARRGGBB words and surface pixels: bit counts and shifts of the
+// display, masks of the locked surface.
+struct PixelConverter {
+    int rBits, gBits, bBits, rShift, gShift, bShift;
+    uint32_t rMask, gMask, bMask;
+
+    PixelConverter(const NativeDisplay& d, const SurfaceDesc& lock)
+        : rBits(d.redBits), gBits(d.greenBits), bBits(d.blueBits),
+          rShift(d.redShift), gShift(d.greenShift), bShift(d.blueShift),
+          rMask(lock.pixelFormat.redMask), gMask(lock.pixelFormat.greenMask), bMask(lock.pixelFormat.blueMask)
+    {
+    }
+    // The top bits of each channel moved under its mask.
+    uint32_t ToSurface(uint32_t p) const
+    {
+        return (Shl(Shr(p, 8 - bBits), bShift) & bMask) | (Shl(Shr(p, 16 - gBits), gShift) & gMask) |
+               (Shl(Shr(p, 24 - rBits), rShift) & rMask);
+    }
+    // Opaque ARGB; the low bits of narrow channels stay 0.
+    uint32_t ToArgb(uint32_t p) const
+    {
+        uint32_t r = Shl(Shr(p, rShift), 8 - rBits) & 0xFFu;
+        uint32_t g = Shl(Shr(p, gShift), 8 - gBits) & 0xFFu;
+        uint32_t b = Shl(Shr(p, bShift), 8 - bBits) & 0xFFu;
+        return 0xFF000000u | r << 16 | g << 8 | b;
+    }
+};
+
+inline uint8_t* RowOf(const SurfaceDesc& d, int y)
+{
+    return static_cast<uint8_t*>(d.surface) + static_cast<std::ptrdiff_t>(y) * d.pitch;
+}
+
+inline void StoreSurfacePixel(uint8_t* row, int x, int bpp, uint32_t v)
+{
+    if (bpp == 16) {
+        uint16_t w = static_cast<uint16_t>(v);
+        std::memcpy(row + static_cast<std::size_t>(x) * 2, &w, 2);
+    } else {
+        std::memcpy(row + static_cast<std::size_t>(x) * 4, &v, 4);
+    }
+}
+
+inline uint32_t LoadSurfacePixel(const uint8_t* row, int x, int bpp)
+{
+    if (bpp == 16) {
+        uint16_t w;
+        std::memcpy(&w, row + static_cast<std::size_t>(x) * 2, 2);
+        return w;
+    }
+    uint32_t v;
+    std::memcpy(&v, row + static_cast<std::size_t>(x) * 4, 4);
+    return v;
+}
+
+// A source the software primitives can read: a memory image needs a
+// picture in some form (a surface-only or unreadable one has none).
+bool SourceReadable(Image* src)
+{
+    auto* m = dynamic_cast<MemoryImage*>(src);
+    if (m == nullptr)
+        return true;
+    return m->HasPalette() || m->GetPixels() != nullptr;
+}
+
+Rect LineBounds(double x1, double y1, double x2, double y2)
+{
+    // Antialiased lines touch a pixel beyond either end.
+    double lx = std::min(x1, x2) - 1, ly = std::min(y1, y2) - 1;
+    double hx = std::max(x1, x2) + 2, hy = std::max(y1, y2) + 2;
+    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+    return Rect(clampInt(lx), clampInt(ly), clampInt(hx - lx), clampInt(hy - ly));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifetime
+
+DDImage::DDImage() : MemoryImage(nullptr), mDDInterface(DDInterface::GetDefault())
+{
+    SharedSetup();
+}
+
+DDImage::DDImage(DDInterface* display)
+    : MemoryImage(display != nullptr ? display->GetApp() : nullptr), mDDInterface(display)
+{
+    SharedSetup();
+}
+
+void DDImage::SharedSetup()
+{
+    mSurface.reset();
+    if (mDDInterface != nullptr)
+        mDDInterface->AddDDImage(this);
+}
+
+DDImage::~DDImage()
+{
+    mSurface.reset();
+    if (mDDInterface != nullptr)
+        mDDInterface->RemoveDDImage(this);
+}
+
+void DDImage::DetachFromDisplay()
+{
+    // The picture must survive its surface: read it back while the display's
+    // format is still known.
+    if (mSurface && !mPixels && !mColorTable && !mSurfaceOnly)
+        GetPixels();
+    mSurface.reset();
+    mLockCount = 0;
+    mSurfaceGiven = false;
+    mDDInterface = nullptr;
+}
+
+// ---------------------------------------------------------------- surface
+
+bool DDImage::IsOn3DScreen() const
+{
+    return mDDInterface != nullptr && mDDInterface->mIs3D && mSurface &&
+           mSurface.get() == mDDInterface->GetDrawSurface();
+}
+
+bool DDImage::IsImageOn3DScreen(Image* image)
+{
+    auto* dd = dynamic_cast<DDImage*>(image);
+    return dd != nullptr && dd->IsOn3DScreen();
+}
+
+Surface* DDImage::GetSurface()
+{
+    if (!mSurface || mSurface->IsLost() != DD_OK)
+        GenerateDDSurface();
+    return mSurface.get();
+}
+
+bool DDImage::GenerateDDSurface()
+{
+    if (mSurface) {
+        if (mSurface->IsLost() == DD_OK)
+            return true;
+        // A lost surface no longer holds the picture. One made from memory is
+        // made again from memory; anything else is reported, never drawn from.
+        if (mSurfaceGiven || (!mPixels && !mColorTable) || mLockCount > 0)
+            return false;
+        mSurface.reset();
+    }
+    if (mDDInterface == nullptr)
+        return false;
+    UpdateAlphaFlags();
+    if (mHasAlpha)
+        return false;
+    mSurfaceGenerated = true;
+    if (mColorTable)
+        GetPixels();
+
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.width = mWidth;
+    desc.height = mHeight;
+    desc.caps = mVideoMemory ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY;
+
+    ScopedSectionLock lock(mDDInterface->GetLock());
+    std::shared_ptr<Surface> made;
+    if (mDDInterface->CreateSurface(desc, made) != DD_OK || !made)
+        return false;
+    mSurface = std::move(made);
+    if (!LockSurface())
+        return false;
+
+    const SurfaceDesc& d = mLockedSurfaceDesc;
+    const int bpp = d.pixelFormat.bitsPerPixel;
+    const PixelConverter conv(*mDDInterface, d);
+    const uint32_t* px = mPixels.get();
+    // Never past the locked surface, whatever the image claims.
+    const int w = std::min(mWidth, d.width);
+    const int h = std::min(mHeight, d.height);
+    const std::size_t stride = static_cast<std::size_t>(std::max(mWidth, 0));
+    const bool transparent = mHasTransparency && px != nullptr;
+    auto pixel = [&](int x, int y) { return px[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
+
+    uint32_t key = 0;
+    if (px != nullptr) {
+        for (int y = 0; y < h && key == 0; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((pixel(x, y) >> 24) < 255) {
+                    key = bpp == 16 ? conv.ToSurface(pixel(x, y)) : pixel(x, y);
+                    goto keyFound;
+                }
+    }
+keyFound:
+    if (transparent && !mFirstPixelTrans) {
+        const uint32_t keyBits = bpp == 16 ? key : (key & 0xFFFFFFu);
+        bool collides = false;
+        for (int y = 0; y < h && !collides; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t p = pixel(x, y);
+                if ((p >> 24) == 255 && (conv.ToSurface(p) & 0xFFFFFFu) == keyBits) {
+                    collides = true;
+                    break;
+                }
+            }
+        if (collides) {
+            // Every value a visible pixel uses is marked; the key is the first free one.
+            const std::size_t values = bpp == 16 ? (std::size_t(1) << 16) : (std::size_t(1) << 24);
+            std::vector<uint64_t> used(values / 64, 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint32_t p = pixel(x, y);
+                    if ((p >> 24) > 0) {
+                        uint32_t v = conv.ToSurface(p) & static_cast<uint32_t>(values - 1);
+                        used[v / 64] |= uint64_t(1) << (v % 64);
+                    }
+                }
+            for (std::size_t i = 0; i < used.size(); ++i)
+                if (used[i] != ~uint64_t(0)) {
+                    key = static_cast<uint32_t>(i * 64 + static_cast<std::size_t>(__builtin_ctzll(~used[i])));
+                    break;
+                }
+        } else {
+            key = keyBits;
+        }
+    }
+    if (transparent && mFirstPixelTrans && w > 0 && h > 0)
+        key = conv.ToSurface(pixel(0, 0));
+
+    if (px != nullptr) {
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = RowOf(d, y);
+            for (int x = 0; x < w; ++x) {
+                uint32_t p = pixel(x, y);
+                bool keyed = transparent && !mFirstPixelTrans && (p >> 24) < 255;
+                StoreSurfacePixel(row, x, bpp, keyed ? key : conv.ToSurface(p));
+            }
+        }
+    }
+    if (transparent) {
+        ColorKey ck{key, key};
+        mSurface->SetColorKey(DDCKEY_SRCBLT, &ck);
+    }
+    UnlockSurface();
+    return true;
+}
+
+void DDImage::DeleteDDSurface()
+{
+    if (!mSurface)
+        return;
+    if (!mPixels && !mColorTable && mTextureData == nullptr)
+        GetPixels();
+    if (mLockCount > 0)
+        mSurface->Unlock(nullptr);
+    mLockCount = 0;
+    mSurface.reset();
+}
+
+void DDImage::DeleteNonSurfaceData()
+{
+    mPixels.reset();
+    mNativePixels.reset();
+    mAdditiveRuns.reset();
+    mAlphaRuns.reset();
+    FreePalette();
+}
+
+bool DDImage::LockSurface()
+{
+    if (IsOn3DScreen())
+        return false;
+    if (mLockCount == 0) {
+        mLockedSurfaceDesc = SurfaceDesc{};
+        Surface* s = GetSurface();
+        if (s == nullptr)
+            return false;
+        if (mLockCount > 0) {  // GetSurface made the surface and left it locked once
+            ++mLockCount;
+            return true;
+        }
+        SurfaceDesc desc;
+        if (s->Lock(nullptr, desc, DDLOCK_WAIT) != DD_OK)
+            return false;
+        mLockedSurfaceDesc = desc;
+    }
+    ++mLockCount;
+    return true;
+}
+
+bool DDImage::UnlockSurface()
+{
+    if (IsOn3DScreen())
+        return false;
+    // An unlock without a lock would let the count run below zero, after
+    // which a "lock" would hand out a stale pixel address.
+    if (mLockCount <= 0)
+        return false;
+    if (--mLockCount == 0 && mSurface)
+        mSurface->Unlock(nullptr);
+    return true;
+}
+
+DDResult DDImage::SetSurface(std::shared_ptr<Surface> surface)
+{
+    mSurfaceGiven = true;
+    if (mLockCount > 0 && mSurface)
+        mSurface->Unlock(nullptr);
+    mLockCount = 0;
+    mSurface = std::move(surface);
+    mSurfaceOnly = false;
+    if (!mSurface)
+        return DDERR_INVALIDPARAMS;
+    SurfaceDesc desc;
+    DDResult r = mSurface->GetSurfaceDesc(desc);
+    if (r == DD_OK) {
+        mWidth = desc.width;
+        mHeight = desc.height;
+    }
+    return r;
+}
+
+void DDImage::SetVideoMemory(bool videoMemory)
+{
+    if (videoMemory == mVideoMemory)
+        return;
+    mVideoMemory = videoMemory;
+    GetPixels();
+    DeleteDDSurface();
+}
+
+void DDImage::GenerateColorKeyedSurface()
+{
+    if (!GenerateDDSurface() || mSurfaceOnly || !mHasTransparency || !mFirstPixelTrans)
+        return;
+    Surface* primary = mDDInterface->GetPrimarySurface();
+    SurfaceDesc pd;
+    if (primary == nullptr || primary->GetSurfaceDesc(pd) != DD_OK)
+        return;
+    const int bpp = pd.pixelFormat.bitsPerPixel;
+    if (bpp != 16 && bpp != 24 && bpp != 32)
+        return;
+    if (!LockSurface())
+        return;
+    const SurfaceDesc& d = mLockedSurfaceDesc;
+    if (d.surface != nullptr && d.width > 0 && d.height > 0 && d.pixelFormat.bitsPerPixel == bpp) {
+        uint32_t key = bpp == 16 ? LoadSurfacePixel(RowOf(d, 0), 0, 16) : LoadSurfacePixel(RowOf(d, 0), 0, 32);
+        if (bpp == 24)
+            key &= 0xFFFFFFu;
+        ColorKey ck{key, key};
+        mSurface->SetColorKey(DDCKEY_SRCBLT, &ck);
+    }
+    UnlockSurface();
+}
+
+void DDImage::WriteToSurface(const Rect& rect)
+{
+    if (!mPixels || mDDInterface == nullptr || !mSurface)
+        return;
+    if (!LockSurface())
+        return;
+    const SurfaceDesc& d = mLockedSurfaceDesc;
+    const int bpp = d.pixelFormat.bitsPerPixel;
+    if (d.surface != nullptr && (bpp == 16 || bpp == 32)) {
+        const PixelConverter conv(*mDDInterface, d);
+        const Rect r = Rect::Intersection(rect, Rect(0, 0, std::min(mWidth, d.width), std::min(mHeight, d.height)));
+        const std::size_t stride = static_cast<std::size_t>(mWidth);
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            uint8_t* row = RowOf(d, y);
+            const uint32_t* src = mPixels.get() + static_cast<std::size_t>(y) * stride;
+            for (int x = r.x; x < r.x + r.width; ++x)
+                StoreSurfacePixel(row, x, bpp, conv.ToSurface(src[x]));
+        }
+    }
+    UnlockSurface();
+}
+
+void DDImage::NoteSurfaceWritten()
+{
+    if (mSurface && (mPixels || mColorTable))
+        DeleteNonSurfaceData();
+}
+
+// ---------------------------------------------------------------- pixel overrides
+
+void DDImage::PixelsChanged()
+{
+    MemoryImage::PixelsChanged();
+    if (!mSurface)
+        return;
+    if (mSurfaceGiven) {
+        // The display presents this surface: it takes the change instead of
+        // being thrown away.
+        if (mPixels)
+            WriteToSurface(mWriteBackPending ? mWriteBackRect : Rect(0, 0, mWidth, mHeight));
+        return;
+    }
+    if (mLockCount > 0)
+        mSurface->Unlock(nullptr);
+    mLockCount = 0;
+    mSurface.reset();
+}
+
+void DDImage::UpdateAlphaFlags()
+{
+    if (mSurface)
+        return;
+    MemoryImage::UpdateAlphaFlags();
+}
+
+void DDImage::CreateEmpty(int width, int height)
+{
+    mPixels.reset();
+    FreePalette();
+    mWidth = std::max(width, 0);
+    mHeight = std::max(height, 0);
+    if (mLockCount > 0 && mSurface)
+        mSurface->Unlock(nullptr);
+    mLockCount = 0;
+    mSurface.reset();
+    mSurfaceGiven = false;
+    PixelsChanged();
+}
+
+uint32_t* DDImage::GetPixels()
+{
+    if (mPixels)
+        return mPixels.get();
+    if (!mSurface)
+        return MemoryImage::GetPixels();
+    if (mSurfaceOnly)
+        return nullptr;
+    if (mDDInterface == nullptr || !LockSurface())
+        return nullptr;
+    const SurfaceDesc& d = mLockedSurfaceDesc;
+    const int bpp = d.pixelFormat.bitsPerPixel;
+    const std::size_t count = PixelCount();
+    uint32_t* px = (bpp == 16 || bpp == 32) && d.surface != nullptr ? new (std::nothrow) uint32_t[count + 1]() : nullptr;
+    if (px == nullptr) {
+        UnlockSurface();
+        return nullptr;
+    }
+    mPixels.reset(px);
+    px[count] = PixelGuardWord;
+    const PixelConverter conv(*mDDInterface, d);
+    const int w = std::min(mWidth, d.width);
+    const int h = std::min(mHeight, d.height);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = RowOf(d, y);
+        uint32_t* out = px + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth);
+        for (int x = 0; x < w; ++x)
+            out[x] = conv.ToArgb(LoadSurfacePixel(row, x, bpp));
+    }
+    UnlockSurface();
+    return px;
+}
+
+// ---------------------------------------------------------------- storage overrides
+
+void DDImage::FreeNativePixels()
+{
+    if (mSurfaceGiven)
+        return;
+    MemoryImage::FreeNativePixels();
+    DeleteDDSurface();
+}
+
+void DDImage::FreeDerivedData()
+{
+    if (mSurfaceGiven)
+        return;
+    MemoryImage::FreeDerivedData();
+    DeleteDDSurface();
+}
+
+void DDImage::ReapplyStorageMode()
+{
+    MemoryImage::ReapplyStorageMode();
+    if (mSurfaceGenerated)
+        GenerateDDSurface();
+}
+
+void DDImage::ReleasePixels()
+{
+    if (mSurfaceGiven)
+        return;
+    mReleasePixelsWanted = true;
+    UpdateAlphaFlags();
+    if (mApp->Is3DOn()) {
+        if (mSurface) {
+            GetPixels();
+            DeleteDDSurface();
+        }
+        MemoryImage::ReleasePixels();
+    } else if (mSurfaceGenerated && GenerateDDSurface()) {
+        mPixels.reset();
+        FreePalette();
+    } else {
+        MemoryImage::ReleasePixels();
+    }
+}
+
+bool DDImage::ConvertToPalette()
+{
+    // An adopted surface is the display's; it cannot give way to a palette.
+    if (mSurfaceGiven)
+        return false;
+    if (!MemoryImage::ConvertToPalette())
+        return false;
+    DeleteDDSurface();
+    return true;
+}
+
+// ---------------------------------------------------------------- drawing
+
+template <class Draw>
+void DDImage::DrawInMemory(const Rect& touched, Draw&& draw)
+{
+    // The 3D screen belongs to the renderer, which this build does not have.
+    if (IsOn3DScreen())
+        return;
+    if (GetPixels() == nullptr)
+        return;
+    const bool wasPending = mWriteBackPending;
+    const Rect wasRect = mWriteBackRect;
+    mWriteBackPending = true;
+    mWriteBackRect = Rect::Intersection(touched, Rect(0, 0, mWidth, mHeight));
+    draw();
+    mWriteBackPending = wasPending;
+    mWriteBackRect = wasRect;
+}
+
+bool DDImage::FillPolygon(const Point*, int, const Rect&, const Color&, DrawMode, int, int)
+{
+    // Only the 3D screen fills polygons itself; the caller fills the rest in software.
+    return false;
+}
+
+void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode mode)
+{
+    if (IsOn3DScreen())
+        return;
+    UpdateAlphaFlags();
+    DrawInMemory(rect, [&] { MemoryImage::FillRect(rect, color, mode); });
+}
+
+void DDImage::ClearRect(const Rect& rect)
+{
+    DrawInMemory(rect, [&] { MemoryImage::ClearRect(rect); });
+}
+
+void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
+{
+    DrawInMemory(LineBounds(x1, y1, x2, y2), [&] { MemoryImage::DrawLine(x1, y1, x2, y2, color, mode); });
+}
+
+void DDImage::DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
+{
+    DrawInMemory(LineBounds(x1, y1, x2, y2),
+                 [&] { MemoryImage::DrawLineAntialiased(x1, y1, x2, y2, color, mode); });
+}
+
+void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& color, DrawMode mode,
+                                    const std::uint8_t* coverage, int mapX, int mapY, int mapWidth, int mapHeight)
+{
+    if (spans == nullptr || count <= 0)
+        return;
+    int lx = spans[0].x, ly = spans[0].y, hx = spans[0].x + spans[0].width, hy = spans[0].y + 1;
+    for (int i = 1; i < count; ++i) {
+        lx = std::min(lx, spans[i].x);
+        ly = std::min(ly, spans[i].y);
+        hx = std::max(hx, spans[i].x + spans[i].width);
+        hy = std::max(hy, spans[i].y + 1);
+    }
+    DrawInMemory(Rect(lx, ly, hx - lx, hy - ly), [&] {
+        MemoryImage::FillSpansWithCoverage(spans, count, color, mode, coverage, mapX, mapY, mapWidth, mapHeight);
+    });
+}
+
+void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode)
+{
+    if (!SourceReadable(src))
+        return;
+    DrawInMemory(Rect(x, y, srcRect.width, srcRect.height),
+                 [&] { MemoryImage::Blit(src, x, y, srcRect, color, mode); });
+}
+
+void DDImage::BlitFloat(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                        DrawMode mode)
+{
+    if (!SourceReadable(src))
+        return;
+    DrawInMemory(clip, [&] { MemoryImage::BlitFloat(src, x, y, srcRect, clip, color, mode); });
+}
+
+void DDImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                          DrawMode mode, double angle, float centerX, float centerY)
+{
+    if (!SourceReadable(src))
+        return;
+    DrawInMemory(clip, [&] {
+        MemoryImage::BlitRotated(src, x, y, srcRect, clip, color, mode, angle, centerX, centerY);
+    });
+}
+
+void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                            const Color& color, DrawMode mode, bool fast)
+{
+    if (!SourceReadable(src))
+        return;
+    DrawInMemory(Rect::Intersection(destRect, clip),
+                 [&] { MemoryImage::BlitStretched(src, destRect, srcRect, clip, color, mode, fast); });
+}
+
+void DDImage::BlitTransformed(Image* src, float x, float y, const Matrix3x3& matrix, const Rect& clip,
+                              const Color& color, DrawMode mode, const Rect& srcRect, bool bilinear)
+{
+    if (!SourceReadable(src))
+        return;
+    DrawInMemory(clip, [&] {
+        MemoryImage::BlitTransformed(src, x, y, matrix, clip, color, mode, srcRect, bilinear);
+    });
+}
+
+void DDImage::BlitTriangles(Image* texture, const TriVertex (*triangles)[3], int count, const Rect& clip,
+                            const Color& color, DrawMode mode, float tx, float ty, bool bilinear)
+{
+    if (!SourceReadable(texture))
+        return;
+    DrawInMemory(clip, [&] {
+        MemoryImage::BlitTriangles(texture, triangles, count, clip, color, mode, tx, ty, bilinear);
+    });
+}
+
+}  // namespace Vorn

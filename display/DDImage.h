@@ -1,0 +1,117 @@
+#pragma once
+// The display's image: a MemoryImage that can also hold its picture in a
+// surface in the screen's pixel format. The picture lives in memory, in the
+// surface, or in both; the operations here keep the two from disagreeing.
+//
+// Drawing into the image goes through the software primitives of
+// MemoryImage on the memory pixels (read back from the surface first when
+// the surface is the only copy). A change of the memory pixels releases a
+// surface the image made itself; an adopted surface (screen, cursor areas)
+// is kept and receives the changed rectangle instead.
+#include <cstdint>
+#include <memory>
+
+#include "graphics/MemoryImage.h"
+#include "platform/DrawTypes.h"
+#include "platform/Surface.h"
+
+namespace Vorn {
+
+class DDInterface;
+
+class DDImage : public MemoryImage {
+public:
+    // Bound to the default display (DDInterface::GetDefault) and the
+    // installed image services.
+    DDImage();
+    // Bound to the given display and its application.
+    explicit DDImage(DDInterface* display);
+    ~DDImage() override;
+    DDImage(const DDImage&) = delete;
+    DDImage& operator=(const DDImage&) = delete;
+
+    // --- Drawing (software primitives on the memory pixels)
+    bool FillPolygon(const Point* vertices, int count, const Rect& clip, const Color& color, DrawMode mode, int tx,
+                     int ty) override;
+    void FillRect(const Rect& rect, const Color& color, DrawMode mode) override;
+    void ClearRect(const Rect& rect) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode) override;
+    void DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color,
+                             DrawMode mode) override;
+    void FillSpansWithCoverage(const Span* spans, int count, const Color& color, DrawMode mode,
+                               const std::uint8_t* coverage, int mapX, int mapY, int mapWidth,
+                               int mapHeight) override;
+    void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode) override;
+    void BlitFloat(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                   DrawMode mode) override;
+    void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                     DrawMode mode, double angle, float centerX, float centerY) override;
+    void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                       const Color& color, DrawMode mode, bool fast) override;
+    void BlitTransformed(Image* src, float x, float y, const Matrix3x3& matrix, const Rect& clip,
+                         const Color& color, DrawMode mode, const Rect& srcRect, bool bilinear) override;
+    void BlitTriangles(Image* texture, const TriVertex (*triangles)[3], int count, const Rect& clip,
+                       const Color& color, DrawMode mode, float tx, float ty, bool bilinear) override;
+
+    // --- Storage
+    void ReleasePixels() override;
+    void FreeDerivedData() override;
+    void ReapplyStorageMode() override;
+    void PixelsChanged() override;
+    void UpdateAlphaFlags() override;
+    void FreeNativePixels() override;
+    void CreateEmpty(int width, int height) override;
+    std::uint32_t* GetPixels() override;
+    bool ConvertToPalette() override;
+
+    virtual void SetVideoMemory(bool videoMemory);
+    virtual void GenerateColorKeyedSurface();
+    virtual bool LockSurface();
+    virtual bool UnlockSurface();
+    virtual Plat::DDResult SetSurface(std::shared_ptr<Plat::Surface> surface);
+
+    bool IsOn3DScreen() const;
+    static bool IsImageOn3DScreen(Image* image);
+    // The surface, made from the memory pixels on first use; null when the
+    // image keeps none (partial alpha, no display, creation failed).
+    Plat::Surface* GetSurface();
+    bool GenerateDDSurface();
+    void DeleteDDSurface();
+    void DeleteNonSurfaceData();
+
+    // --- State
+    DDInterface* GetDisplay() const { return mDDInterface; }
+    Plat::Surface* SurfaceIfPresent() const { return mSurface.get(); }
+    int GetLockCount() const { return mLockCount; }
+    const Plat::SurfaceDesc& GetLockedSurfaceDesc() const { return mLockedSurfaceDesc; }
+
+    bool mSurfaceGiven = false;     // adopted with SetSurface: never dropped or rebuilt here
+    bool mSurfaceOnly = false;      // no memory copy at all: GetPixels gives null
+    bool mVideoMemory = false;      // generated surfaces go to video memory
+    bool mFirstPixelTrans = false;  // the key is the first pixel's colour
+    bool mSurfaceGenerated = false; // GenerateDDSurface has run
+    bool mSoftwareOnly = false;     // never drawn through the surface
+
+private:
+    friend class DDInterface;
+    void SharedSetup();
+    // Runs a software draw on the memory pixels; `touched` bounds what it
+    // may change (used to update an adopted surface).
+    template <class Draw>
+    void DrawInMemory(const Rect& touched, Draw&& draw);
+    // Copies a rectangle of the memory pixels into the surface.
+    void WriteToSurface(const Rect& rect);
+    // Something wrote into the adopted surface behind the memory copy.
+    void NoteSurfaceWritten();
+    // Called by the display as it goes away.
+    void DetachFromDisplay();
+
+    DDInterface* mDDInterface = nullptr;
+    std::shared_ptr<Plat::Surface> mSurface;
+    int mLockCount = 0;
+    Plat::SurfaceDesc mLockedSurfaceDesc;
+    bool mWriteBackPending = false;
+    Rect mWriteBackRect;
+};
+
+}  // namespace Vorn

@@ -1,0 +1,197 @@
+#pragma once
+// The display device: owns the drawing device, the primary, back and draw
+// surfaces, the screen image every frame is painted into, and the software
+// cursor. The application makes one, calls Init on every change of screen
+// mode and Redraw once per drawn frame.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/LockSection.h"
+#include "graphics/NativeDisplay.h"
+#include "graphics/Point.h"
+#include "graphics/Rect.h"
+#include "platform/DrawDevice.h"
+#include "platform/WinTypes.h"
+
+namespace Vorn {
+
+class DDImage;
+class Image;
+class ImageServices;
+
+class DisplayWindow;
+
+// A width:height ratio kept reduced; 1/1 when default-made.
+struct DisplayAspect {
+    int numerator = 1;
+    int denominator = 1;
+    // Stores both divided by their greatest common divisor (0 x 0 stays 1/1).
+    void Set(int width, int height);
+};
+
+// True when the ratios differ by more than the integer truncation of one
+// cross-multiplication hides (5:4 and 4:3 count as equal; 16:9 and 4:3 not).
+bool DisplayAspectDiffers(const DisplayAspect& a, const DisplayAspect& b);
+
+// True when the screen's masks run blue < green < red. Set with every
+// surface the display creates; read by the surface drawing code.
+extern std::atomic<bool> DisplayRgbOrder;
+
+// What the display reads from the application. Defaults are the
+// application's values at construction.
+struct DisplaySettings {
+    int width = 640;        // draw buffer size
+    int height = 480;
+    int colorDepth = 16;    // bits per pixel of the full-screen mode
+    bool allowPageFlip = true;       // false on tablet PCs
+    bool popupShowing = false;       // a system popup is up in full screen
+    bool waitForVSync = false;       // the WaitForVSync setting
+    bool softVSync = true;           // with WaitForVSync on and this off, windowed presents wait for the beam
+    bool test3D = false;             // run the 3D capability test
+    bool auto3D = false;             // switch 3D on when the test recommends it
+    int minVidMemoryMB = 6;
+    int recVidMemoryMB = 14;
+    bool widenDrawBuffer = false;
+    bool windowAspectCorrection = false;
+    DisplayAspect windowAspect{4, 3};
+};
+
+class DDInterface : public NativeDisplay {
+public:
+    enum ResultCode {
+        RESULT_OK = 0,
+        RESULT_FAIL = 1,
+        RESULT_DD_CREATE_FAIL = 2,
+        RESULT_SURFACE_FAIL = 3,
+        RESULT_EXCLUSIVE_FAIL = 4,
+        RESULT_DISPCHANGE_FAIL = 5,
+        RESULT_INVALID_COLORDEPTH = 6,
+        RESULT_3D_FAIL = 7,
+    };
+
+    // app: the application's image services (registration, 3D flag); null
+    // takes the installed ones. host: where windows lie on the screen (not
+    // owned); null treats every client area as lying at the screen origin.
+    explicit DDInterface(ImageServices* app, DisplayWindow* host = nullptr, DisplaySettings settings = {});
+    ~DDInterface() override;
+    DDInterface(const DDInterface&) = delete;
+    DDInterface& operator=(const DDInterface&) = delete;
+
+    // The most recently made display that still exists (images made without
+    // a display bind to it); null when none.
+    static DDInterface* GetDefault();
+
+    int Init(Plat::WindowId window, bool windowed);
+    static std::string ResultToString(int result);
+    DDImage* GetScreenImage() const { return mScreenImage.get(); }
+    Plat::DDResult CreateSurface(const Plat::SurfaceDesc& desc, std::shared_ptr<Plat::Surface>& out);
+    void ClearSurface(Plat::Surface* surface);
+    void SetVideoOnlyDraw(bool videoOnly);
+    void AddDDImage(DDImage* image);
+    void RemoveDDImage(DDImage* image);
+    void RemoveImageTexture(DDImage* image);
+    bool Redraw(const Rect* dirty = nullptr);
+    void Cleanup();
+    bool GotDXError(const char* label, int32_t result);
+    bool RunD3DTest(Plat::WindowId window);
+
+    // Software cursor.
+    bool SetCursorImage(Image* image);
+    void SetCursorPos(int x, int y);
+    void DrawCursor(Plat::Surface* target, bool screenCoords);
+    void RestoreCursorArea(Plat::Surface* target);
+    void MoveCursor(Plat::Surface* target, int x, int y);
+
+    // --- Read by the application
+    ImageServices* GetApp() const { return mApp; }
+    LockSection& GetLock() { return mLock; }
+    DisplaySettings& Settings() { return mSettings; }
+    const std::string& GetErrorText() const { return mErrorString; }
+    bool IsInitialized() const { return mInitialized; }
+    bool IsWindowed() const { return mIsWindowed; }
+    Plat::DrawDevice* GetDevice() const { return mDD.get(); }
+    Plat::Surface* GetPrimarySurface() const { return mPrimarySurface.get(); }
+    Plat::Surface* GetSecondarySurface() const { return mSecondarySurface.get(); }
+    Plat::Surface* GetDrawSurface() const { return mDrawSurface.get(); }
+    Plat::Surface* GetOldCursorArea() const { return mOldCursorArea.get(); }
+    std::size_t LiveImageCount();
+
+    bool mIs3D = false;                 // draw through Direct3D (never on in this build, see Init)
+    std::function<void()> mOn3DTestFinished;   // called after a fresh run of the 3D test
+    bool mRefreshUnreliable = false;    // the refresh rate had to be assumed
+
+    int mWidth = 0;                     // draw buffer
+    int mHeight = 0;
+    DisplayAspect mAspect;
+    int mDesktopWidth = 0;
+    int mDesktopHeight = 0;
+    DisplayAspect mDesktopAspect;
+    bool mIsWidescreen = false;         // the draw buffer is shown in another aspect
+    int mDisplayWidth = 0;
+    int mDisplayHeight = 0;
+    DisplayAspect mDisplayAspect;
+    Rect mPresentationRect;
+    int mColorDepth = 0;
+    uint32_t mRefreshRate = 60;
+    int mMillisecondsPerFrame = 16;
+    int mScanLineFailCount = 0;
+    std::vector<int> mRedAddTable;      // clamp tables for additive surface blends
+    std::vector<int> mGreenAddTable;
+    std::vector<int> mBlueAddTable;
+
+    // Cursor fields.
+    int mCursorWidth = 256;
+    int mCursorHeight = 256;
+    std::atomic<int> mCursorX{0};       // last position handed over (client coordinates)
+    std::atomic<int> mCursorY{0};
+    int mCursorDrawnX = 0;              // centre of the saved area
+    int mCursorDrawnY = 0;
+    bool mHasOldCursorArea = false;     // a cursor is shown and its background saved
+
+private:
+    struct Area {
+        Rect rect;     // on the target
+        int offX = 0;  // inside the saved area
+        int offY = 0;
+    };
+    Rect CursorArea(int x, int y) const;
+    Area ClippedArea(int x, int y, const Rect& clip) const;
+    Point ClientOrigin() const;
+    bool SaveArea(Plat::Surface* target, Plat::Surface* into, Area& area);
+    void DrawCursorOn(DDImage* image, int x, int y);
+    void NoteSurfaceWritten(Plat::Surface* surface);
+    int32_t TearFreePresent(const Plat::DrawRect& src, const Plat::DrawRect& dest, const Plat::BltFx& fx);
+    int CurrentScreenHeight() const;
+
+    ImageServices* mApp;
+    DisplayWindow* mHost;
+    DisplaySettings mSettings;
+    LockSection mLock;
+    std::atomic<bool> mRedrawInProgress{false};
+
+    std::shared_ptr<Plat::DrawDevice> mDD;
+    std::shared_ptr<Plat::Surface> mPrimarySurface;
+    std::shared_ptr<Plat::Surface> mSecondarySurface;
+    std::shared_ptr<Plat::Surface> mDrawSurface;
+    bool mInitialized = false;
+    Plat::WindowId mWindow = 0;
+    bool mIsWindowed = true;
+    std::unique_ptr<DDImage> mScreenImage;
+    std::set<DDImage*> mDDImageSet;
+    bool mVideoOnlyDraw = false;
+
+    Image* mCursorImage = nullptr;
+    std::shared_ptr<Plat::Surface> mOldCursorArea;
+    std::shared_ptr<Plat::Surface> mNewCursorArea;
+    std::unique_ptr<DDImage> mOldCursorAreaImage;
+    std::unique_ptr<DDImage> mNewCursorAreaImage;
+
+    std::string mErrorString;
+};
+
+}  // namespace Vorn

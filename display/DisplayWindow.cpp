@@ -1,0 +1,37 @@
+#include "display/DisplayWindow.h"
+
+#include "platform/Host.h"
+
+namespace Vorn {
+
+DisplayWindow::~DisplayWindow() = default;
+
+namespace {
+
+class HostDisplayWindow : public DisplayWindow {
+public:
+    explicit HostDisplayWindow(Plat::Host& host) : mHost(host) {}
+    Point ClientOrigin(uint32_t window) override
+    {
+        Plat::Point p = mHost.ClientToScreen(window, Plat::Point{0, 0});
+        return Point(p.x, p.y);
+    }
+    bool MoveClient(uint32_t window, int x, int y) override { return mHost.MoveWindow(window, x, y); }
+    Point DesktopSize() override
+    {
+        Plat::DisplayMode m = mHost.GetDesktopMode();
+        return Point(m.width, m.height);
+    }
+
+private:
+    Plat::Host& mHost;
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayWindow> MakeHostDisplayWindow(Plat::Host& host)
+{
+    return std::make_unique<HostDisplayWindow>(host);
+}
+
+}  // namespace Vorn

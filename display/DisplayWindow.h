@@ -1,0 +1,30 @@
+#pragma once
+// What the display needs of the window host: where a window's client area
+// lies on the screen, moving it, and the desktop size. Kept apart from the
+// host's own header, whose names clash with the drawing layer's.
+#include <cstdint>
+#include <memory>
+
+#include "graphics/Point.h"
+
+namespace Vorn {
+
+namespace Plat {
+class Host;
+}
+
+class DisplayWindow {
+public:
+    virtual ~DisplayWindow();
+    // Screen position of the window's client-area origin.
+    virtual Point ClientOrigin(uint32_t window) = 0;
+    // Moves the client-area origin; false when the window is unknown.
+    virtual bool MoveClient(uint32_t window, int x, int y) = 0;
+    // Desktop size in pixels; used when the drawing device cannot tell.
+    virtual Point DesktopSize() = 0;
+};
+
+// The display's view of a host window; the host must outlive it.
+std::unique_ptr<DisplayWindow> MakeHostDisplayWindow(Plat::Host& host);
+
+}  // namespace Vorn
