@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -32,10 +33,26 @@ FT_Library LibraryLocked()
     return gLibrary;
 }
 
+// fontconfig keeps its configuration until FcFini; tearing it down at exit
+// returns it, so leak checks see only what the program itself kept.
+void FinishFontconfig()
+{
+    std::lock_guard<std::mutex> lock(gFontLock);
+    if (gFontconfigReady) {
+        FcFini();
+        gFontconfigReady = false;
+    }
+}
+
 bool FontconfigLocked()
 {
+    static bool registered = false;
     if (!gFontconfigReady)
         gFontconfigReady = FcInit() == FcTrue;
+    if (gFontconfigReady && !registered) {
+        registered = true;
+        std::atexit(&FinishFontconfig);
+    }
     return gFontconfigReady;
 }
 
