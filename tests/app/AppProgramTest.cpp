@@ -1,0 +1,74 @@
+// The game program itself on SDL's dummy video driver: it starts, runs its
+// loop, and a termination request closes it the normal way, writing its
+// settings. Skipped when the program has not been built.
+#include "platform/Settings.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+int Dword(Vorn::Plat::Settings& s, const char* name)
+{
+    Vorn::Plat::RegType type = 0;
+    std::vector<uint8_t> data;
+    if (!s.QueryValue("SOFTWARE\\Orlavent\\Tessmere", name, type, data) || data.size() != 4)
+        return -1000;
+    return static_cast<int>(data[0] | data[1] << 8 | data[2] << 16 | uint32_t{data[3]} << 24);
+}
+
+TEST(AppProgramTest, StartsOnTheDummyDriverAndClosesCleanly)
+{
+    const std::string program = std::string(VORN_BINARY_DIR) + "/tessmere";
+    if (!std::filesystem::exists(program))
+        GTEST_SKIP() << "the program is not built";
+
+    VornTest::TempHome home;
+    std::filesystem::create_directories(home.Sub("run"));
+    setenv("XDG_RUNTIME_DIR", home.Sub("run").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string settingsFile = Vorn::Plat::Settings::DefaultPath("Orlavent", "Tessmere");
+
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+    ASSERT_EQ(spawned, 0);
+
+    // Running once it has marked the settings "in progress".
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool running = false;
+    while (!running && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::filesystem::exists(settingsFile)) {
+            Vorn::Plat::Settings s(settingsFile);
+            running = Dword(s, "InProgress") == 1;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    Vorn::Plat::Settings s(settingsFile);
+    EXPECT_EQ(Dword(s, "InProgress"), 0);  // a clean exit
+    EXPECT_EQ(Dword(s, "MusicVolume"), 85);
+}
+
+}  // namespace
