@@ -467,11 +467,19 @@ uint32_t* DDImage::GetPixels()
     const PixelConverter conv(*mDDInterface, d);
     const int w = std::min(mWidth, d.width);
     const int h = std::min(mHeight, d.height);
+    // Pixels stored as the colour key were transparent; reading them back
+    // opaque would put key-coloured boxes into the picture once the surface
+    // is released (as before every new display set-up).
+    ColorKey key;
+    const bool keyed = mHasTransparency && !mFirstPixelTrans &&
+                       mSurface->GetColorKey(DDCKEY_SRCBLT, key) == DD_OK;
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = RowOf(d, y);
         uint32_t* out = px + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth);
-        for (int x = 0; x < w; ++x)
-            out[x] = conv.ToArgb(LoadSurfacePixel(row, x, bpp));
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = LoadSurfacePixel(row, x, bpp);
+            out[x] = keyed && v == key.low ? 0u : conv.ToArgb(v);
+        }
     }
     UnlockSurface();
     return px;

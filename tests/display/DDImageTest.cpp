@@ -2,8 +2,10 @@
 
 #include "graphics/Graphics.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace DisplayTest {
 namespace {
@@ -80,7 +82,7 @@ struct ImageFixture : DisplayFixture {
     {
         DrawDriverSetup setup = f.bits == 16 ? Desktop(1024, 768, 16, f.format)
                                              : Desktop(1024, 768, 32, PixelFormat::Rgb565(), f.format);
-        Setup(std::move(setup), Small(64, 48, f.bits));
+        MakeDisplay(std::move(setup), Small(64, 48, f.bits));
         ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     }
     void Open16() { Open(kFormats[0]); }
@@ -411,6 +413,56 @@ TEST_F(ImageFixture, ImagesRegisterAndOutliveTheDisplay)
     ASSERT_NE(img->PixelsIfPresent(), nullptr);
     EXPECT_EQ(img->PixelsIfPresent()[0], 0xFFF80000u);
     img.reset();
+}
+
+}  // namespace
+}  // namespace DisplayTest
+
+namespace DisplayTest {
+namespace {
+
+TEST_F(ImageFixture, KeyedPixelsReadBackTransparent)
+{
+    Open16();
+    DDImage img(display.get());
+    Fill(img, {0x00000000u, 0xFF000000u, 0xFFF80000u}, 3, 1);
+    ASSERT_NE(img.GetSurface(), nullptr);
+    img.DeleteNonSurfaceData();
+    // Released with the surface as the only copy (as before a display set-up):
+    // the transparent pixel stays transparent, opaque black stays black.
+    img.DeleteDDSurface();
+    ASSERT_NE(img.PixelsIfPresent(), nullptr);
+    EXPECT_EQ(img.PixelsIfPresent()[0], 0u);
+    EXPECT_EQ(img.PixelsIfPresent()[1], 0xFF000000u);
+    EXPECT_EQ(img.PixelsIfPresent()[2], 0xFFF80000u);
+    img.PixelsChanged();
+    img.UpdateAlphaFlags();
+    EXPECT_TRUE(img.HasTransparency());
+}
+
+TEST_F(ImageFixture, CursorThreadMovesWhilePresentsRun)
+{
+    Open(kFormats[2]);
+    MemoryImage cursor;
+    std::vector<uint32_t> red(9, 0xFFFF0000u);
+    cursor.SetPixels(red.data(), 3, 3, true);
+    display->SetCursorImage(&cursor);
+    std::atomic<bool> stop{false};
+    std::thread mover([&] {
+        for (int i = 0; !stop; ++i)
+            display->SetCursorPos(10 + i % 40, 10 + i % 25);
+    });
+    Graphics g(display->GetScreenImage());
+    for (int frame = 0; frame < 40; ++frame) {
+        g.SetColor(Color(frame, 0, 0, 255));
+        g.FillRect(0, 0, 64, 48);
+        EXPECT_TRUE(display->Redraw());
+    }
+    stop = true;
+    mover.join();
+    display->SetCursorPos(32, 24);
+    EXPECT_EQ(presenter->PixelAt(32, 24), 0xFFFF0000u);
+    EXPECT_EQ(presenter->PixelAt(2, 2), 0xFF270000u);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class DDInterfaceInit : public DisplayFixture, public ::testing::WithParamInterf
 TEST_P(DDInterfaceInit, FailureGivesItsCodeAndAnErrorText)
 {
     const InitCase& c = GetParam();
-    Setup(Desktop(), Small());
+    MakeDisplay(Desktop(), Small());
     if (c.op != DrawOp::Count)
         driver->InjectFailure(c.op, DDERR_GENERIC, 1, c.skip);
     EXPECT_EQ(display->Init(window.id, c.windowed), c.expected);
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Display, DDInterfaceInit, ::testing::ValuesIn(kInitCase
 TEST_F(DisplayFixture, UnlistedFullScreenModeFailsTheModeChange)
 {
     DisplaySettings s = Small(64, 48, 24);
-    Setup(Desktop(), s);
+    MakeDisplay(Desktop(), s);
     EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_DISPCHANGE_FAIL);
     EXPECT_EQ(display->GetErrorText(), "SetDisplayMode FullScreen: DDERR_INVALIDMODE");
     EXPECT_FALSE(display->Redraw());
@@ -97,7 +97,7 @@ TEST_F(DisplayFixture, UnlistedFullScreenModeFailsTheModeChange)
 
 TEST_F(DisplayFixture, TwentyFourBitDesktopRefusesAWindow)
 {
-    Setup(Desktop(1024, 768, 24), Small());
+    MakeDisplay(Desktop(1024, 768, 24), Small());
     EXPECT_EQ(display->Init(window.id, true), DDInterface::RESULT_INVALID_COLORDEPTH);
     EXPECT_EQ(DDInterface::ResultToString(DDInterface::RESULT_INVALID_COLORDEPTH), "RESULT_INVALID_COLORDEPTH");
     EXPECT_FALSE(display->IsInitialized());
@@ -108,7 +108,7 @@ TEST_F(DisplayFixture, TwentyFourBitDesktopRefusesAWindow)
 
 TEST_F(DisplayFixture, ThreeDWithoutARendererFailsAndTwoDThenWorks)
 {
-    Setup(Desktop(), Small());
+    MakeDisplay(Desktop(), Small());
     display->mIs3D = true;
     EXPECT_EQ(display->Init(window.id, true), DDInterface::RESULT_3D_FAIL);
     EXPECT_EQ(DDInterface::ResultToString(DDInterface::RESULT_3D_FAIL), "RESULT_UNKNOWN");
@@ -126,7 +126,7 @@ TEST_F(DisplayFixture, ThreeDTestThatCannotRunKeepsThreeDOff)
     DisplaySettings s = Small();
     s.test3D = true;
     s.auto3D = true;
-    Setup(Desktop(), s);
+    MakeDisplay(Desktop(), s);
     bool hookCalled = false;
     display->mOn3DTestFinished = [&] { hookCalled = true; };
     display->mIs3D = true;
@@ -159,7 +159,7 @@ protected:
         const FormatCase& c = GetParam();
         DrawDriverSetup setup = c.desktopBits == 16 ? Desktop(1024, 768, 16, c.format)
                                                     : Desktop(1024, 768, 32, PixelFormat::Rgb565(), c.format);
-        Setup(std::move(setup), Small(64, 48, depth != 0 ? depth : c.desktopBits));
+        MakeDisplay(std::move(setup), Small(64, 48, depth != 0 ? depth : c.desktopBits));
         if (!windowed)
             window.x = window.y = 0;  // a full-screen window covers the screen
         ASSERT_EQ(display->Init(window.id, windowed), DDInterface::RESULT_OK);
@@ -266,7 +266,7 @@ TEST_F(DisplayFixture, LostSurfacesFailTheRedrawUntilSetUpAgain)
 {
     for (bool windowed : {true, false}) {
         SCOPED_TRACE(windowed);
-        Setup(Desktop(), Small());
+        MakeDisplay(Desktop(), Small());
         if (!windowed)
             window.x = window.y = 0;
         ASSERT_EQ(display->Init(window.id, windowed), DDInterface::RESULT_OK);
@@ -289,7 +289,7 @@ TEST_F(DisplayFixture, LostSurfacesFailTheRedrawUntilSetUpAgain)
 
 TEST_F(DisplayFixture, RedrawBeforeInitDrawsNothing)
 {
-    Setup(Desktop(), Small());
+    MakeDisplay(Desktop(), Small());
     const uint64_t frames = presenter->FrameCount();
     EXPECT_FALSE(display->Redraw());
     EXPECT_EQ(presenter->FrameCount(), frames);
@@ -298,7 +298,7 @@ TEST_F(DisplayFixture, RedrawBeforeInitDrawsNothing)
 
 TEST_F(DisplayFixture, DirtyRectangleIsCutToTheFrame)
 {
-    Setup(Desktop(), Small());
+    MakeDisplay(Desktop(), Small());
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     Graphics g(display->GetScreenImage());
     g.SetColor(Color(9, 9, 9, 255));
@@ -322,13 +322,13 @@ TEST_F(DisplayFixture, RefreshRateIsClampedAndFlagged)
         DrawDriverSetup setup = Desktop();
         setup.desktop.refreshRate = 0;
         setup.monitorFrequency = c.reported;
-        Setup(std::move(setup), Small());
+        MakeDisplay(std::move(setup), Small());
         ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
         EXPECT_EQ(display->mRefreshRate, c.rate);
         EXPECT_EQ(display->mMillisecondsPerFrame, c.frameMs);
         EXPECT_EQ(display->mRefreshUnreliable, c.unreliable);
     }
-    Setup(Desktop(), Small());
+    MakeDisplay(Desktop(), Small());
     driver->InjectFailure(DrawOp::GetMonitorFrequency, DDERR_GENERIC);
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     EXPECT_EQ(display->mRefreshRate, 60u);
@@ -340,7 +340,7 @@ TEST_F(DisplayFixture, TearFreePresentFallsBackToTheBlankAfterThreeFailures)
     DisplaySettings s = Small();
     s.waitForVSync = true;
     s.softVSync = false;
-    Setup(Desktop(), s);
+    MakeDisplay(Desktop(), s);
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     Graphics g(display->GetScreenImage());
     g.SetColor(Color(7, 8, 9, 255));
@@ -367,7 +367,7 @@ TEST_F(DisplayFixture, TearFreePresentOnAStoppedClockGivesUp)
     DisplaySettings s = Small();
     s.waitForVSync = true;
     s.softVSync = false;
-    Setup(Desktop(), s);
+    MakeDisplay(Desktop(), s);
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     ASSERT_TRUE(display->Redraw());
     EXPECT_EQ(display->mScanLineFailCount, 1);
@@ -378,7 +378,7 @@ TEST_F(DisplayFixture, TearFreePresentSplitsTheFrameOnARunningClock)
     DisplaySettings s = Small();
     s.waitForVSync = true;
     s.softVSync = false;
-    Setup(Desktop(), s);
+    MakeDisplay(Desktop(), s);
     SystemClock real;
     ClockSwap swap(&real);
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
@@ -398,7 +398,7 @@ TEST_F(DisplayFixture, AspectLayoutWithThreeDOnAWideDesktop)
     // The layout is decided before the missing renderer fails the set-up.
     DrawDriverSetup setup = Desktop(1920, 1080, 32);
     DisplaySettings s = Small(1024, 768, 32);
-    Setup(std::move(setup), s);
+    MakeDisplay(std::move(setup), s);
     display->mIs3D = true;
     EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_3D_FAIL);
     EXPECT_TRUE(display->mIsWidescreen);
@@ -406,18 +406,18 @@ TEST_F(DisplayFixture, AspectLayoutWithThreeDOnAWideDesktop)
     EXPECT_EQ(display->mPresentationRect, Rect(240, 0, 1440, 1080));
 
     s.widenDrawBuffer = true;
-    Setup(Desktop(1920, 1080, 32), s);
+    MakeDisplay(Desktop(1920, 1080, 32), s);
     display->mIs3D = true;
     EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_3D_FAIL);
     EXPECT_EQ(display->mWidth, 1365);
     EXPECT_EQ(display->mPresentationRect, Rect(0, 0, 1920, 1080));
 
     // 5:4 against 4:3 does not count as different; without 3D nothing changes.
-    Setup(Desktop(1280, 1024, 32), Small(1024, 768, 32));
+    MakeDisplay(Desktop(1280, 1024, 32), Small(1024, 768, 32));
     display->mIs3D = true;
     display->Init(window.id, false);
     EXPECT_FALSE(display->mIsWidescreen);
-    Setup(Desktop(1920, 1080, 32), Small(1024, 768, 32));
+    MakeDisplay(Desktop(1920, 1080, 32), Small(1024, 768, 32));
     ASSERT_EQ(display->Init(window.id, false), DDInterface::RESULT_OK);
     EXPECT_FALSE(display->mIsWidescreen);
     EXPECT_EQ(driver->CurrentMode().width, 1024);
@@ -425,7 +425,7 @@ TEST_F(DisplayFixture, AspectLayoutWithThreeDOnAWideDesktop)
 
 TEST_F(DisplayFixture, VideoOnlyDrawRebuildsTheScreenImage)
 {
-    Setup(Desktop(), Small());
+    MakeDisplay(Desktop(), Small());
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     display->SetVideoOnlyDraw(true);
     DDImage* screen = display->GetScreenImage();
@@ -435,7 +435,7 @@ TEST_F(DisplayFixture, VideoOnlyDrawRebuildsTheScreenImage)
     EXPECT_TRUE(display->Redraw());
     // When the video surface cannot be made the draw surface stays in use;
     // every later call tries again.
-    Setup(Desktop(), Small());
+    MakeDisplay(Desktop(), Small());
     driver->InjectFailure(DrawOp::CreateSurface, DDERR_OUTOFVIDEOMEMORY, 2, 4);
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     EXPECT_EQ(display->GetSecondarySurface(), nullptr);

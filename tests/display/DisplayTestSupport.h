@@ -69,7 +69,7 @@ struct DisplayFixture : ::testing::Test {
     }
 
     // A new driver and a display; the window is sized to the draw buffer.
-    void Setup(DrawDriverSetup setup, DisplaySettings settings)
+    void MakeDisplay(DrawDriverSetup setup, DisplaySettings settings)
     {
         display.reset();
         window.width = settings.width;

@@ -25,7 +25,7 @@ struct CursorFixture : DisplayFixture {
 
     void Open(bool windowed)
     {
-        Setup(Desktop(), Small(64, 48, 32));
+        MakeDisplay(Desktop(), Small(64, 48, 32));
         if (!windowed)
             window.x = window.y = 0;
         ASSERT_EQ(display->Init(window.id, windowed), DDInterface::RESULT_OK);
@@ -115,7 +115,7 @@ TEST_F(CursorFixture, WindowAtTheScreenEdgeRetriesTheSaveOnThePrimary)
 {
     // The window hangs over the left edge of the screen: the area's first
     // save reaches outside the primary and is redone clipped to it.
-    Setup(Desktop(), Small(64, 48, 32));
+    MakeDisplay(Desktop(), Small(64, 48, 32));
     window.x = -10;
     window.y = 0;
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
@@ -149,7 +149,7 @@ TEST_F(CursorFixture, FullScreenDrawsIntoTheBackBufferBeforeTheFlip)
 
 TEST_F(CursorFixture, NothingIsDrawnWithoutASetUp)
 {
-    Setup(Desktop(), Small(64, 48, 32));
+    MakeDisplay(Desktop(), Small(64, 48, 32));
     std::vector<uint32_t> red(16, kRed);
     cursor.SetPixels(red.data(), 4, 4, true);
     display->SetCursorImage(&cursor);
