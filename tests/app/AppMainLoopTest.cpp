@@ -242,6 +242,38 @@ TEST(AppMainLoopTest, LoadingCompletesOnTheMainThreadAndMayAskForShutdown)
     EXPECT_LT(f.app->GetUpdateCount(), 100000);
 }
 
+TEST(AppMainLoopTest, CursorThreadMovesTheCursorOnlyWhenNoFrameIsComing)
+{
+    HeadlessAppFixture f;
+    f.app->Init();
+    MemoryDisplay* display = f.app->Display();
+    f.app->mDrawCount = 1;
+    const uint32_t now = Plat::GetClock().TickCount();
+
+    // A frame was just presented: the position waits for the next one.
+    f.app->mNextDrawTime = now;
+    f.host->Inject(Plat::ScriptedInput::Move(30, 40));
+    f.app->StartCursorThread();
+    auto waitFor = [](const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return display->mPendingCursorX == 30 && display->mPendingCursorY == 40; }));
+    EXPECT_EQ(display->mCursorMoves, 0);
+
+    // The loop has not presented for a while: the cursor moves at once.
+    f.app->mNextDrawTime = now - 100;
+    f.host->Inject(Plat::ScriptedInput::Move(50, 60));
+    ASSERT_TRUE(waitFor([&] { return display->mCursorMoves > 0; }));
+    EXPECT_EQ(display->mCursorX, 50);
+    EXPECT_EQ(display->mCursorY, 60);
+
+    f.app->Shutdown();
+    EXPECT_FALSE(f.app->mCursorThreadRunning);
+}
+
 std::atomic<int> gSeenWidth{0};
 std::atomic<bool> gLoaderEntered{false};
 
