@@ -1,6 +1,7 @@
 #include "graphics/SysFont.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -41,6 +42,16 @@ inline int Mix(int background, int foreground, int coverage)
 {
     return (background * (255 - coverage) + foreground * coverage + 127) / 255;
 }
+
+// n / d for n below 2^16 and d in 1..255 as a multiply and shift:
+// ceil(2^32 / d) is close enough to 2^32 / d that the quotient is exact.
+// Entry 0 is 0, so a share of 0 gives 0.
+constexpr auto kReciprocals = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (std::uint64_t d = 1; d < 256; ++d)
+        table[d] = ((std::uint64_t{1} << 32) + d - 1) / d;
+    return table;
+}();
 
 int ClampToInt(long long v)
 {
@@ -187,24 +198,27 @@ MemoryImage* SysFont::RenderLocked(const std::u16string& text, const Color& colo
     if (count > kMaxStringPixels)
         return nullptr;
 
-    // The text composed over white and over black, one channel triple per
-    // pixel; the two renderings differ exactly where the text covers.
-    std::vector<std::uint8_t> onWhite(count * 3, 255);
-    std::vector<std::uint8_t> onBlack(count * 3, 0);
-    std::vector<std::uint8_t> coverage(count);
+    // The text composed over white and over black, as 0xRRGGBB words; the
+    // two renderings differ exactly where the text covers.
+    mOnWhite.assign(count, 0xFFFFFFu);
+    mOnBlack.assign(count, 0u);
+    mCoverage.resize(count);
     auto pass = [&](int dx, int dy, std::uint32_t passRgb) {
-        std::fill(coverage.begin(), coverage.end(), std::uint8_t{0});
-        mFace->RenderText(text, dx, ascent + dy, coverage.data(), w, h);
-        const int channel[3] = {static_cast<int>(passRgb >> 16), static_cast<int>((passRgb >> 8) & 0xFF),
-                                static_cast<int>(passRgb & 0xFF)};
+        std::fill(mCoverage.begin(), mCoverage.end(), std::uint8_t{0});
+        mFace->RenderText(text, dx, ascent + dy, mCoverage.data(), w, h);
+        const int fr = static_cast<int>(passRgb >> 16), fg = static_cast<int>((passRgb >> 8) & 0xFF),
+                  fb = static_cast<int>(passRgb & 0xFF);
+        auto mixWord = [&](std::uint32_t bg, int a) {
+            return static_cast<std::uint32_t>(Mix(static_cast<int>(bg >> 16), fr, a)) << 16 |
+                   static_cast<std::uint32_t>(Mix(static_cast<int>((bg >> 8) & 0xFF), fg, a)) << 8 |
+                   static_cast<std::uint32_t>(Mix(static_cast<int>(bg & 0xFF), fb, a));
+        };
         for (std::size_t i = 0; i < count; ++i) {
-            const int a = coverage[i];
+            const int a = mCoverage[i];
             if (a == 0)
                 continue;
-            for (int c = 0; c < 3; ++c) {
-                onWhite[i * 3 + c] = static_cast<std::uint8_t>(Mix(onWhite[i * 3 + c], channel[c], a));
-                onBlack[i * 3 + c] = static_cast<std::uint8_t>(Mix(onBlack[i * 3 + c], channel[c], a));
-            }
+            mOnWhite[i] = mixWord(mOnWhite[i], a);
+            mOnBlack[i] = mixWord(mOnBlack[i], a);
         }
     };
     if (shadow) {
@@ -231,20 +245,22 @@ MemoryImage* SysFont::RenderLocked(const std::u16string& text, const Color& colo
     image->CreateEmpty(w, h);
     std::uint32_t* px = image->GetPixels();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* W = &onWhite[i * 3];
-        const std::uint8_t* B = &onBlack[i * 3];
-        if (W[0] == B[0] && W[1] == B[1] && W[2] == B[2]) {
-            px[i] = 0xFF000000u | (std::uint32_t{W[0]} << 16) | (std::uint32_t{W[1]} << 8) | W[2];
-        } else if (W[0] == 255 && W[1] == 255 && W[2] == 255 && B[0] == 0 && B[1] == 0 && B[2] == 0) {
+        const std::uint32_t W = mOnWhite[i];
+        const std::uint32_t B = mOnBlack[i];
+        if (W == B) {
+            px[i] = 0xFF000000u | W;
+        } else if (W == 0xFFFFFFu && B == 0) {
             px[i] = 0;
         } else {
             // share = B - W + 255 is the coverage times 255 per channel;
             // B x 255 / share gives back the colour.
             int alpha = 255;
             std::uint32_t word = 0;
-            for (int c = 0; c < 3; ++c) {
-                const int share = B[c] - W[c] + 255;
-                const int value = share != 0 ? B[c] * 255 / share : 0;
+            for (int shift = 16; shift >= 0; shift -= 8) {
+                const int b = static_cast<int>((B >> shift) & 0xFF);
+                const int share = b - static_cast<int>((W >> shift) & 0xFF) + 255;
+                const int value = static_cast<int>((static_cast<std::uint64_t>(b) * 255 *
+                                                    kReciprocals[static_cast<std::size_t>(share)]) >> 32);
                 alpha = std::min(alpha, share);
                 word = (word << 8) | static_cast<std::uint32_t>(value);
             }

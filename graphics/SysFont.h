@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "graphics/Color.h"
 #include "graphics/Font.h"
@@ -119,6 +120,10 @@ private:
     mutable std::mutex mCacheLock;
     std::list<CachedString> mCache;  // most recently used first
     std::size_t mCachedPixels = 0;
+    // Rendering scratch, kept between renders (guarded by mCacheLock).
+    std::vector<std::uint32_t> mOnWhite;
+    std::vector<std::uint32_t> mOnBlack;
+    std::vector<std::uint8_t> mCoverage;
 };
 
 }  // namespace Vorn
