@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/DDInterface.h"
+#include "platform/DrawDevice.h"
 #include "graphics/ImageServices.h"
 
 namespace Vorn {

@@ -11,6 +11,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/ImageServices.h"
 #include "platform/Clock.h"
+#include "platform/DrawDevice.h"
 
 namespace Vorn {
 
@@ -479,6 +480,18 @@ void DDInterface::SetVideoOnlyDraw(bool videoOnly)
     mScreenImage->ForceAlphaFlags(false, false);
 }
 
+MemoryImage* DDInterface::GetScreenMemoryImage() const
+{
+    return mScreenImage.get();
+}
+
+void DDInterface::RestoreDisplayMode()
+{
+    ScopedSectionLock lock(mLock);
+    if (mDD)
+        mDD->RestoreDisplayMode();
+}
+
 void DDInterface::Cleanup()
 {
     ScopedSectionLock lock(mLock);
@@ -600,8 +613,8 @@ bool DDInterface::Redraw(const Rect* dirty)
         Surface* frame = mVideoOnlyDraw && mSecondarySurface ? mSecondarySurface.get() : mDrawSurface.get();
         if (frame == mSecondarySurface.get() && waitVSync)
             mDD->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN);
-        mCursorDrawnX = mCursorX;
-        mCursorDrawnY = mCursorY;
+        mCursorDrawnX = mCursorX.load();
+        mCursorDrawnY = mCursorY.load();
         DrawCursor(frame, false);
         if (frame == mDrawSurface.get() && waitVSync)
             result = TearFreePresent(src, dest, fx);
@@ -622,8 +635,8 @@ bool DDInterface::Redraw(const Rect* dirty)
                 return false;
             }
         }
-        mCursorDrawnX = mCursorX;
-        mCursorDrawnY = mCursorY;
+        mCursorDrawnX = mCursorX.load();
+        mCursorDrawnY = mCursorY.load();
         DrawCursor(mSecondarySurface.get(), true);
         result = mPrimarySurface->Flip(nullptr, DDFLIP_WAIT);
         mRedrawInProgress = false;

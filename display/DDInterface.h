@@ -15,7 +15,7 @@
 #include "graphics/NativeDisplay.h"
 #include "graphics/Point.h"
 #include "graphics/Rect.h"
-#include "platform/DrawDevice.h"
+#include "platform/DrawResult.h"
 #include "platform/WinTypes.h"
 
 namespace Vorn {
@@ -23,6 +23,17 @@ namespace Vorn {
 class DDImage;
 class Image;
 class ImageServices;
+class MemoryImage;
+
+// The drawing layer, by name only: this header stays free of its types so
+// that it can sit beside the window host's header, whose names clash.
+namespace Plat {
+class DrawDevice;
+class Surface;
+struct SurfaceDesc;
+struct DrawRect;
+struct BltFx;
+}  // namespace Plat
 
 class DisplayWindow;
 
@@ -89,6 +100,7 @@ public:
     int Init(Plat::WindowId window, bool windowed);
     static std::string ResultToString(int result);
     DDImage* GetScreenImage() const { return mScreenImage.get(); }
+    MemoryImage* GetScreenMemoryImage() const;
     Plat::DDResult CreateSurface(const Plat::SurfaceDesc& desc, std::shared_ptr<Plat::Surface>& out);
     void ClearSurface(Plat::Surface* surface);
     void SetVideoOnlyDraw(bool videoOnly);
@@ -97,6 +109,8 @@ public:
     void RemoveImageTexture(DDImage* image);
     bool Redraw(const Rect* dirty = nullptr);
     void Cleanup();
+    // Puts the desktop's mode back after a full-screen set-up.
+    void RestoreDisplayMode();
     bool GotDXError(const char* label, int32_t result);
     bool RunD3DTest(Plat::WindowId window);
 
@@ -121,7 +135,7 @@ public:
     Plat::Surface* GetOldCursorArea() const { return mOldCursorArea.get(); }
     std::size_t LiveImageCount();
 
-    bool mIs3D = false;                 // draw through Direct3D (never on in this build, see Init)
+    std::atomic<bool> mIs3D{false};     // draw through Direct3D (never on in this build, see Init)
     std::function<void()> mOn3DTestFinished;   // called after a fresh run of the 3D test
     bool mRefreshUnreliable = false;    // the refresh rate had to be assumed
 
@@ -149,8 +163,8 @@ public:
     int mCursorHeight = 256;
     std::atomic<int> mCursorX{0};       // last position handed over (client coordinates)
     std::atomic<int> mCursorY{0};
-    int mCursorDrawnX = 0;              // centre of the saved area
-    int mCursorDrawnY = 0;
+    std::atomic<int> mCursorDrawnX{0};  // centre of the saved area
+    std::atomic<int> mCursorDrawnY{0};
     bool mHasOldCursorArea = false;     // a cursor is shown and its background saved
 
 private:

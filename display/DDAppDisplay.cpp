@@ -1,0 +1,85 @@
+#include "display/DDAppDisplay.h"
+
+#include "graphics/MemoryImage.h"
+
+namespace Vorn {
+
+DDAppDisplay::DDAppDisplay(ImageServices* app, Plat::Host& host, const DisplaySettings& settings)
+    : mWindow(MakeHostDisplayWindow(host)), mDisplay(std::make_unique<DDInterface>(app, mWindow.get(), settings))
+{
+}
+
+DDAppDisplay::~DDAppDisplay() = default;
+
+void DDAppDisplay::CopyState()
+{
+    mIs3D = mDisplay->mIs3D.load();
+    mWidth = mDisplay->mWidth;
+    mHeight = mDisplay->mHeight;
+    mRefreshRate = static_cast<int>(mDisplay->mRefreshRate);
+    mMillisecondsPerFrame = mDisplay->mMillisecondsPerFrame;
+    const Rect& p = mDisplay->mPresentationRect;
+    mWindowRect = Plat::Rect{p.x, p.y, p.x + p.width, p.y + p.height};
+    mErrorText = mDisplay->GetErrorText();
+    mCursorX = mDisplay->mCursorDrawnX.load();
+    mCursorY = mDisplay->mCursorDrawnY.load();
+}
+
+int DDAppDisplay::Init(Plat::WindowId window, bool windowed)
+{
+    mDisplay->mIs3D = mIs3D.load();
+    const int result = mDisplay->Init(window, windowed);
+    CopyState();
+    return result;
+}
+
+bool DDAppDisplay::Redraw(const Plat::Rect* dirty)
+{
+    // A position the cursor thread only stored is drawn by this present.
+    if (mPendingCursorX.load() >= 0) {
+        mDisplay->mCursorX = mPendingCursorX.load();
+        mDisplay->mCursorY = mPendingCursorY.load();
+    }
+    mDisplay->mIs3D = mIs3D.load();
+    bool shown;
+    if (dirty != nullptr) {
+        const Rect r(dirty->left, dirty->top, dirty->Width(), dirty->Height());
+        shown = mDisplay->Redraw(&r);
+    } else {
+        shown = mDisplay->Redraw(nullptr);
+    }
+    CopyState();
+    return shown;
+}
+
+MemoryImage* DDAppDisplay::GetScreenImage()
+{
+    return mDisplay->GetScreenMemoryImage();
+}
+
+bool DDAppDisplay::SetCursorImage(MemoryImage* image)
+{
+    AppDisplay::SetCursorImage(image);
+    return mDisplay->SetCursorImage(image);
+}
+
+void DDAppDisplay::SetCursorPos(int x, int y)
+{
+    mPendingCursorX = x;
+    mPendingCursorY = y;
+    mDisplay->SetCursorPos(x, y);
+    mCursorX = mDisplay->mCursorDrawnX.load();
+    mCursorY = mDisplay->mCursorDrawnY.load();
+}
+
+void DDAppDisplay::RestoreDisplayMode()
+{
+    mDisplay->RestoreDisplayMode();
+}
+
+bool DDAppDisplay::HasDrawDevice() const
+{
+    return mDisplay->GetDevice() != nullptr;
+}
+
+}  // namespace Vorn
