@@ -1,0 +1,114 @@
+// Construction, Init, Start, Shutdown and destruction of the application
+// object, on the headless host.
+#include "app/StringUtils.h"
+#include "tests/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace Vorn;
+using VornTest::HeadlessAppFixture;
+
+TEST(AppLifecycleTest, TheProcessWidePointerFollowsTheObject)
+{
+    EXPECT_EQ(GetVornApp(), nullptr);
+    {
+        VornAppBase app;
+        EXPECT_EQ(GetVornApp(), &app);
+        EXPECT_EQ(app.GetString("DIALOG_BUTTON_OK", u"x"), u"OK");
+        EXPECT_EQ(app.GetString("DIALOG_BUTTON_CANCEL", u"x"), u"CANCEL");
+        EXPECT_EQ(app.GetString("NOT_THERE", u"fallback"), u"fallback");
+        EXPECT_EQ(app.mAdditiveTable[100], 100);
+        EXPECT_EQ(app.mAdditiveTable[255], 255);
+        EXPECT_EQ(app.mAdditiveTable[511], 255);
+    }
+    EXPECT_EQ(GetVornApp(), nullptr);
+}
+
+class CountingApp : public VornTest::TestApp {
+public:
+    int preShutdown = 0;
+    void PreShutdownHook() override { ++preShutdown; }
+};
+
+TEST(AppLifecycleTest, ShutdownBeforeInitMakesInitAndStartReturn)
+{
+    VornTest::TempHome home;
+    Plat::FakeClock clock;
+    clock.AdvanceMs(1000);
+    Plat::Clock* previous = Plat::SetClock(&clock);
+    {
+        Plat::HeadlessHost host(clock);
+        CountingApp app;
+        app.SetHost(&host);
+        app.mRegKey = "Orlavent\\Tessmere";
+        app.SetSettingsPath(home.Sub("settings.ini"));
+        app.Shutdown();
+        app.Shutdown();  // the second does nothing
+        EXPECT_EQ(app.preShutdown, 1);
+        app.Init();
+        app.Start();
+        EXPECT_EQ(host.GetMainWindow(), 0u);
+        EXPECT_EQ(app.GetUpdateCount(), 0);
+        EXPECT_FALSE(app.mInitialised);
+    }
+    // Settings were never loaded, so none were written.
+    EXPECT_FALSE(std::filesystem::exists(home.Sub("settings.ini")));
+    Plat::SetClock(previous);
+}
+
+TEST(AppLifecycleTest, DemoFileNamesThatAreNotAbsoluteGoIntoTheDataFolder)
+{
+    struct Case {
+        const char* name;
+        bool kept;
+    } cases[] = {
+        {"c:demo.dmo", true},     // second character a colon
+        {"ab\\demo.dmo", true},   // third character a backslash
+        {"/tmp/demo.dmo", true},  // an absolute path here
+        {"demo.dmo", false},
+        {"d", false},
+    };
+    for (const Case& c : cases) {
+        HeadlessAppFixture f;
+        f.app->mDemoFileName = c.name;
+        f.app->Init();
+        const std::string expected = c.kept ? std::string(c.name) : AppDataFolder() + c.name;
+        EXPECT_EQ(f.app->mDemoFileName, expected) << c.name;
+        EXPECT_NE(AppDataFolder().find("Orlavent/Tessmere/"), std::string::npos);
+    }
+}
+
+TEST(AppLifecycleTest, StartReportsTheRunAndSavesTheSettings)
+{
+    HeadlessAppFixture f;
+    f.app->mStartLoadingAtStart = false;  // nothing but the loop moves the clock
+    f.app->Init();
+    f.app->onUpdate = [&] {
+        if (f.app->GetUpdateCount() == 25)
+            f.app->Shutdown();
+    };
+    f.app->Start();
+    const std::vector<std::string> log = f.app->DebugLog();
+    auto has = [&](const std::string& text) {
+        for (const std::string& line : log)
+            if (line == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Update Count  = 25\r\n"));
+    EXPECT_TRUE(has("Seconds       = 0.25\r\n"));
+    // No drawing or presenting time on this clock: no average.
+    for (const std::string& line : log)
+        EXPECT_EQ(line.rfind("Avg FPS", 0), std::string::npos);
+    int inProgress = -1;
+    ASSERT_TRUE(f.app->ReadRegistryInt("InProgress", inProgress));
+    EXPECT_EQ(inProgress, 0);
+    // The window was hidden at shutdown.
+    EXPECT_FALSE(f.host->GetWindowRecord(f.app->mMainWindow)->visible);
+}
+
+}  // namespace
