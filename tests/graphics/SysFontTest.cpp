@@ -117,6 +117,16 @@ TEST(SysFont, RefusedSizesDrawNothingAndMissingFacesFallBack)
         EXPECT_EQ(dup->StringWidth(u"abc"), 0);
         EXPECT_EQ(font.RenderString(u"abc", Color(1, 2, 3)), nullptr);
     }
+    // The largest size still works, but a line whose picture would pass the
+    // pixel limit is refused instead of allocated.
+    auto largest = SysFont::FromFile(kDejaVuSans, 768);
+    ASSERT_TRUE(largest->IsValid());
+    EXPECT_EQ(largest->GetFace()->GetPixelHeight(), Vorn::Plat::FontFace::kMaxPixelHeight);
+    EXPECT_NE(largest->RenderString(u"W", Color(1, 2, 3)), nullptr);
+    const std::u16string wide(40, u'W');
+    ASSERT_GT(static_cast<std::size_t>(largest->StringWidth(wide)) * largest->GetHeight(), SysFont::kMaxStringPixels);
+    EXPECT_EQ(largest->RenderString(wide, Color(1, 2, 3)), nullptr);
+
     SysFont fallback("No Such Face 4711", 12, true);
     ASSERT_TRUE(fallback.IsValid());
     MemoryImage img;
