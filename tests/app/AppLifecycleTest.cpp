@@ -112,3 +112,62 @@ TEST(AppLifecycleTest, StartReportsTheRunAndSavesTheSettings)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppLifecycleTest, HardwareAccelerationQuestionsAtExit)
+{
+    struct Case {
+        const char* what;
+        bool switched;
+        int stored;  // -1: absent
+        bool recommended;
+        bool on;
+        bool mayNotHaveWorked;
+        int answer;
+        bool boxShown;
+        int result;  // -1: absent
+    } cases[] = {
+        {"switched on, kept", true, -1, false, true, false, Plat::IDYES, true, 1},
+        {"switched on, refused", true, -1, false, true, false, Plat::IDNO, true, -1},
+        {"switched off", true, -1, false, false, false, Plat::IDYES, false, -1},
+        {"a stored choice is updated", true, 0, false, true, false, Plat::IDYES, false, 1},
+        {"recommended", true, -1, true, false, false, Plat::IDYES, false, 0},
+        {"not switched", false, -1, false, true, false, Plat::IDYES, false, -1},
+        {"may not have worked", false, -1, false, true, true, Plat::IDNO, true, 0},
+        {"asked once only", true, -1, false, true, true, Plat::IDYES, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessAppFixture f;
+        f.app->mDisplayName = "Tessmere";
+        f.app->Init();
+        if (c.stored >= 0) {
+            ASSERT_TRUE(f.app->WriteRegistryInt("Is3D", c.stored));
+        }
+        f.app->mSwitched3DThisRun = c.switched;
+        f.app->Display()->m3DRecommended = c.recommended;
+        f.app->Display()->mIs3D = c.on;
+        f.app->Display()->m3DMayNotHaveWorked = c.mayNotHaveWorked;
+        f.host->QueueMessageBoxAnswer(c.answer);
+        f.app.reset();
+
+        const auto& boxes = f.host->MessageBoxLog();
+        ASSERT_EQ(boxes.size(), c.boxShown ? 1u : 0u);
+        if (c.boxShown) {
+            EXPECT_EQ(boxes[0].request.caption, u"Tessmere Hardware Acceleration Confirmation");
+            EXPECT_EQ(boxes[0].request.type, Plat::MB_ICONQUESTION | Plat::MB_YESNO);
+        }
+        Plat::Settings s(f.home.Sub("settings.ini"));
+        Plat::RegType type = 0;
+        std::vector<uint8_t> data;
+        const bool found = s.QueryValue("SOFTWARE\\Orlavent\\Tessmere", "Is3D", type, data);
+        ASSERT_EQ(found, c.result >= 0);
+        if (found) {
+            ASSERT_EQ(data.size(), 4u);
+            EXPECT_EQ(data[0], c.result);
+        }
+    }
+}
+
+}  // namespace
