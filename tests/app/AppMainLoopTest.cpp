@@ -184,6 +184,32 @@ TEST(AppMainLoopTest, WhileLoadingTheMainThreadYieldsAtMost250ms)
     f.app->mLoadingRunning = false;
 }
 
+TEST(AppMainLoopTest, WhileLoadingFramesComeAtMostEvery50ms)
+{
+    HeadlessAppFixture f;
+    f.app->Init();
+    auto drawAt = [&](double advance) {
+        f.clock.AdvanceMs(advance);
+        f.app->mForceDraw = true;
+        return f.app->DrawDirtyStuff();
+    };
+    f.app->mLoadingStarted = true;
+    EXPECT_TRUE(drawAt(0));
+    EXPECT_FALSE(drawAt(0));
+    EXPECT_FALSE(drawAt(49));
+    EXPECT_TRUE(drawAt(1));
+    EXPECT_FALSE(drawAt(30));
+    EXPECT_TRUE(drawAt(20));
+    // Loaded: after the frame already promised, every asked-for frame is drawn.
+    f.app->mLoadingFinished = true;
+    EXPECT_FALSE(drawAt(0));
+    EXPECT_TRUE(drawAt(50));
+    EXPECT_TRUE(drawAt(0));
+    EXPECT_TRUE(drawAt(1));
+    EXPECT_EQ(f.app->Display()->mRedrawCount, f.app->GetDrawCount());
+    f.app->mLoadingStarted = false;
+}
+
 TEST(AppMainLoopTest, LoadingProgress)
 {
     HeadlessAppFixture f;
