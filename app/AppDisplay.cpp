@@ -35,7 +35,7 @@ int MemoryDisplay::Init(Plat::WindowId window, bool windowed)
     return RESULT_OK;
 }
 
-bool MemoryDisplay::Redraw(const DisplayRect*)
+bool MemoryDisplay::Redraw(const Plat::Rect*)
 {
     if (mFailRedraw) {
         mFailRedraw = false;

@@ -9,7 +9,7 @@
 // main thread presents, so those fields are atomic and SetCursorPos takes the
 // display's lock.
 #include "app/LockSection.h"
-#include "platform/WinTypes.h"
+#include "platform/Host.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,14 +18,6 @@
 namespace Vorn {
 
 class MemoryImage;
-
-// A rectangle of the window's client area: right and bottom excluded.
-struct DisplayRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
 
 class AppDisplay {
 public:
@@ -47,7 +39,7 @@ public:
     // Presents the screen image (the whole of it when dirty is null) and draws
     // the software cursor into the frame; false when the frame was lost and
     // the display must be set up again.
-    virtual bool Redraw(const DisplayRect* dirty) = 0;
+    virtual bool Redraw(const Plat::Rect* dirty) = 0;
     // The image every frame is drawn into; null when the display has none.
     virtual MemoryImage* GetScreenImage() { return nullptr; }
     // Sets or clears the software cursor image; true when it changed.
@@ -66,7 +58,7 @@ public:
     int mHeight = 0;
     int mRefreshRate = 60;
     int mMillisecondsPerFrame = 16;
-    DisplayRect mWindowRect;
+    Plat::Rect mWindowRect;
     std::string mErrorText;
     // 3D drawing is switched on.
     std::atomic<bool> mIs3D{false};
@@ -91,7 +83,7 @@ protected:
 class MemoryDisplay : public AppDisplay {
 public:
     int Init(Plat::WindowId window, bool windowed) override;
-    bool Redraw(const DisplayRect* dirty) override;
+    bool Redraw(const Plat::Rect* dirty) override;
 
     // Test hooks: make the next Init or Redraw fail.
     void FailNextInit(int result) { mFailInit = result; }

@@ -367,7 +367,7 @@ bool VornAppBase::DrawDirtyStuff()
     return true;
 }
 
-bool VornAppBase::Redraw(const DisplayRect* dirty)
+bool VornAppBase::Redraw(const Plat::Rect* dirty)
 {
     if (!mDisplay)
         return false;

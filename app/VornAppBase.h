@@ -100,7 +100,7 @@ public:
     virtual void UpdateFrames();
     virtual void UpdateFramesFraction(float fraction);
     virtual bool DrawDirtyStuff();
-    virtual bool Redraw(const DisplayRect* dirty);
+    virtual bool Redraw(const Plat::Rect* dirty);
     virtual double GetLoadingProgress();
     void ResetFrameTimer();
     void StartLoadingThread();

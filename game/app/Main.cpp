@@ -46,7 +46,7 @@ public:
         return RESULT_OK;
     }
 
-    bool Redraw(const DisplayRect*) override
+    bool Redraw(const Plat::Rect*) override
     {
         ScopedSectionLock hold(mLock);
         if (!mPresenter)
