@@ -7,9 +7,14 @@ namespace Vorn {
 DDAppDisplay::DDAppDisplay(ImageServices* app, Plat::Host& host, const DisplaySettings& settings)
     : mWindow(MakeHostDisplayWindow(host)), mDisplay(std::make_unique<DDInterface>(app, mWindow.get(), settings))
 {
+    ConnectDrawDriver(mWindow.get());
 }
 
-DDAppDisplay::~DDAppDisplay() = default;
+DDAppDisplay::~DDAppDisplay()
+{
+    mDisplay.reset();
+    ConnectDrawDriver(nullptr);
+}
 
 void DDAppDisplay::CopyState()
 {

@@ -13,7 +13,8 @@ namespace Vorn {
 
 class DDAppDisplay : public AppDisplay {
 public:
-    // host must outlive the display; settings are the application's.
+    // host must outlive the display; settings are the application's. The
+    // process's drawing driver learns the host's client areas meanwhile.
     DDAppDisplay(ImageServices* app, Plat::Host& host, const DisplaySettings& settings);
     ~DDAppDisplay() override;
 

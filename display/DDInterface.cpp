@@ -48,6 +48,19 @@ int HighestBit(uint32_t m)
 
 }  // namespace
 
+// ---------------------------------------------------------------- window host
+
+void ConnectDrawDriver(DisplayWindow* host)
+{
+    if (host == nullptr) {
+        GetDrawDriver()->SetWindowClientRect(nullptr);
+        return;
+    }
+    GetDrawDriver()->SetWindowClientRect([host](DrawWindowId window, DrawRect& r) {
+        return host->ClientRectOnScreen(window, r.left, r.top, r.right, r.bottom);
+    });
+}
+
 // ---------------------------------------------------------------- aspect
 
 void DisplayAspect::Set(int width, int height)

@@ -6,6 +6,11 @@ namespace Vorn {
 
 DisplayWindow::~DisplayWindow() = default;
 
+bool DisplayWindow::ClientRectOnScreen(uint32_t, int&, int&, int&, int&)
+{
+    return false;
+}
+
 namespace {
 
 class HostDisplayWindow : public DisplayWindow {
@@ -17,6 +22,17 @@ public:
         return Point(p.x, p.y);
     }
     bool MoveClient(uint32_t window, int x, int y) override { return mHost.MoveWindow(window, x, y); }
+    bool ClientRectOnScreen(uint32_t window, int& left, int& top, int& right, int& bottom) override
+    {
+        const Plat::WindowRecord* rec = mHost.GetWindowRecord(window);
+        if (rec == nullptr)
+            return false;
+        left = rec->x;
+        top = rec->y;
+        right = rec->x + rec->width;
+        bottom = rec->y + rec->height;
+        return true;
+    }
     Point DesktopSize() override
     {
         Plat::DisplayMode m = mHost.GetDesktopMode();

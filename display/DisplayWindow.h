@@ -22,7 +22,15 @@ public:
     virtual bool MoveClient(uint32_t window, int x, int y) = 0;
     // Desktop size in pixels; used when the drawing device cannot tell.
     virtual Point DesktopSize() = 0;
+    // The client area in screen coordinates (right and bottom exclusive);
+    // false when the window is unknown. The default knows no window.
+    virtual bool ClientRectOnScreen(uint32_t window, int& left, int& top, int& right, int& bottom);
 };
+
+// Lets the process's drawing driver clip and present windowed frames to the
+// windows' client areas as the given host reports them; null disconnects.
+// The host must stay alive until it is disconnected.
+void ConnectDrawDriver(DisplayWindow* host);
 
 // The display's view of a host window; the host must outlive it.
 std::unique_ptr<DisplayWindow> MakeHostDisplayWindow(Plat::Host& host);

@@ -287,6 +287,42 @@ TEST_F(DisplayFixture, LostSurfacesFailTheRedrawUntilSetUpAgain)
     }
 }
 
+TEST_F(DisplayFixture, FailedFullScreenGivesWayToAWorkingWindow)
+{
+    for (DrawOp op : {DrawOp::SetDisplayMode, DrawOp::CreateSurface, DrawOp::GetAttachedSurface}) {
+        MakeDisplay(Desktop(), Small());
+        driver->InjectFailure(op, DDERR_GENERIC);
+        EXPECT_NE(display->Init(window.id, false), DDInterface::RESULT_OK);
+        EXPECT_FALSE(display->IsInitialized());
+        EXPECT_FALSE(display->Redraw());
+        // The windowed retry gets the desktop back and presents.
+        ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+        EXPECT_EQ(driver->CurrentMode().width, 1024);
+        EXPECT_EQ(driver->CurrentMode().height, 768);
+        Graphics g(display->GetScreenImage());
+        g.SetColor(Color(4, 5, 6, 255));
+        g.FillRect(0, 0, 64, 48);
+        EXPECT_TRUE(display->Redraw());
+        EXPECT_EQ(presenter->PixelAt(1, 1), 0xFF040506u);
+    }
+}
+
+TEST_F(DisplayFixture, ScreenImageResizedInMemoryStaysInsideItsSurface)
+{
+    MakeDisplay(Desktop(), Small());
+    ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+    DDImage* screen = display->GetScreenImage();
+    std::vector<uint32_t> big(100 * 100, 0xFF112233u);
+    screen->SetPixels(big.data(), 100, 100, true);
+    EXPECT_EQ(screen->SurfaceIfPresent(), display->GetDrawSurface());
+    EXPECT_TRUE(display->Redraw());
+    EXPECT_EQ(presenter->PixelAt(63, 47), 0xFF112233u);
+    screen->DeleteNonSurfaceData();
+    ASSERT_NE(screen->GetPixels(), nullptr);
+    EXPECT_EQ(screen->GetPixels()[47 * 100 + 63], 0xFF112233u);
+    EXPECT_EQ(screen->GetPixels()[99 * 100 + 99], 0u);
+}
+
 TEST_F(DisplayFixture, RedrawBeforeInitDrawsNothing)
 {
     MakeDisplay(Desktop(), Small());
@@ -444,6 +480,46 @@ TEST_F(DisplayFixture, VideoOnlyDrawRebuildsTheScreenImage)
     EXPECT_FALSE(display->GetScreenImage()->mSurfaceOnly);
     display->SetVideoOnlyDraw(true);
     EXPECT_EQ(display->GetScreenImage()->SurfaceIfPresent(), display->GetSecondarySurface());
+}
+
+}  // namespace
+}  // namespace DisplayTest
+
+namespace DisplayTest {
+namespace {
+
+struct RectWindow : FakeWindow {
+    bool ClientRectOnScreen(uint32_t w, int& l, int& t, int& r, int& b) override
+    {
+        if (w != id)
+            return false;
+        l = x;
+        t = y;
+        r = x + width;
+        b = y + height;
+        return true;
+    }
+};
+
+TEST(DDInterfaceDriver, ConnectedDriverClipsToTheHostsClientArea)
+{
+    auto driver = std::make_shared<DrawDriver>();
+    std::shared_ptr<DrawDriver> old = SetDrawDriver(driver);
+    RectWindow host;
+    ConnectDrawDriver(&host);
+    std::shared_ptr<DrawDevice> device;
+    ASSERT_EQ(driver->CreateDevice(device), DD_OK);
+    std::shared_ptr<Clipper> clipper;
+    ASSERT_EQ(device->CreateClipper(0, clipper), DD_OK);
+    ASSERT_EQ(clipper->SetHWnd(0, host.id), DD_OK);
+    std::vector<DrawRect> rects;
+    ASSERT_EQ(clipper->GetClipList(rects), DD_OK);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0], (DrawRect{100, 50, 164, 98}));
+    ConnectDrawDriver(nullptr);
+    ASSERT_EQ(clipper->GetClipList(rects), DD_OK);
+    EXPECT_NE(rects[0], (DrawRect{100, 50, 164, 98}));
+    SetDrawDriver(old);
 }
 
 }  // namespace
