@@ -131,8 +131,8 @@ void DDImage::DetachFromDisplay()
 {
     // The picture must survive its surface: read it back while the display's
     // format is still known.
-    if (mSurface && !mPixels && !mColorTable && !mSurfaceOnly)
-        GetPixels();
+    if (mSurface && !mPixels && !mColorTable)
+        ReadBackIgnoringSurfaceOnly();
     mSurface.reset();
     mLockCount = 0;
     mSurfaceGiven = false;
@@ -273,11 +273,22 @@ void DDImage::DeleteDDSurface()
     if (!mSurface)
         return;
     if (!mPixels && !mColorTable && mTextureData == nullptr)
-        GetPixels();
+        ReadBackIgnoringSurfaceOnly();
     if (mLockCount > 0)
         mSurface->Unlock(nullptr);
     mLockCount = 0;
     mSurface.reset();
+}
+
+void DDImage::ReadBackIgnoringSurfaceOnly()
+{
+    // An image kept only in its surface would lose its picture with the
+    // surface (every display set-up releases them all); it is read back
+    // once and keeps its wish to live in the surface for the next one.
+    const bool only = mSurfaceOnly;
+    mSurfaceOnly = false;
+    GetPixels();
+    mSurfaceOnly = only;
 }
 
 void DDImage::DeleteNonSurfaceData()

@@ -388,6 +388,27 @@ TEST_F(ImageFixture, StorageModeAroundASetUp)
     EXPECT_EQ(img.GetPixels()[0], 0xFF0000F8u);
 }
 
+TEST_F(ImageFixture, SurfaceOnlyPictureSurvivesASetUp)
+{
+    Open16();
+    DDImage img(display.get());
+    Fill(img, {0xFFF80000u, 0x00000000u}, 2, 1);
+    ASSERT_NE(img.GetSurface(), nullptr);
+    img.DeleteNonSurfaceData();
+    img.mSurfaceOnly = true;
+    EXPECT_EQ(img.GetPixels(), nullptr);
+    img.FreeNativePixels();
+    EXPECT_EQ(img.SurfaceIfPresent(), nullptr);
+    ASSERT_NE(img.PixelsIfPresent(), nullptr);
+    EXPECT_EQ(img.PixelsIfPresent()[0], 0xFFF80000u);
+    EXPECT_EQ(img.PixelsIfPresent()[1], 0u);
+    ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+    img.ReapplyStorageMode();
+    ASSERT_NE(img.SurfaceIfPresent(), nullptr);
+    EXPECT_EQ(ReadSurface(*img.SurfaceIfPresent())[0], 0xF800u);
+    EXPECT_TRUE(img.mSurfaceOnly);
+}
+
 TEST_F(ImageFixture, ImagesRegisterAndOutliveTheDisplay)
 {
     Open16();
