@@ -1,0 +1,131 @@
+// Widget tree passes over 200 widgets: one update pass, and one paint pass
+// with every widget dirty and with one widget dirty. The widgets' own Tick
+// and Paint do nothing, so the times are the tree's own cost (walks, flag
+// arithmetic, Graphics copies). There is no peer library doing the same
+// work, so absolute times and the cost per widget are printed, no ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/MemoryImage.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+constexpr int kTopLevel = 10;
+constexpr int kPerTopLevel = 20;  // the top-level widget and its 19 children
+constexpr int kWidgets = kTopLevel * kPerTopLevel;
+
+// 10 screens side by side in two rows, each with 19 children in a grid.
+struct Tree {
+    Vorn::MemoryImage target;
+    Vorn::WidgetManager manager{nullptr};
+    std::vector<std::unique_ptr<Vorn::Widget>> widgets;
+    std::vector<Vorn::Widget*> top;
+    Vorn::Widget* leaf = nullptr;
+
+    Tree()
+    {
+        target.CreateEmpty(640, 480);
+        manager.SetDrawImage(&target);
+        manager.SetPointerMapping(Vorn::Rect(0, 0, 640, 480), Vorn::Rect(0, 0, 640, 480));
+        for (int t = 0; t < kTopLevel; ++t) {
+            auto screen = std::make_unique<Vorn::Widget>();
+            screen->SetBounds((t % 5) * 128, (t / 5) * 240, 128, 240);
+            for (int c = 0; c + 1 < kPerTopLevel; ++c) {
+                auto child = std::make_unique<Vorn::Widget>();
+                child->SetBounds((c % 4) * 32, (c / 4) * 40, 30, 38);
+                screen->AttachChild(child.get());
+                leaf = child.get();
+                widgets.push_back(std::move(child));
+            }
+            manager.AttachChild(screen.get());
+            top.push_back(screen.get());
+            widgets.push_back(std::move(screen));
+        }
+        manager.PaintDirty();
+    }
+    ~Tree()
+    {
+        // Children before their parents leave the tree.
+        for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
+            it->reset();
+    }
+};
+
+void BM_UpdatePass(benchmark::State& state)
+{
+    Tree tree;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tree.manager.TickFrame());
+    state.counters["widgets"] = kWidgets;
+}
+BENCHMARK(BM_UpdatePass);
+
+void BM_PaintAllDirty(benchmark::State& state)
+{
+    Tree tree;
+    for (auto _ : state) {
+        for (Vorn::Widget* w : tree.top)
+            w->dirty = true;
+        benchmark::DoNotOptimize(tree.manager.PaintDirty());
+    }
+    state.counters["widgets"] = kWidgets;
+}
+BENCHMARK(BM_PaintAllDirty);
+
+void BM_PaintOneDirty(benchmark::State& state)
+{
+    Tree tree;
+    for (auto _ : state) {
+        tree.leaf->Invalidate();
+        benchmark::DoNotOptimize(tree.manager.PaintDirty());
+    }
+    state.counters["widgets"] = kPerTopLevel;  // its whole top-level widget is repainted
+}
+BENCHMARK(BM_PaintOneDirty);
+
+class PerWidgetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    PerWidgetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nNo peer library does this work: absolute times only, no ratio.\n");
+    const struct {
+        const char* name;
+        const char* label;
+        int widgets;
+    } rows[] = {{"BM_UpdatePass", "update pass, 200 widgets", kWidgets},
+                {"BM_PaintAllDirty", "paint pass, all dirty (200 painted)", kWidgets},
+                {"BM_PaintOneDirty", "paint pass, one dirty (20 painted)", kPerTopLevel}};
+    for (const auto& row : rows) {
+        auto it = reporter.times.find(row.name);
+        if (it == reporter.times.end())
+            continue;
+        std::printf("%-40s %10.0f ns per pass  %7.1f ns per widget\n", row.label, it->second,
+                    it->second / row.widgets);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
