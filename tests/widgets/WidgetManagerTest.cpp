@@ -455,6 +455,38 @@ TEST_F(ManagerPaint, ATopLevelWidgetTakenOutDuringPaintStopsThePassSafely)
     EXPECT_EQ(onTop.paints, 1);
 }
 
+// The surface lock of a display image is held for the whole pass; a lock
+// that fails does not stop the pass, only its unlock is skipped.
+struct LockRecord {
+    static inline int locks = 0;
+    static inline int unlocks = 0;
+    static inline bool succeed = true;
+    static inline bool paintedWhileLocked = false;
+    static bool Lock(Vorn::Image*)
+    {
+        ++locks;
+        return succeed;
+    }
+    static void Unlock(Vorn::Image*) { ++unlocks; }
+};
+
+TEST_F(ManagerPaint, SurfaceLockSpansThePass)
+{
+    WidgetManager::SetSurfaceLockHooks(&LockRecord::Lock, &LockRecord::Unlock);
+    left.onPaint = [] { LockRecord::paintedWhileLocked = LockRecord::locks > LockRecord::unlocks; };
+    mgr.PaintDirty();
+    EXPECT_TRUE(LockRecord::paintedWhileLocked);
+    EXPECT_EQ(LockRecord::locks, 1);
+    EXPECT_EQ(LockRecord::unlocks, 1);
+
+    LockRecord::succeed = false;
+    left.Invalidate();
+    EXPECT_TRUE(mgr.PaintDirty());
+    EXPECT_EQ(LockRecord::locks, 2);
+    EXPECT_EQ(LockRecord::unlocks, 1);
+    WidgetManager::SetSurfaceLockHooks(nullptr, nullptr);
+}
+
 TEST(ManagerApplication, HandCursorFollowsTheHoverAndAManagerGoneFirstLeavesNoPointers)
 {
     Vorn::VornAppBase app;
