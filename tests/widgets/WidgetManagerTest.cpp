@@ -472,6 +472,10 @@ struct LockRecord {
 
 TEST_F(ManagerPaint, SurfaceLockSpansThePass)
 {
+    LockRecord::locks = 0;
+    LockRecord::unlocks = 0;
+    LockRecord::succeed = true;
+    LockRecord::paintedWhileLocked = false;
     WidgetManager::SetSurfaceLockHooks(&LockRecord::Lock, &LockRecord::Unlock);
     left.onPaint = [] { LockRecord::paintedWhileLocked = LockRecord::locks > LockRecord::unlocks; };
     mgr.PaintDirty();
