@@ -409,23 +409,41 @@ TEST_F(DisplayFixture, TearFreePresentOnAStoppedClockGivesUp)
     EXPECT_EQ(display->mScanLineFailCount, 1);
 }
 
-TEST_F(DisplayFixture, TearFreePresentSplitsTheFrameOnARunningClock)
+// A clock whose every reading moves it on a little, so that a polled beam
+// sweeps the screen at a known pace.
+struct PacedClock : FakeClock {
+    int64_t PerformanceCounter() override
+    {
+        AdvanceMs(0.05);
+        return FakeClock::PerformanceCounter();
+    }
+};
+
+TEST_F(DisplayFixture, TearFreePresentSplitsTheFrameWhenTheBeamPassesTheMiddle)
 {
     DisplaySettings s = Small();
     s.waitForVSync = true;
     s.softVSync = false;
     MakeDisplay(Desktop(), s);
-    SystemClock real;
-    ClockSwap swap(&real);
+    PacedClock paced;
+    ClockSwap swap(&paced);
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     Graphics g(display->GetScreenImage());
     g.SetColor(Color(1, 1, 1, 255));
     g.FillRect(0, 0, 64, 24);
     g.SetColor(Color(2, 2, 2, 255));
     g.FillRect(0, 24, 64, 24);
+    display->mScanLineFailCount = 2;
+    const uint64_t blts = driver->CallCount(DrawOp::Blt);
+    const uint64_t waits = driver->CallCount(DrawOp::WaitForVerticalBlank);
     ASSERT_TRUE(display->Redraw());
-    // Whichever way the frame went out, all of it arrived.
+    // Two halves, no wait for the blank, and the failure count starts over.
+    EXPECT_EQ(driver->CallCount(DrawOp::Blt), blts + 2);
+    EXPECT_EQ(driver->CallCount(DrawOp::WaitForVerticalBlank), waits);
+    EXPECT_EQ(display->mScanLineFailCount, 0);
     EXPECT_EQ(presenter->PixelAt(0, 0), 0xFF010101u);
+    EXPECT_EQ(presenter->PixelAt(63, 23), 0xFF010101u);
+    EXPECT_EQ(presenter->PixelAt(0, 24), 0xFF020202u);
     EXPECT_EQ(presenter->PixelAt(63, 47), 0xFF020202u);
 }
 
