@@ -477,6 +477,47 @@ TEST_F(DisplayFixture, AspectLayoutWithThreeDOnAWideDesktop)
     EXPECT_EQ(driver->CurrentMode().width, 1024);
 }
 
+TEST_F(DisplayFixture, FullScreenWithoutPageFlippingBlitsToThePrimary)
+{
+    for (bool popup : {false, true}) {
+        DisplaySettings s = Small();
+        s.allowPageFlip = popup;
+        s.popupShowing = popup;
+        MakeDisplay(Desktop(), s);
+        window.x = window.y = 0;
+        ASSERT_EQ(display->Init(window.id, false), DDInterface::RESULT_OK);
+        EXPECT_EQ(driver->CallCount(DrawOp::FlipToGDISurface), popup ? 0u : 1u);
+        Graphics g(display->GetScreenImage());
+        g.SetColor(Color(3, 2, 1, 255));
+        g.FillRect(0, 0, 64, 48);
+        const uint64_t flips = driver->CallCount(DrawOp::Flip);
+        ASSERT_TRUE(display->Redraw());
+        EXPECT_EQ(driver->CallCount(DrawOp::Flip), flips);
+        EXPECT_EQ(presenter->PixelAt(5, 5), 0xFF030201u);
+    }
+}
+
+TEST_F(DisplayFixture, WindowAspectCorrectionWidensTheDisplayAroundTheDrawBuffer)
+{
+    DisplaySettings s = Small(640, 480, 32);
+    s.windowAspectCorrection = true;
+    s.windowAspect.Set(16, 9);
+    MakeDisplay(Desktop(), s);
+    window.x = 300;
+    ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+    EXPECT_TRUE(display->mIsWidescreen);
+    EXPECT_EQ(display->mDisplayWidth, 853);
+    EXPECT_EQ(display->mDisplayHeight, 480);
+    EXPECT_EQ(display->mPresentationRect, Rect(106, 0, 640, 480));
+    EXPECT_EQ(window.x, 300 - 106);
+    // The same ratio as the draw buffer changes nothing.
+    s.windowAspect.Set(4, 3);
+    MakeDisplay(Desktop(), s);
+    ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+    EXPECT_FALSE(display->mIsWidescreen);
+    EXPECT_EQ(display->mPresentationRect, Rect(0, 0, 640, 480));
+}
+
 TEST_F(DisplayFixture, VideoOnlyDrawRebuildsTheScreenImage)
 {
     MakeDisplay(Desktop(), Small());

@@ -147,6 +147,29 @@ TEST_F(CursorFixture, FullScreenDrawsIntoTheBackBufferBeforeTheFlip)
     EXPECT_EQ(SurfacePixel(*display->GetDrawSurface(), 30, 20), kGrey);
 }
 
+TEST_F(CursorFixture, FarMoveHasNoOverlap)
+{
+    MakeDisplay(Desktop(), Small(640, 400, 32));
+    ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+    Graphics g(display->GetScreenImage());
+    g.SetColor(Color(0x40, 0x40, 0x40, 255));
+    g.FillRect(0, 0, 640, 400);
+    ASSERT_TRUE(display->Redraw());
+    std::vector<uint32_t> red(16, kRed);
+    cursor.SetPixels(red.data(), 4, 4, true);
+    display->SetCursorImage(&cursor);
+    display->SetCursorPos(10, 10);
+    EXPECT_EQ(presenter->PixelAt(9, 9), kRed);
+    display->SetCursorPos(500, 300);
+    EXPECT_EQ(presenter->PixelAt(9, 9), kGrey);
+    EXPECT_EQ(presenter->PixelAt(499, 299), kRed);
+    EXPECT_EQ(presenter->PixelAt(497, 297), kGrey);
+    EXPECT_EQ(presenter->PixelAt(502, 302), kGrey);
+    display->SetCursorPos(260, 150);
+    EXPECT_EQ(presenter->PixelAt(499, 299), kGrey);
+    EXPECT_EQ(presenter->PixelAt(259, 149), kRed);
+}
+
 TEST_F(CursorFixture, NothingIsDrawnWithoutASetUp)
 {
     MakeDisplay(Desktop(), Small(64, 48, 32));
