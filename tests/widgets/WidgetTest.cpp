@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "tests/widgets/WidgetProbe.h"
@@ -163,6 +164,62 @@ TEST(WidgetInput, TabMovesTheFocusAlongTheOrderAndShiftTabBack)
     EXPECT_EQ(mgr.focusWidget, &a);
     EXPECT_TRUE(a.hasFocus);
     EXPECT_FALSE(b.hasFocus);
+}
+
+// Each character 7 pixels wide; draws are recorded with their colour.
+class RecordingFont : public Vorn::Font {
+public:
+    RecordingFont()
+    {
+        ascent = 8;
+        height = 11;
+    }
+    struct Draw {
+        int x, y;
+        Color color;
+    };
+    std::vector<Draw> draws;
+    int StringWidth(const std::u16string& text) override { return 7 * static_cast<int>(text.size()); }
+    void DrawString(Vorn::Graphics*, int px, int py, const std::u16string&, const Color& color,
+                    const Vorn::Rect&) override
+    {
+        draws.push_back({px, py, color});
+    }
+    Vorn::Font* Duplicate() override { return new RecordingFont(*this); }
+};
+
+TEST(WidgetText, CenteredTextAndItsShadowCoverTheReturnedRectangle)
+{
+    Probe w(nullptr, "w", 0, 0, 101, 50);
+    RecordingFont font;
+    Vorn::Graphics g;
+    g.SetFont(&font);
+    g.SetColor(Color(9, 9, 9));
+    EXPECT_EQ(w.DrawCenteredText(g, 20, u"abc"), Vorn::Rect(40, 12, 21, 11));  // (101 - 21) / 2
+    ASSERT_EQ(font.draws.size(), 1u);
+    EXPECT_EQ(font.draws[0].color, Color(9, 9, 9));
+
+    struct Case {
+        Vorn::Point offset;
+        Vorn::Rect expected;
+    } cases[] = {{{2, 3}, Vorn::Rect(40, 12, 23, 14)}, {{-2, -1}, Vorn::Rect(38, 11, 23, 12)}};
+    const Color text(200, 100, 0), shadow(0, 0, 0, 128);
+    for (const Case& c : cases) {
+        font.draws.clear();
+        EXPECT_EQ(w.DrawCenteredTextShadowed(g, 20, u"abc", text, shadow, c.offset), c.expected);
+        ASSERT_EQ(font.draws.size(), 2u);
+        EXPECT_EQ(font.draws[0].x, 40 + c.offset.x);  // the shadow first, under the text
+        EXPECT_EQ(font.draws[0].y, 20 + c.offset.y);
+        EXPECT_EQ(font.draws[0].color, shadow);
+        EXPECT_EQ(font.draws[1].x, 40);
+        EXPECT_EQ(font.draws[1].color, text);
+        EXPECT_EQ(g.GetColor(), text);  // the context keeps the text colour
+    }
+
+    g.taggedText = false;
+    // The colour tag is read as a tag, not measured as text.
+    EXPECT_EQ(w.DrawTaggedString(g, u"^FF0000?red", 0, 20, 100, -1, false), 21);
+    EXPECT_FALSE(g.taggedText);  // switched on for the call only
 }
 
 TEST(WidgetDigits, DigitCountAndStrip)
