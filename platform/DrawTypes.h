@@ -5,6 +5,8 @@
 // only the flags the display uses are defined.
 #include <cstdint>
 
+#include "platform/DisplayMode.h"
+
 namespace Vorn::Plat {
 
 // The host's window id (0 is "no window").
@@ -161,14 +163,6 @@ struct BltFx {
     ColorKey srcColorKey;         // with DDBLT_KEYSRCOVERRIDE
 };
 
-// A display mode; a refresh rate of 0 means "the monitor's default".
-struct DisplayMode {
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t bitsPerPixel = 0;
-    int32_t refreshRate = 0;
-    friend constexpr bool operator==(const DisplayMode&, const DisplayMode&) = default;
-};
 
 // One palette entry; flags holds the alpha when the palette has DDPCAPS_ALPHA.
 struct PaletteEntry {

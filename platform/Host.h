@@ -9,6 +9,7 @@
 // Everything here runs on the main thread, except PostMessage,
 // GetCursorPos and GetCursorClientPos, which any thread may call.
 #include "platform/Clock.h"
+#include "platform/DisplayMode.h"
 #include "platform/KeyMap.h"
 #include "platform/WinTypes.h"
 
@@ -71,12 +72,6 @@ struct Insets {
     int bottom = 0;
 };
 
-struct DisplayMode {
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 32;
-    int refreshRate = 60;
-};
 
 // ----------------------------------------------------------------- windows
 

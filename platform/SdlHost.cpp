@@ -346,7 +346,7 @@ Rect SdlHost::GetWorkArea() const {
 DisplayMode SdlHost::GetDesktopMode() const {
     SDL_DisplayMode m;
     if (SDL_GetDesktopDisplayMode(0, &m) != 0)
-        return {};
+        return {0, 0, 32, 60};
     DisplayMode mode;
     mode.width = m.w;
     mode.height = m.h;
