@@ -377,7 +377,7 @@ void WidgetManager::DropReferencesTo(Widget* widget)
 {
     for (ModalRecord& record : modalStack) {
         if (record.widget == widget)
-            record.widget = nullptr;
+            record.widgetLeft = true;
         if (record.previousModal == widget)
             record.previousModal = nullptr;
         if (record.previousFocus == widget)
@@ -442,11 +442,11 @@ void WidgetManager::PopModal(Widget* widget)
 {
     if (!widget)
         return;
-    // Records of modal widgets that left the tree can never be popped by
+    // Records of modal widgets that left the tree may never be popped by
     // their owners; above the record asked for they are dropped, or they
     // would keep that widget modal for good.
     std::size_t top = modalStack.size();
-    while (top > 0 && modalStack[top - 1].widget == nullptr)
+    while (top > 0 && modalStack[top - 1].widgetLeft && modalStack[top - 1].widget != widget)
         --top;
     if (top == 0 || modalStack[top - 1].widget != widget)
         return;

@@ -33,10 +33,12 @@ struct ButtonMask {
 using KeyDownTable = std::array<std::uint8_t, 255>;
 
 struct ModalRecord {
-    Widget* widget = nullptr;  // cleared when the widget leaves the tree
+    Widget* widget = nullptr;
     Widget* previousModal = nullptr;
     Widget* previousFocus = nullptr;
     FlagModifier previousModifier;
+    // The widget left the tree after it was pushed; only compared, never used.
+    bool widgetLeft = false;
 };
 
 struct OverlayEntry {

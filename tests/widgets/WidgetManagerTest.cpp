@@ -218,6 +218,12 @@ TEST_F(ManagerInput, ModalRecordsOfWidgetsThatLeftTheTree)
     mgr.PushModal(&second);
     mgr.PopModal(&second);
     EXPECT_EQ(mgr.modalWidget, nullptr);
+
+    // A modal widget that leaves and comes back is still popped by its owner.
+    mgr.PushModal(&first);
+    screen.AttachChild(&first);
+    mgr.PopModal(&first);
+    EXPECT_TRUE(mgr.modalStack.empty());
 }
 
 TEST_F(ManagerInput, ModalWithAModifierThatKeepsThePointer)
@@ -257,7 +263,7 @@ TEST_F(ManagerInput, DeletedWhileHoveredPressedAndFocusedLeavesNoReference)
     EXPECT_EQ(mgr.focusWidget, nullptr);
     EXPECT_EQ(mgr.modalWidget, nullptr);
     EXPECT_EQ(mgr.ctrlTabWidget, nullptr);
-    EXPECT_EQ(mgr.modalStack[0].widget, nullptr);
+    EXPECT_TRUE(mgr.modalStack[0].widgetLeft);
     EXPECT_EQ(mgr.overlayQueue[0].widget, nullptr);
     // The rest of the session runs on (the sanitizers watch for stale use).
     mgr.PointerMotion(215, 215);
