@@ -229,6 +229,24 @@ TEST_F(ImageFixture, ColourKeyAvoidsOpaqueBlack)
     EXPECT_NE(opaque.SurfaceIfPresent()->GetColorKey(DDCKEY_SRCBLT, key), DD_OK);
 }
 
+TEST_F(ImageFixture, FirstPixelKeyKeepsTransparentColours)
+{
+    Open16();
+    DDImage img(display.get());
+    img.mFirstPixelTrans = true;
+    Fill(img, {0x00FF0000u, 0xFF00FF00u, 0x000000F8u}, 3, 1);
+    img.GenerateColorKeyedSurface();
+    Surface* s = img.SurfaceIfPresent();
+    ASSERT_NE(s, nullptr);
+    std::vector<uint32_t> raw = ReadSurface(*s);
+    EXPECT_EQ(raw[0], 0xF800u);
+    EXPECT_EQ(raw[1], 0x07E0u);
+    EXPECT_EQ(raw[2], 0x001Fu);  // keeps its own colour
+    ColorKey key;
+    ASSERT_EQ(s->GetColorKey(DDCKEY_SRCBLT, key), DD_OK);
+    EXPECT_EQ(key.low, 0xF800u);
+}
+
 TEST_F(ImageFixture, MemoryChangesDropAMadeSurfaceButFeedAnAdoptedOne)
 {
     Open(kFormats[2]);
