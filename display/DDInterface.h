@@ -25,8 +25,8 @@ class Image;
 class ImageServices;
 class MemoryImage;
 
-// The drawing layer, by name only: this header stays free of its types so
-// that it can sit beside the window host's header, whose names clash.
+// The drawing layer, by name only: users of the display (the application's
+// seam) need none of its headers.
 namespace Plat {
 class DrawDevice;
 class Surface;

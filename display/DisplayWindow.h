@@ -1,7 +1,7 @@
 #pragma once
 // What the display needs of the window host: where a window's client area
 // lies on the screen, moving it, and the desktop size. Kept apart from the
-// host's own header, whose names clash with the drawing layer's.
+// host itself so that tests can stand in for it.
 #include <cstdint>
 #include <memory>
 

@@ -1,5 +1,5 @@
-// The application's display seam over the DirectDraw display. This file
-// sees the window host, so it stays clear of the drawing layer's headers.
+// The application's display seam over the DirectDraw display, on a headless
+// host and the process's default drawing driver.
 #include "display/DDAppDisplay.h"
 
 #include <gtest/gtest.h>
