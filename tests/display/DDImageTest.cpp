@@ -3,6 +3,7 @@
 #include "graphics/Graphics.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -488,8 +489,12 @@ TEST_F(ImageFixture, CursorThreadMovesWhilePresentsRun)
     display->SetCursorImage(&cursor);
     std::atomic<bool> stop{false};
     std::thread mover([&] {
-        for (int i = 0; !stop; ++i)
+        // A real cursor thread moves every 10 ms; a short pause keeps this
+        // one from starving the presents of the display lock.
+        for (int i = 0; !stop; ++i) {
             display->SetCursorPos(10 + i % 40, 10 + i % 25);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
     Graphics g(display->GetScreenImage());
     for (int frame = 0; frame < 40; ++frame) {
