@@ -6,50 +6,152 @@
 // application would do without that subsystem.
 #include "app/VornAppBase.h"
 
+#include "graphics/MemoryImage.h"
+#include "graphics/Rect.h"
+#include "widgets/WidgetManager.h"
+
 namespace Vorn {
 
 // ------------------------------------------------------------ widget manager
-// Input, focus and painting go to the widget manager; without one there is
-// nothing to tick, paint or notify, and the pointer maps to itself.
+// Input, focus and painting go to the widget manager (made by the
+// constructor); without one there is nothing to tick, paint or notify, and
+// the pointer maps to itself.
 
 void VornAppBase::WidgetsSetPointerMapping(int x, int y, int w, int h)
 {
     mDisplayOffset = {x, y, w, h};
+    if (!mWidgetManager)
+        return;
+    // Pointer positions arrive in window pixels; the display knows where its
+    // picture lies in the window once it is set up. Before that the window
+    // shows the design area one to one.
+    Rect source(x, y, w, h);
+    if (mDisplay && mDisplay->mWindowRect.Width() > 0 && mDisplay->mWindowRect.Height() > 0) {
+        const Plat::Rect& r = mDisplay->mWindowRect;
+        source = Rect(r.left, r.top, r.Width(), r.Height());
+    }
+    mWidgetManager->SetPointerMapping(source, Rect(x, y, w, h));
 }
 
-void VornAppBase::WidgetsSetDrawTarget(MemoryImage*) {}
+void VornAppBase::WidgetsSetDrawTarget(MemoryImage* image)
+{
+    if (!mWidgetManager)
+        return;
+    mWidgetManager->SetDrawImage(image);
+    // A (re)initialised display may present in another part of the window.
+    if (image)
+        WidgetsSetPointerMapping(mDisplayOffset.x, mDisplayOffset.y, mDisplayOffset.w, mDisplayOffset.h);
+}
 
 bool VornAppBase::WidgetsTickFrame()
 {
-    return false;
+    return mWidgetManager && mWidgetManager->TickFrame();
 }
 
-void VornAppBase::WidgetsTickFrameFraction(float) {}
+void VornAppBase::WidgetsTickFrameFraction(float fraction)
+{
+    if (mWidgetManager)
+        mWidgetManager->TickFrameFraction(fraction);
+}
 
 bool VornAppBase::WidgetsPaintDirty()
 {
-    return false;
+    return mWidgetManager && mWidgetManager->PaintDirty();
 }
 
-void VornAppBase::WidgetsMapPointer(int&, int&) {}
-void VornAppBase::WidgetsPointerMotion(int, int) {}
-void VornAppBase::WidgetsPointerDown(int, int, int) {}
-void VornAppBase::WidgetsPointerUp(int, int, int) {}
-void VornAppBase::WidgetsPointerExit() {}
-void VornAppBase::WidgetsWheelTurn(int) {}
-void VornAppBase::WidgetsKeyPressed(int) {}
-void VornAppBase::WidgetsKeyReleased(int) {}
-void VornAppBase::WidgetsCharTyped(char16_t) {}
-void VornAppBase::WidgetsAppFocusGained() {}
-void VornAppBase::WidgetsAppFocusLost() {}
-void VornAppBase::WidgetsReleaseHeldButtons() {}
-void VornAppBase::WidgetsInvalidateAll() {}
-void VornAppBase::WidgetsSystemColorsChanged() {}
-void VornAppBase::WidgetsClearKeyTable() {}
+void VornAppBase::WidgetsMapPointer(int& x, int& y)
+{
+    if (mWidgetManager)
+        mWidgetManager->MapPointer(x, y);
+}
+
+void VornAppBase::WidgetsPointerMotion(int x, int y)
+{
+    if (mWidgetManager)
+        mWidgetManager->PointerMotion(x, y);
+}
+
+void VornAppBase::WidgetsPointerDown(int x, int y, int button)
+{
+    if (mWidgetManager)
+        mWidgetManager->PointerDown(x, y, static_cast<ClickCode>(button));
+}
+
+void VornAppBase::WidgetsPointerUp(int x, int y, int button)
+{
+    if (mWidgetManager)
+        mWidgetManager->PointerUp(x, y, static_cast<ClickCode>(button));
+}
+
+void VornAppBase::WidgetsPointerExit()
+{
+    if (mWidgetManager)
+        mWidgetManager->PointerExit();
+}
+
+void VornAppBase::WidgetsWheelTurn(int notches)
+{
+    if (mWidgetManager)
+        mWidgetManager->WheelTurn(notches);
+}
+
+void VornAppBase::WidgetsKeyPressed(int key)
+{
+    if (mWidgetManager)
+        mWidgetManager->KeyPressed(key);
+}
+
+void VornAppBase::WidgetsKeyReleased(int key)
+{
+    if (mWidgetManager)
+        mWidgetManager->KeyReleased(key);
+}
+
+void VornAppBase::WidgetsCharTyped(char16_t c)
+{
+    if (mWidgetManager)
+        mWidgetManager->CharTyped(c);
+}
+
+void VornAppBase::WidgetsAppFocusGained()
+{
+    if (mWidgetManager)
+        mWidgetManager->AppFocusGained();
+}
+
+void VornAppBase::WidgetsAppFocusLost()
+{
+    if (mWidgetManager)
+        mWidgetManager->AppFocusLost();
+}
+
+void VornAppBase::WidgetsReleaseHeldButtons()
+{
+    if (mWidgetManager)
+        mWidgetManager->ReleaseHeldButtons();
+}
+
+void VornAppBase::WidgetsInvalidateAll()
+{
+    if (mWidgetManager)
+        mWidgetManager->InvalidateAll();
+}
+
+void VornAppBase::WidgetsSystemColorsChanged()
+{
+    if (mWidgetManager)
+        mWidgetManager->SystemColorsChangedTree();
+}
+
+void VornAppBase::WidgetsClearKeyTable()
+{
+    if (mWidgetManager)
+        mWidgetManager->ClearKeyDownTable();
+}
 
 int VornAppBase::WidgetsHeldButtonMask()
 {
-    return 0;
+    return mWidgetManager ? mWidgetManager->pressedButtons : 0;
 }
 
 // --------------------------------------------------------- music and sound
@@ -67,6 +169,7 @@ void VornAppBase::SweepSharedImages() {}
 // are released by the destructor itself.
 void VornAppBase::DeleteSubsystems()
 {
+    delete mWidgetManager;
     mWidgetManager = nullptr;
     mResourceManager = nullptr;
     mMusicInterface = nullptr;

@@ -2,9 +2,11 @@
 
 #include "app/MersenneRandom.h"
 #include "app/StringUtils.h"
+#include "display/DDImage.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/SdlHost.h"
+#include "widgets/WidgetManager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,21 @@ std::atomic<VornAppBase*> gVornApp{nullptr};
 uint32_t Now()
 {
     return Plat::GetClock().TickCount();
+}
+
+// A paint pass into the display's screen image draws with its surface
+// locked, so the present cannot read a half-painted surface; other images
+// need no lock.
+bool LockScreenSurface(Image* image)
+{
+    auto* dd = dynamic_cast<DDImage*>(image);
+    return dd && dd->LockSurface();
+}
+
+void UnlockScreenSurface(Image* image)
+{
+    if (auto* dd = dynamic_cast<DDImage*>(image))
+        dd->UnlockSurface();
 }
 
 }  // namespace
@@ -55,6 +72,9 @@ VornAppBase::VornAppBase()
          u"There is an update available for this product.  Would you like to visit the web site to download it?"},
     };
     mDemoFileName = mDemoBaseName + ".dmo";
+
+    WidgetManager::SetSurfaceLockHooks(LockScreenSurface, UnlockScreenSurface);
+    mWidgetManager = new WidgetManager(this);
 }
 
 VornAppBase::~VornAppBase()
