@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "graphics/BlitSources.h"
 #include "graphics/MemoryImage.h"
 #include "raster/TriangleRasterizer.h"
 
@@ -12,24 +13,9 @@ namespace Vorn {
 
 namespace {
 
-bool RectInsideImage(const Rect& r, const Image& image)
-{
-    return r.x >= 0 && r.y >= 0 && r.width >= 0 && r.height >= 0 &&
-           std::int64_t{r.x} + r.width <= image.mWidth && std::int64_t{r.y} + r.height <= image.mHeight;
-}
-
-struct DirectSource {
-    const std::uint32_t* pixels;
-    int stride;
-    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * stride + x]; }
-};
-
-struct PaletteSource {
-    const std::uint32_t* table;
-    const std::uint8_t* indices;
-    int stride;
-    std::uint32_t At(int x, int y) const { return table[indices[static_cast<std::size_t>(y) * stride + x]]; }
-};
+using BlitSources::DirectSource;
+using BlitSources::PaletteSource;
+using BlitSources::RectInsideImage;
 
 constexpr std::int64_t One = 65536;
 

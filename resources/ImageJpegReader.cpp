@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include "resources/ImageReaders.h"
+#include "resources/JpegError.h"
 
 namespace Vorn::ImageLib {
 
@@ -14,17 +15,6 @@ namespace {
 
 constexpr size_t kJpegSourceBufferSize = 4096;
 
-// libjpeg's default error exit ends the process: this one jumps back to the
-// reader instead, and messages are not printed.
-struct JpegErrorManager {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-};
-
-[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
-}
-void JpegOutputMessage(j_common_ptr) {}
 
 struct PakJpegSource {
     jpeg_source_mgr pub;

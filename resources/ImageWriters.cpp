@@ -8,6 +8,7 @@
 
 #include "platform/Files.h"
 #include "resources/ImageLib.h"
+#include "resources/JpegError.h"
 
 namespace Vorn::ImageLib {
 
@@ -64,15 +65,6 @@ bool RunPngWrite(PngWriteState& state) {
 
 // ---- JPEG ----
 
-struct JpegErrorManager {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-};
-
-[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
-}
-void JpegOutputMessage(j_common_ptr) {}
 
 struct JpegWriteState {
     const Image* image = nullptr;
