@@ -2,6 +2,7 @@
 
 #include "app/MersenneRandom.h"
 #include "app/StringUtils.h"
+#include "display/DDAppDisplay.h"
 #include "display/DDImage.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -73,6 +74,7 @@ VornAppBase::VornAppBase()
     };
     mDemoFileName = mDemoBaseName + ".dmo";
 
+    SetImageServices(this);
     WidgetManager::SetSurfaceLockHooks(LockScreenSurface, UnlockScreenSurface);
     mWidgetManager = new WidgetManager(this);
 }
@@ -150,9 +152,47 @@ VornAppBase::~VornAppBase()
     }
     VornAppBase* self = this;
     gVornApp.compare_exchange_strong(self, nullptr);
+    // The display and its images are gone; later images use the defaults.
+    if (GetImageServices() == this)
+        SetImageServices(nullptr);
     if (mRecordingDemo)
         SaveDemoFile();
     mOwnedHost.reset();
+}
+
+// ----------------------------------------------------------- image services
+
+namespace {
+
+DDAppDisplay* AsDirectDraw(AppDisplay* display)
+{
+    return dynamic_cast<DDAppDisplay*>(display);
+}
+
+}  // namespace
+
+void VornAppBase::RemoveImageTexture(MemoryImage* image)
+{
+    DDAppDisplay* dd = AsDirectDraw(mDisplay.get());
+    auto* ddImage = dynamic_cast<DDImage*>(image);
+    if (dd && ddImage)
+        dd->Display().RemoveImageTexture(ddImage);
+}
+
+NativeDisplay* VornAppBase::GetNativeDisplay()
+{
+    // The format is known once the display is set up.
+    DDAppDisplay* dd = AsDirectDraw(mDisplay.get());
+    if (dd && dd->Display().IsInitialized())
+        return &dd->Display();
+    return ImageServices::GetNativeDisplay();
+}
+
+LockSection& VornAppBase::GetDisplayLock()
+{
+    if (DDAppDisplay* dd = AsDirectDraw(mDisplay.get()))
+        return dd->Display().GetLock();
+    return ImageServices::GetDisplayLock();
 }
 
 [[noreturn]] void VornAppBase::RestoreAndExit(int code)

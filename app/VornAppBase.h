@@ -12,6 +12,7 @@
 //                  (widget manager, sound, music, demo stream).
 #include "app/AppDisplay.h"
 #include "app/Buffer.h"
+#include "graphics/ImageServices.h"
 #include "platform/Host.h"
 #include "platform/Settings.h"
 #include "platform/Thread.h"
@@ -26,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Vorn {
@@ -47,7 +49,9 @@ struct DisplayOffset {
     int h = 0;
 };
 
-class VornAppBase {
+// The application serves the software images (ImageServices): while it
+// exists, images learn the display's pixel format, lock and 3D state from it.
+class VornAppBase : public ImageServices {
 public:
     VornAppBase();
     virtual ~VornAppBase();
@@ -170,6 +174,15 @@ public:
     // ------------------------------------------------------------- queries
     bool IsScreenSaverMode() const { return mScreenSaverMode; }
     bool Is3DOn() const { return mDisplay && mDisplay->mIs3D.load(); }
+
+    // ------------------------------------------------------ image services
+    // Answered by the DirectDraw display when it is the display; otherwise
+    // the built-in defaults serve.
+    bool Is3DOn() override { return std::as_const(*this).Is3DOn(); }
+    void RemoveImageTexture(MemoryImage* image) override;
+    NativeDisplay* GetNativeDisplay() override;
+    LockSection& GetDisplayLock() override;
+    const std::uint8_t* GetAdditiveTable() override { return mAdditiveTable.data(); }
     AppDisplay* GetDisplay() const { return mDisplay.get(); }
     bool IsShutDown() const { return mShutDown.load(); }
     int GetUpdateCount() const { return mUpdateCount.load(); }

@@ -1,75 +1,72 @@
 // Entry of the game: makes the application, runs it and deletes it.
 //
-// The game's own screens, the widgets and the surface display come later.
-// Until then the window shows the frame of a stand-in display: one colour,
-// deep blue while the game has the focus and dimmed while it has not,
-// presented through SDL. Closing the window (or Ctrl+C / SIGTERM, which SDL
-// turns into a close request) ends the program the normal way, so the
-// settings are written.
+// Frames are painted by the widget manager into the DirectDraw display's
+// screen image and shown in the SDL window through a presenter. Until the
+// game's screens exist, one demonstration widget in the middle of the screen
+// shows that pointer and keys arrive. Closing the window (or Ctrl+C /
+// SIGTERM, which SDL turns into a close request) ends the program the normal
+// way, so the settings are written.
 #include "app/VornAppBase.h"
-#include "app/AppSdlFrame.h"
+#include "display/DDAppDisplay.h"
+#include "game/app/DemoWidget.h"
+#include "platform/DrawDevice.h"
+#include "platform/Presenter.h"
 #include "platform/SdlHost.h"
+#include "widgets/WidgetManager.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
 using namespace Vorn;
 
-class FrameDisplay : public AppDisplay {
+// The DirectDraw display, showing its primary surface in the SDL window of
+// the main window it was last set up for.
+class GameDisplay : public DDAppDisplay {
 public:
-    FrameDisplay(Plat::SdlHost& host, int width, int height) : mHost(host)
+    GameDisplay(ImageServices* services, Plat::SdlHost& host, const DisplaySettings& settings)
+        : DDAppDisplay(services, host, settings), mSdlHost(host)
     {
-        mWidth = width;
-        mHeight = height;
-        mPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     }
 
-    int Init(Plat::WindowId window, bool) override
+    // The presenter must go before the window it shows in.
+    ~GameDisplay() override { DropPresenter(); }
+
+    int Init(Plat::WindowId window, bool windowed) override
     {
-        Release();
-        SDL_Window* sdlWindow = mHost.GetSdlWindow(window);
-        if (!sdlWindow) {
-            mErrorText = "No window to show the game in.";
-            return RESULT_FAIL;
-        }
+        DropPresenter();
         // Without a renderer the game still runs; it just shows nothing.
-        mPresenter = AppSdlFrame::Create(sdlWindow);
-        const Plat::DisplayMode mode = mHost.GetDesktopMode();
-        mRefreshRate = mode.refreshRate > 0 ? mode.refreshRate : 60;
-        mMillisecondsPerFrame = 1000 / mRefreshRate;
-        mWindowRect = {0, 0, mWidth, mHeight};
-        return RESULT_OK;
+        if (SDL_Window* sdlWindow = mSdlHost.GetSdlWindow(window)) {
+            auto presenter = std::make_shared<Plat::SdlPresenter>(sdlWindow);
+            if (presenter->IsReady()) {
+                mPresenter = presenter;
+                Plat::GetDrawDriver()->SetPresenter(presenter);
+            }
+        }
+        return DDAppDisplay::Init(window, windowed);
     }
 
-    bool Redraw(const Plat::Rect*) override
+    // Shows a frame that the cursor thread presented.
+    void Flush()
     {
-        ScopedSectionLock hold(mLock);
-        if (!mPresenter)
-            return true;
-        std::fill(mPixels.begin(), mPixels.end(), mColour);
-        mPresenter->Show(mPixels.data(), mWidth, mHeight);
-        return true;
+        if (mPresenter)
+            mPresenter->Flush();
     }
 
-    // The presenter must go before its window does.
-    void Release()
+    void DropPresenter()
     {
-        ScopedSectionLock hold(mLock);
+        // Under the display lock no present (the cursor thread's included)
+        // is still using the presenter when it goes.
+        ScopedSectionLock hold(Display().GetLock());
+        Plat::GetDrawDriver()->SetPresenter(nullptr);
         mPresenter.reset();
     }
 
-    void SetColour(uint32_t colour) { mColour = colour; }
-
 private:
-    Plat::SdlHost& mHost;
-    std::unique_ptr<AppSdlFrame> mPresenter;
-    std::vector<uint32_t> mPixels;
-    uint32_t mColour = 0xFF0B3D5C;
+    Plat::SdlHost& mSdlHost;
+    std::shared_ptr<Plat::SdlPresenter> mPresenter;
 };
 
 class TessmereApp : public VornAppBase {
@@ -86,35 +83,59 @@ public:
         mWidth = 1024;
         mHeight = 768;
         mColourDepth = 32;
+
+        constexpr int kDemoWidth = 240;
+        constexpr int kDemoHeight = 160;
+        mDemo.SetBounds((mWidth - kDemoWidth) / 2, (mHeight - kDemoHeight) / 2, kDemoWidth, kDemoHeight);
+        mWidgetManager->AttachChild(&mDemo);
+        mWidgetManager->FocusWidget(&mDemo);
     }
 
     ~TessmereApp() override { WaitForLoadingThread(); }
 
     void MakeWindow() override
     {
-        if (auto* display = static_cast<FrameDisplay*>(mDisplay.get()))
-            display->Release();
+        // The old window goes inside the base's MakeWindow.
+        if (GameDisplay* display = Display())
+            display->DropPresenter();
         VornAppBase::MakeWindow();
     }
 
-    void GotFocus() override { Recolour(); }
-    void LostFocus() override { Recolour(); }
+    bool UpdateAppStep(bool* updated = nullptr) override
+    {
+        const bool running = VornAppBase::UpdateAppStep(updated);
+        if (GameDisplay* display = Display())
+            display->Flush();
+        return running;
+    }
 
 protected:
     std::unique_ptr<AppDisplay> CreateDisplay() override
     {
-        return std::make_unique<FrameDisplay>(mSdlHost, mWidth, mHeight);
+        // The drawing driver stands for the real screen: the desktop's modes.
+        Plat::SetDrawDriver(
+            std::make_shared<Plat::DrawDriver>(Plat::DrawDriver::DefaultSetup(mSdlHost.GetDesktopMode())));
+        DisplaySettings s;
+        s.width = mWidth;
+        s.height = mHeight;
+        s.colorDepth = mColourDepth;
+        s.allowPageFlip = !mTabletPC;
+        s.popupShowing = mPopupShowing;
+        s.waitForVSync = mWaitForVSync;
+        s.softVSync = mSoftFrameLimit;
+        s.test3D = false;
+        s.auto3D = false;
+        s.minVidMemoryMB = mMinVidMem;
+        s.recVidMemoryMB = mRecommendedVidMem;
+        return std::make_unique<GameDisplay>(this, mSdlHost, s);
     }
 
 private:
-    void Recolour()
-    {
-        if (auto* display = static_cast<FrameDisplay*>(mDisplay.get()))
-            display->SetColour(HasFocus() ? 0xFF0B3D5C : 0xFF06202F);
-        mForceDraw = true;
-    }
+    GameDisplay* Display() { return static_cast<GameDisplay*>(mDisplay.get()); }
 
     Plat::SdlHost& mSdlHost;
+    // Declared last: it leaves the widget tree before the manager goes.
+    Tessmere::DemoWidget mDemo;
 };
 
 }  // namespace
