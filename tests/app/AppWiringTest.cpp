@@ -1,0 +1,154 @@
+// The application wired to the DirectDraw display and the widget manager on
+// the headless host: scripted pointer input reaches a widget in the tree, and
+// what the widget paints into the screen image is what the presenter shows.
+#include "tests/app/AppTestSupport.h"
+
+#include "display/DDAppDisplay.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "platform/DrawDevice.h"
+#include "platform/Presenter.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace Vorn;
+using namespace Vorn::Plat;
+
+constexpr uint32_t kIdleArgb = 0xFF0000FF;
+constexpr uint32_t kClickedArgb = 0xFFFF0000;
+
+// Paints one colour until it was clicked, another after; keeps the clicks.
+class ProbeWidget : public Widget {
+public:
+    int downs = 0;
+    int downX = -1;
+    int downY = -1;
+
+    void PointerDown(int px, int py, ClickCode code) override
+    {
+        Widget::PointerDown(px, py, code);
+        ++downs;
+        downX = px;
+        downY = py;
+        Invalidate();
+    }
+    void Paint(Graphics& g) override
+    {
+        g.SetColor(downs > 0 ? Color(255, 0, 0) : Color(0, 0, 255));
+        g.FillRect(0, 0, width, height);
+    }
+};
+
+// The test application with the DirectDraw display instead of the memory one.
+class WiredApp : public VornTest::TestApp {
+protected:
+    std::unique_ptr<AppDisplay> CreateDisplay() override
+    {
+        DisplaySettings s;
+        s.width = mWidth;
+        s.height = mHeight;
+        s.colorDepth = mColourDepth;
+        s.waitForVSync = false;
+        s.minVidMemoryMB = mMinVidMem;
+        s.recVidMemoryMB = mRecommendedVidMem;
+        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
+    }
+};
+
+class AppWiringTest : public ::testing::Test {
+protected:
+    AppWiringTest()
+    {
+        clock.AdvanceMs(1000);  // a tick count of 0 would read as "not started"
+        previousClock = SetClock(&clock);
+        host = std::make_unique<HeadlessHost>(clock);
+        const DisplayMode desktop{800, 600, 32, 60};
+        host->SetDesktop(desktop, Plat::Rect{0, 0, 800, 600});
+        DrawDriverSetup setup = DrawDriver::DefaultSetup(desktop);
+        setup.presenter = presenter;
+        setup.waitForVerticalBlank = false;
+        previousDriver = SetDrawDriver(std::make_shared<DrawDriver>(setup));
+
+        app = std::make_unique<WiredApp>();
+        app->SetHost(host.get());
+        app->mRegKey = "Orlavent\\Tessmere";
+        app->SetSettingsPath(home.Sub("settings.ini"));
+        app->mWidth = 320;
+        app->mHeight = 240;
+        app->mColourDepth = 32;
+        app->mStartLoadingAtStart = false;
+        app->mLoadingHandled = true;
+    }
+    ~AppWiringTest() override
+    {
+        app.reset();
+        SetDrawDriver(previousDriver);
+        host.reset();
+        SetClock(previousClock);
+    }
+
+    // The presented pixel under a point of the main window's client area:
+    // a windowed display presents its client area only.
+    uint32_t ShownAt(int clientX, int clientY) const { return presenter->PixelAt(clientX, clientY); }
+
+    VornTest::TempHome home;
+    FakeClock clock;
+    Clock* previousClock = nullptr;
+    std::shared_ptr<MemoryPresenter> presenter = std::make_shared<MemoryPresenter>();
+    std::shared_ptr<DrawDriver> previousDriver;
+    std::unique_ptr<HeadlessHost> host;
+    std::unique_ptr<WiredApp> app;
+};
+
+TEST_F(AppWiringTest, AClickReachesTheWidgetAndItsPaintIsPresented)
+{
+    ProbeWidget probe;
+    probe.SetBounds(100, 80, 60, 40);
+    app->mWidgetManager->AttachChild(&probe);
+    app->Init();
+    ASSERT_NE(app->mMainWindow, 0u);
+    ASSERT_NE(app->GetDisplay()->GetScreenImage(), nullptr);
+    EXPECT_EQ(app->mWidgetManager->drawImage, static_cast<Image*>(app->GetDisplay()->GetScreenImage()));
+
+    uint32_t beforeClick = 0;
+    uint32_t outsideBeforeClick = 0;
+    app->onUpdate = [&] {
+        const int n = app->GetUpdateCount();
+        if (n == 20) {
+            beforeClick = ShownAt(130, 100);
+            outsideBeforeClick = ShownAt(20, 20);
+        }
+        if (n == 60)
+            app->Shutdown();
+    };
+    host->Script(AtUpdate(25), ScriptedInput::Move(110, 95));
+    host->Script(AtUpdate(27), ScriptedInput::Press(MouseButton::Left, 110, 95));
+    host->Script(AtUpdate(29), ScriptedInput::Release(MouseButton::Left, 110, 95));
+    app->Start();
+    ASSERT_EQ(presenter->Width(), 320);
+    ASSERT_EQ(presenter->Height(), 240);
+
+    // The first frame showed the widget as painted before the click, and
+    // nothing of it outside its bounds.
+    EXPECT_EQ(beforeClick, kIdleArgb);
+    EXPECT_NE(outsideBeforeClick, kIdleArgb);
+
+    // The click arrived once, in the widget's own coordinates.
+    EXPECT_EQ(probe.downs, 1);
+    EXPECT_EQ(probe.downX, 10);
+    EXPECT_EQ(probe.downY, 15);
+
+    // The repaint it asked for went through the screen image to the window.
+    EXPECT_EQ(ShownAt(130, 100), kClickedArgb);
+    EXPECT_EQ(ShownAt(100, 80), kClickedArgb);
+    EXPECT_EQ(ShownAt(159, 119), kClickedArgb);
+    EXPECT_NE(ShownAt(160, 120), kClickedArgb);
+    EXPECT_NE(ShownAt(99, 79), kClickedArgb);
+}
+
+}  // namespace
