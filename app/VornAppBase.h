@@ -257,7 +257,8 @@ public:
     std::atomic<int> mTasksDone{0};
     std::atomic<bool> mCursorThreadRunning{false};
 
-    // Subsystems built elsewhere; null until they exist.
+    // Subsystems built elsewhere. The widget manager is made by the
+    // constructor and owned; the others stay null until they exist.
     WidgetManager* mWidgetManager = nullptr;
     ResourceManager* mResourceManager = nullptr;
     DSoundManager* mSoundManager = nullptr;

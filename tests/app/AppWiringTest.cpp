@@ -151,4 +151,22 @@ TEST_F(AppWiringTest, AClickReachesTheWidgetAndItsPaintIsPresented)
     EXPECT_NE(ShownAt(99, 79), kClickedArgb);
 }
 
+// Images take the display's lock and pixel format from the application while
+// it lives, and the defaults again once it is gone.
+TEST_F(AppWiringTest, TheApplicationServesImagesWhileItLives)
+{
+    EXPECT_EQ(GetImageServices(), app.get());
+    app->Init();
+    auto* display = dynamic_cast<DDAppDisplay*>(app->GetDisplay());
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(&GetImageServices()->GetDisplayLock(), &display->Display().GetLock());
+    EXPECT_EQ(GetImageServices()->GetNativeDisplay(), &display->Display());
+    EXPECT_EQ(GetImageServices()->GetNativeDisplay()->bitsPerPixel, 32);
+    EXPECT_FALSE(GetImageServices()->Is3DOn());
+
+    // Gone with the application: the built-in defaults serve again.
+    app.reset();
+    EXPECT_EQ(dynamic_cast<VornAppBase*>(GetImageServices()), nullptr);
+}
+
 }  // namespace
