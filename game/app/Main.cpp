@@ -12,6 +12,7 @@
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
 #include "platform/SdlHost.h"
+#include "raster/TriangleRasterTable.h"
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
@@ -73,6 +74,9 @@ class TessmereApp : public VornAppBase {
 public:
     explicit TessmereApp(Plat::SdlHost& host) : mSdlHost(host)
     {
+        // The triangle fills stay empty until the game fills their table,
+        // before anything is drawn.
+        InitTriangleRasterTable();
         SetHost(&host);
         mDisplayName = "Tessmere";
         mCompanyName = "Orlavent";
