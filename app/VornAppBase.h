@@ -11,6 +11,7 @@
 // AppSubsystemSeams.cpp: the hand-overs to subsystems built elsewhere
 //                  (widget manager, sound, music, demo stream).
 #include "app/AppDisplay.h"
+#include "app/AspectFraction.h"
 #include "app/Buffer.h"
 #include "graphics/ImageServices.h"
 #include "platform/Host.h"
@@ -53,6 +54,9 @@ struct DisplayOffset {
 // exists, images learn the display's pixel format, lock and 3D state from it.
 class VornAppBase : public ImageServices {
 public:
+    // A shared image lost its last handle (called from any thread).
+    void NoteSharedImagesChanged() { mSharedImagesChanged = true; }
+
     VornAppBase();
     virtual ~VornAppBase();
     VornAppBase(const VornAppBase&) = delete;
@@ -223,8 +227,10 @@ public:
     std::unique_ptr<AppDisplay> mDisplay;
     bool mVideoOnlyDraw = false;
     DisplayOffset mDisplayOffset;
-    int mDesignAspectNum = 4;
-    int mDesignAspectDen = 3;
+    AspectFraction mDesignAspect{4, 3};
+    // Set when the last handle of a shared image lets go; the sweep of the
+    // shared-image map reads it.
+    std::atomic<bool> mSharedImagesChanged{false};
     int mMinVidMem = 6;
     int mRecommendedVidMem = 14;
     bool mTest3D = false;

@@ -63,22 +63,6 @@ void ConnectDrawDriver(DisplayWindow* host)
 
 // ---------------------------------------------------------------- aspect
 
-void DisplayAspect::Set(int width, int height)
-{
-    int a = width, b = height;
-    while (b != 0) {
-        int t = a % b;
-        a = b;
-        b = t;
-    }
-    if (a == 0) {
-        numerator = denominator = 1;
-        return;
-    }
-    numerator = width / a;
-    denominator = height / a;
-}
-
 bool DisplayAspectDiffers(const DisplayAspect& a, const DisplayAspect& b)
 {
     // A zero denominator has no ratio to compare.

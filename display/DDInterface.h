@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AspectFraction.h"
 #include "app/LockSection.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Point.h"
@@ -37,13 +38,8 @@ struct BltFx;
 
 class DisplayWindow;
 
-// A width:height ratio kept reduced; 1/1 when default-made.
-struct DisplayAspect {
-    int numerator = 1;
-    int denominator = 1;
-    // Stores both divided by their greatest common divisor (0 x 0 stays 1/1).
-    void Set(int width, int height);
-};
+// The display's size ratios are the application's reduced fractions.
+using DisplayAspect = AspectFraction;
 
 // True when the ratios differ by more than the integer truncation of one
 // cross-multiplication hides (5:4 and 4:3 count as equal; 16:9 and 4:3 not).
