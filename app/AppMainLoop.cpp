@@ -367,19 +367,6 @@ bool VornAppBase::DrawDirtyStuff()
     return true;
 }
 
-bool VornAppBase::Redraw(const Plat::Rect* dirty)
-{
-    if (!mDisplay)
-        return false;
-    if (mDisplayLost && !ReinitDisplay())
-        return false;
-    ++mRedrawCount;
-    const bool presented = mDisplay->Redraw(dirty);
-    if (!presented)
-        mDisplayLost = true;
-    return presented;
-}
-
 double VornAppBase::GetLoadingProgress()
 {
     if (mLoadingHandled)

@@ -61,34 +61,6 @@ std::unique_ptr<AppDisplay> VornAppBase::CreateDisplay()
     return display;
 }
 
-void VornAppBase::DisplayInitFailed(int result)
-{
-    const std::string text = mDisplay && !mDisplay->mErrorText.empty()
-                                 ? mDisplay->mErrorText
-                                 : FormatString("The display could not be set up (%d).", result);
-    DebugOutput(text + "\r\n");
-    if (mHost)
-        mHost->ShowMessageBoxNarrow(0, text, "Error", MB_ICONERROR);
-    RestoreAndExit(0);
-}
-
-bool VornAppBase::ReinitDisplay()
-{
-    if (!mDisplay || !mMainWindow)
-        return false;
-    PreDisplayInitHook();
-    if (mDisplay->Init(mMainWindow, mIsWindowed) != AppDisplay::RESULT_OK)
-        return false;
-    mDisplayLost = false;
-    if (mDisplay->mRefreshRate > 0)
-        mRefreshRate = mDisplay->mRefreshRate;
-    PostDisplayInitHook();
-    ReInitImages();
-    WidgetsSetDrawTarget(mDisplay->GetScreenImage());
-    WidgetsInvalidateAll();
-    return true;
-}
-
 // ---------------------------------------------------------------- windows
 
 void VornAppBase::MakeWindow()
@@ -137,18 +109,16 @@ void VornAppBase::MakeWindow()
         mHost->SetFocus(mMainWindow);
     }
 
-    if (!mDisplay)
+    if (!mDisplay) {
         mDisplay = CreateDisplay();
-    PreDisplayInitHook();
-    const int result = mDisplay->Init(mMainWindow, mIsWindowed);
-    if (result != AppDisplay::RESULT_OK) {
-        DisplayInitFailed(result);
-        return;
+        // Read once for its place in the settings traffic; the display's own
+        // 3D choice decides.
+        bool stored3D = false;
+        ReadRegistryBool("Is3D", stored3D);
     }
+    if (!HandleDisplaySetUpResult(ReinitDisplay()))
+        return;
     mDisplayLost = false;
-    if (mDisplay->mRefreshRate > 0)
-        mRefreshRate = mDisplay->mRefreshRate;
-    PostDisplayInitHook();
 
     const bool wasActive = mActive;
     mActive = mHost->GetActiveWindow() == mMainWindow;
@@ -165,16 +135,6 @@ void VornAppBase::MakeWindow()
     WidgetsSetDrawTarget(mDisplay->GetScreenImage());
     WidgetsInvalidateAll();
     mHost->SetTimer(mMainWindow, kUpdateTimerId, static_cast<uint32_t>(mFrameTime));
-}
-
-void VornAppBase::SetWindowed(bool windowed)
-{
-    if (windowed && mForceFullScreen)
-        return;
-    if (windowed == mWantWindowed && windowed == mIsWindowed)
-        return;
-    mWantWindowed = windowed;
-    MakeWindow();
 }
 
 // -------------------------------------------------------- window procedure

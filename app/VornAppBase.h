@@ -130,8 +130,21 @@ public:
     virtual bool DebugKeyDown(int) { return false; }
     virtual bool ImmediateKeyDown(int, bool, bool) { return false; }
     virtual bool AllowClose() { return true; }
+    // Screen modes (AppScreenModes.cpp). Every mode change remakes the main
+    // window and sets the display up for it; force remakes it even when the
+    // mode stays.
+    virtual void SwitchScreenMode(bool windowed, bool threeD, bool force);
     // Switches between windowed and full screen (Alt+Enter, maximising).
     virtual void SetWindowed(bool windowed);
+    // Remakes the window in the wanted mode.
+    virtual void ReapplyScreenMode();
+    // Switches 3D drawing; reinitialise sets the display up again at once.
+    void SetThreeD(bool on, bool reinitialise);
+    virtual void SetVideoOnlyDraw(bool on);
+    // Around system message boxes: in full screen the system's surface is
+    // made visible while the box shows.
+    virtual void BeginPopup();
+    virtual void EndPopup();
     // Re-initialises every registered image after the display changed.
     virtual void ReInitImages() {}
     Plat::LRESULT AppWindowProc(const Plat::Message& message);
@@ -196,7 +209,8 @@ public:
     void DebugOutput(std::string_view text);
     std::vector<std::string> DebugLog() const;
 
-    // Display-mode work of a full-screen switch of the desktop (nothing yet).
+    // Undoes a desktop display-mode change; this system never makes one (the
+    // full-screen window is desktop-sized), so there is nothing to undo.
     void RestoreDisplayMode() {}
 
     // ============================================================ members
@@ -306,6 +320,9 @@ public:
     bool mWaitForVSync = false;
     bool mSoftFrameLimit = true;
     bool mDisplayLost = false;
+    uint32_t mLastDisplayRetryTick = 0;
+    // Renewed by every mode change and display recovery.
+    uint32_t mTimerBase = 0;
 
     // Window and input.
     bool mActive = true;
@@ -345,10 +362,18 @@ public:
 protected:
     // The display for the first MakeWindow; the base makes a MemoryDisplay.
     virtual std::unique_ptr<AppDisplay> CreateDisplay();
-    // Sets the display up again after it lost its frame; true on success.
-    bool ReinitDisplay();
-    // A failed display set-up while making the window.
-    virtual void DisplayInitFailed(int result);
+    // Sets the display up for the current main window; the display's result
+    // code (0 on success).
+    int ReinitDisplay();
+    // Acts on the result of the display set-up of MakeWindow: the fall-backs
+    // between the modes and from 3D. True when the window may go on to be
+    // activated; false when a fall-back took over or the failure was reported.
+    bool HandleDisplaySetUpResult(int result);
+    // "Failed to initialize DirectDraw: " with the result's name and the
+    // display's own error text.
+    std::u16string DisplayFailureText(int result) const;
+    // A display failure the program cannot go on from: the box, then exit 1.
+    virtual void DisplaySetUpFailed(const std::u16string& text);
 
     // Demo stream (playback and recording live in the demo files' code).
     void PlayDemoEvents();
