@@ -192,6 +192,35 @@ TEST_F(AppScreenModesTest, ForcedFullScreenFailureIsReported)
     EXPECT_FALSE(app->mIsWindowed);
 }
 
+// A windowed colour-depth failure forces full screen the first time; after
+// the one retry of the run it ends the program with its own text.
+TEST_F(AppScreenModesTest, WindowedColourDepthFailureForcesFullScreenOnce)
+{
+    app->Init();
+    Driver().InjectFailure(DrawOp::CreateSurface, DDERR_INVALIDPIXELFORMAT);
+    app->ReapplyScreenMode();
+    EXPECT_TRUE(app->mForceFullScreen);
+    EXPECT_FALSE(app->mIsWindowed);
+    EXPECT_TRUE(MainRecord().fullScreen);
+    EXPECT_EQ(DrawTarget(), static_cast<Image*>(ScreenImage()));
+    EXPECT_TRUE(app->failures.empty());
+
+    // Windowed is refused from now on.
+    app->SetWindowed(true);
+    EXPECT_FALSE(app->mIsWindowed);
+}
+
+TEST_F(AppScreenModesTest, WindowedColourDepthFailureAfterTheRetryIsReported)
+{
+    app->Init();
+    app->mColourDepthRetried = true;
+    Driver().InjectFailure(DrawOp::CreateSurface, DDERR_INVALIDPIXELFORMAT);
+    app->ReapplyScreenMode();
+    ASSERT_EQ(app->failures.size(), 1u);
+    EXPECT_EQ(app->failures[0], u"Please set your desktop color depth to 16 bit.");
+    EXPECT_FALSE(app->mForceFullScreen);
+}
+
 TEST_F(AppScreenModesTest, PopupsSetAndClearTheStateInFullScreenOnly)
 {
     app->Init();
@@ -228,6 +257,28 @@ TEST(AppScreenModesLostDisplayTest, LostDisplayIsRestoredByRedrawUnlessMinimised
     EXPECT_EQ(display->mInitCount, inits + 1);
     EXPECT_TRUE(f.app->Redraw(nullptr));
     EXPECT_FALSE(f.app->mDisplayLost);
+}
+
+// Any failure with 3D on falls back to 2D, and the switch is remembered for
+// the question at exit.
+TEST(AppScreenModesThreeDTest, FailedThreeDSetUpFallsBackToTwoD)
+{
+    VornTest::HeadlessAppFixture f;
+    f.app->Init();
+    MemoryDisplay* display = f.app->Display();
+    const int inits = display->mInitCount;
+    display->FailNextInit(AppDisplay::RESULT_3D_FAIL);
+    f.app->SetThreeD(true, true);
+    EXPECT_FALSE(f.app->Is3DOn());
+    EXPECT_TRUE(f.app->mSwitched3DThisRun);
+    EXPECT_EQ(display->mInitCount, inits + 2);
+    EXPECT_FALSE(f.app->IsShutDown());
+
+    // The mode already in use without force only applies the 3D choice.
+    const WindowId window = f.app->mMainWindow;
+    f.app->SwitchScreenMode(f.app->mWantWindowed, true, false);
+    EXPECT_EQ(f.app->mMainWindow, window);
+    EXPECT_TRUE(f.app->Is3DOn());
 }
 
 }  // namespace
