@@ -236,7 +236,7 @@ TEST_F(AppScreenModesTest, PopupsSetAndClearTheStateInFullScreenOnly)
 }
 
 // A lost frame sets the display up again on the next redraw while active,
-// and not while minimised.
+// not while minimised, and at most once a second while inactive.
 TEST(AppScreenModesLostDisplayTest, LostDisplayIsRestoredByRedrawUnlessMinimised)
 {
     VornTest::HeadlessAppFixture f;
@@ -257,6 +257,21 @@ TEST(AppScreenModesLostDisplayTest, LostDisplayIsRestoredByRedrawUnlessMinimised
     EXPECT_EQ(display->mInitCount, inits + 1);
     EXPECT_TRUE(f.app->Redraw(nullptr));
     EXPECT_FALSE(f.app->mDisplayLost);
+
+    // Inactive and windowed: at most one retry a second.
+    f.app->mActive = false;
+    f.clock.AdvanceMs(5000);
+    display->FailNextRedraw();
+    EXPECT_FALSE(f.app->Redraw(nullptr));
+    EXPECT_EQ(display->mInitCount, inits + 2);
+    f.clock.AdvanceMs(500);
+    display->FailNextRedraw();
+    EXPECT_FALSE(f.app->Redraw(nullptr));
+    EXPECT_EQ(display->mInitCount, inits + 2);
+    f.clock.AdvanceMs(501);
+    display->FailNextRedraw();
+    EXPECT_FALSE(f.app->Redraw(nullptr));
+    EXPECT_EQ(display->mInitCount, inits + 3);
 }
 
 // Any failure with 3D on falls back to 2D, and the switch is remembered for
