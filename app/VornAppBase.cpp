@@ -4,6 +4,8 @@
 #include "app/StringUtils.h"
 #include "display/DDAppDisplay.h"
 #include "display/DDImage.h"
+#include "resources/ImageLib.h"
+#include "resources/PakInterface.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/SdlHost.h"
@@ -50,6 +52,7 @@ VornAppBase::VornAppBase()
     for (size_t i = 0; i < mAdditiveTable.size(); ++i)
         mAdditiveTable[i] = static_cast<uint8_t>(i < 255 ? i : 255);
     gVornApp.store(this);
+    ImageLib::LoadJpeg2000Codec();
 
     // The program's folder is the working folder unless "-changedir" says
     // otherwise; the version is built in.
@@ -157,6 +160,7 @@ VornAppBase::~VornAppBase()
         SetImageServices(nullptr);
     if (mRecordingDemo)
         SaveDemoFile();
+    ImageLib::UnloadJpeg2000Codec();
     mOwnedHost.reset();
 }
 
@@ -250,6 +254,10 @@ void VornAppBase::Init()
 
     if (!ChangeDirHook(mWorkingFolder) && !mWorkingFolder.empty())
         Plat::ChangeFolder(mWorkingFolder);
+
+    // The data may come packed; without "main.pak" the loose files serve.
+    if (PakInterface* pak = FindSharedPak())
+        pak->AddPakFile("main.pak");
 
     mRandomSeed = Now();
     SeedRandom(mRandomSeed);

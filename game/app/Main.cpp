@@ -13,6 +13,7 @@
 #include "platform/Presenter.h"
 #include "platform/SdlHost.h"
 #include "raster/TriangleRasterTable.h"
+#include "resources/PakInterface.h"
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
@@ -152,6 +153,9 @@ int main()
         std::fprintf(stderr, "Tessmere: the window system could not be started: %s\n", error.c_str());
         return 1;
     }
+    // The process's one archive file system; the application adds "main.pak"
+    // to it during Init, and it outlives the application.
+    PakInterface archives;
     {
         TessmereApp app(*host);
         app.Init();

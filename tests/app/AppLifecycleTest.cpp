@@ -1,6 +1,9 @@
 // Construction, Init, Start, Shutdown and destruction of the application
 // object, on the headless host.
 #include "app/StringUtils.h"
+#include "resources/PakAccess.h"
+#include "resources/PakInterface.h"
+#include "resources/PakWriter.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +171,36 @@ TEST(AppLifecycleTest, HardwareAccelerationQuestionsAtExit)
             EXPECT_EQ(data[0], c.result);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Init adds "main.pak" from the working folder to the process's archives,
+// so its files are read through the same calls as loose ones.
+TEST(AppLifecycleTest, InitAddsMainPakWhenTheArchivesExist)
+{
+    HeadlessAppFixture f;
+    const std::string folder = f.home.Sub("game");
+    std::filesystem::create_directories(folder);
+    PakWriter writer;
+    ASSERT_TRUE(writer.Add("data/hello.txt", "from the archive"));
+    ASSERT_TRUE(writer.WriteTo(folder + "/main.pak"));
+
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    {
+        PakInterface archives;
+        f.app->Init();
+        PakFileHandle* file = PakOpenFile("data\\hello.txt", "rb");
+        ASSERT_NE(file, nullptr);
+        char text[32] = {};
+        EXPECT_EQ(PakRead(text, 1, sizeof text - 1, file), 16u);
+        EXPECT_STREQ(text, "from the archive");
+        PakCloseFile(file);
+    }
+    std::filesystem::current_path(before);
 }
 
 }  // namespace
