@@ -1,9 +1,8 @@
 // Screen-mode switches of the application on the headless host with the
 // DirectDraw display over a memory presenter: each switch remakes the window
 // and sets the display up again; failed set-ups fall back or are reported.
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/DisplayAppFixture.h"
 
-#include "display/DDAppDisplay.h"
 #include "graphics/MemoryImage.h"
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
@@ -20,70 +19,12 @@ namespace {
 using namespace Vorn;
 using namespace Vorn::Plat;
 
-// The DirectDraw display, and failures that end the program recorded instead.
-class ModesApp : public VornTest::TestApp {
-public:
-    std::vector<std::u16string> failures;
-
+class AppScreenModesTest : public VornTest::DisplayAppFixture {
 protected:
-    std::unique_ptr<AppDisplay> CreateDisplay() override
-    {
-        DisplaySettings s;
-        s.width = mWidth;
-        s.height = mHeight;
-        s.colorDepth = mColourDepth;
-        s.waitForVSync = false;
-        s.minVidMemoryMB = mMinVidMem;
-        s.recVidMemoryMB = mRecommendedVidMem;
-        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
-    }
-    void DisplaySetUpFailed(const std::u16string& text) override { failures.push_back(text); }
-};
-
-class AppScreenModesTest : public ::testing::Test {
-protected:
-    AppScreenModesTest()
-    {
-        clock.AdvanceMs(1000);  // a tick count of 0 would read as "not started"
-        previousClock = SetClock(&clock);
-        host = std::make_unique<HeadlessHost>(clock);
-        const DisplayMode desktop{800, 600, 32, 60};
-        host->SetDesktop(desktop, Plat::Rect{0, 0, 800, 600});
-        DrawDriverSetup setup = DrawDriver::DefaultSetup(desktop);
-        setup.presenter = presenter;
-        setup.waitForVerticalBlank = false;
-        previousDriver = SetDrawDriver(std::make_shared<DrawDriver>(setup));
-
-        app = std::make_unique<ModesApp>();
-        app->SetHost(host.get());
-        app->mRegKey = "Orlavent\\Tessmere";
-        app->SetSettingsPath(home.Sub("settings.ini"));
-        app->mWidth = 640;
-        app->mHeight = 480;
-        app->mColourDepth = 32;
-        app->mStartLoadingAtStart = false;
-        app->mLoadingHandled = true;
-    }
-    ~AppScreenModesTest() override
-    {
-        app.reset();
-        SetDrawDriver(previousDriver);
-        host.reset();
-        SetClock(previousClock);
-    }
-
     const WindowRecord& MainRecord() const { return *host->GetWindowRecord(app->mMainWindow); }
     MemoryImage* ScreenImage() const { return app->GetDisplay()->GetScreenImage(); }
     Image* DrawTarget() const { return app->mWidgetManager->drawImage; }
     DrawDriver& Driver() { return *GetDrawDriver(); }
-
-    VornTest::TempHome home;
-    FakeClock clock;
-    Clock* previousClock = nullptr;
-    std::shared_ptr<MemoryPresenter> presenter = std::make_shared<MemoryPresenter>();
-    std::shared_ptr<DrawDriver> previousDriver;
-    std::unique_ptr<HeadlessHost> host;
-    std::unique_ptr<ModesApp> app;
 };
 
 TEST_F(AppScreenModesTest, WindowedToFullScreenAndBackRemakesWindowAndDisplay)
@@ -132,15 +73,7 @@ TEST_F(AppScreenModesTest, FailedFullScreenFallsBackToWindowed)
 {
     for (DrawOp op : {DrawOp::SetCooperativeLevel, DrawOp::SetDisplayMode}) {
         SCOPED_TRACE(static_cast<int>(op));
-        app.reset();
-        app = std::make_unique<ModesApp>();
-        app->SetHost(host.get());
-        app->SetSettingsPath(home.Sub("settings.ini"));
-        app->mWidth = 640;
-        app->mHeight = 480;
-        app->mColourDepth = 32;
-        app->mStartLoadingAtStart = false;
-        app->mLoadingHandled = true;
+        NewApp();
         app->Init();
         ASSERT_TRUE(app->mIsWindowed);
 

@@ -1,9 +1,8 @@
 // The application wired to the DirectDraw display and the widget manager on
 // the headless host: scripted pointer input reaches a widget in the tree, and
 // what the widget paints into the screen image is what the presenter shows.
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/DisplayAppFixture.h"
 
-#include "display/DDAppDisplay.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/DrawDevice.h"
@@ -44,65 +43,13 @@ public:
     }
 };
 
-// The test application with the DirectDraw display instead of the memory one.
-class WiredApp : public VornTest::TestApp {
+class AppWiringTest : public VornTest::DisplayAppFixture {
 protected:
-    std::unique_ptr<AppDisplay> CreateDisplay() override
-    {
-        DisplaySettings s;
-        s.width = mWidth;
-        s.height = mHeight;
-        s.colorDepth = mColourDepth;
-        s.waitForVSync = false;
-        s.minVidMemoryMB = mMinVidMem;
-        s.recVidMemoryMB = mRecommendedVidMem;
-        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
-    }
-};
-
-class AppWiringTest : public ::testing::Test {
-protected:
-    AppWiringTest()
-    {
-        clock.AdvanceMs(1000);  // a tick count of 0 would read as "not started"
-        previousClock = SetClock(&clock);
-        host = std::make_unique<HeadlessHost>(clock);
-        const DisplayMode desktop{800, 600, 32, 60};
-        host->SetDesktop(desktop, Plat::Rect{0, 0, 800, 600});
-        DrawDriverSetup setup = DrawDriver::DefaultSetup(desktop);
-        setup.presenter = presenter;
-        setup.waitForVerticalBlank = false;
-        previousDriver = SetDrawDriver(std::make_shared<DrawDriver>(setup));
-
-        app = std::make_unique<WiredApp>();
-        app->SetHost(host.get());
-        app->mRegKey = "Orlavent\\Tessmere";
-        app->SetSettingsPath(home.Sub("settings.ini"));
-        app->mWidth = 320;
-        app->mHeight = 240;
-        app->mColourDepth = 32;
-        app->mStartLoadingAtStart = false;
-        app->mLoadingHandled = true;
-    }
-    ~AppWiringTest() override
-    {
-        app.reset();
-        SetDrawDriver(previousDriver);
-        host.reset();
-        SetClock(previousClock);
-    }
+    AppWiringTest() : DisplayAppFixture(320, 240) {}
 
     // The presented pixel under a point of the main window's client area:
     // a windowed display presents its client area only.
     uint32_t ShownAt(int clientX, int clientY) const { return presenter->PixelAt(clientX, clientY); }
-
-    VornTest::TempHome home;
-    FakeClock clock;
-    Clock* previousClock = nullptr;
-    std::shared_ptr<MemoryPresenter> presenter = std::make_shared<MemoryPresenter>();
-    std::shared_ptr<DrawDriver> previousDriver;
-    std::unique_ptr<HeadlessHost> host;
-    std::unique_ptr<WiredApp> app;
 };
 
 TEST_F(AppWiringTest, AClickReachesTheWidgetAndItsPaintIsPresented)

@@ -1,0 +1,88 @@
+#pragma once
+// The test application on the headless host with the DirectDraw display over
+// a memory presenter, for tests that need real frames and display set-ups.
+#include "tests/app/AppTestSupport.h"
+
+#include "display/DDAppDisplay.h"
+#include "platform/DrawDevice.h"
+#include "platform/Presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VornTest {
+
+// Set-up failures that would end the program are recorded instead.
+class DisplayTestApp : public TestApp {
+public:
+    std::vector<std::u16string> failures;
+
+protected:
+    std::unique_ptr<Vorn::AppDisplay> CreateDisplay() override
+    {
+        Vorn::DisplaySettings s;
+        s.width = mWidth;
+        s.height = mHeight;
+        s.colorDepth = mColourDepth;
+        s.waitForVSync = false;
+        s.minVidMemoryMB = mMinVidMem;
+        s.recVidMemoryMB = mRecommendedVidMem;
+        return std::make_unique<Vorn::DDAppDisplay>(this, *GetHost(), s);
+    }
+    void DisplaySetUpFailed(const std::u16string& text) override { failures.push_back(text); }
+};
+
+// An 800x600 desktop; the application asks for width x height at 32 bits.
+class DisplayAppFixture : public ::testing::Test {
+protected:
+    explicit DisplayAppFixture(int width = 640, int height = 480) : mAppWidth(width), mAppHeight(height)
+    {
+        clock.AdvanceMs(1000);  // a tick count of 0 would read as "not started"
+        previousClock = Vorn::Plat::SetClock(&clock);
+        host = std::make_unique<Vorn::Plat::HeadlessHost>(clock);
+        const Vorn::Plat::DisplayMode desktop{800, 600, 32, 60};
+        host->SetDesktop(desktop, Vorn::Plat::Rect{0, 0, 800, 600});
+        Vorn::Plat::DrawDriverSetup setup = Vorn::Plat::DrawDriver::DefaultSetup(desktop);
+        setup.presenter = presenter;
+        setup.waitForVerticalBlank = false;
+        previousDriver = Vorn::Plat::SetDrawDriver(std::make_shared<Vorn::Plat::DrawDriver>(setup));
+        NewApp();
+    }
+    ~DisplayAppFixture() override
+    {
+        app.reset();
+        Vorn::Plat::SetDrawDriver(previousDriver);
+        host.reset();
+        Vorn::Plat::SetClock(previousClock);
+    }
+
+    // A fresh application on the same host, driver and settings file.
+    void NewApp()
+    {
+        app.reset();
+        app = std::make_unique<DisplayTestApp>();
+        app->SetHost(host.get());
+        app->mRegKey = "Orlavent\\Tessmere";
+        app->SetSettingsPath(home.Sub("settings.ini"));
+        app->mWidth = mAppWidth;
+        app->mHeight = mAppHeight;
+        app->mColourDepth = 32;
+        app->mStartLoadingAtStart = false;
+        app->mLoadingHandled = true;
+    }
+
+    int mAppWidth;
+    int mAppHeight;
+    TempHome home;
+    Vorn::Plat::FakeClock clock;
+    Vorn::Plat::Clock* previousClock = nullptr;
+    std::shared_ptr<Vorn::Plat::MemoryPresenter> presenter = std::make_shared<Vorn::Plat::MemoryPresenter>();
+    std::shared_ptr<Vorn::Plat::DrawDriver> previousDriver;
+    std::unique_ptr<Vorn::Plat::HeadlessHost> host;
+    std::unique_ptr<DisplayTestApp> app;
+};
+
+}  // namespace VornTest
