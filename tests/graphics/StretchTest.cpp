@@ -10,19 +10,16 @@
 #include <vector>
 
 #include "graphics/MemoryImage.h"
+#include "tests/graphics/Picture.h"
 
 namespace Vorn {
 namespace {
 
-using Pixels = std::vector<std::uint32_t>;
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    Pixels pixels;
-    std::uint32_t& At(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
-    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
+using TestPicture::Load;
+using TestPicture::Picture;
+using TestPicture::Pixels;
+using TestPicture::RandomPicture;
+using TestPicture::Read;
 
 int Ch(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
 std::uint32_t Pack(long a, long r, long g, long b)
@@ -202,34 +199,6 @@ void RefFiltered(Picture& dst, const Picture& src, const Rect& cd, const DoubleR
 }
 
 // ---- Helpers -------------------------------------------------------------
-
-// Alphas lean to 0 and 255, as real sprites do, with every value possible.
-Picture RandomPicture(std::mt19937& rng, int w, int h)
-{
-    Picture p{w, h, Pixels(static_cast<std::size_t>(w * h))};
-    for (auto& px : p.pixels) {
-        std::uint32_t a;
-        switch (rng() % 4) {
-        case 0: a = 0; break;
-        case 1: a = 255; break;
-        default: a = rng() & 0xFF; break;
-        }
-        px = (a << 24) | (rng() & 0xFFFFFF);
-    }
-    return p;
-}
-
-void Load(MemoryImage& image, const Picture& p)
-{
-    image.SetPixels(p.pixels.data(), p.width, p.height, true);
-}
-
-Picture Read(MemoryImage& image)
-{
-    const std::uint32_t* px = image.GetPixels();
-    return Picture{image.GetWidth(), image.GetHeight(),
-                   Pixels(px, px + static_cast<std::ptrdiff_t>(image.GetWidth()) * image.GetHeight())};
-}
 
 Color RandomTint(std::mt19937& rng)
 {

@@ -10,23 +10,18 @@
 #include <vector>
 
 #include "graphics/MemoryImage.h"
+#include "raster/TriangleRasterTable.h"
+#include "tests/graphics/Picture.h"
 
 namespace Vorn {
 
-// Fills the rasterizer's table of fill routines; the application does this once at start-up.
-void InitTriangleRasterTable();
-
 namespace {
 
-using Pixels = std::vector<std::uint32_t>;
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    Pixels pixels;
-    std::uint32_t& At(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
-    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
+using TestPicture::Load;
+using TestPicture::Picture;
+using TestPicture::Pixels;
+using TestPicture::RandomPicture;
+using TestPicture::Read;
 
 std::int64_t Ch(std::uint32_t p, int shift) { return (p >> shift) & 0xFF; }
 
@@ -147,30 +142,6 @@ bool RefRotated(Picture& dst, const Picture& src, float x, float y, const Rect& 
 }
 
 // ---- Helpers -------------------------------------------------------------
-
-Picture RandomPicture(std::mt19937& rng, int w, int h)
-{
-    Picture p{w, h, Pixels(static_cast<std::size_t>(w * h))};
-    for (auto& px : p.pixels) {
-        std::uint32_t a;
-        switch (rng() % 4) {
-        case 0: a = 0; break;
-        case 1: a = 255; break;
-        default: a = rng() & 0xFF; break;
-        }
-        px = (a << 24) | (rng() & 0xFFFFFF);
-    }
-    return p;
-}
-
-void Load(MemoryImage& image, const Picture& p) { image.SetPixels(p.pixels.data(), p.width, p.height, true); }
-
-Picture Read(MemoryImage& image)
-{
-    const std::uint32_t* px = image.GetPixels();
-    return Picture{image.GetWidth(), image.GetHeight(),
-                   Pixels(px, px + static_cast<std::ptrdiff_t>(image.GetWidth()) * image.GetHeight())};
-}
 
 float RandomFloat(std::mt19937& rng, float lo, float hi)
 {
