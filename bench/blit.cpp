@@ -2,6 +2,7 @@
 // the same pixels: alpha, additive and tinted sprite blits, filtered and
 // nearest stretches, and rotated blits. Prints the speed ratios at the end.
 // SDL is used through software surfaces only; no window, no video init.
+#include "bench/BestTimeReporter.h"
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -335,26 +336,7 @@ void RegisterAll()
     reg("rotated/pixman_bilinear", [](benchmark::State& s) { PixmanRotated(s); });
 }
 
-// Keeps the fastest CPU time per iteration of every benchmark, in the
-// benchmark's own unit (all are microseconds). CPU time, because these
-// machines are shared: time spent descheduled would blur the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> best;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double t = r.GetAdjustedCPUTime();
-            auto [it, fresh] = best.emplace(r.run_name.function_name, t);
-            if (!fresh)
-                it->second = std::min(it->second, t);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using RatioReporter = BestTimeReporter;
 
 void PrintRatios(const RatioReporter& rep)
 {

@@ -3,6 +3,7 @@
 // beside an image font made from the same face's glyphs, and beside
 // FreeType rendering the same string itself (FT_Load_Char + render per
 // character, no blending). Prints the times and their ratios at the end.
+#include "bench/BestTimeReporter.h"
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -162,24 +163,7 @@ void FreeTypeRender(benchmark::State& state)
     FT_Done_FreeType(lib);
 }
 
-// Fastest CPU time per iteration of each benchmark, in microseconds.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> best;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double t = r.GetAdjustedCPUTime();
-            auto [it, fresh] = best.emplace(r.run_name.function_name, t);
-            if (!fresh)
-                it->second = std::min(it->second, t);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using RatioReporter = BestTimeReporter;
 
 void PrintRatios(const RatioReporter& rep)
 {

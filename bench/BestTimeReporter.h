@@ -1,0 +1,28 @@
+#pragma once
+// A console reporter that also keeps the fastest CPU time per iteration of
+// every benchmark (in the benchmark's own unit). CPU time, because these
+// machines are shared: time spent descheduled would blur the ratios.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+class BestTimeReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> best;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+                continue;
+            const double t = r.GetAdjustedCPUTime();
+            auto [it, fresh] = best.emplace(r.run_name.function_name, t);
+            if (!fresh)
+                it->second = std::min(it->second, t);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
