@@ -6,6 +6,8 @@
 // application would do without that subsystem.
 #include "app/VornAppBase.h"
 
+#include "display/DDImage.h"
+
 #include "graphics/MemoryImage.h"
 #include "graphics/Rect.h"
 #include "widgets/WidgetManager.h"
@@ -159,11 +161,65 @@ int VornAppBase::WidgetsHeldButtonMask()
 void VornAppBase::MusicStopAll() {}
 void VornAppBase::MusicUpdate() {}
 void VornAppBase::SoundHaltAll() {}
-void VornAppBase::SoundApplyVolumes() {}
+
+// The levels the music and the effects play at: the stored volumes, or 0
+// while muted.
+void VornAppBase::SoundApplyVolumes()
+{
+    const bool muted = mMuteCount > 0;
+    MusicSetLevel(muted ? 0 : mMusicVolume);
+    SoundSetEffectsLevel(muted ? 0 : mSfxVolume);
+}
+
+// SoundManager::SetEffectsLevel once a sound manager exists.
+void VornAppBase::SoundSetEffectsLevel(double) {}
+
+// MusicInterface::SetMusicLevel once a music interface exists.
+void VornAppBase::MusicSetLevel(double) {}
+
+// SoundManager::NewVoice (id); when it yields a voice: SetBalance (pan) when
+// panned, then StartVoice (not looping, discarded when it ends).
+void VornAppBase::SoundStartSample(int, bool, int) {}
+
+// SoundManager::GetMixerLevel; 0 without a sound manager.
+double VornAppBase::SoundGetMixerLevel()
+{
+    return 0;
+}
+
+// SoundManager::SetMixerLevel once a sound manager exists.
+void VornAppBase::SoundSetMixerLevel(double) {}
 
 // ------------------------------------------------------------ shared images
 
-void VornAppBase::SweepSharedImages() {}
+// Every update: once a shared image has lost its last handle, the records
+// nobody holds go, with their images.
+void VornAppBase::SweepSharedImages()
+{
+    if (!mSharedImagesChanged.load())
+        return;
+    ScopedSectionLock lock(GetDisplayLock());
+    // Cleared before the walk: a handle let go meanwhile raises it again.
+    mSharedImagesChanged = false;
+    for (auto it = mSharedImages.begin(); it != mSharedImages.end();) {
+        SharedImageRecord& record = it->second;
+        if (record.refCount.load() == 0 && !record.loading.load()) {
+            delete record.image;
+            it = mSharedImages.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void VornAppBase::FreeSharedImages()
+{
+    ScopedSectionLock lock(GetDisplayLock());
+    for (auto& entry : mSharedImages)
+        delete entry.second.image;
+    mSharedImages.clear();
+    mSharedImagesChanged = false;
+}
 
 // The managers are owned here once they exist; the display and the windows
 // are released by the destructor itself.

@@ -14,6 +14,9 @@ struct SharedImageRecord {
     DDImage* image = nullptr;
     // Handles are taken and released on the main and the loading thread.
     std::atomic<int> refCount{0};
+    // Set while the thread that made the record loads its image; other
+    // lookups wait for it to clear (VornAppBase::GetSharedImage).
+    std::atomic<bool> loading{false};
 };
 
 class SharedImageHandle {

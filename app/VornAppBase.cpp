@@ -4,6 +4,7 @@
 #include "app/StringUtils.h"
 #include "display/DDAppDisplay.h"
 #include "display/DDImage.h"
+#include "graphics/FontData.h"
 #include "resources/ImageLib.h"
 #include "resources/PakInterface.h"
 #include "platform/Clock.h"
@@ -11,6 +12,7 @@
 #include "platform/SdlHost.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,6 +80,10 @@ VornAppBase::VornAppBase()
     mDemoFileName = mDemoBaseName + ".dmo";
 
     SetImageServices(this);
+    // Font layer images are display images loaded by the application.
+    SetFontImageLoader([this](const std::string& path, ImageServices*) {
+        return std::unique_ptr<MemoryImage>(LoadImageFile(path, true));
+    });
     WidgetManager::SetSurfaceLockHooks(LockScreenSurface, UnlockScreenSurface);
     mWidgetManager = new WidgetManager(this);
 }
@@ -137,6 +143,7 @@ VornAppBase::~VornAppBase()
         mHost->DestroyWindow(w);
     }
     DeleteSubsystems();
+    FreeSharedImages();
     {
         // The cursor thread is gone (Shutdown waited for it).
         mDisplay.reset();
@@ -156,8 +163,10 @@ VornAppBase::~VornAppBase()
     VornAppBase* self = this;
     gVornApp.compare_exchange_strong(self, nullptr);
     // The display and its images are gone; later images use the defaults.
-    if (GetImageServices() == this)
+    if (GetImageServices() == this) {
         SetImageServices(nullptr);
+        SetFontImageLoader(nullptr);
+    }
     if (mRecordingDemo)
         SaveDemoFile();
     ImageLib::UnloadJpeg2000Codec();
@@ -393,35 +402,39 @@ void VornAppBase::SetString(std::string_view id, std::u16string_view text)
 void VornAppBase::SetMusicVolume(double volume)
 {
     mMusicVolume = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
-    SoundApplyVolumes();
+    MusicSetLevel(mMuteCount > 0 ? 0 : mMusicVolume);
 }
 
 void VornAppBase::SetSfxVolume(double volume)
 {
     mSfxVolume = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
-    SoundApplyVolumes();
+    SoundSetEffectsLevel(mMuteCount > 0 ? 0 : mSfxVolume);
 }
 
+// The stored volumes never change with muting, so the last unmute restores
+// them.
 void VornAppBase::Mute(bool autoMute)
 {
     ++mMuteCount;
     if (autoMute)
         ++mAutoMuteCount;
-    SoundApplyVolumes();
+    SetSfxVolume(mSfxVolume);
+    MusicSetLevel(0);
 }
 
 void VornAppBase::Unmute(bool autoMute)
 {
-    // Each form undoes only its own mutes.
-    if (autoMute) {
-        if (mAutoMuteCount <= 0)
-            return;
-        --mAutoMuteCount;
-    } else if (mMuteCount - mAutoMuteCount <= 0) {
-        return;
+    if (mMuteCount > 0) {
+        --mMuteCount;
+        if (autoMute && mAutoMuteCount > 0)
+            --mAutoMuteCount;
+        // The automatic mutes are a part of all mutes: an unmute of the
+        // player's that finds only automatic ones left takes one of them,
+        // so the saved "Muted" never counts an automatic mute.
+        mAutoMuteCount = std::min(mAutoMuteCount, mMuteCount);
     }
-    --mMuteCount;
-    SoundApplyVolumes();
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
 }
 
 // -------------------------------------------------------------------- debug

@@ -13,6 +13,7 @@
 #include "app/AppDisplay.h"
 #include "app/AspectFraction.h"
 #include "app/Buffer.h"
+#include "app/SharedImageHandle.h"
 #include "graphics/ImageServices.h"
 #include "platform/Host.h"
 #include "platform/Settings.h"
@@ -20,12 +21,14 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +36,8 @@
 
 namespace Vorn {
 
+class DDImage;
+class Image;
 class MemoryImage;
 class WidgetManager;
 class ResourceManager;
@@ -146,7 +151,7 @@ public:
     virtual void BeginPopup();
     virtual void EndPopup();
     // Re-initialises every registered image after the display changed.
-    virtual void ReInitImages() {}
+    virtual void ReInitImages();
     Plat::LRESULT AppWindowProc(const Plat::Message& message);
     bool FlushQueuedMessages();
     void UpdateActiveState();
@@ -187,6 +192,57 @@ public:
     // apart from the user's mute (which alone is saved).
     virtual void Mute(bool autoMute = false);
     virtual void Unmute(bool autoMute = false);
+
+    // ------------------------------------------------------- application services
+    // AppServices.cpp. Sound: nothing is played and the mixer level reads 0
+    // while there is no sound manager.
+    virtual void PlaySample(int soundId);
+    virtual void PlaySampleAtPan(int soundId, int pan);
+    virtual double GetMasterVolume();
+    virtual void SetMasterVolume(double volume);
+
+    // The set of live software images, changed under the display's lock.
+    void AddMemoryImage(MemoryImage* image) override;
+    void RemoveMemoryImage(MemoryImage* image) override;
+    bool IsImageRegistered(MemoryImage* image);
+    // Before a display re-initialisation: drops every image's display data.
+    virtual void DeleteNativeImageData();
+    // Drops every image's derived buffers (native pixels, run tables, textures).
+    virtual void DeleteExtraImageBuffers();
+    // Reads an image file (alpha mask merged) into a new display image owned
+    // by the caller; commit brings its alpha flags up to date at once. Null
+    // when the file cannot be read.
+    virtual DDImage* LoadImageFile(const std::string& fileName, bool commit);
+    // A handle on the shared image {file name, variant}; created tells
+    // whether this call made the record (and loaded the image). A name
+    // beginning with '!' gets an empty image for the caller to draw into.
+    // A lookup of a record that another thread is still loading waits for
+    // that load to end. Must not be called with the display's lock held.
+    virtual SharedImageHandle GetSharedImage(const std::string& fileName, const std::string& variant,
+                                             bool* created = nullptr);
+    std::size_t SharedImageCount();
+    // New display images owned by the caller: the rectangle of the image, or
+    // all of it, with the source's frame layout.
+    // (The rectangle is taken by its fields: a Vorn::Rect named here would
+    // clash with Plat::Rect where both namespaces are in use.)
+    DDImage* CopyImageRect(int x, int y, int width, int height, Image* image);
+    template <class RectType>
+    DDImage* CopyImageRect(const RectType& rect, Image* image)
+    {
+        return CopyImageRect(rect.x, rect.y, rect.width, rect.height, image);
+    }
+    DDImage* CopyImage(Image* image);
+    // Mirrors the image left to right in place.
+    void MirrorImage(MemoryImage* image);
+
+    // Crash reports and the clipboard.
+    virtual void SilenceAndHide();
+    virtual std::string GetCrashInfoText();
+    // Replaces the clipboard's text; nothing during demo playback.
+    void CopyToClipboard(std::string_view text);
+    // Replaces the buffer's data with the whole file (read through the pak
+    // layer); false, the buffer untouched, when it cannot be opened or read.
+    bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
 
     // ------------------------------------------------------------- queries
     bool IsScreenSaverMode() const { return mScreenSaverMode; }
@@ -245,6 +301,13 @@ public:
     // Set when the last handle of a shared image lets go; the sweep of the
     // shared-image map reads it.
     std::atomic<bool> mSharedImagesChanged{false};
+    // Shared images by {file name, variant}; the registered live images.
+    // Both under the display's lock.
+    std::map<std::pair<std::string, std::string>, SharedImageRecord> mSharedImages;
+    std::set<MemoryImage*> mMemoryImages;
+    // Wakes the lookups that wait for a shared image still being loaded.
+    std::mutex mSharedLoadMutex;
+    std::condition_variable mSharedLoadDone;
     int mMinVidMem = 6;
     int mRecommendedVidMem = 14;
     bool mTest3D = false;
@@ -406,6 +469,13 @@ protected:
     void MusicUpdate();
     void SoundHaltAll();
     void SoundApplyVolumes();
+    void SoundSetEffectsLevel(double level);
+    void MusicSetLevel(double level);
+    void SoundStartSample(int soundId, bool panned, int pan);
+    double SoundGetMixerLevel();
+    void SoundSetMixerLevel(double level);
+    // Frees every shared image, in use or not (the application is going).
+    void FreeSharedImages();
     void SweepSharedImages();
     void DeleteSubsystems();
 
