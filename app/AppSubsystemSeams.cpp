@@ -171,11 +171,17 @@ void VornAppBase::SoundApplyVolumes()
     SoundSetEffectsLevel(muted ? 0 : mSfxVolume);
 }
 
-// SoundManager::SetEffectsLevel once a sound manager exists.
-void VornAppBase::SoundSetEffectsLevel(double) {}
+// Then SoundManager::SetEffectsLevel once a sound manager exists.
+void VornAppBase::SoundSetEffectsLevel(double level)
+{
+    mSfxLevel = level;
+}
 
-// MusicInterface::SetMusicLevel once a music interface exists.
-void VornAppBase::MusicSetLevel(double) {}
+// Then MusicInterface::SetMusicLevel once a music interface exists.
+void VornAppBase::MusicSetLevel(double level)
+{
+    mMusicLevel = level;
+}
 
 // SoundManager::NewVoice (id); when it yields a voice: SetBalance (pan) when
 // panned, then StartVoice (not looping, discarded when it ends).

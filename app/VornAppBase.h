@@ -413,6 +413,9 @@ public:
     double mSfxVolume = 0.85;
     int mMuteCount = 0;
     int mAutoMuteCount = 0;
+    // The levels last handed to the music interface and the sound manager.
+    double mMusicLevel = 0;
+    double mSfxLevel = 0;
 
     // Demo stream.
     bool mRecordingDemo = false;
