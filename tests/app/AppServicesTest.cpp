@@ -6,6 +6,7 @@
 
 #include "app/SharedImageHandle.h"
 #include "display/DDImage.h"
+#include "graphics/FontData.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/Rect.h"
 #include "resources/ImageLib.h"
@@ -332,6 +333,21 @@ TEST_F(AppServicesDisplayTest, ImagesAreMadeOnTheDisplay)
     }
     app->UpdateFrames();
     EXPECT_EQ(display->Display().LiveImageCount(), before);
+}
+
+// Font layer images come from the application's loader while it lives.
+TEST_F(AppServicesTest, FontLayerImagesAreLoadedByTheApplication)
+{
+    WritePatternPng(home, "services_glyphs.png", 8, 4);
+    WriteFile(home.Sub("services_font.txt"), "CreateLayer Main;\nLayerSetImage Main 'services_glyphs.png';\n");
+    FontData data;
+    ASSERT_TRUE(data.Load(home.Sub("services_font.txt"), app.get()));
+    FontLayer* layer = data.FindLayer(u"main");
+    ASSERT_NE(layer, nullptr);
+    auto* image = dynamic_cast<DDImage*>(layer->image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 8);
+    EXPECT_TRUE(app->IsImageRegistered(image));
 }
 
 // ------------------------------------------------------------ image copies

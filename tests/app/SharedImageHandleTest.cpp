@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,27 @@ TEST_F(SharedImageHandleTest, EmptyAndSelfAssignmentsKeepTheCount)
     EXPECT_FALSE(app.mSharedImagesChanged);
     h.Release();
     EXPECT_TRUE(app.mSharedImagesChanged);
+}
+
+// Handles are copied and released on the main and the loading thread at once.
+TEST_F(SharedImageHandleTest, CountsStayExactWhenTwoThreadsCopyAndRelease)
+{
+    SharedImageHandle held;
+    held.AssignRecord(&record);
+    auto churn = [this] {
+        SharedImageHandle mine;
+        mine.AssignRecord(&record);
+        for (int i = 0; i < 20000; ++i) {
+            SharedImageHandle copy(mine);
+            SharedImageHandle other;
+            other = copy;
+        }
+    };
+    std::thread a(churn), b(churn);
+    a.join();
+    b.join();
+    EXPECT_EQ(record.refCount, 1);
+    EXPECT_FALSE(app.mSharedImagesChanged);
 }
 
 TEST_F(SharedImageHandleTest, UnsharedImageWinsAndIsOwnedOnlyByItsHandle)
