@@ -44,7 +44,7 @@ bool VornAppBase::ScreenSaverFilter(LPARAM, LRESULT& result, WindowId window, ui
     }
 
     auto close = [&](bool graceApplies) {
-        if (window != mMainWindow || window == 0 || GetVornApp() != this)
+        if (window != mMainWindow || window == 0)
             return;
         if (graceApplies && mMonitorPowerNoted && mHost->GetTickCount() - mMonitorPowerTick < kMonitorPowerGraceMs)
             return;
@@ -137,6 +137,10 @@ void VornAppBase::ScreenSaverIdleCheck(uint32_t now)
     }
     if (info.lastInputTick)
         mLastInputTick = std::min(*info.lastInputTick, now);
+    // Without any input seen yet, idle time counts from the first check
+    // (tick 0 would make the whole uptime look idle).
+    if (mLastInputTick == 0)
+        mLastInputTick = now;
     if (!mSystemSaverActive)
         return;
 
