@@ -5,10 +5,12 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace Vorn {
 
@@ -57,6 +59,14 @@ int DemoNumberOf(const std::string& fileName, const std::string& prefix)
     return value;
 }
 
+// atoi's reading (leading blanks, sign, digits, 0 without any), with values
+// out of range held at the ends instead of undefined.
+int OptionNumber(const std::string& value)
+{
+    const long long n = std::strtoll(value.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ command line
@@ -89,18 +99,14 @@ void VornAppBase::ParseCommandLine(const std::string& text)
     bool valueMode = false;
 
     auto endParameter = [&] {
-        if (!name.empty()) {
-            // Copies: the handler may parse further text of its own.
-            const std::string n = name;
-            const std::string v = value;
-            name.clear();
-            value.clear();
-            valueMode = false;
-            HandleCommandLineParam(n, v);
-        }
+        // The buffers are emptied first: the handler may throw or exit.
+        const std::string n = std::move(name);
+        const std::string v = std::move(value);
         name.clear();
         value.clear();
         valueMode = false;
+        if (!n.empty())
+            HandleCommandLineParam(n, v);
     };
 
     for (char c : text) {
@@ -132,19 +138,18 @@ void VornAppBase::HandleCommandLineParam(const std::string& name, const std::str
         mPlayingDemo = true;
         mRecordingDemo = false;
     } else if (name == "-recnum") {
-        int keep = std::atoi(value.c_str());
+        int keep = OptionNumber(value);
         if (keep <= 0)
             keep = 5;
         if (!folder.empty())
             Plat::CreateFolders(folder);
         const int highest = NumberedDemoScan(folder + mDemoBaseName, keep, true);
-        mDemoFileName = folder + mDemoBaseName + FormatString("%d.dmo", highest < INT_MAX ? highest + 1 : highest);
+        mDemoFileName = folder + mDemoBaseName + FormatString("%d.dmo", highest + 1);
         mRecordingDemo = true;
         mPlayingDemo = false;
     } else if (name == "-playnum") {
-        int back = std::atoi(value.c_str()) - 1;
-        if (back < 0)
-            back = 0;
+        const int nth = OptionNumber(value);
+        const int back = nth > 1 ? nth - 1 : 0;
         const int highest = NumberedDemoScan(folder + mDemoBaseName, back, false);
         mDemoFileName = folder + mDemoBaseName + FormatString("%d.dmo", highest - back);
         mPlayingDemo = true;

@@ -241,7 +241,8 @@ TEST(AppCommandLineTest, PlayNumberedCountsBackFromTheNewest)
     struct Case {
         const char* option;
         int number;
-    } cases[] = {{"-playnum=2", 6}, {"-playnum=1", 7}, {"-playnum", 7}, {"-playnum=-4", 7}, {"-playnum=5", 3}};
+    } cases[] = {{"-playnum=2", 6},  {"-playnum=1", 7}, {"-playnum", 7},
+                 {"-playnum=-4", 7}, {"-playnum=5", 3}, {"-playnum=99999999999", 7 - 2147483646}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         CmdFixture<> f;
