@@ -201,7 +201,19 @@ bool VornAppBase::Process(bool allowSleep)
         AccumulateOwedTime();
 
     bool drawOrSleep = false;
-    if (mStepState == 1) {
+    if (mStepState == 1 && mIdlePause) {
+        // Paused for the system screen saver: no update is owed for the
+        // paused time, the draw path keeps running the idle check, and the
+        // loop sleeps a step instead of spinning.
+        mStepState = 3;
+        mUpdatePasses = 0;
+        ResetFrameTimer();
+        DrawDirtyStuff();
+        if (!allowSleep)
+            return false;
+        SleepMs(static_cast<uint32_t>(mFrameTime));
+        slept = mFrameTime;
+    } else if (mStepState == 1) {
         ++mUpdatePasses;
         // A frame at least every ceil(speed x 10) updates, even when behind.
         if (mUpdatePasses >= static_cast<int>(std::ceil(mSpeedFactor * 10)) && mLoadingHandled) {
@@ -271,6 +283,8 @@ bool VornAppBase::Process(bool allowSleep)
 
 bool VornAppBase::TryUpdateFrames()
 {
+    if (mIdlePause)
+        return false;
     if (mPlayingDemo) {
         // Playback takes its updates and the loading completion from the
         // demo stream, which is not read here.
@@ -322,6 +336,13 @@ bool VornAppBase::DrawDirtyStuff()
         Redraw(nullptr);
         return endWithoutDrawing();
     }
+
+    if (const uint32_t tick = Now(); tick - mLastIdleCheckTick > 1000) {
+        mLastIdleCheckTick = tick;
+        ScreenSaverIdleCheck(tick);
+    }
+    if (mIdlePause)
+        return endWithoutDrawing();
 
     const uint32_t start = Now();
     mInPaint = true;

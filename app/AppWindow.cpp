@@ -143,6 +143,18 @@ LRESULT VornAppBase::AppWindowProc(const Message& m)
 {
     if (!mHost)
         return 0;
+    if (mScreenSaverMode) {
+        LRESULT result = 0;
+        if (ScreenSaverFilter(m.lParam, result, m.window, m.message, m.wParam))
+            return result;
+    }
+    // Later instances are heard on the update timer and answered here.
+    if (m.message == WM_TIMER && m.window == mMainWindow && m.window != 0)
+        PollInstanceNotices();
+    if (mNotifyMessage != 0 && m.message == mNotifyMessage && m.window == mMainWindow && m.window != 0) {
+        OnInstanceNotify(m.wParam, m.lParam);
+        return 0;
+    }
     // Windows that are not ours (or no longer) get the default handling.
     if (m.window == 0 || (m.window != mMainWindow && m.window != mInvisWindow))
         return mHost->DefWindowProc(m);
@@ -183,7 +195,10 @@ LRESULT VornAppBase::AppWindowProc(const Message& m)
     case WM_SYSCOMMAND:
         switch (m.wParam & 0xFFF0) {
         case SC_MONITORPOWER:
-            return mLoadingHandled ? mHost->DefWindowProc(m) : 0;
+            // Starts the screen saver's grace time for the waking input.
+            mMonitorPowerTick = mHost->GetTickCount();
+            mMonitorPowerNoted = true;
+            return mAllowMonitorPowerOff && mLoadingHandled ? mHost->DefWindowProc(m) : 0;
         case SC_SCREENSAVE:
             return mLoadingHandled && mIsWindowed ? mHost->DefWindowProc(m) : 0;
         default:

@@ -108,9 +108,8 @@ VornAppBase::~VornAppBase()
                     u"Hardware Acceleration was switched on during this session.\r\n"
                     u"If this resulted in slower performance, it should be switched off.\r\n"
                     u"Would you like to keep Hardware Acceleration switched on?");
-                const int answer = mHost ? mHost->ShowMessageBox(0, text, caption,
-                                                                 Plat::MB_ICONQUESTION | Plat::MB_YESNO)
-                                         : Plat::IDNO;
+                const int answer =
+                    mHost ? MessageBoxWide(text, caption, Plat::MB_ICONQUESTION | Plat::MB_YESNO) : Plat::IDNO;
                 mDisplay->mIs3D = answer == Plat::IDYES;
                 if (answer == Plat::IDYES)
                     WriteRegistryBool("Is3D", true);
@@ -128,8 +127,7 @@ VornAppBase::~VornAppBase()
             u"Hardware Acceleration may not have been working correctly during this session.\r\n"
             u"If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
             u"Would you like to keep Hardware Acceleration switched on?");
-        if (mHost &&
-            mHost->ShowMessageBox(0, text, caption, Plat::MB_ICONQUESTION | Plat::MB_YESNO) == Plat::IDNO)
+        if (mHost && MessageBoxWide(text, caption, Plat::MB_ICONQUESTION | Plat::MB_YESNO) == Plat::IDNO)
             WriteRegistryBool("Is3D", false);
     }
 
@@ -170,6 +168,8 @@ VornAppBase::~VornAppBase()
     if (mRecordingDemo)
         SaveDemoFile();
     ImageLib::UnloadJpeg2000Codec();
+    // Another instance may start from here on.
+    mInstance.reset();
     mOwnedHost.reset();
 }
 
@@ -212,18 +212,13 @@ LockSection& VornAppBase::GetDisplayLock()
 {
     RestoreDisplayMode();
     std::fflush(nullptr);
+    ExitHook(code);
     std::exit(code);
 }
 
 bool VornAppBase::ChangeDirHook(const std::string&)
 {
     return false;
-}
-
-void VornAppBase::ReadCommandLine()
-{
-    // The command line is parsed by its own code; until then nothing is read.
-    mCommandLineRead = true;
 }
 
 // --------------------------------------------------------------------- Init
@@ -263,6 +258,9 @@ void VornAppBase::Init()
 
     if (!ChangeDirHook(mWorkingFolder) && !mWorkingFolder.empty())
         Plat::ChangeFolder(mWorkingFolder);
+
+    // One instance at a time: a later one hands over to the first and exits.
+    AcquireSingleInstance();
 
     // The data may come packed; without "main.pak" the loose files serve.
     if (PakInterface* pak = FindSharedPak())

@@ -16,6 +16,7 @@
 #include "app/SharedImageHandle.h"
 #include "graphics/ImageServices.h"
 #include "platform/Host.h"
+#include "platform/Instance.h"
 #include "platform/Settings.h"
 #include "platform/Thread.h"
 
@@ -103,6 +104,34 @@ public:
     virtual bool ReservedCheck(int, int) { return false; }
     // Command line (read by Init unless already read).
     virtual void ReadCommandLine();
+    // name=value pairs separated by blanks; double quotes group blanks.
+    virtual void ParseCommandLine(const std::string& text);
+    // An unknown name shows an error box and ends the program (code 0).
+    virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
+    // The highest number of the numbered demo files base + number + ".dmo"
+    // (base may start with a folder), 0 when there is none. With
+    // deleteOldest, the lowest-numbered file goes once count or more exist.
+    int NumberedDemoScan(const std::string& base, int count, bool deleteOldest);
+    // Called by RestoreAndExit just before the process ends; a test
+    // application throws from it to stay alive.
+    virtual void ExitHook(int) {}
+    // Single instance: Init takes the instance lock after the change of
+    // working folder; a later instance notifies the first and exits.
+    void AcquireSingleInstance();
+    virtual void NotifyRunningInstance();
+    virtual void OnInstanceNotify(Plat::WPARAM wParam, Plat::LPARAM lParam);
+    // Hands the notifications of later instances to the main window.
+    void PollInstanceNotices();
+    // Screen-saver mode: sees every window message first; true when it
+    // consumed the message (its answer in result).
+    bool ScreenSaverFilter(Plat::LPARAM lParam, Plat::LRESULT& result, Plat::WindowId window, uint32_t message,
+                           Plat::WPARAM wParam);
+    // A line in "ScrError.txt" in the working folder.
+    virtual void LogScreenSaverError(const std::string& text);
+    // Pauses a windowed program that has seen no input for almost the
+    // system screen saver's timeout, so the saver can start.
+    void ScreenSaverIdleCheck(uint32_t now);
+    bool IsIdlePaused() const { return mIdlePause.load(); }
 
     // ------------------------------------------------------- main loop
     virtual void MainLoop();
@@ -179,6 +208,15 @@ public:
     // "SOFTWARE\" + key [+ "\" + sub-key], and the value name proper.
     static void SplitRegistryName(std::string_view registryKey, std::string_view name,
                                   std::string& keyPath, std::string& valueName);
+
+    // ------------------------------------------------------------ boxes
+    // On the main window between BeginPopup and EndPopup; in screen-saver
+    // mode a line in "ScrError.txt" instead, answered IDOK.
+    int MessageBoxWide(std::u16string_view text, std::u16string_view caption, uint32_t type);
+    int MessageBoxNarrow(std::string_view text, std::string_view caption, uint32_t type);
+    // Error boxes captioned with the "FATAL_ERROR" text; none once shut down.
+    void ShowErrorBoxWide(std::u16string_view text);
+    void ShowErrorBoxNarrow(std::string_view text);
 
     // ------------------------------------------------ texts, sound volume
     std::u16string GetString(std::string_view id, std::u16string_view fallback) const;
@@ -332,6 +370,25 @@ public:
     bool mStartLoadingAtStart = true;
     bool mCommandLineRead = false;
     bool mScreenSaverMode = false;
+    // Single instance.
+    bool mSingleInstance = true;
+    uint32_t mNotifyMessage = 0;
+    std::unique_ptr<Plat::Instance> mInstance;
+    // Screen-saver mode and the idle pause.
+    bool mAllowMonitorPowerOff = true;
+    uint32_t mMonitorPowerTick = 0;
+    bool mMonitorPowerNoted = false;
+    bool mScreenSaverClosing = false;
+    bool mScreenSaverStarted = false;
+    Plat::Point mScreenSaverPointer;
+    int mScreenSaverMoves = 0;
+    bool mScreenSaverLogStarted = false;
+    std::atomic<bool> mIdlePause{false};
+    uint32_t mIdleLimit = 0;
+    bool mSystemSaverActive = false;
+    bool mSystemSaverQueried = false;
+    uint32_t mSystemSaverQueryTick = 0;
+    uint32_t mLastIdleCheckTick = 0;
     std::atomic<bool> mLoadingStarted{false};
     std::atomic<bool> mLoadingFinished{false};
     std::atomic<bool> mLoadingHandled{false};

@@ -116,6 +116,10 @@ public:
     // --- links: what OpenURL answers for accepted links (default true)
     void SetUrlOpenResult(bool result) { mUrlResult = result; }
 
+    // --- screen saver: the answer of QueryScreenSaver (default: none)
+    void SetScreenSaverInfo(const ScreenSaverInfo& info) { mScreenSaver = info; }
+    ScreenSaverInfo QueryScreenSaver() const override { return mScreenSaver; }
+
     // --- frames
     // Copies a frame (stride in pixels); false for a bad size or no pixels.
     bool PresentFrame(const uint32_t* argb, int width, int height, int stridePixels);
@@ -154,6 +158,7 @@ private:
     std::optional<std::string> mClipboard;
     bool mUrlResult = true;
     HeadlessFrame mFrame;
+    ScreenSaverInfo mScreenSaver;
 };
 
 }  // namespace Vorn::Plat

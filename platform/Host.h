@@ -169,6 +169,17 @@ struct UrlOpenRecord {
     bool launched = false;  // handed to the system's opener
 };
 
+// ------------------------------------------------------------ screen saver
+
+// What the system tells about its screen saver, for the program's idle pause.
+struct ScreenSaverInfo {
+    bool active = false;          // the system screen saver is switched on
+    uint32_t timeoutSeconds = 0;  // idle time before it starts
+    bool running = false;         // it is showing now
+    // Host-clock tick of the latest input to any program, when known.
+    std::optional<uint32_t> lastInputTick;
+};
+
 // -------------------------------------------------------------------- host
 
 class Host {
@@ -293,6 +304,9 @@ public:
 
     // --- input
     void SetDoubleClickRule(const DoubleClickRule& rule) { mInput.SetDoubleClickRule(rule); }
+
+    // --- screen saver (the base answers: no system screen saver)
+    virtual ScreenSaverInfo QueryScreenSaver() const { return {}; }
 
 protected:
     explicit Host(Clock* clock);  // null: the global clock, read at each use

@@ -366,6 +366,12 @@ Insets SdlHost::GetFrameInsets() const {
     return mLastInsets;
 }
 
+ScreenSaverInfo SdlHost::QueryScreenSaver() const {
+    // Nothing to pause for: with the saver inhibited it never starts, and
+    // with it allowed the system starts it without the program's help.
+    return {};
+}
+
 // ------------------------------------------------------------------ events
 
 void SdlHost::PollNativeEvents() {

@@ -45,6 +45,11 @@ public:
     Rect GetWorkArea() const override;
     DisplayMode GetDesktopMode() const override;
     Insets GetFrameInsets() const override;
+    // Reports no active system screen saver: SDL inhibits it while its
+    // window exists (unless allowed by its hint, in which case the system
+    // starts it on its own), and the timeout and the system-wide idle time
+    // cannot be read through SDL.
+    ScreenSaverInfo QueryScreenSaver() const override;
 
     // The SDL window behind a main window (null for others).
     SDL_Window* GetSdlWindow(WindowId window) const;

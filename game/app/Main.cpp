@@ -9,6 +9,7 @@
 #include "app/VornAppBase.h"
 #include "display/DDAppDisplay.h"
 #include "game/app/DemoWidget.h"
+#include "platform/CommandLine.h"
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
 #include "platform/SdlHost.h"
@@ -145,8 +146,9 @@ private:
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    Plat::SetCommandLine(argc, argv);
     std::string error;
     std::unique_ptr<Plat::SdlHost> host = Plat::SdlHost::Create(&error);
     if (!host) {
