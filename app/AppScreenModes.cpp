@@ -51,6 +51,8 @@ int VornAppBase::ReinitDisplay()
     const int result = mDisplay->Init(mMainWindow, mIsWindowed);
     if (mDisplay->mRefreshRate > 0)
         mRefreshRate = mDisplay->mRefreshRate;
+    if (mRecordingDemo)
+        RecordDemoScreenMode();
     if (result != AppDisplay::RESULT_OK)
         return result;
 

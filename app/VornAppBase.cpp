@@ -262,10 +262,10 @@ void VornAppBase::Init()
     mRandomSeed = Now();
     SeedRandom(mRandomSeed);
 
-    if (mPlayingDemo && !LoadDemoFile()) {
+    std::string demoError;
+    if (mPlayingDemo && !LoadDemoFile(demoError)) {
         mPlayingDemo = false;
-        const std::string text = "Demo file not found: " + mDemoFileName;
-        mHost->ShowMessageBoxNarrow(0, text, "Error", Plat::MB_ICONERROR);
+        mHost->ShowMessageBoxNarrow(0, demoError, "Error", Plat::MB_ICONERROR);
         RestoreAndExit(0);
     }
     std::srand(Now());
@@ -293,6 +293,8 @@ void VornAppBase::Init()
     }
 
     MakeWindow();
+    if (mPlayingDemo)
+        ReadDemoScreenMode();
 
     SoundApplyVolumes();
     SetSfxVolume(mSfxVolume);
