@@ -301,6 +301,10 @@ void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
             mDemoPointerY += e.y;
             motion();
         } else {
+            // The live path hands every mouse message on as a motion first
+            // (a held button makes that a drag even where the pointer did
+            // not move); the widgets must see the same here.
+            motion();
             int x = mDemoPointerX;
             int y = mDemoPointerY;
             WidgetsMapPointer(x, y);
