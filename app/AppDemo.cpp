@@ -188,6 +188,11 @@ void VornAppBase::RecordDemoMessage(const Message& m)
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYUP: {
+        // Alt+Enter switches the screen mode and never reaches the widgets;
+        // played back as a key it would.
+        if (m.message == WM_SYSKEYDOWN && (m.wParam & 0xFF) == VK_RETURN && !mForceFullScreen &&
+            !mColourDepthRetried)
+            return;
         const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
         RecordDemoCommand(down ? DemoCommand::KeyDown : DemoCommand::KeyUp);
         mDemoBuffer.WriteByte(static_cast<uint8_t>(m.wParam));
@@ -328,12 +333,15 @@ void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
             WidgetsInvalidateAll();
         break;
     case DemoCommand::MinimizeChange:
+        // As the live path handles the main window's WM_SIZE.
         if (!mShutDown && e.flag != mMinimised) {
             mMinimised = e.flag;
             if (mMinimised) {
-                Mute(true);
+                if (mMuteWhenInactive)
+                    Mute(true);
             } else {
-                Unmute(true);
+                if (mMuteWhenInactive)
+                    Unmute(true);
                 WidgetsInvalidateAll();
             }
         }

@@ -214,6 +214,7 @@ TEST(AppDemoRecordTest, MessagesBecomeEventsWithFillersForLongGaps)
     f.Send(WM_KEYDOWN, 'A');
     f.Send(WM_CHAR, 0x263A);
     f.Send(WM_KEYUP, 'A');
+    f.Send(WM_SYSKEYDOWN, VK_RETURN);  // Alt+Enter: a new screen mode, no key
     f.Send(WM_MOUSEWHEEL, PackWheelWParam(-360, 0), PackPointLParam(-41, 30));
     f.Send(WM_MOUSEWHEEL, PackWheelWParam(100, 0), PackPointLParam(-41, 30));  // less than a notch: 0
     f.Send(WM_ACTIVATEAPP, 0);
@@ -239,6 +240,7 @@ TEST(AppDemoRecordTest, MessagesBecomeEventsWithFillersForLongGaps)
                                                "42 KeyDown key=0x41",
                                                "42 KeyChar char=U+263A",
                                                "42 KeyUp key=0x41",
+                                               "42 ScreenMode windowed=0 refresh=60",
                                                "42 MouseWheel steps=-3",
                                                "42 MouseWheel steps=0",
                                                "42 ActiveChange active=0",
@@ -574,11 +576,15 @@ TEST(AppDemoFileTest, InitShowsTheLoadersOwnTextAndEnds)
             f.app->play = true;
             f.app->demoFile = f.home.Sub("damaged.dmo");
             VornTest::WriteFile(f.app->demoFile, "not a demo");
+            // The box is answered in the ended process: say what it showed.
+            f.host->SetMessageBoxPolicy([](const MessageBoxRequest& box) {
+                std::fprintf(stderr, "box [%s] [%s]\n", std::string(box.caption.begin(), box.caption.end()).c_str(),
+                             std::string(box.text.begin(), box.text.end()).c_str());
+                return IDOK;
+            });
             f.app->Init();
         },
-        testing::ExitedWithCode(0), "");
-    // The box itself is seen by the host of the ended process; the text is
-    // the loader's (checked above) and not a fixed "not found".
+        testing::ExitedWithCode(0), "box \\[Error\\] \\[Invalid demo file\\.\\]");
 }
 
 // ---------------------------------------------------------------- round trip
