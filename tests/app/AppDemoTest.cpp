@@ -414,11 +414,18 @@ TEST(AppDemoPlayTest, UpdatesWaitForTheRecordedLoadingDoneAndTheRealThread)
 {
     DemoFixture f;
     f.app->Init();
+    // Four events of 10 bits: the close's header, read early, ends exactly
+    // at the end of the stream and must still be played when it is due.
     Buffer stream;
     stream.WriteBits(1, 4);
     WriteDemoCommand(stream, DemoCommand::LoadingDone);
+    stream.WriteBits(0, 4);
+    WriteDemoCommand(stream, DemoCommand::MouseEnter);
+    stream.WriteBits(0, 4);
+    WriteDemoCommand(stream, DemoCommand::MouseLeave);
     stream.WriteBits(5, 4);
     WriteDemoCommand(stream, DemoCommand::Close);
+    ASSERT_EQ(stream.BitSize(), 40);
     f.app->mDemoBuffer.SetData(stream.DataPointer(), stream.ByteLength());
     f.PlayRecordedNow();
     f.app->mLoadingFinished = true;  // the thread finished long ago
@@ -433,6 +440,29 @@ TEST(AppDemoPlayTest, UpdatesWaitForTheRecordedLoadingDoneAndTheRealThread)
     }
     EXPECT_EQ(f.app->GetUpdateCount(), 6);
     EXPECT_TRUE(f.app->IsShutDown());  // the recorded close
+}
+
+TEST(AppDemoPlayTest, APlayedCloseAsksAllowCloseAsTheRecordingDid)
+{
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        DemoFixture f;
+        f.app->Init();
+        int asked = 0;
+        f.app->allowClose = [&] {
+            ++asked;
+            return allowed;
+        };
+        Buffer stream;
+        stream.WriteBits(0, 4);
+        WriteDemoCommand(stream, DemoCommand::Close);
+        f.app->mDemoBuffer.SetData(stream.DataPointer(), stream.ByteLength());
+        f.PlayRecordedNow();
+        f.app->PlayDemoEvents();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(f.app->IsShutDown(), allowed);
+        EXPECT_FALSE(f.app->mDemoStreamEnded);  // the stream goes on (settings written at shutdown)
+    }
 }
 
 TEST(AppDemoPlayTest, PlaybackKeys)
@@ -623,7 +653,7 @@ TEST(AppDemoRoundTripTest, PlaybackShowsTheWidgetsWhatTheRecordingDid)
 
     auto answerAt = [](DemoFixture& f, const std::string& present) {
         DemoApp& app = *f.app;
-        app.onUpdate = [&app, &f, present] {
+        app.onUpdate = [&app, present] {
             switch (app.GetUpdateCount()) {
             case 20: app.answers.push_back(std::to_string(app.WriteRegistryInt("Demo\\Count", 7))); break;
             case 21: {
@@ -636,7 +666,6 @@ TEST(AppDemoRoundTripTest, PlaybackShowsTheWidgetsWhatTheRecordingDid)
             case 23: app.answers.push_back(app.GetClipboardText()); break;
             default: break;
             }
-            (void)f;
         };
     };
 
