@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -337,6 +338,46 @@ TEST(DemoEventTest, AnEventCutByTheEndOfTheStreamIsNotDecoded)
     ASSERT_TRUE(DecodeDemoHeader(huge, h));
     EXPECT_FALSE(DecodeDemoPayload(huge, h.shortMouse, h.kind, e));
     EXPECT_TRUE(e.bytes.empty());
+}
+
+TEST(DemoEventTest, RandomBytesAndDamagedImagesStayInBounds)
+{
+    std::mt19937 random(20261214);
+    // Streams of noise: every event read stays inside the stream and moves
+    // the read position forward; a failure leaves it where it was.
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> noise(random() % 40);
+        for (uint8_t& b : noise)
+            b = static_cast<uint8_t>(random());
+        Buffer stream;
+        stream.SetData(noise.data(), static_cast<int>(noise.size()));
+        stream.RewindRead();
+        DemoHeader h;
+        DemoEvent e;
+        while (DecodeDemoHeader(stream, h)) {
+            const int at = stream.ReadBitPosition();
+            if (!DecodeDemoPayload(stream, h.shortMouse, h.kind, e)) {
+                EXPECT_EQ(stream.ReadBitPosition(), at);
+                break;
+            }
+            ASSERT_LE(stream.ReadBitPosition(), stream.BitSize());
+            EXPECT_LE(e.bytes.size(), noise.size());
+        }
+    }
+    // A good image with bytes changed or cut off: read, or refused with one
+    // of the reader's texts.
+    Image good;
+    good.block = Bytes({2, 0, 0, 0, 1, 0, 'a', 1, 0, 0, 0, 2, 0, 'b', 'c', 2, 0, 0, 0});
+    const std::vector<uint8_t> base = good.Build();
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<uint8_t> image = base;
+        const int changes = 1 + static_cast<int>(random() % 3);
+        for (int i = 0; i < changes; ++i)
+            image[random() % image.size()] = static_cast<uint8_t>(random());
+        image.resize(image.size() - random() % 4);
+        const std::string error = ParseError(image);
+        EXPECT_TRUE(error == "ok" || error == "Invalid demo file.") << error;
+    }
 }
 
 }  // namespace
