@@ -159,6 +159,7 @@ bool VornAppBase::Process(bool allowSleep)
                 Mute(true);
             }
             ResetFrameTimer();
+            PlayDemoEvents();
             if (!TryUpdateFrames())
                 return true;
             mStepState = 3;
@@ -225,6 +226,13 @@ bool VornAppBase::Process(bool allowSleep)
             if (TryUpdateFrames()) {
                 mStepState = 2;
                 mUpdatedSinceDraw = true;
+            } else {
+                // The gate holds updates back (a played demo waiting for its
+                // loading or standing at its last event): no time is owed
+                // for the wait, and the pass goes on to draw or sleep so
+                // that messages, playback keys and a close still get in.
+                ResetFrameTimer();
+                drawOrSleep = true;
             }
         }
     } else if (mStepState == 2) {
@@ -286,12 +294,25 @@ bool VornAppBase::TryUpdateFrames()
     if (mIdlePause)
         return false;
     if (mPlayingDemo) {
-        // Playback takes its updates and the loading completion from the
-        // demo stream, which is not read here.
-        return false;
+        // Events due now are taken first: the step machine may ask here
+        // several times in a row without going back to its message state,
+        // and an event left waiting would hold the updates back for good.
+        PlayDemoEvents();
+        // The loading completion waits for the recorded LoadingDone as well
+        // as for the thread; no update runs before both, nor while the
+        // pending event is due now.
+        if (mLoadingFinished && !mLoadingHandled && mLoadingDoneSeen)
+            HandleLoadingCompletion();
+        if (mLoadingHandled != mLoadingDoneSeen || mUpdateCount == mLastDemoEventUpdate)
+            return false;
+        UpdateFrames();
+        return true;
     }
-    if (mLoadingFinished && !mLoadingHandled)
+    if (mLoadingFinished && !mLoadingHandled) {
         HandleLoadingCompletion();
+        if (mRecordingDemo)
+            RecordDemoCommand(DemoCommand::LoadingDone);
+    }
     UpdateFrames();
     return true;
 }

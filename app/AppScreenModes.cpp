@@ -38,8 +38,7 @@ std::u16string VornAppBase::DisplayFailureText(int result) const
 void VornAppBase::DisplaySetUpFailed(const std::u16string& text)
 {
     DebugOutput(WideToNarrow(text) + "\r\n");
-    if (mHost)
-        mHost->ShowMessageBox(0, text, u"Error", Plat::MB_ICONERROR | Plat::MB_OK);
+    ShowErrorBoxWide(text);
     RestoreAndExit(1);
 }
 
@@ -48,9 +47,12 @@ int VornAppBase::ReinitDisplay()
     if (!mDisplay || !mMainWindow)
         return AppDisplay::RESULT_FAIL;
     PreDisplayInitHook();
+    DeleteNativeImageData();
     const int result = mDisplay->Init(mMainWindow, mIsWindowed);
     if (mDisplay->mRefreshRate > 0)
         mRefreshRate = mDisplay->mRefreshRate;
+    if (mRecordingDemo)
+        RecordDemoScreenMode();
     if (result != AppDisplay::RESULT_OK)
         return result;
 
@@ -183,8 +185,7 @@ bool VornAppBase::Redraw(const Plat::Rect* dirty)
         const Plat::Rect work = mHost->GetWorkArea();
         if (mWantWindowed && (mWidth >= work.Width() || mHeight >= work.Height())) {
             if (mColourDepthRetried) {
-                mHost->ShowMessageBox(0, GetString("PLEASE_SET_COLOR_DEPTH", kColourDepthText), u"Error",
-                                      Plat::MB_ICONERROR | Plat::MB_OK);
+                ShowErrorBoxWide(GetString("PLEASE_SET_COLOR_DEPTH", kColourDepthText));
                 Shutdown();
             } else {
                 mForceFullScreen = true;

@@ -66,46 +66,70 @@ bool VornAppBase::WriteRegistryValue(std::string_view name, uint32_t type, const
     if (mRegKey.empty())
         return false;
     if (mPlayingDemo) {
-        // The recorded answers are read by the demo stream; once it has ended
-        // writes claim success without touching the store.
-        return true;
+        // The recorded answer; nothing is written during playback, and once
+        // the stream has ended writes claim success.
+        return mDemoStreamEnded || PlayDemoFlag(DemoCommand::RegistryWrite);
     }
     std::string path;
     std::string value;
     SplitRegistryName(mRegKey, name, path, value);
     Plat::Settings* store = SettingsStore();
-    if (!store || !store->CreateKey(path))
-        return false;
-    if (!store->SetValue(path, value, type, data, size)) {
+    bool written = store && store->CreateKey(path);
+    if (written && !store->SetValue(path, value, type, data, size)) {
         DebugOutput("Settings: " + store->Error() + "\r\n");
-        return false;
+        written = false;
     }
-    return true;
+    if (mRecordingDemo)
+        RecordDemoFlag(DemoCommand::RegistryWrite, written);
+    return written;
 }
 
 bool VornAppBase::ReadRegistryValue(std::string_view name, uint32_t& type, uint8_t* data, size_t& size)
 {
     if (mRegKey.empty())
         return false;
-    if (mPlayingDemo)
-        return false;  // the demo stream's recorded answer; none once it ended
+    if (mPlayingDemo) {
+        // The recorded answer; none once the stream has ended.
+        if (mDemoStreamEnded)
+            return false;
+        ReadEventHeader();
+        mDemoHeaderPending = true;
+        DemoEvent recorded;
+        if (!TakeDemoPayload(false, static_cast<int>(DemoCommand::RegistryRead), recorded) || !recorded.flag)
+            return false;
+        // A recorded value larger than the caller's buffer is refused, as
+        // the live read refuses it.
+        if (recorded.bytes.size() > size)
+            return false;
+        if (!recorded.bytes.empty())
+            std::memcpy(data, recorded.bytes.data(), recorded.bytes.size());
+        type = recorded.type;
+        size = recorded.bytes.size();
+        return true;
+    }
     std::string path;
     std::string value;
     SplitRegistryName(mRegKey, name, path, value);
     Plat::Settings* store = SettingsStore();
-    if (!store)
-        return false;
     Plat::RegType found = 0;
     std::vector<uint8_t> bytes;
-    if (!store->QueryValue(path, value, found, bytes))
-        return false;
     // A value larger than the caller's buffer is not read (nor overrun).
-    if (bytes.size() > size)
+    if (!store || !store->QueryValue(path, value, found, bytes) || bytes.size() > size) {
+        if (mRecordingDemo)
+            RecordDemoFlag(DemoCommand::RegistryRead, false);
         return false;
+    }
     if (!bytes.empty())
         std::memcpy(data, bytes.data(), bytes.size());
     type = found;
     size = bytes.size();
+    if (mRecordingDemo) {
+        RecordDemoFlag(DemoCommand::RegistryRead, true);
+        mDemoBuffer.WriteLong(type);
+        mDemoBuffer.WriteLong(static_cast<uint32_t>(size));
+        if (size > 0)
+            mDemoBuffer.WriteBytes(data, static_cast<int>(size));
+    }
     return true;
 }
 

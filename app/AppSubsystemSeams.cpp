@@ -238,17 +238,4 @@ void VornAppBase::DeleteSubsystems()
     mSoundManager = nullptr;
 }
 
-// -------------------------------------------------------------- demo stream
-// No demo is recorded or played yet: nothing is due, and a demo file to
-// play cannot be read.
-
-void VornAppBase::PlayDemoEvents() {}
-
-bool VornAppBase::LoadDemoFile()
-{
-    return false;
-}
-
-void VornAppBase::SaveDemoFile() {}
-
 }  // namespace Vorn

@@ -227,6 +227,8 @@ LRESULT VornAppBase::AppWindowProc(const Message& m)
     }
     if (mPlayingDemo && m.message == WM_KEYDOWN)
         DebugKeyDown(static_cast<int>(m.wParam));
+    if (mPlayingDemo && m.message == WM_CHAR)
+        DemoPlaybackKey(static_cast<char16_t>(m.wParam));
 
     // Dropping rules.
     if (!mQueuedMessages.empty() && mQueuedMessages.back().message == WM_CLOSE) {
@@ -264,6 +266,8 @@ bool VornAppBase::FlushQueuedMessages()
     const Message m = mQueuedMessages.front();
     mQueuedMessages.pop_front();
 
+    if (mRecordingDemo && !mShutDown)
+        RecordDemoMessage(m);
     // During playback the recorded events drive the program, not live input.
     if (!mPlayingDemo)
         DeliverMessage(m);
@@ -354,6 +358,8 @@ void VornAppBase::DeliverMessage(const Message& m)
             const bool inside = mHost->WindowFromPoint(screen) == mMainWindow && client.x >= 0 &&
                                 client.y >= 0 && client.x < drawWidth && client.y < drawHeight;
             if (inside != mPointerInWindow) {
+                if (mRecordingDemo && !mShutDown)
+                    RecordDemoCommand(inside ? DemoCommand::MouseEnter : DemoCommand::MouseLeave);
                 if (!inside) {
                     int x = client.x;
                     int y = client.y;
@@ -380,6 +386,8 @@ void VornAppBase::DeliverMessage(const Message& m)
     mLastInputTick = mLastTimerTick;
     WidgetsPointerMotion(x, y);
     if (!mPointerInWindow) {
+        if (mRecordingDemo && !mShutDown)
+            RecordDemoCommand(DemoCommand::MouseEnter);
         mPointerInWindow = true;
         EnforceCursor();
     }

@@ -269,10 +269,10 @@ void VornAppBase::Init()
     mRandomSeed = Now();
     SeedRandom(mRandomSeed);
 
-    if (mPlayingDemo && !LoadDemoFile()) {
+    std::string demoError;
+    if (mPlayingDemo && !LoadDemoFile(demoError)) {
         mPlayingDemo = false;
-        const std::string text = "Demo file not found: " + mDemoFileName;
-        mHost->ShowMessageBoxNarrow(0, text, "Error", Plat::MB_ICONERROR);
+        ShowErrorBoxNarrow(demoError);
         RestoreAndExit(0);
     }
     std::srand(Now());
@@ -300,6 +300,8 @@ void VornAppBase::Init()
     }
 
     MakeWindow();
+    if (mPlayingDemo)
+        ReadDemoScreenMode();
 
     SoundApplyVolumes();
     SetSfxVolume(mSfxVolume);

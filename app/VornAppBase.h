@@ -13,6 +13,7 @@
 #include "app/AppDisplay.h"
 #include "app/AspectFraction.h"
 #include "app/Buffer.h"
+#include "app/DemoFile.h"
 #include "app/SharedImageHandle.h"
 #include "graphics/ImageServices.h"
 #include "platform/Host.h"
@@ -230,6 +231,33 @@ public:
     // apart from the user's mute (which alone is saved).
     virtual void Mute(bool autoMute = false);
     virtual void Unmute(bool autoMute = false);
+    // Playback's sound key: music and sound effects each go to 0, or back to
+    // the level they had before.
+    void ToggleDemoSound();
+
+    // ------------------------------------------------------------ demo stream
+    // Starts an event at the current update count (fillers bridge gaps of
+    // more than 15 updates); the writer then adds class, kind and payload.
+    void RecordFrameDelta();
+    // Reads the next header when none is pending; true when the pending
+    // event is due at the current update count. A reader that consumes the
+    // event sets mDemoHeaderPending again. An event cut off by the end of the
+    // stream ends the stream instead.
+    bool ReadEventHeader();
+    // The value comes from the stream during playback and is recorded while
+    // recording; live runs keep it as it is.
+    void SyncDemoBuffer(Buffer& buffer);
+    void SyncDemoString(std::string& text);
+    // Works on the one application (nothing happens without one).
+    static void SyncDemoBool(bool& flag);
+    // Reads the demo file named by mDemoFileName; false with the text to show.
+    bool LoadDemoFile(std::string& error);
+    // Writes the demo file when recording; a failure is reported.
+    void SaveDemoFile();
+    // Whether a file opens for reading (archives first), synchronised.
+    bool FileExistsSynced(std::string_view name);
+    // The clipboard's text, synchronised (empty when there is none).
+    std::string GetClipboardText();
 
     // ------------------------------------------------------- application services
     // AppServices.cpp. Sound: nothing is played and the mixer level reads 0
@@ -481,6 +509,21 @@ public:
     std::string mDemoBaseName = "vornapp";
     std::string mDemoFileName = "vornapp.dmo";
     Buffer mDemoBuffer;
+    int mDemoLength = 0;
+    // Recording: update count of the last event written. Playback: the
+    // update count at which the pending event is due.
+    int mLastDemoEventUpdate = 0;
+    bool mDemoHeaderPending = true;
+    bool mDemoShortMouse = false;
+    int mDemoEventKind = 0;
+    // The pointer as the stream knows it (the cursor thread reads it).
+    std::atomic<int> mDemoPointerX{0};
+    std::atomic<int> mDemoPointerY{0};
+    bool mLoadingDoneSeen = false;
+    std::vector<DemoMarker> mDemoMarkers;
+    // The levels the sound key put to 0.
+    double mDemoMutedMusicVolume = 0;
+    double mDemoMutedSfxVolume = 0;
 
 protected:
     // The display for the first MakeWindow; the base makes a MemoryDisplay.
@@ -499,9 +542,24 @@ protected:
     virtual void DisplaySetUpFailed(const std::u16string& text);
 
     // Demo stream (playback and recording live in the demo files' code).
+    // Dispatches the events due at the current update count.
     void PlayDemoEvents();
-    bool LoadDemoFile();
-    void SaveDemoFile();
+    // Records a queued message as it is taken out of the queue.
+    void RecordDemoMessage(const Plat::Message& m);
+    // An event without payload (Close, MouseEnter, MouseLeave, ...).
+    void RecordDemoCommand(DemoCommand command);
+    void RecordDemoScreenMode();
+    // Init during playback: the ScreenMode event after window creation.
+    void ReadDemoScreenMode();
+    // The playback keys (characters typed while playing).
+    void DemoPlaybackKey(char16_t c);
+    // Playback of a one-bit answer, and its recording.
+    bool PlayDemoFlag(DemoCommand command);
+    void RecordDemoFlag(DemoCommand command, bool flag);
+    // Takes the payload of the pending event as the given kind; false (and
+    // the stream ended) when the stream does not hold it.
+    bool TakeDemoPayload(bool shortMouse, int kind, DemoEvent& event);
+    void DispatchDemoEvent(const DemoEvent& event);
 
     // Hand-overs to the widget manager, music and sound (AppSubsystemSeams.cpp).
     void WidgetsSetPointerMapping(int x, int y, int w, int h);

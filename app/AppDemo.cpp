@@ -1,0 +1,476 @@
+// The demo stream: recording of input and of every answer from the outside
+// world, playback of both, the demo file, and the playback keys.
+//
+// Everything here runs on the main thread. During playback the stream's
+// events are handed to the widgets at the update count at which they were
+// recorded; the synchronised operations take their answers from it.
+#include "app/DemoFile.h"
+#include "app/MersenneRandom.h"
+#include "app/VornAppBase.h"
+#include "platform/KeyMap.h"
+#include "resources/PakAccess.h"
+
+#include <cstdlib>
+
+namespace Vorn {
+
+using namespace Plat;
+
+namespace {
+
+bool IsMouseMessage(uint32_t message)
+{
+    return message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------- stream core
+
+void VornAppBase::RecordFrameDelta()
+{
+    const int now = mUpdateCount;
+    while (now - mLastDemoEventUpdate > kDemoMaxDelta) {
+        mDemoBuffer.WriteBits(kDemoMaxDelta, 4);
+        WriteDemoCommand(mDemoBuffer, DemoCommand::Filler);
+        mLastDemoEventUpdate += kDemoMaxDelta;
+    }
+    mDemoBuffer.WriteBits(static_cast<uint32_t>(now - mLastDemoEventUpdate), 4);
+    mLastDemoEventUpdate = now;
+}
+
+bool VornAppBase::ReadEventHeader()
+{
+    if (mDemoHeaderPending) {
+        DemoHeader header;
+        DemoEvent payload;
+        bool whole = DecodeDemoHeader(mDemoBuffer, header);
+        if (whole) {
+            // The payload must be there too; it is read by whoever takes the
+            // event, so only look.
+            const int payloadStart = mDemoBuffer.ReadBitPosition();
+            whole = DecodeDemoPayload(mDemoBuffer, header.shortMouse, header.kind, payload);
+            mDemoBuffer.SetReadBitPosition(payloadStart);
+        }
+        if (!whole) {
+            // The zero bits that fill the last byte, or a damaged file: the
+            // stream is over, no phantom event is made up from them.
+            mDemoBuffer.SetReadBitPosition(mDemoBuffer.BitSize());
+            return false;
+        }
+        mLastDemoEventUpdate += header.delta;
+        mDemoShortMouse = header.shortMouse;
+        mDemoEventKind = header.kind;
+        mDemoHeaderPending = false;
+    }
+    return mLastDemoEventUpdate == mUpdateCount;
+}
+
+bool VornAppBase::TakeDemoPayload(bool shortMouse, int kind, DemoEvent& event)
+{
+    if (DecodeDemoPayload(mDemoBuffer, shortMouse, kind, event))
+        return true;
+    mDemoBuffer.SetReadBitPosition(mDemoBuffer.BitSize());
+    return false;
+}
+
+void VornAppBase::RecordDemoCommand(DemoCommand command)
+{
+    RecordFrameDelta();
+    WriteDemoCommand(mDemoBuffer, command);
+}
+
+bool VornAppBase::PlayDemoFlag(DemoCommand command)
+{
+    ReadEventHeader();
+    mDemoHeaderPending = true;
+    DemoEvent event;
+    return TakeDemoPayload(false, static_cast<int>(command), event) && event.flag;
+}
+
+void VornAppBase::RecordDemoFlag(DemoCommand command, bool flag)
+{
+    RecordDemoCommand(command);
+    mDemoBuffer.WriteBits(flag ? 1 : 0, 1);
+}
+
+// ------------------------------------------------------ synchronised values
+
+void VornAppBase::SyncDemoBuffer(Buffer& buffer)
+{
+    if (mPlayingDemo) {
+        if (mDemoStreamEnded)
+            return;
+        ReadEventHeader();
+        mDemoHeaderPending = true;
+        DemoEvent event;
+        buffer.Clear();
+        if (TakeDemoPayload(false, static_cast<int>(DemoCommand::SyncData), event))
+            buffer.WriteBytes(event.bytes.data(), static_cast<int>(event.bytes.size()));
+        buffer.RewindRead();
+    } else if (mRecordingDemo) {
+        RecordDemoCommand(DemoCommand::SyncData);
+        const int length = buffer.ByteLength();
+        mDemoBuffer.WriteLong(static_cast<uint32_t>(length));
+        if (length > 0)
+            mDemoBuffer.WriteBytes(buffer.DataPointer(), length);
+    }
+}
+
+void VornAppBase::SyncDemoString(std::string& text)
+{
+    // A live run keeps the value whole (the stream's strings stop at 32767
+    // bytes).
+    if (!mPlayingDemo && !mRecordingDemo)
+        return;
+    Buffer buffer;
+    buffer.WriteString(text);
+    SyncDemoBuffer(buffer);
+    text = buffer.ReadString();
+}
+
+void VornAppBase::SyncDemoBool(bool& flag)
+{
+    VornAppBase* app = GetVornApp();
+    if (!app)
+        return;
+    Buffer buffer;
+    buffer.WriteBoolean(flag);
+    app->SyncDemoBuffer(buffer);
+    flag = buffer.ReadBoolean();
+}
+
+bool VornAppBase::FileExistsSynced(std::string_view name)
+{
+    // Once the stream has ended the answer is the real one: a fixed "yes"
+    // would send the program after files that are not there.
+    if (mPlayingDemo && !mDemoStreamEnded)
+        return PlayDemoFlag(DemoCommand::FileExists);
+    PakFileHandle* file = PakOpenFile(name, "rb");
+    const bool exists = file != nullptr;
+    if (file)
+        PakCloseFile(file);
+    if (mRecordingDemo)
+        RecordDemoFlag(DemoCommand::FileExists, exists);
+    return exists;
+}
+
+std::string VornAppBase::GetClipboardText()
+{
+    std::string text;
+    if (!mPlayingDemo && mHost)
+        text = mHost->GetClipboardText();
+    SyncDemoString(text);
+    return text;
+}
+
+// ---------------------------------------------------------------- recording
+
+void VornAppBase::RecordDemoMessage(const Message& m)
+{
+    switch (m.message) {
+    case WM_ACTIVATEAPP:
+        if (m.window == mMainWindow)
+            RecordDemoFlag(DemoCommand::ActiveChange, m.wParam != 0);
+        return;
+    case WM_SIZE:
+        // Only the main window's sizes are acted on, so only they are played.
+        if (m.window == mMainWindow) {
+            RecordDemoCommand(DemoCommand::MinimizeChange);
+            mDemoBuffer.WriteBoolean(m.wParam == SIZE_MINIMIZED);
+        }
+        return;
+    case WM_CLOSE:
+        if (m.window == mMainWindow || m.window == mInvisWindow)
+            RecordDemoCommand(DemoCommand::Close);
+        return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        // Alt+Enter switches the screen mode and never reaches the widgets;
+        // played back as a key it would.
+        if (m.message == WM_SYSKEYDOWN && (m.wParam & 0xFF) == VK_RETURN && !mForceFullScreen &&
+            !mColourDepthRetried)
+            return;
+        const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        RecordDemoCommand(down ? DemoCommand::KeyDown : DemoCommand::KeyUp);
+        mDemoBuffer.WriteByte(static_cast<uint8_t>(m.wParam));
+        return;
+    }
+    case WM_CHAR:
+        RecordDemoCommand(DemoCommand::KeyChar);
+        mDemoBuffer.WriteBits(1, 1);
+        mDemoBuffer.WriteBits(static_cast<uint32_t>(m.wParam & 0xFFFF), 16);
+        return;
+    case WM_MOUSEWHEEL:
+        RecordDemoCommand(DemoCommand::MouseWheel);
+        mDemoBuffer.WriteByte(static_cast<uint8_t>(WheelDeltaFromWParam(m.wParam) / WHEEL_DELTA));
+        return;
+    default:
+        break;
+    }
+    if (!IsMouseMessage(m.message))
+        return;
+
+    const int x = LParamX(m.lParam);
+    const int y = LParamY(m.lParam);
+    const int dx = x - mDemoPointerX;
+    const int dy = y - mDemoPointerY;
+    if (std::abs(dx) >= 32 || std::abs(dy) >= 32) {
+        RecordDemoCommand(DemoCommand::MouseMove);
+        mDemoBuffer.WriteBits(static_cast<uint32_t>(x), 12);
+        mDemoBuffer.WriteBits(static_cast<uint32_t>(y), 12);
+    } else if (dx != 0 || dy != 0) {
+        RecordFrameDelta();
+        WriteDemoShortMouse(mDemoBuffer, kDemoShortMove);
+        mDemoBuffer.WriteBits(static_cast<uint32_t>(dx), 6);
+        mDemoBuffer.WriteBits(static_cast<uint32_t>(dy), 6);
+    }
+    int button = 0;
+    bool down = true;
+    switch (m.message) {
+    case WM_LBUTTONDOWN: button = 1; break;
+    case WM_LBUTTONUP: button = 1; down = false; break;
+    case WM_LBUTTONDBLCLK: button = 2; break;
+    case WM_RBUTTONDOWN: button = -1; break;
+    case WM_RBUTTONUP: button = -1; down = false; break;
+    case WM_RBUTTONDBLCLK: button = -2; break;
+    case WM_MBUTTONDOWN: button = 3; break;
+    case WM_MBUTTONUP: button = 3; down = false; break;
+    default: break;
+    }
+    if (button != 0) {
+        RecordFrameDelta();
+        WriteDemoShortMouse(mDemoBuffer, kDemoShortButton);
+        mDemoBuffer.WriteBits(down ? 1 : 0, 1);
+        mDemoBuffer.WriteBits(static_cast<uint32_t>(button), 3);
+    }
+    mDemoPointerX = x;
+    mDemoPointerY = y;
+}
+
+void VornAppBase::RecordDemoScreenMode()
+{
+    RecordDemoCommand(DemoCommand::ScreenMode);
+    mDemoBuffer.WriteBoolean(mWantWindowed);
+    mDemoBuffer.WriteByte(static_cast<uint8_t>(mRefreshRate & 0xFF));
+}
+
+void VornAppBase::ReadDemoScreenMode()
+{
+    // Taken as the ScreenMode event whatever its kind says, as the recorder
+    // wrote it right after the first display set-up.
+    ReadEventHeader();
+    mDemoHeaderPending = true;
+    DemoEvent event;
+    if (!TakeDemoPayload(false, static_cast<int>(DemoCommand::ScreenMode), event))
+        return;
+    mWantWindowed = event.flag;
+    mRefreshRate = event.code;
+}
+
+// ----------------------------------------------------------------- playback
+
+void VornAppBase::PlayDemoEvents()
+{
+    if (!mPlayingDemo || mShutDown)
+        return;
+    while (!mShutDown) {
+        // A header already read stays due even when its event is the last
+        // thing in the stream.
+        if (mUpdateCount != mLastDemoEventUpdate || (mDemoHeaderPending && mDemoBuffer.AtEnd()))
+            break;
+        if (!ReadEventHeader())
+            continue;
+        mDemoHeaderPending = true;
+        DemoEvent event;
+        if (!TakeDemoPayload(mDemoShortMouse, mDemoEventKind, event))
+            break;
+        DispatchDemoEvent(event);
+    }
+}
+
+void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
+{
+    // Positions go through the same mapping as the live path's.
+    auto motion = [this] {
+        int x = mDemoPointerX;
+        int y = mDemoPointerY;
+        WidgetsMapPointer(x, y);
+        WidgetsPointerMotion(x, y);
+    };
+    if (e.shortMouse) {
+        if (e.kind == kDemoShortMove) {
+            mDemoPointerX += e.x;
+            mDemoPointerY += e.y;
+            motion();
+        } else {
+            // The live path hands every mouse message on as a motion first
+            // (a held button makes that a drag even where the pointer did
+            // not move); the widgets must see the same here.
+            motion();
+            int x = mDemoPointerX;
+            int y = mDemoPointerY;
+            WidgetsMapPointer(x, y);
+            if (e.flag)
+                WidgetsPointerDown(x, y, e.code);
+            else
+                WidgetsPointerUp(x, y, e.code);
+        }
+        return;
+    }
+    switch (static_cast<DemoCommand>(e.kind)) {
+    case DemoCommand::MouseMove:
+        mDemoPointerX = e.x;
+        mDemoPointerY = e.y;
+        motion();
+        break;
+    case DemoCommand::ActiveChange:
+        mActive = e.flag;
+        UpdateActiveState();
+        if (mActive && !mWantWindowed)
+            WidgetsInvalidateAll();
+        break;
+    case DemoCommand::MinimizeChange:
+        // As the live path handles the main window's WM_SIZE.
+        if (!mShutDown && e.flag != mMinimised) {
+            mMinimised = e.flag;
+            if (mMinimised) {
+                if (mMuteWhenInactive)
+                    Mute(true);
+            } else {
+                if (mMuteWhenInactive)
+                    Unmute(true);
+                WidgetsInvalidateAll();
+            }
+        }
+        UpdateActiveState();
+        break;
+    case DemoCommand::KeyDown: WidgetsKeyPressed(e.code); break;
+    case DemoCommand::KeyUp: WidgetsKeyReleased(e.code); break;
+    case DemoCommand::KeyChar: WidgetsCharTyped(e.character); break;
+    case DemoCommand::Close:
+        // The recorded close went through AllowClose; asking again in the
+        // same state gives the same answer, and a refused close (a question
+        // to the user, say) must not end the playback.
+        if (AllowClose())
+            Shutdown();
+        break;
+    case DemoCommand::MouseEnter:
+        mPointerInWindow = true;
+        EnforceCursor();
+        break;
+    case DemoCommand::MouseLeave:
+        WidgetsPointerExit();
+        mPointerInWindow = false;
+        EnforceCursor();
+        break;
+    case DemoCommand::LoadingDone: mLoadingDoneSeen = true; break;
+    case DemoCommand::MouseWheel: WidgetsWheelTurn(e.code); break;
+    case DemoCommand::ScreenMode:
+        mWantWindowed = e.flag;
+        mRefreshRate = e.code;
+        break;
+    default:
+        // Fillers, and synchronised answers nobody asked for at this point.
+        break;
+    }
+}
+
+void VornAppBase::DemoPlaybackKey(char16_t c)
+{
+    const int secondsBeforeEnd = [c] {
+        switch (c) {
+        case u'4': return 120;
+        case u'5': return 90;
+        case u'6': return 60;
+        case u'7': return 30;
+        case u'8': return 10;
+        case u'9': return 5;
+        default: return 0;
+        }
+    }();
+    if (secondsBeforeEnd > 0) {
+        mJumpTarget = mDemoLength - secondsBeforeEnd * 1000 / mFrameTime;
+        return;
+    }
+    switch (c) {
+    case u'+': mSpeedFactor *= 1.5; break;
+    case u'-': mSpeedFactor /= 1.5; break;
+    case u'=': mSpeedFactor = 1.0; break;
+    case u'0': mJumpTarget = mDemoLength; break;
+    case u'm':
+    case u'M': mFastForward = true; break;
+    case u'n':
+    case u'N':
+        mJumpTarget = mUpdateCount + 1;
+        mJumpRedraw = true;
+        break;
+    case u'p':
+    case u'P':
+        mPaused = !mPaused;
+        ResetFrameTimer();
+        break;
+    case u's':
+    case u'S': ToggleDemoSound(); break;
+    default:
+        // 'J' and 'L' (jump dialog, marker list) need system dialogs this
+        // platform does not have.
+        break;
+    }
+}
+
+void VornAppBase::ToggleDemoSound()
+{
+    const double music = GetMusicVolume();
+    if (music != 0) {
+        mDemoMutedMusicVolume = music;
+        SetMusicVolume(0);
+    } else {
+        SetMusicVolume(mDemoMutedMusicVolume);
+    }
+    const double sfx = GetSfxVolume();
+    if (sfx != 0) {
+        mDemoMutedSfxVolume = sfx;
+        SetSfxVolume(0);
+    } else {
+        SetSfxVolume(mDemoMutedSfxVolume);
+    }
+}
+
+// --------------------------------------------------------------------- file
+
+bool VornAppBase::LoadDemoFile(std::string& error)
+{
+    DemoFileContents contents;
+    if (!ReadDemoFile(mDemoFileName, &mProductVersion, contents, error))
+        return false;
+    mRandomSeed = contents.seed;
+    SeedRandom(mRandomSeed);
+    mDemoMarkers = std::move(contents.markers);
+    mDemoLength = contents.length;
+    mDemoBuffer.Clear();
+    mDemoBuffer.SetData(contents.stream.data(), static_cast<int>(contents.stream.size()));
+    mDemoBuffer.RewindRead();
+    mLastDemoEventUpdate = 0;
+    mDemoHeaderPending = true;
+    return true;
+}
+
+void VornAppBase::SaveDemoFile()
+{
+    if (!mRecordingDemo)
+        return;
+    const std::vector<uint8_t> image =
+        BuildDemoFile(mRandomSeed, mProductVersion, mDemoMarkers, mUpdateCount, mDemoBuffer);
+    std::string error;
+    if (WriteDemoFile(mDemoFileName, image, error))
+        return;
+    const std::string text = "The demo could not be saved: " + error;
+    DebugOutput(text + "\r\n");
+    if (mHost)
+        mHost->ShowMessageBoxNarrow(0, text, "FATAL ERROR", MB_ICONERROR);
+}
+
+}  // namespace Vorn
