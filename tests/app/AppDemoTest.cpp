@@ -719,3 +719,26 @@ TEST(AppDemoRoundTripTest, PlaybackShowsTheWidgetsWhatTheRecordingDid)
 }
 
 }  // namespace
+
+// A demo whose LoadingDone never comes stands still before its first update;
+// the loop must go on taking real messages meanwhile, so that the window's
+// close button still ends the run.
+TEST(AppDemoRoundTripTest, AStandingPlaybackStillTakesARealClose)
+{
+    DemoFixture f;
+    Buffer stream;
+    stream.WriteBits(0, 4);
+    WriteDemoCommand(stream, DemoCommand::ScreenMode);
+    stream.WriteBoolean(true);
+    stream.WriteByte(100);
+    std::string error;
+    const std::string path = f.home.Sub("standing.dmo");
+    ASSERT_TRUE(WriteDemoFile(path, BuildDemoFile(1, f.app->mProductVersion, {}, 50, stream), error)) << error;
+    f.app->play = true;
+    f.app->demoFile = path;
+    f.app->Init();
+    f.host->Script(AtTick(f.clock.TickCount() + 500), ScriptedInput::Of(ScriptedInput::Kind::Close));
+    ASSERT_TRUE(RunToEnd(f));
+    EXPECT_EQ(f.app->GetUpdateCount(), 0);
+    EXPECT_TRUE(f.app->IsShutDown());
+}
