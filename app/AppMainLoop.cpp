@@ -502,7 +502,9 @@ void VornAppBase::CursorThreadMain()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (mShutDown || !display || !mHost || mDrawCount == 0)
             continue;
-        const Plat::Point p = mHost->GetCursorClientPos();
+        // A played demo shows the recorded pointer, not the real one.
+        const Plat::Point p = mPlayingDemo ? Plat::Point{mDemoPointerX.load(), mDemoPointerY.load()}
+                                           : mHost->GetCursorClientPos();
         if (p.x == display->mCursorX && p.y == display->mCursorY)
             continue;
         // Move the cursor at once only when the loop has not presented for

@@ -300,6 +300,26 @@ TEST(AppMainLoopTest, CursorThreadMovesTheCursorOnlyWhenNoFrameIsComing)
     EXPECT_FALSE(f.app->mCursorThreadRunning);
 }
 
+TEST(AppMainLoopTest, CursorThreadShowsTheDemoPointerDuringPlayback)
+{
+    HeadlessAppFixture f;
+    f.app->Init();
+    MemoryDisplay* display = f.app->Display();
+    f.app->mDrawCount = 1;
+    f.app->mNextDrawTime = Plat::GetClock().TickCount() - 100;
+    f.app->mPlayingDemo = true;
+    f.app->mDemoPointerX = 70;
+    f.app->mDemoPointerY = 80;
+    f.host->Inject(Plat::ScriptedInput::Move(5, 5));  // the real pointer is ignored
+    f.app->StartCursorThread();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (display->mCursorMoves == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    f.app->Shutdown();
+    EXPECT_EQ(display->mCursorX, 70);
+    EXPECT_EQ(display->mCursorY, 80);
+}
+
 std::atomic<int> gSeenWidth{0};
 std::atomic<bool> gLoaderEntered{false};
 
