@@ -333,19 +333,7 @@ void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
             WidgetsInvalidateAll();
         break;
     case DemoCommand::MinimizeChange:
-        // As the live path handles the main window's WM_SIZE.
-        if (!mShutDown && e.flag != mMinimised) {
-            mMinimised = e.flag;
-            if (mMinimised) {
-                if (mMuteWhenInactive)
-                    Mute(true);
-            } else {
-                if (mMuteWhenInactive)
-                    Unmute(true);
-                WidgetsInvalidateAll();
-            }
-        }
-        UpdateActiveState();
+        ApplyMinimised(e.flag);  // as the live path handles WM_SIZE
         break;
     case DemoCommand::KeyDown: WidgetsKeyPressed(e.code); break;
     case DemoCommand::KeyUp: WidgetsKeyReleased(e.code); break;

@@ -316,19 +316,7 @@ void VornAppBase::DeliverMessage(const Message& m)
         return;
     case WM_SIZE:
         if (m.window == mMainWindow && !mShutDown) {
-            const bool minimised = m.wParam == SIZE_MINIMIZED;
-            if (minimised != mMinimised) {
-                mMinimised = minimised;
-                if (minimised) {
-                    if (mMuteWhenInactive)
-                        Mute(true);
-                } else {
-                    if (mMuteWhenInactive)
-                        Unmute(true);
-                    WidgetsInvalidateAll();
-                }
-            }
-            UpdateActiveState();
+            ApplyMinimised(m.wParam == SIZE_MINIMIZED);
             if (m.wParam == SIZE_MAXIMIZED)
                 SetWindowed(false);
         }
@@ -407,6 +395,24 @@ void VornAppBase::DeliverMessage(const Message& m)
     case WM_MBUTTONUP: release(4); WidgetsPointerUp(x, y, 3); break;
     default: break;
     }
+}
+
+// The main window was minimised or restored (live, or played from a demo):
+// sound follows when it should, and a restored window is drawn whole.
+void VornAppBase::ApplyMinimised(bool minimised)
+{
+    if (!mShutDown && minimised != mMinimised) {
+        mMinimised = minimised;
+        if (minimised) {
+            if (mMuteWhenInactive)
+                Mute(true);
+        } else {
+            if (mMuteWhenInactive)
+                Unmute(true);
+            WidgetsInvalidateAll();
+        }
+    }
+    UpdateActiveState();
 }
 
 void VornAppBase::UpdateActiveState()

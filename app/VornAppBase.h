@@ -609,6 +609,7 @@ private:
     void LoadingThreadMain();
     void CursorThreadMain();
     void DeliverMessage(const Plat::Message& m);
+    void ApplyMinimised(bool minimised);
     void RegisterWindowProc();
     bool SmoothTight() const;
     void SmoothWatch();
