@@ -57,6 +57,9 @@ public:
         app->SetSettingsPath(home.Sub("settings.ini"));
         dataFolder = home.Sub("appdata/");
         AssignAppDataFolder(dataFolder);
+        // Init would make the default name absolute; a test that records
+        // without Init must not write into the process's working folder.
+        app->mDemoFileName = dataFolder + "vornapp.dmo";
     }
     ~CmdFixture() { Plat::SetCommandLine(0, nullptr); }
 
