@@ -43,28 +43,6 @@ int ClampToInt(std::int64_t v)
     return static_cast<int>(v);
 }
 
-// Intersection computed in 64 bits: translated rectangles near the int range
-// must not wrap into the clip. Negative sizes give the empty rectangle.
-Rect Intersect(const Rect& a, const Rect& b)
-{
-    if (a.width < 0 || a.height < 0 || b.width < 0 || b.height < 0)
-        return Rect();
-    std::int64_t x = std::max<std::int64_t>(a.x, b.x);
-    std::int64_t y = std::max<std::int64_t>(a.y, b.y);
-    std::int64_t right = std::min<std::int64_t>(std::int64_t{a.x} + a.width, std::int64_t{b.x} + b.width);
-    std::int64_t bottom = std::min<std::int64_t>(std::int64_t{a.y} + a.height, std::int64_t{b.y} + b.height);
-    if (right < x || bottom < y)
-        return Rect();
-    return Rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(right - x), static_cast<int>(bottom - y));
-}
-
-bool Contains(const Rect& outer, const Rect& r)
-{
-    return r.width >= 0 && r.height >= 0 && r.x >= outer.x && r.y >= outer.y &&
-           std::int64_t{r.x} + r.width <= std::int64_t{outer.x} + outer.width &&
-           std::int64_t{r.y} + r.height <= std::int64_t{outer.y} + outer.height;
-}
-
 // A source rectangle inside the image. Only the right and bottom edges need
 // checking for well-formed callers; a negative origin or size would read
 // outside the pixels, so those are refused too.
@@ -133,13 +111,13 @@ void Graphics::Translate(int dx, int dy)
 
 void Graphics::SetClipRect(int x, int y, int w, int h)
 {
-    clip = Intersect(Rect(TranslatedX(x), TranslatedY(y), w, h),
-                     Rect(0, 0, destination->mWidth, destination->mHeight));
+    clip = Rect::Intersection(Rect(TranslatedX(x), TranslatedY(y), w, h),
+                              Rect(0, 0, destination->mWidth, destination->mHeight));
 }
 
 void Graphics::NarrowClipRect(int x, int y, int w, int h)
 {
-    clip = Intersect(Rect(TranslatedX(x), TranslatedY(y), w, h), clip);
+    clip = Rect::Intersection(Rect(TranslatedX(x), TranslatedY(y), w, h), clip);
 }
 
 // --- Shapes
@@ -148,7 +126,7 @@ void Graphics::FillRect(int x, int y, int w, int h)
 {
     if (color.alpha == 0)
         return;
-    Rect r = Intersect(Rect(TranslatedX(x), TranslatedY(y), w, h), clip);
+    Rect r = Rect::Intersection(Rect(TranslatedX(x), TranslatedY(y), w, h), clip);
     // An empty intersection has nothing to fill.
     if (r.width <= 0 || r.height <= 0)
         return;
@@ -164,7 +142,7 @@ void Graphics::OutlineRect(int x, int y, int w, int h)
     const int tx = TranslatedX(x);
     const int ty = TranslatedY(y);
     if (w < std::numeric_limits<int>::max() && h < std::numeric_limits<int>::max() &&
-        Contains(clip, Rect(tx, ty, w + 1, h + 1))) {
+        clip.Contains(Rect(tx, ty, w + 1, h + 1))) {
         destination->OutlineRect(Rect(tx, ty, w, h), color, drawMode);
         return;
     }
@@ -244,7 +222,7 @@ void Graphics::DrawImage(Image* image, int x, int y)
     }
     const int tx = TranslatedX(x);
     const int ty = TranslatedY(y);
-    Rect r = Intersect(Rect(tx, ty, image->mWidth, image->mHeight), clip);
+    Rect r = Rect::Intersection(Rect(tx, ty, image->mWidth, image->mHeight), clip);
     if (r.width >= 1 && r.height >= 1)
         destination->Blit(image, r.x, r.y, Rect(r.x - tx, r.y - ty, r.width, r.height), ImageColor(), drawMode);
 }
@@ -263,7 +241,7 @@ void Graphics::DrawImagePart(Image* image, int x, int y, const Rect& srcRect)
         destination->BlitStretched(image, Rect(dx, dy, dw, dh), srcRect, clip, ImageColor(), drawMode, fastStretch);
         return;
     }
-    Rect r = Intersect(Rect(tx, ty, srcRect.width, srcRect.height), clip);
+    Rect r = Rect::Intersection(Rect(tx, ty, srcRect.width, srcRect.height), clip);
     if (r.width >= 1 && r.height >= 1)
         destination->Blit(image, r.x, r.y,
                           Rect(srcRect.x + (r.x - tx), srcRect.y + (r.y - ty), r.width, r.height), ImageColor(),
@@ -276,7 +254,7 @@ void Graphics::DrawImageMirrored(Image* image, int x, int y, const Rect& srcRect
         return;
     const int tx = TranslatedX(x);
     const int ty = TranslatedY(y);
-    Rect r = Intersect(Rect(tx, ty, srcRect.width, srcRect.height), clip);
+    Rect r = Rect::Intersection(Rect(tx, ty, srcRect.width, srcRect.height), clip);
     if (r.width < 1 || r.height < 1)
         return;
     // What the clip cuts on the right comes off the source's left, and the reverse.

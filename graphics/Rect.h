@@ -1,6 +1,7 @@
 #pragma once
 // Integer and double rectangles: position and size.
 #include <algorithm>
+#include <cstdint>
 
 namespace Vorn {
 
@@ -14,18 +15,17 @@ struct Rect {
     constexpr Rect(int x_, int y_, int w, int h) : x(x_), y(y_), width(w), height(h) {}
 
     // A zero width or height still counts as an overlap and keeps its position;
-    // a negative one gives the all-zero rectangle.
+    // a negative one gives the all-zero rectangle. Edges are summed in 64 bits,
+    // so rectangles reaching past the int range cannot wrap into an overlap.
     static constexpr Rect Intersection(const Rect& a, const Rect& b)
     {
-        int ix = std::max(a.x, b.x);
-        int right = std::min(a.x + a.width, b.x + b.width);
-        int iy = std::max(a.y, b.y);
-        int bottom = std::min(a.y + a.height, b.y + b.height);
-        int w = right - ix;
-        int h = bottom - iy;
+        const int ix = std::max(a.x, b.x);
+        const int iy = std::max(a.y, b.y);
+        const std::int64_t w = std::min(Right(a), Right(b)) - ix;
+        const std::int64_t h = std::min(Bottom(a), Bottom(b)) - iy;
         if (w < 0 || h < 0)
             return Rect();
-        return Rect(ix, iy, w, h);
+        return Rect(ix, iy, static_cast<int>(w), static_cast<int>(h));
     }
     constexpr Rect Intersect(const Rect& other) const { return Intersection(*this, other); }
 
@@ -36,11 +36,15 @@ struct Rect {
     // True when r lies wholly inside this rectangle (an empty r at an inside corner counts).
     constexpr bool Contains(const Rect& r) const
     {
-        return r.width >= 0 && r.height >= 0 && r.x >= x && r.y >= y && r.x + r.width <= x + width &&
-               r.y + r.height <= y + height;
+        return r.width >= 0 && r.height >= 0 && r.x >= x && r.y >= y && Right(r) <= Right(*this) &&
+               Bottom(r) <= Bottom(*this);
     }
 
     constexpr bool operator==(const Rect&) const = default;
+
+private:
+    static constexpr std::int64_t Right(const Rect& r) { return std::int64_t{r.x} + r.width; }
+    static constexpr std::int64_t Bottom(const Rect& r) { return std::int64_t{r.y} + r.height; }
 };
 
 struct DoubleRect {

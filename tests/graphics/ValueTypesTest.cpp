@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -37,6 +38,10 @@ TEST(RectTest, IntersectionTable)
         {{0, 0, 10, 10}, {2, 3, 4, 5}, {2, 3, 4, 5}},
         {{-5, -5, 10, 10}, {0, 0, 10, 10}, {0, 0, 5, 5}},
         {{0, 0, 10, 10}, {0, 12, 3, 3}, {0, 0, 0, 0}},
+        // Edges past the int range neither wrap into an overlap nor out of one.
+        {{INT_MAX - 5, 0, INT_MAX, 10}, {0, 0, 10, 10}, {0, 0, 0, 0}},
+        {{INT_MAX - 5, 0, INT_MAX, 10}, {INT_MAX - 10, 2, 8, 3}, {INT_MAX - 5, 2, 3, 3}},
+        {{10, 0, INT_MAX, 10}, {20, 1, 5, 5}, {20, 1, 5, 5}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Rect::Intersection(c.a, c.b), c.expected);
@@ -46,6 +51,11 @@ TEST(RectTest, IntersectionTable)
     EXPECT_EQ(DoubleRect::Intersection({0, 0, 1, 1}, {2, 0, 1, 1}), DoubleRect());
     EXPECT_TRUE(Rect(0, 0, 4, 4).Contains(3, 3));
     EXPECT_FALSE(Rect(0, 0, 4, 4).Contains(4, 0));
+
+    const Rect wide(INT_MAX - 10, 0, 10, 10);
+    EXPECT_TRUE(wide.Contains(Rect(INT_MAX - 4, 1, 4, 2)));
+    EXPECT_FALSE(wide.Contains(Rect(INT_MAX - 4, 1, INT_MAX, 2)));  // its right edge wraps in 32 bits
+    EXPECT_FALSE(Rect(0, 0, 4, 4).Contains(Rect(1, 1, -1, 2)));
 }
 
 TEST(MatrixTest, BuildersApplyAfterWhatIsThere)
