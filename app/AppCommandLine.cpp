@@ -26,17 +26,6 @@ bool IsSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-// Drive-letter names ("c:..."), names after a drive-less root ("x:\...")
-// and names from the file-system root count as absolute.
-bool IsAbsoluteDemoName(const std::string& name)
-{
-    if (name.size() >= 2 && name[1] == ':')
-        return true;
-    if (name.size() >= 3 && name[2] == '\\')
-        return true;
-    return !name.empty() && name[0] == '/';
-}
-
 // The number of a numbered demo file: the name must be exactly prefix,
 // a decimal number as printf writes it, and ".dmo". -1 otherwise.
 int DemoNumberOf(const std::string& fileName, const std::string& prefix)
@@ -131,9 +120,8 @@ void VornAppBase::ParseCommandLine(const std::string& text)
 
 void VornAppBase::HandleCommandLineParam(const std::string& name, const std::string& value)
 {
-    // Numbered demos live in the data folder: scanned, recorded, played
-    // and deleted there.
-    const std::string folder = AppDataFolder();
+    // Numbered demos live where a demo file of the base name would:
+    // scanned, recorded, played and deleted there.
     if (name == "-play") {
         mPlayingDemo = true;
         mRecordingDemo = false;
@@ -141,24 +129,26 @@ void VornAppBase::HandleCommandLineParam(const std::string& name, const std::str
         int keep = OptionNumber(value);
         if (keep <= 0)
             keep = 5;
-        if (!folder.empty())
+        const std::string base = InAppDataFolder(mDemoBaseName);
+        if (const std::string folder = FolderOfPath(base); !folder.empty())
             Plat::CreateFolders(folder);
-        const int highest = NumberedDemoScan(folder + mDemoBaseName, keep, true);
-        mDemoFileName = folder + mDemoBaseName + FormatString("%d.dmo", highest + 1);
+        const int highest = NumberedDemoScan(base, keep, true);
+        mDemoFileName = base + FormatString("%d.dmo", highest + 1);
         mRecordingDemo = true;
         mPlayingDemo = false;
     } else if (name == "-playnum") {
         const int nth = OptionNumber(value);
         const int back = nth > 1 ? nth - 1 : 0;
-        const int highest = NumberedDemoScan(folder + mDemoBaseName, back, false);
-        mDemoFileName = folder + mDemoBaseName + FormatString("%d.dmo", highest - back);
+        const std::string base = InAppDataFolder(mDemoBaseName);
+        const int highest = NumberedDemoScan(base, back, false);
+        mDemoFileName = base + FormatString("%d.dmo", highest - back);
         mPlayingDemo = true;
         mRecordingDemo = false;
     } else if (name == "-record") {
         mRecordingDemo = true;
         mPlayingDemo = false;
     } else if (name == "-demofile") {
-        mDemoFileName = IsAbsoluteDemoName(value) ? value : folder + value;
+        mDemoFileName = InAppDataFolder(value);
     } else if (name == "-crash") {
         // Left unhandled on purpose: the crash catcher reports it.
         throw std::runtime_error("Crash requested by the command line");

@@ -579,4 +579,10 @@ void AssignAppDataFolder(std::string_view folder) {
     if (!gAppDataFolder.empty() && !IsSeparator(gAppDataFolder.back())) gAppDataFolder.push_back('\\');
 }
 
+std::string InAppDataFolder(std::string_view name) {
+    const bool absolute = (name.size() >= 2 && name[1] == ':') || (name.size() >= 3 && name[2] == '\\') ||
+                          (!name.empty() && name[0] == '/');
+    return absolute ? std::string(name) : AppDataFolder() + std::string(name);
+}
+
 }  // namespace Vorn

@@ -77,6 +77,10 @@ int64_t FileModifiedTime(std::string_view path);
 
 std::string AppDataFolder();
 void AssignAppDataFolder(std::string_view folder);
+// A name that is not absolute goes under the application-data folder. Names
+// whose second character is a colon or whose third is a backslash, and names
+// from the file-system root ('/'), are absolute and come back unchanged.
+std::string InAppDataFolder(std::string_view name);
 
 // ---- System version -----------------------------------------------------
 // There is no Windows here: never a 9x system, always a modern one.

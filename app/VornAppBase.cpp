@@ -247,11 +247,7 @@ void VornAppBase::Init()
     AssignAppDataFolder(Plat::UserDataFolder() + mCompanyName + "/" + mProductName + "/");
 
     // A demo file name that is not absolute goes into the data folder.
-    const std::string& demo = mDemoFileName;
-    const bool absolute = (demo.size() >= 2 && demo[1] == ':') || (demo.size() >= 3 && demo[2] == '\\') ||
-                          (!demo.empty() && demo[0] == '/');
-    if (!absolute)
-        mDemoFileName = AppDataFolder() + demo;
+    mDemoFileName = InAppDataFolder(mDemoFileName);
 
     if (!mCommandLineRead)
         ReadCommandLine();

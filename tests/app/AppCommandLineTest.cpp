@@ -274,6 +274,21 @@ TEST(AppCommandLineTest, WithoutNumberedDemosRecordingStartsAtOne)
     EXPECT_EQ(play.app->mDemoFileName, play.dataFolder + "vornapp-2.dmo");
 }
 
+TEST(AppCommandLineTest, AnAbsoluteBaseNameKeepsNumberedDemosInItsOwnFolder)
+{
+    CmdFixture<> f;
+    const std::string base = f.home.Sub("runs/demo");
+    f.app->mDemoBaseName = base;
+    f.Run({"-recnum=3"});
+    EXPECT_EQ(f.app->mDemoFileName, base + "1.dmo");
+    EXPECT_TRUE(Plat::IsFolder(f.home.Sub("runs")));
+    WriteFile(base + "1.dmo", "d");
+    WriteFile(base + "2.dmo", "d");
+    f.Run({"-playnum=2"});
+    EXPECT_EQ(f.app->mDemoFileName, base + "1.dmo");
+    EXPECT_FALSE(Plat::FileExists(f.dataFolder));
+}
+
 TEST(AppCommandLineTest, OnlyNamesOfExactlyBaseNumberAndExtensionCount)
 {
     CmdFixture<> f;
