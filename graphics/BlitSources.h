@@ -1,6 +1,6 @@
 #pragma once
-// Source readers and the source-rectangle check shared by the stretched and
-// transformed blits of software images.
+// Source readers shared by the stretched and transformed blits of software
+// images.
 #include <cstddef>
 #include <cstdint>
 
@@ -8,14 +8,6 @@
 #include "graphics/Rect.h"
 
 namespace Vorn::BlitSources {
-
-// Inside the image, with no negative position or size; computed in 64 bits so
-// huge values cannot wrap around into a valid-looking rectangle.
-inline bool RectInsideImage(const Rect& r, const Image& image)
-{
-    return r.x >= 0 && r.y >= 0 && r.width >= 0 && r.height >= 0 &&
-           std::int64_t{r.x} + r.width <= image.mWidth && std::int64_t{r.y} + r.height <= image.mHeight;
-}
 
 // 32-bit source pixels, rows `stride` words apart.
 struct DirectSource {

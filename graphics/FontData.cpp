@@ -734,8 +734,6 @@ bool FontData::CmdLayerSetImageMap(const ListDataElement& c)
     if (chars.size() != rects.Size()) return Error(kSizeMismatch);
     if (layer->image == nullptr) return Error(kNoLayerImage);
 
-    const long long imageWidth = layer->image->mWidth;
-    const long long imageHeight = layer->image->mHeight;
     std::vector<std::pair<char16_t, Rect>> found;
     bool bad = false;
     for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -744,12 +742,12 @@ bool FontData::CmdLayerSetImageMap(const ListDataElement& c)
             bad = true;
             continue;
         }
-        // A negative size would pass the edge test and later shrink the
-        // scaled glyph image: it is out of bounds as well.
-        if (r[0] < 0 || r[1] < 0 || r[2] < 0 || r[3] < 0 || r[0] + static_cast<long long>(r[2]) > imageWidth ||
-            r[1] + static_cast<long long>(r[3]) > imageHeight)
+        // A negative size is out of bounds too: it would later shrink the
+        // scaled glyph image.
+        const Rect rect(r[0], r[1], r[2], r[3]);
+        if (!RectInsideImage(rect, *layer->image))
             return Error(kRectOutOfBounds);
-        found.emplace_back(chars[i][0], Rect(r[0], r[1], r[2], r[3]));
+        found.emplace_back(chars[i][0], rect);
     }
     if (bad) return BadParameter();
 

@@ -43,15 +43,6 @@ int ClampToInt(std::int64_t v)
     return static_cast<int>(v);
 }
 
-// A source rectangle inside the image. Only the right and bottom edges need
-// checking for well-formed callers; a negative origin or size would read
-// outside the pixels, so those are refused too.
-bool SourceInside(const Image& image, const Rect& src)
-{
-    return src.x >= 0 && src.y >= 0 && src.width >= 0 && src.height >= 0 &&
-           std::int64_t{src.x} + src.width <= image.mWidth && std::int64_t{src.y} + src.height <= image.mHeight;
-}
-
 }  // namespace
 
 void Graphics::SetOn3DScreenTest(On3DScreenTest test)
@@ -229,7 +220,7 @@ void Graphics::DrawImage(Image* image, int x, int y)
 
 void Graphics::DrawImagePart(Image* image, int x, int y, const Rect& srcRect)
 {
-    if (image == nullptr || !SourceInside(*image, srcRect))
+    if (image == nullptr || !RectInsideImage(srcRect, *image))
         return;
     const int tx = TranslatedX(x);
     const int ty = TranslatedY(y);
@@ -250,7 +241,7 @@ void Graphics::DrawImagePart(Image* image, int x, int y, const Rect& srcRect)
 
 void Graphics::DrawImageMirrored(Image* image, int x, int y, const Rect& srcRect)
 {
-    if (image == nullptr || !SourceInside(*image, srcRect))
+    if (image == nullptr || !RectInsideImage(srcRect, *image))
         return;
     const int tx = TranslatedX(x);
     const int ty = TranslatedY(y);

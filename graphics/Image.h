@@ -79,4 +79,11 @@ public:
                                        const Color& color, DrawMode mode, bool fast);
 };
 
+// A rectangle wholly inside the image's pixels: no negative position or size,
+// and no edge past the image (huge values cannot wrap into a valid-looking one).
+inline bool RectInsideImage(const Rect& r, const Image& image)
+{
+    return Rect(0, 0, image.mWidth, image.mHeight).Contains(r);
+}
+
 }  // namespace Vorn

@@ -91,13 +91,6 @@ bool Contains(const std::vector<std::u16string>& tags, const std::u16string& tag
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
-bool InsideImage(const Image& image, const Rect& r)
-{
-    return r.x >= 0 && r.y >= 0 && r.width >= 0 && r.height >= 0 &&
-           static_cast<long long>(r.x) + r.width <= image.mWidth &&
-           static_cast<long long>(r.y) + r.height <= image.mHeight;
-}
-
 // Draws every queued record, bucket by bucket and in queueing order within a
 // bucket, then empties the queue.
 template <typename Pen>
@@ -318,7 +311,7 @@ void ImageFont::PrepareLayers()
                         for (std::size_t i = 0; i < 256; ++i) {
                             const Rect& src = (*page)[i].imageRect;
                             const Rect& dst = (*active.glyphPages[static_cast<std::size_t>(p)])[i];
-                            if (dst.width > 0 && dst.height > 0 && InsideImage(*layer.image, src))
+                            if (dst.width > 0 && dst.height > 0 && RectInsideImage(src, *layer.image))
                                 g.DrawImageStretchedPart(layer.image, dst, src);
                         }
                     }

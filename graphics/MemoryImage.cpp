@@ -107,12 +107,6 @@ std::size_t MemoryImage::PixelCount() const
     return static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
 }
 
-bool MemoryImage::ContainsRect(const Rect& r) const
-{
-    return r.x >= 0 && r.y >= 0 && r.width >= 0 && r.height >= 0 && r.x <= mWidth - r.width &&
-           r.y <= mHeight - r.height;
-}
-
 void MemoryImage::FreePalette()
 {
     mColorIndices.reset();

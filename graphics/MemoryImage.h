@@ -105,9 +105,6 @@ public:
     bool HasPalette() const { return mColorTable != nullptr; }
     std::uint32_t* NativePixelsIfPresent() const { return mNativePixels.get(); }
 
-    // A source rectangle that lies inside the image (no negative position or size).
-    bool ContainsRect(const Rect& r) const;
-
 protected:
     std::size_t PixelCount() const;
     void FreePalette();

@@ -358,7 +358,7 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
     // Rectangles reaching outside either image draw nothing rather than read
     // or write past the pixels.
     const Rect destRect(x, y, srcRect.width, srcRect.height);
-    if (!src->ContainsRect(srcRect) || !ContainsRect(destRect))
+    if (!RectInsideImage(srcRect, *src) || !RectInsideImage(destRect, *this))
         return;
 
     uint32_t* dst = GetPixels();  // first: a self-blit leaves the palette form here

@@ -19,7 +19,6 @@ namespace {
 
 using BlitSources::DirectSource;
 using BlitSources::PaletteSource;
-using BlitSources::RectInsideImage;
 
 // One accumulator cell of the filtered stretch. Signed: a clipped source
 // narrower than one pixel makes the enlarging weights step past their ends

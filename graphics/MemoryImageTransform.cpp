@@ -15,7 +15,6 @@ namespace {
 
 using BlitSources::DirectSource;
 using BlitSources::PaletteSource;
-using BlitSources::RectInsideImage;
 
 constexpr std::int64_t One = 65536;
 
