@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "graphics/Font.h"
+#include "graphics/IntRange.h"
 #include "graphics/LazyTransform2D.h"
 
 namespace Vorn {
@@ -20,28 +21,6 @@ bool NeverOn3DScreen(Image*)
 }
 
 std::atomic<Graphics::On3DScreenTest> gOn3DScreenTest{&NeverOn3DScreen};
-
-// Truncation toward zero, held to the int range so hostile positions cannot
-// overflow the conversion (NaN gives 0).
-int TruncToInt(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
-int ClampToInt(std::int64_t v)
-{
-    if (v > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "app/StringUtils.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
+#include "graphics/IntRange.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"
 
@@ -47,28 +48,12 @@ GlyphDrawState& DrawState()
 
 const CharData kNoChar;  // what a character without a page reads as
 
-constexpr long long kIntMin = std::numeric_limits<int>::min();
 constexpr long long kIntMax = std::numeric_limits<int>::max();
-
-int ClampToInt(long long v)
-{
-    return static_cast<int>(std::clamp(v, kIntMin, kIntMax));
-}
-
-// Truncation toward zero, held inside the int range (NaN gives 0), so no
-// scale or point size can make the conversion undefined.
-int Trunc(double v)
-{
-    if (!(v == v)) return 0;
-    if (v <= static_cast<double>(kIntMin)) return std::numeric_limits<int>::min();
-    if (v >= static_cast<double>(kIntMax)) return std::numeric_limits<int>::max();
-    return static_cast<int>(v);
-}
 
 // The size of a scaled glyph: never negative.
 int ScaledSize(double numerator, int size, double denominator)
 {
-    return std::max(0, Trunc(numerator * size / denominator));
+    return std::max(0, TruncToInt(numerator * size / denominator));
 }
 
 int Channel(int mult, int given, int add)
@@ -105,7 +90,7 @@ void DrawBuckets(GlyphDrawState& state, Graphics* g)
                 if constexpr (std::is_same_v<Pen, float>)
                     g->DrawImageFloat(r->image, r->x, r->y, r->source);
                 else
-                    g->DrawImagePart(r->image, Trunc(r->x), Trunc(r->y), r->source);
+                    g->DrawImagePart(r->image, TruncToInt(r->x), TruncToInt(r->y), r->source);
             }
             g->SetDrawMode(mode);
         }
@@ -322,8 +307,8 @@ void ImageFont::PrepareLayers()
             }
         }
 
-        ascent = std::max(ascent, Trunc(numerator * layer.ascent / denominator));
-        height = std::max(height, Trunc(numerator * layer.height / denominator));
+        ascent = std::max(ascent, TruncToInt(numerator * layer.ascent / denominator));
+        height = std::max(height, TruncToInt(numerator * layer.height / denominator));
         ascentPadding = first ? layer.ascentPadding : std::min(ascentPadding, layer.ascentPadding);
         lineSpacingOffset = first ? layer.lineSpacingOffset : std::max(lineSpacingOffset, layer.lineSpacingOffset);
         first = false;
@@ -360,12 +345,12 @@ int ImageFont::CharWidthKerned(char16_t ch, char16_t previous)
         const FontLayer& layer = *active.layer;
         const double f = LayerFactor(layer);
         const CharData* data = layer.Find(ch);
-        const long long advance = Trunc(f * (data ? data->width : 0));
+        const long long advance = TruncToInt(f * (data ? data->width : 0));
         long long kerning = 0;
         if (previous != 0) {
             const CharData* before = layer.Find(previous);
             const int stored = before ? before->Kerning(ch) : 0;
-            kerning = Trunc(f * (static_cast<double>(layer.spacing) + stored));
+            kerning = TruncToInt(f * (static_cast<double>(layer.spacing) + stored));
         }
         result = std::max(result, advance + kerning);
     }
@@ -441,11 +426,11 @@ void ImageFont::DrawQueued(Graphics* g, Pen x, Pen y, const std::u16string& text
                 advance = data.width;
                 if (next != 0) kerningPart = static_cast<long long>(layer.spacing) + kerning;
             } else {
-                offsetX = Trunc(f * (static_cast<double>(data.offsetX) + layer.offsetX));
+                offsetX = TruncToInt(f * (static_cast<double>(data.offsetX) + layer.offsetX));
                 offsetY = -static_cast<long long>(
-                    Trunc(f * (static_cast<double>(layer.ascent) - data.offsetY - layer.offsetY)));
-                advance = Trunc(f * data.width);
-                if (next != 0) kerningPart = Trunc(f * (static_cast<double>(layer.spacing) + kerning));
+                    TruncToInt(f * (static_cast<double>(layer.ascent) - data.offsetY - layer.offsetY)));
+                advance = TruncToInt(f * data.width);
+                if (next != 0) kerningPart = TruncToInt(f * (static_cast<double>(layer.spacing) + kerning));
             }
 
             // A full pool is drawn out and used again, so a long string is
@@ -475,7 +460,7 @@ void ImageFont::DrawQueued(Graphics* g, Pen x, Pen y, const std::u16string& text
 
             if (drawnRects) {
                 if constexpr (kFloat)
-                    drawnRects->push_back(Rect(Trunc(record.x), Trunc(record.y), record.source.width,
+                    drawnRects->push_back(Rect(TruncToInt(record.x), TruncToInt(record.y), record.source.width,
                                                record.source.height));
                 else
                     drawnRects->push_back(Rect(ClampToInt(x + pen + offsetX), ClampToInt(y + offsetY),

@@ -10,6 +10,7 @@
 
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/IntRange.h"
 #include "graphics/MemoryImage.h"
 #include "platform/FontFace.h"
 
@@ -52,11 +53,6 @@ constexpr auto kReciprocals = [] {
         table[d] = ((std::uint64_t{1} << 32) + d - 1) / d;
     return table;
 }();
-
-int ClampToInt(long long v)
-{
-    return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 }  // namespace
 
