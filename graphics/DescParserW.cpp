@@ -1,10 +1,9 @@
 #include "graphics/DescParserW.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "app/StringUtils.h"
-#include "platform/Files.h"
+#include "graphics/FileBytes.h"
 
 namespace Vorn {
 
@@ -32,15 +31,8 @@ bool IsBlank(char16_t c)
 // character per byte, its code 0 to 255, without a code page.
 bool ReadDescriptorChars(const std::string& path, std::u16string& chars)
 {
-    FILE* file = Plat::OpenFile(path, "rb");
-    if (!file) return false;
     std::string bytes;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return false;
+    if (!ReadFileBytes(path, bytes)) return false;
 
     chars.clear();
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/StringUtils.h"
+#include "graphics/FileBytes.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Files.h"
 #include "resources/ImageLib.h"
 
 namespace Vorn {
@@ -120,18 +120,6 @@ struct WidthsScanner {
         return true;
     }
 };
-
-bool ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    FILE* file = Plat::OpenFile(path, "r");
-    if (!file) return false;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !failed;
-}
 
 }  // namespace
 
@@ -271,7 +259,7 @@ bool FontData::LoadImageAndWidths(Image* image, const std::string& widthsPath)
     if (mInitialised || mFilled || image == nullptr) return false;
 
     std::string bytes;
-    if (!ReadWholeFile(widthsPath, bytes)) return false;
+    if (!ReadFileBytes(widthsPath, bytes)) return false;
 
     // Built aside and added only when the whole file was good.
     auto layer = std::make_unique<FontLayer>(this);
