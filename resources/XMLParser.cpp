@@ -44,28 +44,17 @@ bool XMLParser::OpenFile(const std::string& fileName) {
         return false;
     }
 
-    PakSeek(mFile, 0, SEEK_END);
-    int size = PakTell(mFile);
-    PakSeek(mFile, 0, SEEK_SET);
-
-    // Sniff the byte-order mark, then give the bytes back so the decoder
-    // starts at the first one.
-    int sniffed[3];
-    int count = 0;
-    for (int want = size >= 3 ? 3 : (size >= 2 ? 2 : 0); count < want;) {
-        int c = PakGetChar(mFile);
-        if (c < 0)
-            break;
-        sniffed[count++] = c;
-    }
-    if (count >= 2 && ((sniffed[0] == 0xFF && sniffed[1] == 0xFE) || (sniffed[0] == 0xFE && sniffed[1] == 0xFF)))
+    // The first read picks the decoder from the byte-order mark; the
+    // decoder then starts at the first byte of the same buffer.
+    mBufferPos = 0;
+    mBufferLen = PakRead(mBuffer, 1, sizeof mBuffer, mFile);
+    const uint8_t* b = mBuffer;
+    if (mBufferLen >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
         mDecoder = Decoder::Utf16;
-    else if (count >= 3 && sniffed[0] == 0xEF && sniffed[1] == 0xBB && sniffed[2] == 0xBF)
+    else if (mBufferLen >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
         mDecoder = Decoder::Utf8;
     else
         mDecoder = Decoder::Bytes;
-    while (count > 0)
-        PakUngetChar(sniffed[--count], mFile);
 
     mFileName = fileName;
     mSection.clear();
@@ -76,7 +65,6 @@ bool XMLParser::OpenFile(const std::string& fileName) {
     mFirstChar = true;
     mBigEndian = false;
     mPendingLow = 0;
-    mBufferPos = mBufferLen = 0;
     return true;
 }
 

@@ -298,11 +298,19 @@ TEST_F(XMLParserTest, ReadsFromArchivesAndTextMode) {
     EXPECT_EQ(disk.items, "<a b=x\\u000Ay> </a>");
     EXPECT_EQ(disk.line, 4);
 
-    std::string pakPath = Write(PakArchiveBytes({{"data\\in.xml", xml}}), "x.pak");
+    // A carriage return between the bytes of a would-be mark leaves no mark:
+    // the file is read as bytes, from an archive as from the disk.
+    const std::string notMarked = "\xFF\r\xFE<a/>";
+    EXPECT_EQ(ParseFile(Write(notMarked, "odd.xml")).items, "[\\u00FF \\u00FE] <a> </a>");
+
+    std::string pakPath = Write(PakArchiveBytes({{"data\\in.xml", xml}, {"odd.xml", notMarked}}), "x.pak");
     PakInterface pak;
     ASSERT_TRUE(pak.AddPakFile(pakPath));
     Parsed archived = ParseFile("Data/In.xml");
     EXPECT_EQ(archived.items, "<a b=x\\u000D\\u000Ay> </a>");
     EXPECT_EQ(archived.error, "");
     EXPECT_EQ(archived.line, 4);
+    Parsed oddArchived = ParseFile("odd.xml");
+    EXPECT_EQ(oddArchived.items, "[\\u00FF \\u00FE] <a> </a>");
+    EXPECT_EQ(oddArchived.error, "");
 }
