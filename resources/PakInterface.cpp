@@ -33,15 +33,6 @@ bool IsReadMode(std::string_view mode) {
     return m == "R" || m == "RB" || m == "RT";
 }
 
-// 100 ns intervals between 1 January 1601 and 1 January 1970.
-constexpr uint64_t FileTimeOf1970 = 116444736000000000ULL;
-
-uint64_t FileTimeFromUnix(int64_t seconds) {
-    if (seconds < 0)
-        return 0;
-    return FileTimeOf1970 + static_cast<uint64_t>(seconds) * 10000000ULL;
-}
-
 // Text mode for disk files opened with "r" or "rt": a carriage return directly
 // before a line feed is dropped on reading, so a text file reads the same
 // whether it was written with CR LF or LF line ends. Seeks and tells count the
@@ -245,6 +236,14 @@ int AtEnd(PakFileHandle* handle) {
 }  // namespace PakHandleOps
 
 // ------------------------------------------------------------------ instance
+
+uint64_t PakTimeFromUnix(int64_t seconds) {
+    // 100 ns intervals between 1 January 1601 and 1 January 1970.
+    constexpr uint64_t kFileTimeOf1970 = 116444736000000000ULL;
+    if (seconds < 0)
+        return 0;
+    return kFileTimeOf1970 + static_cast<uint64_t>(seconds) * 10000000ULL;
+}
 
 PakInterface* FindSharedPak() {
     return gRegisteredPak.load(std::memory_order_acquire);
@@ -459,7 +458,7 @@ void FillFromDisk(const Vorn::Plat::FoundFile& f, PakFindData* data) {
         return;
     *data = PakFindData{};
     data->attributes = f.isFolder ? PakAttributeFolder : 0;
-    data->creationTime = data->lastAccessTime = data->lastWriteTime = FileTimeFromUnix(f.modified);
+    data->creationTime = data->lastAccessTime = data->lastWriteTime = PakTimeFromUnix(f.modified);
     data->sizeHigh = static_cast<uint32_t>(f.size >> 32);
     data->sizeLow = static_cast<uint32_t>(f.size);
     data->fileName = f.name;

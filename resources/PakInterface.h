@@ -132,6 +132,9 @@ private:
 // The registered instance, or null.
 PakInterface* FindSharedPak();
 
+// Seconds since 1 January 1970 as a stored file time (0 before 1970).
+uint64_t PakTimeFromUnix(int64_t seconds);
+
 // The key form of a requested name: a leading working folder dropped,
 // separator runs made one '\', ".." components resolved, a to z upper-cased.
 std::string NormalizePakPath(std::string_view name);

@@ -48,12 +48,6 @@ void PakScramble(std::string& bytes) {
         c = static_cast<char>(static_cast<uint8_t>(c) ^ PakScrambleByte);
 }
 
-uint64_t PakTimeFromUnix(int64_t seconds) {
-    if (seconds < 0)
-        return 0;
-    return 116444736000000000ULL + static_cast<uint64_t>(seconds) * 10000000ULL;
-}
-
 std::string PakStoredName(std::string_view name) {
     std::string out;
     size_t start = 0;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/PakInterface.h"
+
 struct PakWriterFile {
     std::string name;    // stored as given
     std::string data;
@@ -20,9 +22,6 @@ std::string PakArchiveBytes(const std::vector<PakWriterFile>& files);
 
 // XORs every byte with PakScrambleByte (its own inverse).
 void PakScramble(std::string& bytes);
-
-// Seconds since 1 January 1970 as a stored file time.
-uint64_t PakTimeFromUnix(int64_t seconds);
 
 // The stored form of a name: separators become single '\'. Empty when the
 // reader could never find it: an empty name, one longer than 255 bytes, an
