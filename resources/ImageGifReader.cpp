@@ -297,7 +297,7 @@ std::unique_ptr<Image> DecodeGif(ImageInput& in) {
     const int width = desc[4] | (desc[5] << 8);
     const int height = desc[6] | (desc[7] << 8);
     const int flags = desc[8];
-    if (width == 0 || height == 0 || !ImageSizeAllowed(width, height))
+    if (!ImageSizeAllowed(width, height))
         return nullptr;
     ColourTable localTable;
     if ((flags & 0x80) && !localTable.Read(r, flags))

@@ -54,7 +54,6 @@ bool RunPngRead(PngReadState& state) {
     png_set_expand(state.png);
     png_set_strip_16(state.png);
     png_set_filler(state.png, 0xFF, PNG_FILLER_AFTER);
-    png_set_expand(state.png);
     png_set_gray_to_rgb(state.png);
     png_set_bgr(state.png);
     const int passes = png_set_interlace_handling(state.png);

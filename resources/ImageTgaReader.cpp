@@ -43,7 +43,7 @@ std::unique_ptr<Image> DecodeTga(ImageInput& in) {
     // Colour-mapped and run-length images would be read as garbage: refuse them.
     if (imageType != kTgaUncompressedTrueColour || colourMapType > 1)
         return nullptr;
-    if (width == 0 || height == 0 || !ImageSizeAllowed(width, height))
+    if (!ImageSizeAllowed(width, height))
         return nullptr;
     // The ID field and a (meaningless) colour map of a true-colour image sit
     // between the header and the pixels.
