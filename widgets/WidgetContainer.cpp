@@ -129,16 +129,8 @@ void WidgetContainer::DetachChild(Widget* widget)
         return;
     DetachFromManager(widget);
     // Widget code run while leaving the manager may already have taken it out.
-    auto it = Find(widget);
-    if (it == children.end())
-        return;
-    widget->parent = nullptr;
-    if (tickCursor == it) {
-        ++tickCursor;
-        tickCursorMoved = true;
-    }
-    children.erase(it);
-    ++mChildListVersion;
+    if (TakeOut(widget))
+        widget->parent = nullptr;
 }
 
 void WidgetContainer::DetachFromManager(Widget* widget)
@@ -194,7 +186,7 @@ void WidgetContainer::InvalidateAll()
     }
 }
 
-bool WidgetContainer::TakeOutForReorder(Widget* child)
+bool WidgetContainer::TakeOut(Widget* child)
 {
     auto it = Find(child);
     if (it == children.end())
@@ -210,7 +202,7 @@ bool WidgetContainer::TakeOutForReorder(Widget* child)
 
 void WidgetContainer::RaiseToTop(Widget* child)
 {
-    if (!TakeOutForReorder(child))
+    if (!TakeOut(child))
         return;
     InsertByPriority(child, children.end());
     child->OrderChanged();
@@ -218,7 +210,7 @@ void WidgetContainer::RaiseToTop(Widget* child)
 
 void WidgetContainer::LowerToBottom(Widget* child)
 {
-    if (!TakeOutForReorder(child))
+    if (!TakeOut(child))
         return;
     InsertByPriority(child, children.begin());
     child->OrderChanged();
@@ -226,7 +218,7 @@ void WidgetContainer::LowerToBottom(Widget* child)
 
 void WidgetContainer::PlaceBelow(Widget* child, Widget* reference)
 {
-    if (!TakeOutForReorder(child))
+    if (!TakeOut(child))
         return;
     InsertByPriority(child, Find(reference));
     child->OrderChanged();
@@ -234,7 +226,7 @@ void WidgetContainer::PlaceBelow(Widget* child, Widget* reference)
 
 void WidgetContainer::PlaceAbove(Widget* child, Widget* reference)
 {
-    if (!TakeOutForReorder(child))
+    if (!TakeOut(child))
         return;
     auto hint = Find(reference);
     if (hint != children.end())

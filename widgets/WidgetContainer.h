@@ -127,8 +127,9 @@ protected:
 
 private:
     ChildList::iterator Find(const Widget* widget);
-    // Takes the child's entry out for a reorder; false when it is not a child.
-    bool TakeOutForReorder(Widget* child);
+    // Takes the child's entry out of the list (keeping a running tick walk
+    // on its next child); false when it is not a child.
+    bool TakeOut(Widget* child);
     void WalkTicks(FlagContext& context, bool fraction, float value);
 };
 
