@@ -40,12 +40,7 @@ WidgetManager::WidgetManager(VornAppBase* application) : app(application)
 
 WidgetManager::~WidgetManager()
 {
-    while (!children.empty()) {
-        Widget* child = children.front();
-        DetachChild(child);
-        if (!children.empty() && children.front() == child)
-            break;
-    }
+    WidgetContainer::DetachAllChildren(false, false);
 }
 
 // ------------------------------------------------------------- flags
@@ -107,12 +102,29 @@ void WidgetManager::EnterWidget(Widget* widget)
         widget->SetHandCursor(true);
 }
 
-void WidgetManager::LeaveWidget(Widget* widget)
+void WidgetManager::LeaveHovered()
 {
+    Widget* widget = overWidget;
+    if (!widget)
+        return;
+    // Forgotten before the hooks run, so that they see no hovered widget.
+    overWidget = nullptr;
     widget->hovered = false;
     widget->PointerLeave();
     if (widget->handCursorOnHover)
         widget->SetHandCursor(false);
+}
+
+void WidgetManager::ReleasePressed()
+{
+    // Cleared before the calls, so a release hook that re-enters the
+    // manager cannot release the same buttons twice.
+    Widget* held = pressedWidget;
+    const int mask = pressedButtons;
+    pressedWidget = nullptr;
+    pressedButtons = 0;
+    if (held)
+        SendButtonUps(held, mask);
 }
 
 void WidgetManager::PointerMove(int px, int py)
@@ -123,9 +135,8 @@ void WidgetManager::PointerMove(int px, int py)
     lastPointerY = py;
     WidgetHit hit = WidgetAtPoint(px, py);
     if (hit.widget != overWidget) {
-        if (Widget* old = overWidget) {
-            overWidget = nullptr;
-            LeaveWidget(old);
+        if (overWidget) {
+            LeaveHovered();
             // The leave hook may have changed the tree: look again.
             hit = WidgetAtPoint(px, py);
         }
@@ -160,11 +171,8 @@ void WidgetManager::PointerDrag(int px, int py)
     pointerInWindow = true;
     lastPointerX = px;
     lastPointerY = py;
-    if (overWidget && overWidget != pressedWidget) {
-        Widget* old = overWidget;
-        overWidget = nullptr;
-        LeaveWidget(old);
-    }
+    if (overWidget != pressedWidget)
+        LeaveHovered();
     Widget* held = pressedWidget;
     if (!held)
         return;
@@ -177,9 +185,8 @@ void WidgetManager::PointerDrag(int px, int py)
             overWidget = held;
             EnterWidget(held);
         }
-    } else if (Widget* old = overWidget) {
-        overWidget = nullptr;
-        LeaveWidget(old);
+    } else {
+        LeaveHovered();
     }
 }
 
@@ -241,33 +248,21 @@ void WidgetManager::ReleaseHeldButtons()
 {
     if (!pressedWidget || pressedButtons == 0)
         return;
-    // Cleared before the calls, so a release hook that re-enters the
-    // manager cannot release the same buttons twice.
-    Widget* held = pressedWidget;
-    const int mask = pressedButtons;
-    pressedWidget = nullptr;
-    pressedButtons = 0;
-    SendButtonUps(held, mask);
+    ReleasePressed();
 }
 
 bool WidgetManager::PointerExit()
 {
     pointerInWindow = false;
-    if (Widget* old = overWidget) {
-        overWidget = nullptr;
-        LeaveWidget(old);
-    }
+    LeaveHovered();
     return true;
 }
 
 void WidgetManager::RecheckPointer()
 {
     if (pressedWidget) {
-        if (overWidget && WidgetAtPoint(lastPointerX, lastPointerY).widget != pressedWidget) {
-            Widget* old = overWidget;
-            overWidget = nullptr;
-            LeaveWidget(old);
-        }
+        if (overWidget && WidgetAtPoint(lastPointerX, lastPointerY).widget != pressedWidget)
+            LeaveHovered();
     } else if (pointerInWindow) {
         PointerMove(lastPointerX, lastPointerY);
     }
@@ -355,16 +350,10 @@ void WidgetManager::AppFocusLost()
 
 void WidgetManager::ForgetWidget(Widget* widget)
 {
-    if (widget == overWidget) {
-        overWidget = nullptr;
-        LeaveWidget(widget);
-    }
-    if (widget == pressedWidget) {
-        const int mask = pressedButtons;
-        pressedWidget = nullptr;
-        pressedButtons = 0;
-        SendButtonUps(widget, mask);
-    }
+    if (widget == overWidget)
+        LeaveHovered();
+    if (widget == pressedWidget)
+        ReleasePressed();
     if (widget == focusWidget) {
         focusWidget = nullptr;
         widget->FocusLost();
@@ -398,18 +387,10 @@ void WidgetManager::ApplyModal(const FlagModifier& modifier, Widget* widget)
     modalWidget = widget;
     belowModalModifier = modifier;
     if (modifier.remove & WidgetFlag::Pointer) {
-        if (overWidget && IsLowerThan(overWidget, widget)) {
-            Widget* old = overWidget;
-            overWidget = nullptr;
-            LeaveWidget(old);
-        }
-        if (pressedWidget && IsLowerThan(pressedWidget, widget)) {
-            Widget* held = pressedWidget;
-            const int mask = pressedButtons;
-            pressedWidget = nullptr;
-            pressedButtons = 0;
-            SendButtonUps(held, mask);
-        }
+        if (overWidget && IsLowerThan(overWidget, widget))
+            LeaveHovered();
+        if (pressedWidget && IsLowerThan(pressedWidget, widget))
+            ReleasePressed();
     }
     if ((modifier.remove & WidgetFlag::Focus) && focusWidget && IsLowerThan(focusWidget, widget)) {
         Widget* old = focusWidget;
@@ -482,11 +463,8 @@ bool WidgetManager::TickFrameFraction(float fraction)
 bool WidgetManager::PaintDirty()
 {
     FlagContext context = InitFlagContext();
-    int dirtyCount = 0;
-    for (const Widget* child : children) {
-        if (child->dirty)
-            ++dirtyCount;
-    }
+    const bool anyDirty =
+        std::any_of(children.begin(), children.end(), [](const Widget* child) { return child->dirty; });
     overlayQueue.clear();
     overlayMin = INT_MAX;
 
@@ -508,7 +486,7 @@ bool WidgetManager::PaintDirty()
     } passEnd{this, drawImage, locked};
 
     bool painted = false;
-    if (dirtyCount > 0) {
+    if (anyDirty) {
         Graphics base(g);
         base.Translate(-mapDstX, -mapDstY);
         const bool is3D = app && app->Is3DOn();

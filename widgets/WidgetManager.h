@@ -138,7 +138,11 @@ public:
 
 private:
     void EnterWidget(Widget* widget);
-    void LeaveWidget(Widget* widget);
+    // Takes the hover from the hovered widget, if any, and tells it.
+    void LeaveHovered();
+    // Forgets the pressed widget and the held buttons, then sends the
+    // widget an up for each button that was held.
+    void ReleasePressed();
     void SendButtonUps(Widget* widget, int mask);
     void ApplyModal(const FlagModifier& modifier, Widget* widget);
     void RestoreModalRecord(const ModalRecord& record);
