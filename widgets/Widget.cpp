@@ -29,6 +29,21 @@ private:
     bool mWas;
 };
 
+// The button and click count a click code stands for.
+struct Press {
+    int button;
+    int clicks;
+};
+
+Press PressOf(ClickCode code)
+{
+    if (code == 3)
+        return {PointerButton::Middle, 1};
+    if (code < 0)
+        return {PointerButton::Right, -code};
+    return {PointerButton::Left, code};
+}
+
 }  // namespace
 
 Widget::~Widget()
@@ -187,12 +202,8 @@ void Widget::PointerButtonDown(int, int, int, int) {}
 
 void Widget::PointerDown(int px, int py, ClickCode code)
 {
-    if (code == 3)
-        PointerButtonDown(px, py, PointerButton::Middle, 1);
-    else if (code < 0)
-        PointerButtonDown(px, py, PointerButton::Right, -code);
-    else
-        PointerButtonDown(px, py, PointerButton::Left, code);
+    const Press press = PressOf(code);
+    PointerButtonDown(px, py, press.button, press.clicks);
 }
 
 void Widget::PointerButtonUp(int, int, int, int) {}
@@ -200,12 +211,8 @@ void Widget::PointerButtonUp(int, int, int, int) {}
 void Widget::PointerUp(int px, int py, ClickCode code)
 {
     PointerReleased(px, py);
-    if (code == 3)
-        PointerButtonUp(px, py, PointerButton::Middle, 1);
-    else if (code < 0)
-        PointerButtonUp(px, py, PointerButton::Right, -code);
-    else
-        PointerButtonUp(px, py, PointerButton::Left, code);
+    const Press press = PressOf(code);
+    PointerButtonUp(px, py, press.button, press.clicks);
 }
 
 void Widget::PointerReleased(int, int) {}
