@@ -274,7 +274,12 @@ void DDImage::DeleteDDSurface()
         return;
     if (!mPixels && !mColorTable && mTextureData == nullptr)
         ReadBackIgnoringSurfaceOnly();
-    if (mLockCount > 0)
+    DropSurface();
+}
+
+void DDImage::DropSurface()
+{
+    if (mLockCount > 0 && mSurface)
         mSurface->Unlock(nullptr);
     mLockCount = 0;
     mSurface.reset();
@@ -338,9 +343,7 @@ bool DDImage::UnlockSurface()
 DDResult DDImage::SetSurface(std::shared_ptr<Surface> surface)
 {
     mSurfaceGiven = true;
-    if (mLockCount > 0 && mSurface)
-        mSurface->Unlock(nullptr);
-    mLockCount = 0;
+    DropSurface();
     mSurface = std::move(surface);
     mSurfaceOnly = false;
     if (!mSurface)
@@ -429,10 +432,7 @@ void DDImage::PixelsChanged()
             WriteToSurface(mWriteBackPending ? mWriteBackRect : Rect(0, 0, mWidth, mHeight));
         return;
     }
-    if (mLockCount > 0)
-        mSurface->Unlock(nullptr);
-    mLockCount = 0;
-    mSurface.reset();
+    DropSurface();
 }
 
 void DDImage::UpdateAlphaFlags()
@@ -448,10 +448,7 @@ void DDImage::CreateEmpty(int width, int height)
     FreePalette();
     mWidth = std::max(width, 0);
     mHeight = std::max(height, 0);
-    if (mLockCount > 0 && mSurface)
-        mSurface->Unlock(nullptr);
-    mLockCount = 0;
-    mSurface.reset();
+    DropSurface();
     mSurfaceGiven = false;
     PixelsChanged();
 }

@@ -101,6 +101,8 @@ private:
     void DrawInMemory(const Rect& touched, Draw&& draw);
     // Copies a rectangle of the memory pixels into the surface.
     void WriteToSurface(const Rect& rect);
+    // Lets go of the surface, unlocking it first when it is locked.
+    void DropSurface();
     // GetPixels, also for an image that lives in its surface only.
     void ReadBackIgnoringSurfaceOnly();
     // Something wrote into the adopted surface behind the memory copy.
