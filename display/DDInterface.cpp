@@ -678,6 +678,11 @@ Rect DDInterface::CursorArea(int x, int y) const
     return Rect(x - mCursorWidth / 2, y - mCursorHeight / 2, mCursorWidth, mCursorHeight);
 }
 
+DrawRect DDInterface::Area::InSaved() const
+{
+    return DrawRect{offX, offY, offX + rect.width, offY + rect.height};
+}
+
 DDInterface::Area DDInterface::ClippedArea(int x, int y, const Rect& clip) const
 {
     const Rect area = CursorArea(x, y);
@@ -697,7 +702,7 @@ bool DDInterface::SaveArea(Surface* target, Surface* into, Area& area)
     BltFx fx;
     auto save = [&] {
         DrawRect from = ToDrawRect(area.rect);
-        DrawRect to{area.offX, area.offY, area.offX + area.rect.width, area.offY + area.rect.height};
+        DrawRect to = area.InSaved();
         return into->Blt(&to, target, &from, DDBLT_WAIT, &fx);
     };
     DDResult r = save();
@@ -756,7 +761,7 @@ void DDInterface::DrawCursor(Surface* target, bool screenCoords)
     if (a.rect.width <= 0 || a.rect.height <= 0)
         return;
     BltFx fx;
-    DrawRect inArea{a.offX, a.offY, a.offX + a.rect.width, a.offY + a.rect.height};
+    DrawRect inArea = a.InSaved();
     mNewCursorArea->Blt(&inArea, mOldCursorArea.get(), &inArea, DDBLT_WAIT, &fx);
     NoteSurfaceWritten(mNewCursorArea.get());
     DrawCursorOn(mNewCursorAreaImage.get(), (W - iw) / 2, (H - ih) / 2);
@@ -819,7 +824,7 @@ void DDInterface::MoveCursor(Surface* target, int x, int y)
 
     // Restore the old place.
     if (oldA.rect.width > 0 && oldA.rect.height > 0) {
-        DrawRect from{oldA.offX, oldA.offY, oldA.offX + oldA.rect.width, oldA.offY + oldA.rect.height};
+        DrawRect from = oldA.InSaved();
         DrawRect to = ToDrawRect(oldA.rect);
         target->Blt(&to, mOldCursorArea.get(), &from, DDBLT_WAIT, &fx);
     }
@@ -829,7 +834,7 @@ void DDInterface::MoveCursor(Surface* target, int x, int y)
     // Draw the cursor at the new place.
     DrawCursorOn(mNewCursorAreaImage.get(), (W - iw) / 2, (H - ih) / 2);
     if (newA.rect.width > 0 && newA.rect.height > 0) {
-        DrawRect from{newA.offX, newA.offY, newA.offX + newA.rect.width, newA.offY + newA.rect.height};
+        DrawRect from = newA.InSaved();
         DrawRect to = ToDrawRect(newA.rect);
         target->Blt(&to, mNewCursorArea.get(), &from, DDBLT_WAIT, &fx);
     }

@@ -168,6 +168,8 @@ private:
         Rect rect;     // on the target
         int offX = 0;  // inside the saved area
         int offY = 0;
+        // The same rectangle inside the saved area.
+        Plat::DrawRect InSaved() const;
     };
     Rect CursorArea(int x, int y) const;
     Area ClippedArea(int x, int y, const Rect& clip) const;
