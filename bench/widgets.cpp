@@ -6,11 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "bench/BestTimeReporter.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -90,26 +89,12 @@ void BM_PaintOneDirty(benchmark::State& state)
 }
 BENCHMARK(BM_PaintOneDirty);
 
-class PerWidgetReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    PerWidgetReporter reporter;
+    BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nNo peer library does this work: absolute times only, no ratio.\n");
     const struct {
@@ -120,8 +105,8 @@ int main(int argc, char** argv)
                 {"BM_PaintAllDirty", "paint pass, all dirty (200 painted)", kWidgets},
                 {"BM_PaintOneDirty", "paint pass, one dirty (20 painted)", kPerTopLevel}};
     for (const auto& row : rows) {
-        auto it = reporter.times.find(row.name);
-        if (it == reporter.times.end())
+        auto it = reporter.best.find(row.name);
+        if (it == reporter.best.end())
             continue;
         std::printf("%-40s %10.0f ns per pass  %7.1f ns per widget\n", row.label, it->second,
                     it->second / row.widgets);
