@@ -178,6 +178,8 @@ int main(int argc, char** argv)
     Vorn::ImageLib::Image strip;
     if (!strip.Create(std::max(stripWidth, 1), stripHeight)) {
         std::cerr << "makefont: strip too large\n";
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
         return 1;
     }
     for (const Glyph& g : glyphs)
@@ -275,7 +277,10 @@ int main(int argc, char** argv)
         g.SetColor(Vorn::Color(255, 230, 120, 255));
         g.DrawString(text, 4, 4 + font.GetAscent());
         Vorn::ImageLib::Image out;
-        if (!out.Create(canvas.mWidth, canvas.mHeight)) return 1;
+        if (!out.Create(canvas.mWidth, canvas.mHeight)) {
+            std::cerr << "makefont: preview too large\n";
+            return 1;
+        }
         std::copy(canvas.GetPixels(), canvas.GetPixels() + canvas.mWidth * canvas.mHeight, out.GetBits());
         if (!Vorn::ImageLib::SavePng(preview, out)) {
             std::cerr << "makefont: cannot write " << preview << "\n";
