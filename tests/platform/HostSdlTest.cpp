@@ -1,5 +1,7 @@
 #include "platform/SdlHost.h"
 
+#include "MessagePrint.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,14 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <ostream>
-
-namespace Vorn::Plat {
-inline void PrintTo(const Message& m, std::ostream* os) {
-    *os << "{window " << m.window << ", message 0x" << std::hex << m.message << ", wParam 0x" << m.wParam
-        << ", lParam 0x" << m.lParam << std::dec << "}";
-}
-}  // namespace Vorn::Plat
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "platform/HeadlessHost.h"
 
+#include "MessagePrint.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ostream>
 #include <thread>
-
-namespace Vorn::Plat {
-inline void PrintTo(const Message& m, std::ostream* os) {
-    *os << "{window " << m.window << ", message 0x" << std::hex << m.message << ", wParam 0x" << m.wParam
-        << ", lParam 0x" << m.lParam << std::dec << "}";
-}
-}  // namespace Vorn::Plat
 
 namespace {
 
