@@ -80,12 +80,17 @@ void VornAppBase::RecordDemoCommand(DemoCommand command)
     WriteDemoCommand(mDemoBuffer, command);
 }
 
-bool VornAppBase::PlayDemoFlag(DemoCommand command)
+bool VornAppBase::TakeDemoAnswer(DemoCommand command, DemoEvent& event)
 {
     ReadEventHeader();
     mDemoHeaderPending = true;
+    return TakeDemoPayload(false, static_cast<int>(command), event);
+}
+
+bool VornAppBase::PlayDemoFlag(DemoCommand command)
+{
     DemoEvent event;
-    return TakeDemoPayload(false, static_cast<int>(command), event) && event.flag;
+    return TakeDemoAnswer(command, event) && event.flag;
 }
 
 void VornAppBase::RecordDemoFlag(DemoCommand command, bool flag)
@@ -101,11 +106,9 @@ void VornAppBase::SyncDemoBuffer(Buffer& buffer)
     if (mPlayingDemo) {
         if (mDemoStreamEnded)
             return;
-        ReadEventHeader();
-        mDemoHeaderPending = true;
         DemoEvent event;
         buffer.Clear();
-        if (TakeDemoPayload(false, static_cast<int>(DemoCommand::SyncData), event))
+        if (TakeDemoAnswer(DemoCommand::SyncData, event))
             buffer.WriteBytes(event.bytes.data(), static_cast<int>(event.bytes.size()));
         buffer.RewindRead();
     } else if (mRecordingDemo) {
@@ -261,10 +264,8 @@ void VornAppBase::ReadDemoScreenMode()
 {
     // Taken as the ScreenMode event whatever its kind says, as the recorder
     // wrote it right after the first display set-up.
-    ReadEventHeader();
-    mDemoHeaderPending = true;
     DemoEvent event;
-    if (!TakeDemoPayload(false, static_cast<int>(DemoCommand::ScreenMode), event))
+    if (!TakeDemoAnswer(DemoCommand::ScreenMode, event))
         return;
     mWantWindowed = event.flag;
     mRefreshRate = event.code;

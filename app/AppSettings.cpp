@@ -92,10 +92,8 @@ bool VornAppBase::ReadRegistryValue(std::string_view name, uint32_t& type, uint8
         // The recorded answer; none once the stream has ended.
         if (mDemoStreamEnded)
             return false;
-        ReadEventHeader();
-        mDemoHeaderPending = true;
         DemoEvent recorded;
-        if (!TakeDemoPayload(false, static_cast<int>(DemoCommand::RegistryRead), recorded) || !recorded.flag)
+        if (!TakeDemoAnswer(DemoCommand::RegistryRead, recorded) || !recorded.flag)
             return false;
         // A recorded value larger than the caller's buffer is refused, as
         // the live read refuses it.

@@ -553,6 +553,10 @@ protected:
     void ReadDemoScreenMode();
     // The playback keys (characters typed while playing).
     void DemoPlaybackKey(char16_t c);
+    // The next event's payload taken as the given command's (a synchronised
+    // answer is read where the program asks for it, whatever the header
+    // says); false when the stream does not hold it.
+    bool TakeDemoAnswer(DemoCommand command, DemoEvent& event);
     // Playback of a one-bit answer, and its recording.
     bool PlayDemoFlag(DemoCommand command);
     void RecordDemoFlag(DemoCommand command, bool flag);
