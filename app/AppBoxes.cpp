@@ -1,7 +1,9 @@
 // Message and error boxes. In screen-saver mode nobody is there to answer
-// them: each becomes a line in the screen saver's log.
+// them: each becomes a line in the screen saver's log. The narrow forms log
+// their own bytes and otherwise show the wide box, as the host would.
 #include "app/StringUtils.h"
 #include "app/VornAppBase.h"
+#include "platform/Text.h"
 
 namespace Vorn {
 
@@ -25,12 +27,7 @@ int VornAppBase::MessageBoxNarrow(std::string_view text, std::string_view captio
         LogScreenSaverError(std::string(text));
         return Plat::IDOK;
     }
-    if (!mHost)
-        return 0;  // no box could be shown
-    BeginPopup();
-    const int answer = mHost->ShowMessageBoxNarrow(mMainWindow, text, caption, type);
-    EndPopup();
-    return answer;
+    return MessageBoxWide(Plat::Utf8ToUtf16(text), Plat::Utf8ToUtf16(caption), type);
 }
 
 void VornAppBase::ShowErrorBoxWide(std::u16string_view text)
@@ -51,11 +48,7 @@ void VornAppBase::ShowErrorBoxNarrow(std::string_view text)
         LogScreenSaverError(std::string(text));
         return;
     }
-    BeginPopup();
-    if (mHost && !mShutDown)
-        mHost->ShowMessageBoxNarrow(mMainWindow, text, WideToNarrow(GetString("FATAL_ERROR", u"FATAL ERROR")),
-                                    Plat::MB_ICONERROR);
-    EndPopup();
+    ShowErrorBoxWide(Plat::Utf8ToUtf16(text));
 }
 
 }  // namespace Vorn
