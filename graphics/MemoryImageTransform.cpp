@@ -255,7 +255,7 @@ void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect,
     job.color = color;
     // Every mode other than normal draws additively.
     job.additive = mode != DrawMode::Normal;
-    job.addTable = mApp != nullptr ? mApp->GetAdditiveTable() : GetImageServices()->GetAdditiveTable();
+    job.addTable = mApp->GetAdditiveTable();
 
     if (std::isfinite(angle)) {
         if (source->HasPalette() && source->GetColorIndices() != nullptr)
