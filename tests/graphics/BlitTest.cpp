@@ -624,6 +624,20 @@ TEST(MemoryImageBlit, AdditiveForms)
 
 namespace {
 class ForeignImage : public Image {};
+
+// All 256 x 256 source and destination alphas (pair i = sa * 256 + da),
+// random colours.
+void AllAlphaPairs(std::mt19937& rng, std::vector<std::uint32_t>& src, std::vector<std::uint32_t>& dst)
+{
+    src.assign(65536, 0);
+    dst.assign(65536, 0);
+    for (std::uint32_t sa = 0; sa < 256; ++sa)
+        for (std::uint32_t da = 0; da < 256; ++da) {
+            std::size_t i = sa * 256 + da;
+            src[i] = (sa << 24) | (rng() & 0xFFFFFF);
+            dst[i] = (da << 24) | (rng() & 0xFFFFFF);
+        }
+}
 }  // namespace
 
 TEST(MemoryImageBlit, RefusedBlitsLeaveTheDestination)
@@ -660,15 +674,9 @@ TEST(MemoryImageBlit, RefusedBlitsLeaveTheDestination)
 
 TEST(BlitKernelsTest, EveryAlphaPairMatchesTheFormula)
 {
-    // All 256 x 256 source and destination alphas, random colours.
     std::mt19937 rng(600);
-    std::vector<std::uint32_t> src(65536), dst(65536);
-    for (std::uint32_t sa = 0; sa < 256; ++sa)
-        for (std::uint32_t da = 0; da < 256; ++da) {
-            std::size_t i = sa * 256 + da;
-            src[i] = (sa << 24) | (rng() & 0xFFFFFF);
-            dst[i] = (da << 24) | (rng() & 0xFFFFFF);
-        }
+    std::vector<std::uint32_t> src, dst;
+    AllAlphaPairs(rng, src, dst);
     // Extreme channels as well.
     src[65535] = 0xFFFFFFFFu;
     dst[65534] = 0xFEFFFFFFu;
@@ -772,13 +780,8 @@ TEST(BlitKernelsTest, TintedRowMatchesTheFormula)
 {
     // Every source and destination alpha under a few tints, for each form.
     std::mt19937 rng(800);
-    std::vector<std::uint32_t> src(65536), dst(65536);
-    for (std::uint32_t sa = 0; sa < 256; ++sa)
-        for (std::uint32_t da = 0; da < 256; ++da) {
-            std::size_t i = sa * 256 + da;
-            src[i] = (sa << 24) | (rng() & 0xFFFFFF);
-            dst[i] = (da << 24) | (rng() & 0xFFFFFF);
-        }
+    std::vector<std::uint32_t> src, dst;
+    AllAlphaPairs(rng, src, dst);
     src[65535] = 0xFFFFFFFFu;
     dst[65535] = 0xFFFFFFFFu;
     // Whole blocks of opaque destination take a shortcut in the vector forms.
