@@ -464,6 +464,19 @@ void FillFromDisk(const Vorn::Plat::FoundFile& f, PakFindData* data) {
     data->fileName = f.name;
 }
 
+// Moves a search on to the disk: true with the first disk match filled in,
+// false (and the search ended) when the disk has none.
+bool StartDiskPhase(PakFindState* state, PakFindData* data) {
+    Vorn::Plat::FoundFile found;
+    if (!state->disk.First(state->pattern, found)) {
+        state->phase = PakFindState::Phase::Ended;
+        return false;
+    }
+    state->phase = PakFindState::Phase::Disk;
+    FillFromDisk(found, data);
+    return true;
+}
+
 bool StartsWith(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
 }
@@ -509,16 +522,10 @@ bool PakInterface::MatchPakEntries(PakFindState* state, PakFindData* data) {
 PakFindState* PakInterface::FindFirst(std::string_view pattern, PakFindData* data) {
     auto* state = new PakFindState;
     state->pattern = NormalizePakPath(pattern);
-    if (MatchPakEntries(state, data))
+    if (MatchPakEntries(state, data) || StartDiskPhase(state, data))
         return state;
-    Vorn::Plat::FoundFile found;
-    if (!state->disk.First(state->pattern, found)) {
-        delete state;
-        return nullptr;
-    }
-    state->phase = PakFindState::Phase::Disk;
-    FillFromDisk(found, data);
-    return state;
+    delete state;
+    return nullptr;
 }
 
 bool PakInterface::FindNext(PakFindState* state, PakFindData* data) {
@@ -527,15 +534,7 @@ bool PakInterface::FindNext(PakFindState* state, PakFindData* data) {
     Vorn::Plat::FoundFile found;
     switch (state->phase) {
     case PakFindState::Phase::Archive:
-        if (MatchPakEntries(state, data))
-            return true;
-        if (!state->disk.First(state->pattern, found)) {
-            state->phase = PakFindState::Phase::Ended;
-            return false;
-        }
-        state->phase = PakFindState::Phase::Disk;
-        FillFromDisk(found, data);
-        return true;
+        return MatchPakEntries(state, data) || StartDiskPhase(state, data);
     case PakFindState::Phase::Disk:
         if (!state->disk.Next(found)) {
             state->phase = PakFindState::Phase::Ended;
