@@ -205,16 +205,15 @@ bool DDImage::GenerateDDSurface()
     const bool transparent = mHasTransparency && px != nullptr;
     auto pixel = [&](int x, int y) { return px[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
 
-    uint32_t key = 0;
-    if (px != nullptr) {
-        for (int y = 0; y < h && key == 0; ++y)
+    // The first pixel that is not opaque proposes the key.
+    auto firstNotOpaque = [&]() -> uint32_t {
+        for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                if ((pixel(x, y) >> 24) < 255) {
-                    key = bpp == 16 ? conv.ToSurface(pixel(x, y)) : pixel(x, y);
-                    goto keyFound;
-                }
-    }
-keyFound:
+                if ((pixel(x, y) >> 24) < 255)
+                    return bpp == 16 ? conv.ToSurface(pixel(x, y)) : pixel(x, y);
+        return 0;
+    };
+    uint32_t key = px != nullptr ? firstNotOpaque() : 0;
     if (transparent && !mFirstPixelTrans) {
         const uint32_t keyBits = bpp == 16 ? key : (key & 0xFFFFFFu);
         bool collides = false;
