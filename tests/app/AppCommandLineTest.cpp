@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,15 +20,9 @@ using namespace Vorn;
 using VornTest::ReadFile;
 using VornTest::WriteFile;
 
-// RestoreAndExit ends in ExitHook: thrown here, so the test lives on.
-struct ExitRequested {
-    int code;
-};
-
-class CmdApp : public VornTest::TestApp {
-public:
-    void ExitHook(int code) override { throw ExitRequested{code}; }
-};
+using CmdApp = VornTest::ExitingTestApp;
+using VornTest::ExitRequested;
+using VornTest::InFolder;
 
 // Records the parameters instead of acting on them.
 class ParamRecorder : public CmdApp {
@@ -42,24 +35,14 @@ public:
 };
 
 template <class App = CmdApp>
-class CmdFixture : public VornTest::HeadlessAppFixture {
+class CmdFixture : public VornTest::AppFixture<App> {
 public:
-    CmdFixture()
+    CmdFixture() : dataFolder(this->home.Sub("appdata/"))
     {
-        app.reset();
-        auto made = std::make_unique<App>();
-        typed = made.get();
-        app = std::move(made);
-        app->SetHost(host.get());
-        app->mCompanyName = "Orlavent";
-        app->mProductName = "Tessmere";
-        app->mRegKey = "Orlavent\\Tessmere";
-        app->SetSettingsPath(home.Sub("settings.ini"));
-        dataFolder = home.Sub("appdata/");
         AssignAppDataFolder(dataFolder);
         // Init would make the default name absolute; a test that records
         // without Init must not write into the process's working folder.
-        app->mDemoFileName = dataFolder + "vornapp.dmo";
+        this->app->mDemoFileName = dataFolder + "vornapp.dmo";
     }
     ~CmdFixture() { Plat::SetCommandLine(0, nullptr); }
 
@@ -73,24 +56,10 @@ public:
         std::vector<const char*> argv{"/opt/tess mere/tessmere"};
         argv.insert(argv.end(), args.begin(), args.end());
         Plat::SetCommandLine(static_cast<int>(argv.size()), argv.data());
-        typed->ReadCommandLine();
+        this->app->ReadCommandLine();
     }
 
-    App* typed = nullptr;
     std::string dataFolder;
-};
-
-// Keeps the process's working folder for the life of the object.
-class InFolder {
-public:
-    explicit InFolder(const std::string& folder) : mOld(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~InFolder() { std::filesystem::current_path(mOld); }
-
-private:
-    std::filesystem::path mOld;
 };
 
 using Params = std::vector<std::pair<std::string, std::string>>;
@@ -119,8 +88,8 @@ TEST(AppCommandLineTest, ParametersSplitAtBlanksAndEqualsSignsWithQuotesGrouping
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         CmdFixture<ParamRecorder> f;
-        f.typed->ParseCommandLine(c.text);
-        EXPECT_EQ(f.typed->seen, c.params);
+        f.app->ParseCommandLine(c.text);
+        EXPECT_EQ(f.app->seen, c.params);
     }
 }
 
@@ -128,12 +97,12 @@ TEST(AppCommandLineTest, ReadingSkipsTheQuotedProgramName)
 {
     CmdFixture<ParamRecorder> f;
     f.Run({"-demofile=my file.dmo", "-play"});
-    EXPECT_EQ(f.typed->seen, (Params{{"-demofile", "my file.dmo"}, {"-play", ""}}));
+    EXPECT_EQ(f.app->seen, (Params{{"-demofile", "my file.dmo"}, {"-play", ""}}));
     EXPECT_TRUE(f.app->mCommandLineRead);
 
     CmdFixture<ParamRecorder> alone;
     alone.Run({});
-    EXPECT_TRUE(alone.typed->seen.empty());
+    EXPECT_TRUE(alone.app->seen.empty());
     EXPECT_TRUE(alone.app->mCommandLineRead);
 }
 
@@ -171,7 +140,7 @@ TEST(AppCommandLineTest, DemoFileNamesThatAreNotAbsoluteGoUnderTheDataFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         CmdFixture<> f;
-        f.typed->HandleCommandLineParam("-demofile", c.value);
+        f.app->HandleCommandLineParam("-demofile", c.value);
         EXPECT_EQ(f.app->mDemoFileName, c.absolute ? std::string(c.value) : f.dataFolder + c.value);
     }
 }
@@ -339,8 +308,8 @@ TEST(AppCommandLineTest, InitReadsTheCommandLineWithTheDataFolderSet)
 
 // Runs the first instance's loop machinery by hand until the condition
 // holds: timers fire on the fake clock, the socket is read on the timer.
-template <class Cond>
-bool PumpUntil(VornTest::HeadlessAppFixture& f, Cond cond)
+template <class Fixture, class Cond>
+bool PumpUntil(Fixture& f, Cond cond)
 {
     for (int i = 0; i < 200 && !cond(); ++i) {
         f.clock.AdvanceMs(20);

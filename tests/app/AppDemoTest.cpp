@@ -71,32 +71,15 @@ public:
     }
 };
 
-// As HeadlessAppFixture, with the demo application.
-class DemoFixture {
+// The demo application on the headless host, with an input log to attach.
+class DemoFixture : public VornTest::AppFixture<DemoApp> {
 public:
-    DemoFixture()
-    {
-        clock.AdvanceMs(1000);
-        previous = SetClock(&clock);
-        host = std::make_unique<HeadlessHost>(clock);
-        app = std::make_unique<DemoApp>();
-        app->SetHost(host.get());
-        app->mCompanyName = "Orlavent";
-        app->mProductName = "Tessmere";
-        app->mRegKey = "Orlavent\\Tessmere";
-        app->SetSettingsPath(home.Sub("settings.ini"));
-    }
     ~DemoFixture()
     {
         if (widget && app && app->mWidgetManager)
             app->mWidgetManager->DetachChild(widget.get());
         widget.reset();
-        app.reset();
-        host.reset();
-        SetClock(previous);
     }
-    DemoFixture(const DemoFixture&) = delete;
-    DemoFixture& operator=(const DemoFixture&) = delete;
 
     // A full-window widget with the keyboard focus that logs its input.
     InputLog& Listen()
@@ -150,11 +133,6 @@ public:
         }
     }
 
-    VornTest::TempHome home;
-    FakeClock clock;
-    Clock* previous = nullptr;
-    std::unique_ptr<HeadlessHost> host;
-    std::unique_ptr<DemoApp> app;
     std::unique_ptr<InputLog> widget;
 };
 

@@ -14,46 +14,18 @@ namespace {
 
 using namespace Vorn;
 using namespace Vorn::Plat;
+using VornTest::ExitRequested;
 using VornTest::HeadlessAppFixture;
+using VornTest::InFolder;
 using VornTest::ReadFile;
 using VornTest::WriteFile;
 
-struct ExitRequested {
-    int code;
-};
-
-class SaverApp : public VornTest::TestApp {
-public:
-    void ExitHook(int code) override { throw ExitRequested{code}; }
-};
-
-// Keeps the process's working folder for the life of the object.
-class InFolder {
-public:
-    explicit InFolder(const std::string& folder) : mOld(std::filesystem::current_path())
-    {
-        std::filesystem::create_directories(folder);
-        std::filesystem::current_path(folder);
-    }
-    ~InFolder() { std::filesystem::current_path(mOld); }
-
-private:
-    std::filesystem::path mOld;
-};
-
 // An initialised application with its window shown, in screen-saver mode or
 // not; the working folder is a fresh one (for "ScrError.txt").
-class SaverFixture : public HeadlessAppFixture {
+class SaverFixture : public VornTest::AppFixture<VornTest::ExitingTestApp> {
 public:
     explicit SaverFixture(bool screenSaver) : folder(home.Sub("work"))
     {
-        app.reset();
-        app = std::make_unique<SaverApp>();
-        app->SetHost(host.get());
-        app->mCompanyName = "Orlavent";
-        app->mProductName = "Tessmere";
-        app->mRegKey = "Orlavent\\Tessmere";
-        app->SetSettingsPath(home.Sub("settings.ini"));
         app->mScreenSaverMode = screenSaver;
         app->Init();
         main = app->mMainWindow;

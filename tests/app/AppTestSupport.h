@@ -7,7 +7,10 @@
 #include "platform/HeadlessHost.h"
 #include "tests/support/TempHome.h"
 
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,30 +67,32 @@ public:
     Vorn::MemoryDisplay* Display() const { return static_cast<Vorn::MemoryDisplay*>(mDisplay.get()); }
 };
 
-// The clock goes back to the system clock and the app is deleted before the
-// host goes.
-class HeadlessAppFixture {
+// The test application (TestApp, or a test's own kind of it) on a headless
+// host and a fake clock. The clock goes back to the system clock and the app
+// is deleted before the host goes.
+template <class App = TestApp>
+class AppFixture {
 public:
-    HeadlessAppFixture()
+    AppFixture()
     {
         clock.AdvanceMs(1000);  // a tick count of 0 would read as "not started"
         previous = Vorn::Plat::SetClock(&clock);
         host = std::make_unique<Vorn::Plat::HeadlessHost>(clock);
-        app = std::make_unique<TestApp>();
+        app = std::make_unique<App>();
         app->SetHost(host.get());
         app->mCompanyName = "Orlavent";
         app->mProductName = "Tessmere";
         app->mRegKey = "Orlavent\\Tessmere";
         app->SetSettingsPath(home.Sub("settings.ini"));
     }
-    ~HeadlessAppFixture()
+    ~AppFixture()
     {
         app.reset();
         host.reset();
         Vorn::Plat::SetClock(previous);
     }
-    HeadlessAppFixture(const HeadlessAppFixture&) = delete;
-    HeadlessAppFixture& operator=(const HeadlessAppFixture&) = delete;
+    AppFixture(const AppFixture&) = delete;
+    AppFixture& operator=(const AppFixture&) = delete;
 
     double NowMs() const { return clock.NowMs(); }
 
@@ -95,7 +100,37 @@ public:
     Vorn::Plat::FakeClock clock;
     Vorn::Plat::Clock* previous = nullptr;
     std::unique_ptr<Vorn::Plat::HeadlessHost> host;
-    std::unique_ptr<TestApp> app;
+    std::unique_ptr<App> app;
+};
+
+using HeadlessAppFixture = AppFixture<>;
+
+// RestoreAndExit ends in ExitHook: an ExitingTestApp throws from there, so
+// the test lives on and sees the exit code.
+struct ExitRequested {
+    int code;
+};
+
+class ExitingTestApp : public TestApp {
+public:
+    void ExitHook(int code) override { throw ExitRequested{code}; }
+};
+
+// Keeps the process's working folder in folder (made when missing) for the
+// life of the object.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : mOld(std::filesystem::current_path())
+    {
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(mOld); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path mOld;
 };
 
 }  // namespace VornTest
