@@ -115,6 +115,12 @@ public:
         app->mDemoHeaderPending = true;
         app->mUpdateCount = 0;
     }
+    // Plays the stream, from update count 0.
+    void PlayStream(const Buffer& stream)
+    {
+        app->mDemoBuffer.SetData(stream.DataPointer(), stream.ByteLength());
+        PlayRecordedNow();
+    }
     // Takes the host's messages through the window procedure and hands the
     // queue over.
     void Pump()
@@ -365,8 +371,7 @@ TEST(AppDemoPlayTest, GateWaitsForDueEventsAndTheStreamEndsWithoutAPhantomMove)
     stream.WriteBits(0, 4);
     WriteDemoCommand(stream, DemoCommand::MouseWheel);
     stream.WriteByte(2);
-    f.app->mDemoBuffer.SetData(stream.DataPointer(), stream.ByteLength());
-    f.PlayRecordedNow();
+    f.PlayStream(stream);
     f.app->mLoadingHandled = false;
     f.app->mLoadingFinished = false;
 
@@ -404,8 +409,7 @@ TEST(AppDemoPlayTest, UpdatesWaitForTheRecordedLoadingDoneAndTheRealThread)
     stream.WriteBits(5, 4);
     WriteDemoCommand(stream, DemoCommand::Close);
     ASSERT_EQ(stream.BitSize(), 40);
-    f.app->mDemoBuffer.SetData(stream.DataPointer(), stream.ByteLength());
-    f.PlayRecordedNow();
+    f.PlayStream(stream);
     f.app->mLoadingFinished = true;  // the thread finished long ago
     f.app->mLoadingHandled = false;
 
@@ -434,8 +438,7 @@ TEST(AppDemoPlayTest, APlayedCloseAsksAllowCloseAsTheRecordingDid)
         Buffer stream;
         stream.WriteBits(0, 4);
         WriteDemoCommand(stream, DemoCommand::Close);
-        f.app->mDemoBuffer.SetData(stream.DataPointer(), stream.ByteLength());
-        f.PlayRecordedNow();
+        f.PlayStream(stream);
         f.app->PlayDemoEvents();
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(f.app->IsShutDown(), allowed);
@@ -506,8 +509,7 @@ TEST(AppDemoPlayTest, StepKeyWhilePausedRunsOneUpdateAndDrawsItUnmuted)
     WriteDemoCommand(stream, DemoCommand::Filler);
     stream.WriteBits(15, 4);
     WriteDemoCommand(stream, DemoCommand::Close);
-    f.app->mDemoBuffer.SetData(stream.DataPointer(), stream.ByteLength());
-    f.PlayRecordedNow();
+    f.PlayStream(stream);
     f.app->mPaused = true;
     f.app->PlayDemoEvents();
     const int draws = f.app->GetDrawCount();
