@@ -94,9 +94,7 @@ struct JpegReadState {
 // Everything that must survive the jump lives in state, outside this frame.
 bool RunJpegRead(JpegReadState& state) {
     j_decompress_ptr cinfo = &state.cinfo;
-    cinfo->err = jpeg_std_error(&state.err.pub);
-    state.err.pub.error_exit = JpegErrorExit;
-    state.err.pub.output_message = JpegOutputMessage;
+    cinfo->err = InstallJpegErrorManager(state.err);
     if (setjmp(state.err.jump))
         return false;
     jpeg_create_decompress(cinfo);

@@ -84,9 +84,7 @@ struct JpegWriteState {
 
 bool RunJpegWrite(JpegWriteState& state) {
     j_compress_ptr cinfo = &state.cinfo;
-    cinfo->err = jpeg_std_error(&state.err.pub);
-    state.err.pub.error_exit = JpegErrorExit;
-    state.err.pub.output_message = JpegOutputMessage;
+    cinfo->err = InstallJpegErrorManager(state.err);
     if (setjmp(state.err.jump))
         return false;
     jpeg_create_compress(cinfo);

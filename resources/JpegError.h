@@ -19,4 +19,13 @@ struct JpegErrorManager {
 }
 inline void JpegOutputMessage(j_common_ptr) {}
 
+// Sets the manager up with the exit and message hooks above; the result goes
+// into the codec object's err field. The caller's setjmp comes after.
+inline jpeg_error_mgr* InstallJpegErrorManager(JpegErrorManager& manager) {
+    jpeg_error_mgr* pub = jpeg_std_error(&manager.pub);
+    pub->error_exit = JpegErrorExit;
+    pub->output_message = JpegOutputMessage;
+    return pub;
+}
+
 }  // namespace Vorn::ImageLib
