@@ -8,6 +8,7 @@
 #include "app/MersenneRandom.h"
 #include "app/VornAppBase.h"
 #include "platform/KeyMap.h"
+#include "platform/Text.h"
 #include "resources/PakAccess.h"
 
 #include <cstdlib>
@@ -458,8 +459,9 @@ void VornAppBase::SaveDemoFile()
         return;
     const std::string text = "The demo could not be saved: " + error;
     DebugOutput(text + "\r\n");
-    if (mHost)
-        mHost->ShowMessageBoxNarrow(0, text, "FATAL ERROR", MB_ICONERROR);
+    // The destructor saves after the shutdown that silences the error boxes:
+    // the failure is still shown (or logged in screen-saver mode).
+    MessageBoxWide(Utf8ToUtf16(text), GetString("FATAL_ERROR", u"FATAL ERROR"), MB_ICONERROR);
 }
 
 }  // namespace Vorn

@@ -142,6 +142,21 @@ TEST(AppScreenSaverTest, AnUnknownOptionInScreenSaverModeIsLogged)
     ExpectLogLine(lines[0], "Invalid command line parameter: -bogus");
 }
 
+TEST(AppScreenSaverTest, ADemoThatCannotBeSavedIsLoggedInScreenSaverMode)
+{
+    SaverFixture f(true);
+    WriteFile(f.folder.Path() + "/blocker", "x");
+    const std::string path = f.folder.Path() + "/blocker/run.dmo";
+    f.app->mRecordingDemo = true;
+    f.app->mDemoFileName = path;
+    f.app->SaveDemoFile();
+    f.app->mRecordingDemo = false;
+    EXPECT_TRUE(f.host->MessageBoxLog().empty());
+    const std::vector<std::string> lines = f.LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    ExpectLogLine(lines[0], "The demo could not be saved: cannot create the folder of " + path);
+}
+
 // ------------------------------------------------------------------ filter
 
 struct FilterOutcome {
