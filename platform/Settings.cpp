@@ -482,6 +482,12 @@ std::string WriteAtomically(const std::string& path, const std::string& tmp, con
     return {};
 }
 
+// The process id keeps two running programs (screen-saver mode allows that)
+// from writing through the same temporary file.
+std::string TempPathFor(const std::string& path) {
+    return path + ".tmp." + std::to_string(::getpid());
+}
+
 // Moves a file that could not be parsed out of the way, never over another.
 // The new name, or empty (with errno) when it could not be moved.
 std::string KeepAside(const std::string& path) {
@@ -611,9 +617,7 @@ std::string Settings::Error() const {
 
 std::string Settings::TempPath() const {
     std::lock_guard<std::mutex> lock(mLock);
-    // The process id keeps two running programs (screen-saver mode allows
-    // that) from writing through the same temporary file.
-    return mPath + ".tmp." + std::to_string(::getpid());
+    return TempPathFor(mPath);
 }
 
 bool Settings::CommitLocked(Key&& changed) {
@@ -622,8 +626,7 @@ bool Settings::CommitLocked(Key&& changed) {
             mError = "settings are not open";
         return false;
     }
-    std::string tmp = mPath + ".tmp." + std::to_string(::getpid());
-    std::string err = WriteAtomically(mPath, tmp, Serialise(changed));
+    std::string err = WriteAtomically(mPath, TempPathFor(mPath), Serialise(changed));
     if (!err.empty()) {
         mError = err;
         return false;
@@ -666,9 +669,9 @@ bool Settings::SetValue(std::string_view path, std::string_view name, RegType ty
 
     std::lock_guard<std::mutex> lock(mLock);
     if (const Key* k = FindKey(mRoot, parts)) {
-        for (const Value& v : k->values)
-            if (EqualNoCase(v.name, name) && v.type == type && v.data == newData)
-                return mWritable;  // unchanged: nothing to write
+        const Value* v = FindValue(*k, name);
+        if (v && v->type == type && v->data == newData)
+            return mWritable;  // unchanged: nothing to write
     }
     Key changed = mRoot;
     Key& key = MakeKey(changed, parts);
@@ -688,16 +691,12 @@ bool Settings::QueryValue(std::string_view path, std::string_view name, RegType&
         return false;
     std::lock_guard<std::mutex> lock(mLock);
     const Key* k = FindKey(mRoot, parts);
-    if (!k)
+    const Value* v = k ? FindValue(*k, name) : nullptr;
+    if (!v)
         return false;
-    for (const Value& v : k->values) {
-        if (EqualNoCase(v.name, name)) {
-            type = v.type;
-            data = v.data;
-            return true;
-        }
-    }
-    return false;
+    type = v->type;
+    data = v->data;
+    return true;
 }
 
 bool Settings::DeleteValue(std::string_view path, std::string_view name) {
@@ -710,12 +709,7 @@ bool Settings::DeleteValue(std::string_view path, std::string_view name) {
         return false;
     Key changed = mRoot;
     Key& key = MakeKey(changed, parts);
-    for (auto it = key.values.begin(); it != key.values.end(); ++it) {
-        if (EqualNoCase(it->name, name)) {
-            key.values.erase(it);
-            break;
-        }
-    }
+    key.values.erase(key.values.begin() + (FindValue(key, name) - key.values.data()));
     return CommitLocked(std::move(changed));
 }
 
