@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/Text.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -17,19 +19,6 @@ namespace Vorn::Plat {
 
 namespace {
 
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    return true;
-}
-
 bool NameExists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -45,7 +34,7 @@ bool FindNoCase(const std::string& folder, std::string_view name, std::string& f
     bool any = false;
     while (dirent* e = readdir(dir)) {
         std::string_view entry = e->d_name;
-        if (EqualNoCase(entry, name) && (!any || entry < found)) {
+        if (EqualIgnoringAsciiCase(entry, name) && (!any || entry < found)) {
             found.assign(entry);
             any = true;
         }
@@ -171,7 +160,7 @@ bool MatchWild(std::string_view pat, std::string_view name) {
         } else if (p < pat.size() && pat[p] == '?') {
             ++p;
             n = skipChar(name, n);
-        } else if (p < pat.size() && FoldAscii(pat[p]) == FoldAscii(name[n])) {
+        } else if (p < pat.size() && FoldAsciiCase(pat[p]) == FoldAsciiCase(name[n])) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {

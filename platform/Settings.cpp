@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,54 +22,11 @@ constexpr std::string_view kSignature = "vorn-settings 1";
 constexpr size_t kMaxKeyName = 255;       // one component of a key path
 constexpr size_t kMaxValueName = 16383;
 
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    return true;
-}
-
 std::string Folded(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        c = FoldCase(c);
+        c = FoldAsciiCase(c);
     return out;
-}
-
-// Length of the valid UTF-8 sequence (2 to 4 bytes) starting at p, or 0.
-size_t Utf8Sequence(const unsigned char* p, size_t n) {
-    unsigned char c = p[0];
-    size_t len;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (n < len)
-        return 0;
-    for (size_t i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
 }
 
 // Key names appear bare in section headers: printable text only.
@@ -83,7 +41,7 @@ bool ValidKeyName(std::string_view name) {
                 return false;
             ++i;
         } else {
-            size_t len = Utf8Sequence(p + i, name.size() - i);
+            size_t len = Utf8CharLength(name.substr(i));
             if (len == 0)
                 return false;
             i += len;
@@ -120,7 +78,7 @@ using Value = Settings::Value;
 template <class K>
 K* FindChild(K& key, std::string_view name) {
     for (K& k : key.keys)
-        if (EqualNoCase(k.name, name))
+        if (EqualIgnoringAsciiCase(k.name, name))
             return &k;
     return nullptr;
 }
@@ -151,7 +109,7 @@ Key& MakeKey(Key& root, const std::vector<std::string_view>& parts) {
 template <class K>
 auto FindValue(K& key, std::string_view name) -> decltype(&key.values.front()) {
     for (auto& v : key.values)
-        if (EqualNoCase(v.name, name))
+        if (EqualIgnoringAsciiCase(v.name, name))
             return &v;
     return nullptr;
 }
@@ -165,7 +123,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t i = 0; i < text.size();) {
         unsigned char c = p[i];
-        size_t len = c >= 0x80 ? Utf8Sequence(p + i, text.size() - i) : 0;
+        size_t len = c >= 0x80 ? Utf8CharLength(text.substr(i)) : 0;
         if (len) {
             out.append(text.substr(i, len));
             i += len;
@@ -282,7 +240,7 @@ std::string ParseQuoted(std::string_view line, size_t& pos, std::string& out) {
         } else if (c < 0x20 || c == 0x7F) {
             return "control character in a quoted text";
         } else if (c >= 0x80) {
-            size_t len = Utf8Sequence(p + pos, line.size() - pos);
+            size_t len = Utf8CharLength(line.substr(pos));
             if (len == 0)
                 return "invalid UTF-8 in a quoted text";
             out.append(line.substr(pos, len));

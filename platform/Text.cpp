@@ -128,4 +128,23 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+size_t Utf8CharLength(std::string_view text) {
+    size_t i = 0;
+    char32_t cp;
+    return !text.empty() && Decode(text, i, cp) ? i : 0;
+}
+
+char FoldAsciiCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i]))
+            return false;
+    return true;
+}
+
 }  // namespace Vorn::Plat

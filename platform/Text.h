@@ -1,5 +1,6 @@
 #pragma once
-// UTF-16 (char16_t) <-> UTF-8 conversion.
+// UTF-16 (char16_t) <-> UTF-8 conversion, and small byte-level text checks.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,13 @@ std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
+// Bytes of the well-formed character at the start of text (1 to 4), 0 when
+// it is malformed or text is empty.
+size_t Utf8CharLength(std::string_view text);
+
+// ASCII letters folded to lower case; other bytes, UTF-8 included, unchanged.
+char FoldAsciiCase(char c);
+// Equal when compared through FoldAsciiCase.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace Vorn::Plat

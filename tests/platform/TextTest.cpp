@@ -4,7 +4,9 @@
 
 namespace {
 
+using Vorn::Plat::EqualIgnoringAsciiCase;
 using Vorn::Plat::IsValidUtf8;
+using Vorn::Plat::Utf8CharLength;
 using Vorn::Plat::Utf16ToUtf8;
 using Vorn::Plat::Utf8ToUtf16;
 
@@ -77,6 +79,39 @@ TEST(Text, MalformedUtf8BecomesReplacement) {
         EXPECT_EQ(Utf8ToUtf16(c.narrow), c.wide);
         EXPECT_FALSE(IsValidUtf8(c.narrow));
     }
+}
+
+// The length of the first character only, and 0 for anything the decoder
+// above would replace.
+TEST(Text, Utf8CharLengthOfTheFirstCharacter) {
+    const struct {
+        std::string text;
+        size_t length;
+    } cases[] = {
+        {"", 0},
+        {"ab", 1},
+        {"\xC3\xA9t", 2},
+        {"\xE2\x82\xAC\xE2\x82\xAC", 3},
+        {"\xF0\x9F\x98\x80", 4},
+        {"\x80", 0},                 // continuation first
+        {"\xE2\x82", 0},            // truncated
+        {"\xC0\xAF", 0},            // overlong
+        {"\xED\xA0\x80", 0},       // encoded surrogate
+        {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(Utf8CharLength(c.text), c.length);
+    }
+}
+
+TEST(Text, EqualIgnoringAsciiCaseFoldsLettersOnly) {
+    EXPECT_TRUE(EqualIgnoringAsciiCase("MusicVolume", "musicVOLUME"));
+    EXPECT_TRUE(EqualIgnoringAsciiCase("", ""));
+    EXPECT_FALSE(EqualIgnoringAsciiCase("abc", "ab"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase("a[", "A{"));     // one bit apart, not letters
+    EXPECT_FALSE(EqualIgnoringAsciiCase("@", "`"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase("\xC3\x89", "\xC3\xA9"));   // only ASCII folds
 }
 
 }  // namespace
