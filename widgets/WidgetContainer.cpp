@@ -82,15 +82,12 @@ bool WidgetContainer::HasChild(const Widget* widget) const
 
 void WidgetContainer::InsertByPriority(Widget* widget, ChildList::iterator hint)
 {
+    // Past lower priorities after the hint, then back past higher ones
+    // before it: the place nearest the hint that keeps the order.
     const int p = widget->priority;
     auto it = hint;
     while (it != children.end() && (*it)->priority < p)
         ++it;
-    if (it != children.end() && (it == children.begin() || !(p < (*std::prev(it))->priority))) {
-        children.insert(it, widget);
-        ++mChildListVersion;
-        return;
-    }
     while (it != children.begin() && p < (*std::prev(it))->priority)
         --it;
     children.insert(it, widget);
