@@ -92,7 +92,10 @@ VornAppBase::~VornAppBase()
 {
     VornAppBase::Shutdown();
 
-    // Whether to keep 3D drawing, asked only when it was switched this run.
+    // Whether to keep 3D drawing, asked only when it was switched this run
+    // or may not have worked; both questions have the same caption.
+    const std::u16string caption = NarrowToWide(mDisplayName) + u" " +
+                                   GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
     bool asked = false;
     if (mSwitched3DThisRun && mDisplay) {
         bool stored = false;
@@ -100,9 +103,6 @@ VornAppBase::~VornAppBase()
         if (!existed && !mDisplay->m3DRecommended) {
             if (mDisplay->mIs3D) {
                 asked = true;
-                const std::u16string caption =
-                    NarrowToWide(mDisplayName) + u" " +
-                    GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
                 const std::u16string text = GetString(
                     "HARDWARE_ACCEL_SWITCHED_ON",
                     u"Hardware Acceleration was switched on during this session.\r\n"
@@ -119,9 +119,6 @@ VornAppBase::~VornAppBase()
         }
     }
     if (!asked && mDisplay && mDisplay->m3DMayNotHaveWorked && !mScreenSaverMode) {
-        const std::u16string caption =
-            NarrowToWide(mDisplayName) + u" " +
-            GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
         const std::u16string text = GetString(
             "HARDWARE_ACCEL_NOT_WORKING",
             u"Hardware Acceleration may not have been working correctly during this session.\r\n"
