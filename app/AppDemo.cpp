@@ -295,12 +295,13 @@ void VornAppBase::PlayDemoEvents()
 
 void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
 {
-    // Positions go through the same mapping as the live path's.
+    // Positions go through the same mapping as the live path's; the mapped
+    // position comes back.
     auto motion = [this] {
-        int x = mDemoPointerX;
-        int y = mDemoPointerY;
-        WidgetsMapPointer(x, y);
-        WidgetsPointerMotion(x, y);
+        Plat::Point p{mDemoPointerX, mDemoPointerY};
+        WidgetsMapPointer(p.x, p.y);
+        WidgetsPointerMotion(p.x, p.y);
+        return p;
     };
     if (e.shortMouse) {
         if (e.kind == kDemoShortMove) {
@@ -311,10 +312,7 @@ void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
             // The live path hands every mouse message on as a motion first
             // (a held button makes that a drag even where the pointer did
             // not move); the widgets must see the same here.
-            motion();
-            int x = mDemoPointerX;
-            int y = mDemoPointerY;
-            WidgetsMapPointer(x, y);
+            const auto [x, y] = motion();
             if (e.flag)
                 WidgetsPointerDown(x, y, e.code);
             else
