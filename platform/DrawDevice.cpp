@@ -62,6 +62,16 @@ DrawRect IntersectRects(const DrawRect& a, const DrawRect& b)
     return r;
 }
 
+DrawRect UnionRects(const DrawRect& a, const DrawRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 namespace {
 
 bool IsContiguous(uint32_t m)

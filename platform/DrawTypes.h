@@ -101,6 +101,8 @@ struct DrawRect {
 
 // Overlap of two rectangles; an empty result is all zero.
 DrawRect IntersectRects(const DrawRect& a, const DrawRect& b);
+// The smallest rectangle holding both; an empty one adds nothing.
+DrawRect UnionRects(const DrawRect& a, const DrawRect& b);
 
 // A colour key: pixel values in the surface's own format. Only exact keys
 // (low) are matched; high is kept as given.

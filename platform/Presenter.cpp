@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -201,11 +200,7 @@ void SdlPresenter::Present(const FrameView& frame, const DrawRect& dirty)
     area = IntersectRects(area, DrawRect{0, 0, mWidth, mHeight});
     if (!area.IsEmpty()) {
         ConvertFrameToArgb(frame, area, mStaging.data() + size_t(area.top) * mWidth + area.left, mWidth);
-        if (mPendingDirty.IsEmpty())
-            mPendingDirty = area;
-        else
-            mPendingDirty = {std::min(mPendingDirty.left, area.left), std::min(mPendingDirty.top, area.top),
-                             std::max(mPendingDirty.right, area.right), std::max(mPendingDirty.bottom, area.bottom)};
+        mPendingDirty = UnionRects(mPendingDirty, area);
     }
     mPending = true;
     if (std::this_thread::get_id() == mOwner)

@@ -25,16 +25,6 @@ bool Unusable(const DrawRect& r)
            int64_t(r.bottom) - r.top > (1 << 30);
 }
 
-DrawRect Union(const DrawRect& a, const DrawRect& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 template <int B>
 inline uint32_t Load(const uint8_t* p)
 {
@@ -368,7 +358,7 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
         DrawRect area = IntersectRects(IntersectRects(clip, whole), dest);
         if (area.IsEmpty())
             continue;
-        dirty = Union(dirty, area);
+        dirty = UnionRects(dirty, area);
         const int32_t n = area.Width();
         if (!fill) {
             cols.resize(size_t(n));
