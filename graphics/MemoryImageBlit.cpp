@@ -365,13 +365,23 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
     const int w = srcRect.width, h = srcRect.height;
     const std::size_t dstPitch = static_cast<std::size_t>(mWidth);
     auto dstRow = [&](int j) { return dst + static_cast<std::size_t>(y + j) * dstPitch + static_cast<std::size_t>(x); };
-    // Destination rows are a whole pitch apart; asking for the next rows early
-    // keeps the blend from waiting on each row's first touch.
-    auto prefetchRow = [&](int j) {
-        if (j < h) {
-            const char* p = reinterpret_cast<const char*>(dstRow(j));
-            for (int k = 0; k < w * 4; k += 64)
-                __builtin_prefetch(p + k, 1);
+    // Runs kernel(dst, src) over every row. Destination rows are a whole
+    // pitch apart; asking for the next rows early keeps the blend from
+    // waiting on each row's first touch.
+    auto eachRow = [&](auto kernel) {
+        auto prefetchRow = [&](int j) {
+            if (j < h) {
+                const char* p = reinterpret_cast<const char*>(dstRow(j));
+                for (int k = 0; k < w * 4; k += 64)
+                    __builtin_prefetch(p + k, 1);
+            }
+        };
+        SourceRows rows(src);
+        prefetchRow(0);
+        prefetchRow(1);
+        for (int j = 0; j < h; ++j) {
+            prefetchRow(j + 2);
+            kernel(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w));
         }
     };
     const bool white = color.EqualsWhite();
@@ -381,34 +391,16 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
             // Opaque destination: opaque source pixels are copied, clear ones
             // skipped and the rest mixed, which is what walking the source's
             // alpha runs gives; the vector kernel tests whole blocks instead.
-            SourceRows rows(src);
-            prefetchRow(0);
-            prefetchRow(1);
-            for (int j = 0; j < h; ++j) {
-                prefetchRow(j + 2);
-                BlitKernels::RunPathRow(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w), w);
-            }
+            eachRow([w](uint32_t* d, const uint32_t* s) { BlitKernels::RunPathRow(d, s, w); });
         } else if (white) {
-            SourceRows rows(src);
-            prefetchRow(0);
-            prefetchRow(1);
-            for (int j = 0; j < h; ++j) {
-                prefetchRow(j + 2);
-                BlitKernels::OverRow(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w), w);
-            }
+            eachRow([w](uint32_t* d, const uint32_t* s) { BlitKernels::OverRow(d, s, w); });
         } else {
             BlitKernels::Tint tint;
             tint.r = Chan(color.red);
             tint.g = Chan(color.green);
             tint.b = Chan(color.blue);
             tint.a = Chan(color.alpha);
-            SourceRows rows(src);
-            prefetchRow(0);
-            prefetchRow(1);
-            for (int j = 0; j < h; ++j) {
-                prefetchRow(j + 2);
-                BlitKernels::TintedRow(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w), w, tint);
-            }
+            eachRow([w, &tint](uint32_t* d, const uint32_t* s) { BlitKernels::TintedRow(d, s, w, tint); });
         }
     } else {
         // Saturating byte adds give exactly the add table's min(d + a, 255).
@@ -421,13 +413,7 @@ void MemoryImage::Blit(Image* srcImage, int x, int y, const Rect& srcRect, const
             params.m[2] = ta * Chan(color.blue) / 255;
         }
         params.shift = (white ? 0 : 8) + (params.useAlpha ? 8 : 0);
-        SourceRows rows(src);
-        prefetchRow(0);
-        prefetchRow(1);
-        for (int j = 0; j < h; ++j) {
-            prefetchRow(j + 2);
-            BlitKernels::AddRow(dstRow(j), rows.Row(srcRect.x, srcRect.y + j, w), w, params);
-        }
+        eachRow([w, &params](uint32_t* d, const uint32_t* s) { BlitKernels::AddRow(d, s, w, params); });
     }
     PixelsChanged();
 }
