@@ -13,10 +13,9 @@
 #include "graphics/Graphics.h"
 #include "graphics/LazyTransform2D.h"
 #include "graphics/MemoryImage.h"
+#include "raster/TriangleRasterTable.h"
 
 namespace Vorn {
-
-void InitTriangleRasterTable();
 
 namespace {
 
