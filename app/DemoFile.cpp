@@ -158,25 +158,14 @@ bool ParseDemoFile(const uint8_t* data, size_t size, const std::string* expected
 bool ReadDemoFile(const std::string& path, const std::string* expectedProductVersion, DemoFileContents& out,
                   std::string& error)
 {
-    FILE* file = Plat::OpenFile(path, "rb");
-    if (!file) {
+    // Only a regular file opens (a FIFO under the name cannot hang the
+    // read); the parser bounds everything by the mapped size.
+    Plat::MappedFile file;
+    if (!file.Open(path)) {
         error = std::string(kDemoNotFoundText) + path;
         return false;
     }
-    std::vector<uint8_t> image;
-    uint8_t chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        image.insert(image.end(), chunk, chunk + got);
-        // Past what a stream position can address the file is not ours.
-        if (image.size() > static_cast<size_t>(INT_MAX / 8) + 65536) {
-            std::fclose(file);
-            error = std::string(kDemoInvalidText);
-            return false;
-        }
-    }
-    std::fclose(file);
-    return ParseDemoFile(image.data(), image.size(), expectedProductVersion, out, error);
+    return ParseDemoFile(file.Data(), static_cast<size_t>(file.Size()), expectedProductVersion, out, error);
 }
 
 std::vector<uint8_t> BuildDemoFile(uint32_t seed, std::string_view productVersion,

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,6 +209,32 @@ TEST(DemoFileTest, FileOnDiskMissingWrittenAndReplaced)
     VornTest::WriteFile(home.Sub("plain"), "x");
     EXPECT_FALSE(WriteDemoFile(home.Sub("plain/sub/run.dmo"), BuildDemoFile(1, "1.0", {}, 0, stream), error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(DemoFileTest, OnlyARegularFileIsRead)
+{
+    VornTest::TempHome home;
+    const std::string folder = home.Sub("folder.dmo");
+    std::filesystem::create_directory(folder);
+    DemoFileContents contents;
+    std::string error;
+    EXPECT_FALSE(ReadDemoFile(folder, nullptr, contents, error));
+    EXPECT_EQ(error, "Demo file not found: " + folder);
+
+    // A FIFO under the name must not wait for a writer that never comes.
+    const std::string fifo = home.Sub("pipe.dmo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&fifo] {
+        DemoFileContents c;
+        std::string e;
+        ReadDemoFile(fifo, nullptr, c, e);
+        return e;
+    });
+    const bool finished = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!finished)
+        close(open(fifo.c_str(), O_WRONLY));  // lets the stuck reader go
+    EXPECT_TRUE(finished) << "the read waited on the FIFO";
+    EXPECT_EQ(read.get(), "Demo file not found: " + fifo);
 }
 
 // ----------------------------------------------------------------- events
