@@ -117,21 +117,41 @@ DrawRect LetterboxRect(int32_t frameWidth, int32_t frameHeight, int32_t outWidth
     return {left, top, left + static_cast<int32_t>(w), top + static_cast<int32_t>(h)};
 }
 
+namespace {
+
+struct Staged {
+    DrawRect area;          // what was converted, inside the frame
+    bool resized = false;   // the copy took a new size
+};
+
+// Brings an ARGB copy of the frame (width words a row) up to date inside
+// dirty. A frame of another size first resizes the copy, black, and converts
+// all of it.
+Staged StageFrame(const FrameView& frame, const DrawRect& dirty, std::vector<uint32_t>& pixels, int32_t& width,
+                  int32_t& height)
+{
+    Staged staged{dirty};
+    if (frame.width != width || frame.height != height) {
+        width = frame.width;
+        height = frame.height;
+        pixels.assign(size_t(width) * height, 0xFF000000u);
+        staged = {{0, 0, width, height}, true};
+    }
+    staged.area = IntersectRects(staged.area, DrawRect{0, 0, width, height});
+    if (!staged.area.IsEmpty())
+        ConvertFrameToArgb(frame, staged.area, pixels.data() + size_t(staged.area.top) * width + staged.area.left,
+                           width);
+    return staged;
+}
+
+}  // namespace
+
 // ------------------------------------------------------------ MemoryPresenter
 
 void MemoryPresenter::Present(const FrameView& frame, const DrawRect& dirty)
 {
     std::lock_guard lock(mMutex);
-    DrawRect area = dirty;
-    if (frame.width != mWidth || frame.height != mHeight) {
-        mWidth = frame.width;
-        mHeight = frame.height;
-        mPixels.assign(size_t(mWidth) * mHeight, 0xFF000000u);
-        area = {0, 0, mWidth, mHeight};
-    }
-    area = IntersectRects(area, DrawRect{0, 0, mWidth, mHeight});
-    if (!area.IsEmpty())
-        ConvertFrameToArgb(frame, area, mPixels.data() + size_t(area.top) * mWidth + area.left, mWidth);
+    StageFrame(frame, dirty, mPixels, mWidth, mHeight);
     ++mFrames;
 }
 
@@ -189,19 +209,11 @@ SdlPresenter::~SdlPresenter()
 void SdlPresenter::Present(const FrameView& frame, const DrawRect& dirty)
 {
     std::lock_guard lock(mMutex);
-    DrawRect area = dirty;
-    if (frame.width != mWidth || frame.height != mHeight) {
-        mWidth = frame.width;
-        mHeight = frame.height;
-        mStaging.assign(size_t(mWidth) * mHeight, 0xFF000000u);
-        area = {0, 0, mWidth, mHeight};
+    const Staged staged = StageFrame(frame, dirty, mStaging, mWidth, mHeight);
+    // Staged earlier for the old size: the new frame covers it whole.
+    if (staged.resized)
         mPendingDirty = {};
-    }
-    area = IntersectRects(area, DrawRect{0, 0, mWidth, mHeight});
-    if (!area.IsEmpty()) {
-        ConvertFrameToArgb(frame, area, mStaging.data() + size_t(area.top) * mWidth + area.left, mWidth);
-        mPendingDirty = UnionRects(mPendingDirty, area);
-    }
+    mPendingDirty = UnionRects(mPendingDirty, staged.area);
     mPending = true;
     if (std::this_thread::get_id() == mOwner)
         RenderPending();
