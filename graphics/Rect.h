@@ -31,7 +31,7 @@ struct Rect {
 
     constexpr bool Contains(int px, int py) const
     {
-        return px >= x && py >= y && px < x + width && py < y + height;
+        return px >= x && py >= y && px < Right(*this) && py < Bottom(*this);
     }
     // True when r lies wholly inside this rectangle (an empty r at an inside corner counts).
     constexpr bool Contains(const Rect& r) const

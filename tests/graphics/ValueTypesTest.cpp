@@ -53,6 +53,8 @@ TEST(RectTest, IntersectionTable)
     EXPECT_FALSE(Rect(0, 0, 4, 4).Contains(4, 0));
 
     const Rect wide(INT_MAX - 10, 0, 10, 10);
+    EXPECT_TRUE(wide.Contains(INT_MAX - 1, 9));
+    EXPECT_TRUE(Rect(10, 0, INT_MAX, 1).Contains(INT_MAX, 0));  // its right edge wraps in 32 bits
     EXPECT_TRUE(wide.Contains(Rect(INT_MAX - 4, 1, 4, 2)));
     EXPECT_FALSE(wide.Contains(Rect(INT_MAX - 4, 1, INT_MAX, 2)));  // its right edge wraps in 32 bits
     EXPECT_FALSE(Rect(0, 0, 4, 4).Contains(Rect(1, 1, -1, 2)));
