@@ -27,6 +27,16 @@ void SleepMs(uint32_t ms)
     Plat::GetClock().Sleep(ms);
 }
 
+// Starting a helper thread from the main thread raises the main thread
+// above normal; the loading completion puts it back.
+void RaiseIfMainThread(unsigned long mainThreadId, bool& raised)
+{
+    if (Plat::CurrentThreadId() != mainThreadId)
+        return;
+    Plat::SetCurrentThreadPriority(Plat::ThreadPriority::AboveNormal);
+    raised = true;
+}
+
 // Keeps the step depth right on every way out of a step.
 struct DepthGuard {
     explicit DepthGuard(int& depth) : mDepth(depth) { ++mDepth; }
@@ -451,10 +461,7 @@ void VornAppBase::StartLoadingThread()
     if (mLoadingStarted)
         return;
     mLoadingRunning = true;
-    if (Plat::CurrentThreadId() == mMainThreadId) {
-        Plat::SetCurrentThreadPriority(Plat::ThreadPriority::AboveNormal);
-        mMainThreadRaised = true;
-    }
+    RaiseIfMainThread(mMainThreadId, mMainThreadRaised);
     mLoadingStarted = true;
     auto body = [this] { LoadingThreadMain(); };
     if (!mLoadingThread.Start(body)) {
@@ -485,10 +492,7 @@ void VornAppBase::StartCursorThread()
     if (mCursorThreadRunning)
         return;
     mCursorThreadRunning = true;
-    if (Plat::CurrentThreadId() == mMainThreadId) {
-        Plat::SetCurrentThreadPriority(Plat::ThreadPriority::AboveNormal);
-        mMainThreadRaised = true;
-    }
+    RaiseIfMainThread(mMainThreadId, mMainThreadRaised);
     if (!mCursorThread.Start([this] { CursorThreadMain(); }))
         mCursorThreadRunning = false;
 }
