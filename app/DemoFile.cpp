@@ -460,4 +460,11 @@ std::string DescribeDemoPayload(const DemoEvent& e)
     }
 }
 
+std::string DescribeDemoEvent(const DemoEvent& e)
+{
+    const std::string payload = DescribeDemoPayload(e);
+    const std::string name = DemoEventName(e.shortMouse, e.kind);
+    return payload.empty() ? name : name + " " + payload;
+}
+
 }  // namespace Vorn

@@ -111,8 +111,10 @@ bool DecodeDemoPayload(Buffer& stream, bool shortMouse, int kind, DemoEvent& eve
 void WriteDemoCommand(Buffer& stream, DemoCommand command);
 void WriteDemoShortMouse(Buffer& stream, int kind);
 
-// For listings: the event's name and its payload in words.
+// For listings: the event's name and its payload in words, and both as
+// one line ("KeyDown key=0x41"; the name alone for an event without one).
 std::string DemoEventName(bool shortMouse, int kind);
 std::string DescribeDemoPayload(const DemoEvent& event);
+std::string DescribeDemoEvent(const DemoEvent& event);
 
 }  // namespace Vorn

@@ -47,9 +47,7 @@ int main(int argc, char** argv)
         }
         update += header.delta;
         ++events;
-        const std::string payload = DescribeDemoPayload(event);
-        std::printf("%lld %s%s%s\n", update, DemoEventName(header.shortMouse, header.kind).c_str(),
-                    payload.empty() ? "" : " ", payload.c_str());
+        std::printf("%lld %s\n", update, DescribeDemoEvent(event).c_str());
     }
     std::printf("events: %lld, %d unused bits at the end\n", events, stream.BitSize() - stream.ReadBitPosition());
     return 0;

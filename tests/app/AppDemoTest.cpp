@@ -154,9 +154,7 @@ std::vector<std::string> Listing(const Buffer& recorded)
     DemoEvent e;
     while (DecodeDemoHeader(stream, h) && DecodeDemoPayload(stream, h.shortMouse, h.kind, e)) {
         update += h.delta;
-        const std::string payload = DescribeDemoPayload(e);
-        out.push_back(std::to_string(update) + " " + DemoEventName(h.shortMouse, h.kind) +
-                      (payload.empty() ? "" : " " + payload));
+        out.push_back(std::to_string(update) + " " + DescribeDemoEvent(e));
     }
     return out;
 }
