@@ -14,6 +14,7 @@
 #include "graphics/LazyTransform2D.h"
 #include "graphics/MemoryImage.h"
 #include "raster/TriangleRasterTable.h"
+#include "tests/graphics/BlitReference.h"
 
 namespace Vorn {
 
@@ -24,11 +25,7 @@ std::uint32_t PixelAt(MemoryImage& img, int x, int y)
     return img.GetPixels()[y * img.mWidth + x];
 }
 
-std::vector<std::uint32_t> PixelsOf(MemoryImage& img)
-{
-    const std::uint32_t* p = img.GetPixels();
-    return std::vector<std::uint32_t>(p, p + img.mWidth * img.mHeight);
-}
+using TestRef::PixelsOf;
 
 // Opaque, every pixel different: a misplaced source pixel shows.
 void MakeSource(MemoryImage& img, int w, int h)

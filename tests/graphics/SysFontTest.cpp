@@ -17,6 +17,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "platform/FontFace.h"
+#include "tests/graphics/BlitReference.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ void Fill(MemoryImage& img, int w, int h, std::uint32_t word)
     img.SetPixels(px.data(), w, h, true);
 }
 
-std::vector<std::uint32_t> PixelsOf(MemoryImage& img)
-{
-    const std::uint32_t* p = img.GetPixels();
-    return std::vector<std::uint32_t>(p, p + static_cast<std::size_t>(img.mWidth) * img.mHeight);
-}
+using Vorn::TestRef::PixelsOf;
 
 // The face's coverage of the text in a w x h cell, pen at dx, baseline dy
 // below the cell's top plus the ascent.
