@@ -421,7 +421,7 @@ bool Host::ApplyShowCommand(WindowId window, int command) {
 }
 
 bool Host::QueryOpen(WindowId window) {
-    return SendMessage({window, WM_QUERYOPEN, 0, 0}) != 0;
+    return SendMessage({window, WM_QUERYOPEN, 0, 0}) != 0 && Record(window);
 }
 
 // ---------------------------------------------------------------- messages

@@ -338,7 +338,8 @@ protected:
     // The record-keeping side of ShowWindow, for back ends without a window
     // manager to report the changes.
     bool ApplyShowCommand(WindowId window, int command);
-    // WM_QUERYOPEN: false when the window procedure refuses the restore.
+    // WM_QUERYOPEN: false when the window procedure refuses the restore, or
+    // destroyed the window while answering (records taken before are gone).
     bool QueryOpen(WindowId window);
     void NotePointer(Point screen);  // the last known pointer position
     // Message boxes: the answer when no person is asked.

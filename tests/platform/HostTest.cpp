@@ -24,6 +24,8 @@ protected:
     void SetUp() override {
         host.SetWindowProc([this](const Message& m) -> LRESULT {
             seen.push_back(m);
+            if (m.message == WM_QUERYOPEN && destroyOnQueryOpen)
+                host.DestroyWindow(m.window);
             if (m.message == WM_QUERYOPEN)
                 return allowRestore ? 1 : 0;
             if (m.message == WM_CLOSE && !closeDestroys)
@@ -60,6 +62,7 @@ protected:
     WindowId main = 0;
     std::vector<Message> seen;
     bool allowRestore = true;
+    bool destroyOnQueryOpen = false;
     bool closeDestroys = false;
 };
 
@@ -169,6 +172,25 @@ TEST_F(HostFixture, SwitchingProgramsAndShowCommands) {
     const std::vector<Message> ms = Pump();
     ASSERT_FALSE(ms.empty());
     EXPECT_EQ(ms.back(), (Message{main, WM_SIZE, SIZE_MAXIMIZED, PackSizeLParam(1920, 1040)}));
+}
+
+// The procedure may destroy the window while asked whether it may open: the
+// show command then leaves it alone instead of touching a removed record.
+TEST_F(HostFixture, WindowDestroyedWhileAskedToOpenStaysGone) {
+    for (int command : {SW_MAXIMIZE, SW_RESTORE}) {
+        SCOPED_TRACE(command);
+        WindowDesc desc;
+        desc.visible = true;
+        const WindowId window = host.CreateMainWindow(desc);
+        host.ShowWindow(window, SW_MINIMIZE);
+        Pump();
+        destroyOnQueryOpen = true;
+        host.ShowWindow(window, command);
+        destroyOnQueryOpen = false;
+        EXPECT_EQ(host.GetWindowRecord(window), nullptr);
+        EXPECT_EQ(host.GetActiveWindow(), 0u);
+        EXPECT_TRUE(Pump().empty());   // no activation, no WM_SIZE
+    }
 }
 
 TEST_F(HostFixture, AltF4BecomesCloseThroughTheDefaultProcedure) {
