@@ -470,6 +470,12 @@ TEST(TriangleClip, NewVertexInterpolatesEveryField)
     EXPECT_FLOAT_EQ(15.0f, out.y);
     EXPECT_FLOAT_EQ(0.5f, out.u);
     EXPECT_FLOAT_EQ(0.5f, out.v);
+    TriVertex onY;
+    LerpTriVertexAtY(a, b, onY, 12.5f);  // t = 0.25, the parameter taken from y
+    EXPECT_EQ(0xFF3F3F3Fu, onY.color);
+    EXPECT_FLOAT_EQ(-1.0f, onY.x);
+    EXPECT_FLOAT_EQ(12.5f, onY.y);
+    EXPECT_FLOAT_EQ(0.25f, onY.u);
 }
 
 TEST(TriangleClip, InsideTriangleComesBackUnchanged)
