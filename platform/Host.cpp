@@ -166,16 +166,7 @@ int ClosedMessageBoxAnswer(uint32_t type) {
 
 bool IsOpenableUrl(std::string_view url) {
     auto hasScheme = [url](std::string_view scheme) {
-        if (url.size() < scheme.size())
-            return false;
-        for (size_t i = 0; i < scheme.size(); ++i) {
-            char c = url[i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c + 32);
-            if (c != scheme[i])
-                return false;
-        }
-        return true;
+        return EqualIgnoringAsciiCase(url.substr(0, scheme.size()), scheme);
     };
     size_t rest;
     if (hasScheme("http://"))
