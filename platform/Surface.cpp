@@ -261,16 +261,13 @@ DDResult Surface::Blt(const DrawRect* destRect, Surface* source, const DrawRect*
         if (!Inside(src, source->mWidth, source->mHeight) || (src.IsEmpty() && !dest.IsEmpty()))
             return DDERR_INVALIDRECT;
     }
-    ColorKey key;
     const ColorKey* keyUsed = nullptr;
     if (flags & DDBLT_KEYSRC) {
         if (!source->mHasKey)
             return DDERR_NOCOLORKEY;
-        key = source->mKey;
-        keyUsed = &key;
+        keyUsed = &source->mKey;
     } else if (flags & DDBLT_KEYSRCOVERRIDE) {
-        key = fx->srcColorKey;
-        keyUsed = &key;
+        keyUsed = &fx->srcColorKey;
     }
     return BltLocked(dest, source, src, true, fill, fill ? fx->fillColor : 0, keyUsed);
 }
@@ -296,13 +293,11 @@ DDResult Surface::BltFast(int32_t x, int32_t y, Surface* source, const DrawRect*
     // No clipping: the whole copy must land on the surface.
     if (x < 0 || y < 0 || int64_t(x) + src.Width() > mWidth || int64_t(y) + src.Height() > mHeight)
         return DDERR_INVALIDRECT;
-    ColorKey key;
     const ColorKey* keyUsed = nullptr;
     if (flags & DDBLTFAST_SRCCOLORKEY) {
         if (!source->mHasKey)
             return DDERR_NOCOLORKEY;
-        key = source->mKey;
-        keyUsed = &key;
+        keyUsed = &source->mKey;
     }
     return BltLocked(DrawRect{x, y, x + src.Width(), y + src.Height()}, source, src, false, false, 0, keyUsed);
 }
