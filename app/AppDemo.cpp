@@ -194,8 +194,7 @@ void VornAppBase::RecordDemoMessage(const Message& m)
     case WM_SYSKEYUP: {
         // Alt+Enter switches the screen mode and never reaches the widgets;
         // played back as a key it would.
-        if (m.message == WM_SYSKEYDOWN && (m.wParam & 0xFF) == VK_RETURN && !mForceFullScreen &&
-            !mColourDepthRetried)
+        if (IsScreenModeSwitchKey(m))
             return;
         const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
         RecordDemoCommand(down ? DemoCommand::KeyDown : DemoCommand::KeyUp);

@@ -279,6 +279,12 @@ bool VornAppBase::FlushQueuedMessages()
     return !mQueuedMessages.empty();
 }
 
+bool VornAppBase::IsScreenModeSwitchKey(const Message& m) const
+{
+    return m.message == WM_SYSKEYDOWN && (m.wParam & 0xFF) == VK_RETURN && !mForceFullScreen &&
+           !mColourDepthRetried;
+}
+
 void VornAppBase::DeliverMessage(const Message& m)
 {
     switch (m.message) {
@@ -286,7 +292,7 @@ void VornAppBase::DeliverMessage(const Message& m)
     case WM_SYSKEYDOWN: {
         mLastInputTick = mLastTimerTick;
         const int key = static_cast<int>(m.wParam & 0xFF);
-        if (m.message == WM_SYSKEYDOWN && key == VK_RETURN && !mForceFullScreen && !mColourDepthRetried) {
+        if (IsScreenModeSwitchKey(m)) {
             SetWindowed(!mWantWindowed);
             ClearKeyStates();
             return;

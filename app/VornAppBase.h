@@ -613,6 +613,9 @@ private:
     void LoadingThreadMain();
     void CursorThreadMain();
     void DeliverMessage(const Plat::Message& m);
+    // Alt+Enter while the mode may change: it switches between windowed and
+    // full screen and is never a key for the widgets (nor recorded as one).
+    bool IsScreenModeSwitchKey(const Plat::Message& m) const;
     void ApplyMinimised(bool minimised);
     void RegisterWindowProc();
     bool SmoothTight() const;
