@@ -441,9 +441,11 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
 }
 
 // Nearest-sample stretch; positions accumulate one step per row and column.
-// A colour other than white tints as the plain blit's tinted path does:
+// A colour other than white tints much as the plain blit's tinted path does:
 // opacity colour alpha x source alpha / 255, and the over rule with each
-// source channel scaled by the colour's, c := (w s t / 256 + (256 - w) d) / 256.
+// source channel scaled by the colour's, c := (w s t / 256 + (256 - w) d) / 256,
+// except that blue too is truncated once after the sum (the plain blit
+// truncates blue's two terms apart).
 void NearestStretch(const std::uint32_t* src, const Image& source, const Rect& srcRect, const Rect& d,
                     const DoubleRect& s, const Color& color, std::uint32_t* dst, int dstStride)
 {
