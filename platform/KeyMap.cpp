@@ -29,6 +29,16 @@ WPARAM ButtonFlag(MouseButton b) {
     return 0;
 }
 
+// Shift, Ctrl and Alt follow their keys.
+void NoteModifierKey(Modifiers& mods, uint8_t vk, bool down) {
+    if (vk == VK_SHIFT)
+        mods.shift = down;
+    else if (vk == VK_CONTROL)
+        mods.ctrl = down;
+    else if (vk == VK_MENU)
+        mods.alt = down;
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------- packing
@@ -129,12 +139,7 @@ bool IsDoubleClick(const ClickRecord& previous, WindowId window, MouseButton but
 void InputTranslator::KeyDown(WindowId window, uint8_t vk, std::vector<Message>& out) {
     const bool wasDown = mKeyDown[vk];
     mKeyDown[vk] = true;
-    if (vk == VK_SHIFT)
-        mMods.shift = true;
-    else if (vk == VK_CONTROL)
-        mMods.ctrl = true;
-    else if (vk == VK_MENU)
-        mMods.alt = true;
+    NoteModifierKey(mMods, vk, true);
     const LPARAM lp = PackKeyLParam(1, mMods.alt, wasDown, false);
     out.push_back({window, IsSystemKey(vk, mMods) ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, lp});
     const KeyCharacter ch = CharacterForKey(vk, mMods);
@@ -146,12 +151,7 @@ void InputTranslator::KeyUp(WindowId window, uint8_t vk, std::vector<Message>& o
     // Decided before Alt itself is cleared: releasing Alt is a system key-up.
     const bool system = IsSystemKey(vk, mMods);
     mKeyDown[vk] = false;
-    if (vk == VK_SHIFT)
-        mMods.shift = false;
-    else if (vk == VK_CONTROL)
-        mMods.ctrl = false;
-    else if (vk == VK_MENU)
-        mMods.alt = false;
+    NoteModifierKey(mMods, vk, false);
     out.push_back({window, system ? WM_SYSKEYUP : WM_KEYUP, vk, PackKeyLParam(1, mMods.alt, true, true)});
 }
 
