@@ -344,15 +344,8 @@ void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
         if (AllowClose())
             Shutdown();
         break;
-    case DemoCommand::MouseEnter:
-        mPointerInWindow = true;
-        EnforceCursor();
-        break;
-    case DemoCommand::MouseLeave:
-        WidgetsPointerExit();
-        mPointerInWindow = false;
-        EnforceCursor();
-        break;
+    case DemoCommand::MouseEnter: SetPointerInWindow(true); break;
+    case DemoCommand::MouseLeave: SetPointerInWindow(false); break;
     case DemoCommand::LoadingDone: mLoadingDoneSeen = true; break;
     case DemoCommand::MouseWheel: WidgetsWheelTurn(e.code); break;
     case DemoCommand::ScreenMode:

@@ -351,18 +351,8 @@ void VornAppBase::DeliverMessage(const Message& m)
             const int drawHeight = mDisplay && mDisplay->mHeight > 0 ? mDisplay->mHeight : mHeight;
             const bool inside = mHost->WindowFromPoint(screen) == mMainWindow && client.x >= 0 &&
                                 client.y >= 0 && client.x < drawWidth && client.y < drawHeight;
-            if (inside != mPointerInWindow) {
-                if (mRecordingDemo && !mShutDown)
-                    RecordDemoCommand(inside ? DemoCommand::MouseEnter : DemoCommand::MouseLeave);
-                if (!inside) {
-                    int x = client.x;
-                    int y = client.y;
-                    WidgetsMapPointer(x, y);
-                    WidgetsPointerExit();
-                }
-                mPointerInWindow = inside;
-                EnforceCursor();
-            }
+            if (inside != mPointerInWindow)
+                SetPointerInWindow(inside);
         }
         return;
     case WM_MOUSEWHEEL:
@@ -379,12 +369,8 @@ void VornAppBase::DeliverMessage(const Message& m)
     WidgetsMapPointer(x, y);
     mLastInputTick = mLastTimerTick;
     WidgetsPointerMotion(x, y);
-    if (!mPointerInWindow) {
-        if (mRecordingDemo && !mShutDown)
-            RecordDemoCommand(DemoCommand::MouseEnter);
-        mPointerInWindow = true;
-        EnforceCursor();
-    }
+    if (!mPointerInWindow)
+        SetPointerInWindow(true);
     // Release the capture only when no other button is still held.
     auto release = [this](int otherButtons) {
         if ((WidgetsHeldButtonMask() & ~otherButtons) == 0)
@@ -401,6 +387,19 @@ void VornAppBase::DeliverMessage(const Message& m)
     case WM_MBUTTONUP: release(4); WidgetsPointerUp(x, y, 3); break;
     default: break;
     }
+}
+
+// The pointer came into or left the main window's drawing area (live, or
+// played from a demo): recorded when recording, the widgets told of a
+// leave, and the cursor put right.
+void VornAppBase::SetPointerInWindow(bool inside)
+{
+    if (mRecordingDemo && !mShutDown)
+        RecordDemoCommand(inside ? DemoCommand::MouseEnter : DemoCommand::MouseLeave);
+    if (!inside)
+        WidgetsPointerExit();
+    mPointerInWindow = inside;
+    EnforceCursor();
 }
 
 // The main window was minimised or restored (live, or played from a demo):

@@ -617,6 +617,7 @@ private:
     // full screen and is never a key for the widgets (nor recorded as one).
     bool IsScreenModeSwitchKey(const Plat::Message& m) const;
     void ApplyMinimised(bool minimised);
+    void SetPointerInWindow(bool inside);
     void RegisterWindowProc();
     bool SmoothTight() const;
     void SmoothWatch();
