@@ -342,20 +342,16 @@ public:
 
 TEST(AppMainLoopTest, DestructionWaitsForTheLoadingThreadBeforeDeletingWhatItUses)
 {
-    HeadlessAppFixture f;
     gSeenWidth = 0;
     gLoaderEntered = false;
-    {
-        SlowLoaderApp app;
-        app.SetHost(f.host.get());
-        app.SetSettingsPath(f.home.Sub("loader.ini"));
-        app.Init();
-        app.StartLoadingThread();
-        // (A derived class must not go while its own loading code runs.)
-        while (!gLoaderEntered)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // Deleted while the loader still runs: it must still find the display.
-    }
+    VornTest::AppFixture<SlowLoaderApp> f;
+    f.app->Init();
+    f.app->StartLoadingThread();
+    // (A derived class must not go while its own loading code runs.)
+    while (!gLoaderEntered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Deleted while the loader still runs: it must still find the display.
+    f.app.reset();
     EXPECT_EQ(gSeenWidth.load(), 640);
 }
 
