@@ -1,5 +1,7 @@
 #include "platform/FontFace.h"
 
+#include "platform/Text.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -92,22 +94,6 @@ int RoundScale(long a, long b, long c)
     const long long n = static_cast<long long>(a) * b;
     const long long v = n >= 0 ? (n + c / 2) / c : -((-n + c / 2) / c);
     return static_cast<int>(v);
-}
-
-// Decodes UTF-16 one code point at a time; unpaired surrogates give U+FFFD.
-char32_t NextCodePoint(std::u16string_view text, std::size_t& i)
-{
-    const char16_t c = text[i++];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-        if (i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
-            const char16_t low = text[i++];
-            return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
-        }
-        return 0xFFFD;
-    }
-    if (c >= 0xDC00 && c <= 0xDFFF)
-        return 0xFFFD;
-    return c;
 }
 
 bool ValidHeight(int pixelHeight)
@@ -306,7 +292,7 @@ int FontFace::TextWidth(std::u16string_view text)
     std::lock_guard<std::mutex> lock(gFontLock);
     long long width = 0;
     for (std::size_t i = 0; i < text.size();)
-        width += GlyphLocked(NextCodePoint(text, i)).advance;
+        width += GlyphLocked(NextUtf16CodePoint(text, i)).advance;
     return static_cast<int>(std::min<long long>(width, std::numeric_limits<int>::max()));
 }
 
@@ -316,7 +302,7 @@ int FontFace::RenderText(std::u16string_view text, int x, int y, std::uint8_t* m
     long long pen = x;
     const long long start = x;
     for (std::size_t i = 0; i < text.size();) {
-        const FontGlyph& glyph = GlyphLocked(NextCodePoint(text, i));
+        const FontGlyph& glyph = GlyphLocked(NextUtf16CodePoint(text, i));
         if (map != nullptr && !glyph.coverage.empty()) {
             const long long gx = pen + glyph.left;
             const long long gy = static_cast<long long>(y) - glyph.top;

@@ -8,6 +8,9 @@ namespace Vorn::Plat {
 
 // Lone surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
+// Reads the code point at i (i < text.size()) and moves past it; a lone
+// surrogate reads as U+FFFD.
+char32_t NextUtf16CodePoint(std::u16string_view text, size_t& i);
 // Malformed sequences become U+FFFD; characters past U+FFFF become surrogate pairs.
 std::u16string Utf8ToUtf16(std::string_view text);
 // True when the bytes are well-formed UTF-8.
