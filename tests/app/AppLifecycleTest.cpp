@@ -39,28 +39,18 @@ public:
 
 TEST(AppLifecycleTest, ShutdownBeforeInitMakesInitAndStartReturn)
 {
-    VornTest::TempHome home;
-    Plat::FakeClock clock;
-    clock.AdvanceMs(1000);
-    Plat::Clock* previous = Plat::SetClock(&clock);
-    {
-        Plat::HeadlessHost host(clock);
-        CountingApp app;
-        app.SetHost(&host);
-        app.mRegKey = "Orlavent\\Tessmere";
-        app.SetSettingsPath(home.Sub("settings.ini"));
-        app.Shutdown();
-        app.Shutdown();  // the second does nothing
-        EXPECT_EQ(app.preShutdown, 1);
-        app.Init();
-        app.Start();
-        EXPECT_EQ(host.GetMainWindow(), 0u);
-        EXPECT_EQ(app.GetUpdateCount(), 0);
-        EXPECT_FALSE(app.mInitialised);
-    }
+    VornTest::AppFixture<CountingApp> f;
+    f.app->Shutdown();
+    f.app->Shutdown();  // the second does nothing
+    EXPECT_EQ(f.app->preShutdown, 1);
+    f.app->Init();
+    f.app->Start();
+    EXPECT_EQ(f.host->GetMainWindow(), 0u);
+    EXPECT_EQ(f.app->GetUpdateCount(), 0);
+    EXPECT_FALSE(f.app->mInitialised);
+    f.app.reset();
     // Settings were never loaded, so none were written.
-    EXPECT_FALSE(std::filesystem::exists(home.Sub("settings.ini")));
-    Plat::SetClock(previous);
+    EXPECT_FALSE(std::filesystem::exists(f.home.Sub("settings.ini")));
 }
 
 TEST(AppLifecycleTest, DemoFileNamesThatAreNotAbsoluteGoIntoTheDataFolder)
@@ -188,19 +178,16 @@ TEST(AppLifecycleTest, InitAddsMainPakWhenTheArchivesExist)
     ASSERT_TRUE(writer.Add("data/hello.txt", "from the archive"));
     ASSERT_TRUE(writer.WriteTo(folder + "/main.pak"));
 
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    {
-        PakInterface archives;
-        f.app->Init();
-        PakFileHandle* file = PakOpenFile("data\\hello.txt", "rb");
-        ASSERT_NE(file, nullptr);
-        char text[32] = {};
-        EXPECT_EQ(PakRead(text, 1, sizeof text - 1, file), 16u);
-        EXPECT_STREQ(text, "from the archive");
-        PakCloseFile(file);
-    }
-    std::filesystem::current_path(before);
+    // The working folder comes back even when an assertion ends the test.
+    VornTest::InFolder in(folder);
+    PakInterface archives;
+    f.app->Init();
+    PakFileHandle* file = PakOpenFile("data\\hello.txt", "rb");
+    ASSERT_NE(file, nullptr);
+    char text[32] = {};
+    EXPECT_EQ(PakRead(text, 1, sizeof text - 1, file), 16u);
+    EXPECT_STREQ(text, "from the archive");
+    PakCloseFile(file);
 }
 
 }  // namespace
