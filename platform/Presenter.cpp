@@ -41,6 +41,26 @@ ChannelTable MakeChannel(uint32_t mask)
     return t;
 }
 
+struct FormatTables {
+    uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+    ChannelTable red, green, blue;
+};
+
+// The tables of the last format converted on this thread: a frame is
+// presented after every change to the visible surface, often a few pixels,
+// and the format almost never changes between them.
+const FormatTables& TablesFor(const PixelFormat& format)
+{
+    thread_local FormatTables t;
+    thread_local bool made = false;
+    if (!made || t.redMask != format.redMask || t.greenMask != format.greenMask || t.blueMask != format.blueMask) {
+        t = {format.redMask, format.greenMask, format.blueMask, MakeChannel(format.redMask),
+             MakeChannel(format.greenMask), MakeChannel(format.blueMask)};
+        made = true;
+    }
+    return t;
+}
+
 inline uint32_t Channel(const ChannelTable& t, uint32_t p)
 {
     if (t.mask == 0)
@@ -87,9 +107,10 @@ void ConvertFrameToArgb(const FrameView& frame, const DrawRect& rect, uint32_t* 
         }
         return;
     }
-    const ChannelTable red = MakeChannel(frame.format.redMask);
-    const ChannelTable green = MakeChannel(frame.format.greenMask);
-    const ChannelTable blue = MakeChannel(frame.format.blueMask);
+    const FormatTables& tables = TablesFor(frame.format);
+    const ChannelTable& red = tables.red;
+    const ChannelTable& green = tables.green;
+    const ChannelTable& blue = tables.blue;
     for (int32_t y = r.top; y < r.bottom; ++y) {
         const uint8_t* src = frame.pixels + size_t(y) * frame.pitch + size_t(r.left) * bytes;
         uint32_t* dst = out + size_t(y - r.top) * outStride;
