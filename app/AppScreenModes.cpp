@@ -144,6 +144,11 @@ void VornAppBase::SetThreeD(bool on, bool reinitialise)
             DisplaySetUpFailed(DisplayFailureText(result));
         return;
     }
+    RedrawOnNewDisplay();
+}
+
+void VornAppBase::RedrawOnNewDisplay()
+{
     ReInitImages();
     WidgetsSetDrawTarget(mDisplay->GetScreenImage());
     WidgetsInvalidateAll();
@@ -201,9 +206,7 @@ bool VornAppBase::Redraw(const Plat::Rect* dirty)
             } else if (result == AppDisplay::RESULT_3D_FAIL) {
                 SetThreeD(false, true);
             } else if (result == AppDisplay::RESULT_OK) {
-                ReInitImages();
-                WidgetsSetDrawTarget(mDisplay->GetScreenImage());
-                WidgetsInvalidateAll();
+                RedrawOnNewDisplay();
                 mTimerBase = TickNow();
             }
             // Other failures are tried again by a later redraw.

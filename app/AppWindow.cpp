@@ -131,9 +131,7 @@ void VornAppBase::MakeWindow()
     }
     if (mActive != wasActive)
         UpdateActiveState();
-    ReInitImages();
-    WidgetsSetDrawTarget(mDisplay->GetScreenImage());
-    WidgetsInvalidateAll();
+    RedrawOnNewDisplay();
     mHost->SetTimer(mMainWindow, kUpdateTimerId, static_cast<uint32_t>(mFrameTime));
 }
 

@@ -540,6 +540,9 @@ protected:
     std::u16string DisplayFailureText(int result) const;
     // A display failure the program cannot go on from: the box, then exit 1.
     virtual void DisplaySetUpFailed(const std::u16string& text);
+    // After a successful display set-up: the images are made again for the
+    // display, the widgets draw into its screen image, and all is redrawn.
+    void RedrawOnNewDisplay();
 
     // Demo stream (playback and recording live in the demo files' code).
     // Dispatches the events due at the current update count.
