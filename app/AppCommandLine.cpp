@@ -21,11 +21,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool IsSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
 // The number of a numbered demo file: the name must be exactly prefix,
 // a decimal number as printf writes it, and ".dmo". -1 otherwise.
 int DemoNumberOf(const std::string& fileName, const std::string& prefix)
@@ -165,11 +160,9 @@ void VornAppBase::HandleCommandLineParam(const std::string& name, const std::str
 
 int VornAppBase::NumberedDemoScan(const std::string& base, int count, bool deleteOldest)
 {
-    size_t split = base.size();
-    while (split > 0 && !IsSeparator(base[split - 1]))
-        --split;
-    const std::string folder = base.substr(0, split);
-    const std::string prefix = base.substr(split);
+    // The names found are matched against the base's last component.
+    const size_t slash = base.find_last_of("/\\");
+    const std::string prefix = slash == std::string::npos ? base : base.substr(slash + 1);
 
     std::set<int> numbers;
     Plat::FindFiles find;
@@ -188,7 +181,7 @@ int VornAppBase::NumberedDemoScan(const std::string& base, int count, bool delet
     if (numbers.empty())
         return 0;
     if (deleteOldest && static_cast<long long>(numbers.size()) > static_cast<long long>(count) - 1)
-        Plat::RemoveFile(folder + prefix + std::to_string(*numbers.begin()) + ".dmo");
+        Plat::RemoveFile(base + std::to_string(*numbers.begin()) + ".dmo");
     return *numbers.rbegin();
 }
 
