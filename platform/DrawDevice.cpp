@@ -166,6 +166,12 @@ void DrawDriverState::LoseSurfaces(const DrawDeviceState* device)
             s->mLost = true;
 }
 
+void DrawDriverState::AddSurface(const std::shared_ptr<Surface>& surface)
+{
+    std::erase_if(surfaces, [](const std::weak_ptr<Surface>& w) { return w.expired(); });
+    surfaces.push_back(surface);
+}
+
 // ---------------------------------------------------------------------- driver
 
 DrawDriverSetup DrawDriver::DefaultSetup()
@@ -507,7 +513,7 @@ DDResult DrawDevice::CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surf
                 std::shared_ptr<Surface> back(new Surface(mState, width, height, format, backCaps, 0, true));
                 back->mImplicit = true;
                 front->mBackBuffers.push_back(back);
-                d.surfaces.push_back(back);
+                d.AddSurface(back);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -517,7 +523,7 @@ DDResult DrawDevice::CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surf
         front->mHasKey = true;
         front->mKey = desc.srcColorKey;
     }
-    d.surfaces.push_back(front);
+    d.AddSurface(front);
     if (primary)
         mState->primary = front;
     out = std::move(front);

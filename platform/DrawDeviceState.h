@@ -36,6 +36,9 @@ struct DrawDriverState {
     void ChangeMode(const DisplayMode& newMode);
     // Loses the video-memory surfaces of one device (null: of all).
     void LoseSurfaces(const DrawDeviceState* device);
+    // Lists a new surface, dropping the ones already gone so that the list
+    // follows the live surfaces however many come and go.
+    void AddSurface(const std::shared_ptr<Surface>& surface);
 };
 
 struct DrawDeviceState {
