@@ -15,8 +15,8 @@ uint64_t MonotonicNs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-// ms of fake time at `rate` ticks per second, saturating rather than
-// overflowing the conversion.
+// Whole ticks in ms of fake time at `rate` ticks per second; ToInt64 and
+// ToUint64 below saturate the result instead of overflowing.
 double TicksAt(double ms, double rate) {
     return std::floor(ms * rate / 1000.0);
 }
