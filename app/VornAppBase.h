@@ -7,9 +7,15 @@
 // VornAppBase.cpp: construction, Init, Start, Shutdown, destruction.
 // AppMainLoop.cpp: the fixed-step loop, the loading and cursor threads.
 // AppWindow.cpp:   the window procedure, the message queue, cursors.
+// AppScreenModes.cpp: screen modes, display set-up and recovery, popups.
 // AppSettings.cpp: the settings store.
+// AppCommandLine.cpp: the command line, numbered demos, single instance.
+// AppScreenSaver.cpp: screen-saver mode and the idle pause.
+// AppBoxes.cpp:    message and error boxes.
+// AppDemo.cpp:     demo recording and playback, synchronised answers.
+// AppServices.cpp: sound calls, live and shared images, clipboard, files.
 // AppSubsystemSeams.cpp: the hand-overs to subsystems built elsewhere
-//                  (widget manager, sound, music, demo stream).
+//                  (widget manager, sound, music).
 #include "app/AppDisplay.h"
 #include "app/AspectFraction.h"
 #include "app/Buffer.h"
