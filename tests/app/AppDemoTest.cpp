@@ -539,7 +539,7 @@ TEST(AppDemoPlayTest, StepKeyWhilePausedRunsOneUpdateAndDrawsItUnmuted)
 
 // --------------------------------------------------------------- demo file
 
-TEST(AppDemoFileTest, LoaderTextsAndTheFileTheDestructorWrites)
+TEST(AppDemoFileTest, LoaderTextsAndAReportedSaveFailure)
 {
     DemoFixture f;
     f.app->mDemoFileName = f.home.Sub("nothing.dmo");
