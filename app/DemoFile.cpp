@@ -4,11 +4,9 @@
 #include "platform/Files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace Vorn {
 
@@ -206,28 +204,9 @@ bool WriteDemoFile(const std::string& path, const std::vector<uint8_t>& image, s
         error = "cannot create the folder of " + path;
         return false;
     }
-    const std::string temporary = native + FormatString(".%d.tmp", static_cast<int>(getpid()));
-    FILE* file = std::fopen(temporary.c_str(), "w+b");
-    if (!file) {
-        error = "cannot create " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = image.empty() || std::fwrite(image.data(), 1, image.size(), file) == image.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    const int savedErrno = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        error = "cannot write " + temporary + ": " + std::strerror(savedErrno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), native.c_str()) != 0) {
-        error = "cannot rename " + temporary + " to " + native + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    error = Plat::WriteFileAtomically(
+        native, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    return error.empty();
 }
 
 // ----------------------------------------------------------------- events

@@ -51,8 +51,6 @@ VornAppBase* GetVornApp()
 
 VornAppBase::VornAppBase()
 {
-    for (size_t i = 0; i < mAdditiveTable.size(); ++i)
-        mAdditiveTable[i] = static_cast<uint8_t>(i < 255 ? i : 255);
     gVornApp.store(this);
     ImageLib::LoadJpeg2000Codec();
 

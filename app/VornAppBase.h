@@ -327,7 +327,6 @@ public:
     void RemoveImageTexture(MemoryImage* image) override;
     NativeDisplay* GetNativeDisplay() override;
     LockSection& GetDisplayLock() override;
-    const std::uint8_t* GetAdditiveTable() override { return mAdditiveTable.data(); }
     AppDisplay* GetDisplay() const { return mDisplay.get(); }
     bool IsShutDown() const { return mShutDown.load(); }
     int GetUpdateCount() const { return mUpdateCount.load(); }
@@ -388,7 +387,6 @@ public:
     bool mDisplayOption = true;
     bool mTabletPC = false;
     bool mUnicodeWindows = false;
-    std::array<uint8_t, 512> mAdditiveTable{};
 
     // Run state and threads.
     unsigned long mMainThreadId = 0;

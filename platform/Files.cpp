@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Vorn::Plat {
@@ -466,6 +467,52 @@ bool MappedFile::Open(std::string_view path) {
     close(fd);   // the mapping keeps the file
     mOpen = true;
     return true;
+}
+
+// ----------------------------------------------------------- atomic write
+
+std::string AtomicWriteTempPath(const std::string& nativePath)
+{
+    return nativePath + ".tmp." + std::to_string(::getpid());
+}
+
+std::string WriteFileAtomically(const std::string& nativePath, std::string_view bytes)
+{
+    auto reason = [](const std::string& what, const std::string& path, int err) {
+        return what + " " + path + ": " + std::strerror(err);
+    };
+    const std::string tmp = AtomicWriteTempPath(nativePath);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return reason("cannot create", tmp, errno);
+    std::string err;
+    size_t done = 0;
+    while (err.empty() && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR)
+            err = reason("cannot write", tmp, errno);
+        else if (n > 0)
+            done += static_cast<size_t>(n);
+    }
+    if (err.empty() && ::fsync(fd) != 0)
+        err = reason("cannot flush", tmp, errno);
+    if (::close(fd) != 0 && err.empty())
+        err = reason("cannot close", tmp, errno);
+    if (err.empty() && ::rename(tmp.c_str(), nativePath.c_str()) != 0)
+        err = reason("cannot replace", nativePath, errno);
+    if (!err.empty()) {
+        ::unlink(tmp.c_str());
+        return err;
+    }
+    // The rename itself must survive a crash too.
+    const size_t slash = nativePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : nativePath.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
 }
 
 }  // namespace Vorn::Plat

@@ -29,6 +29,16 @@ bool IsFolder(std::string_view path);
 bool RemoveFile(std::string_view path);
 bool RenameFile(std::string_view from, std::string_view to);  // replaces 'to'
 
+// Replaces the file at a native path whole: the bytes go to a temporary file
+// beside it (AtomicWriteTempPath), are flushed to disk and renamed over it,
+// and the folder is flushed, so a crash leaves the old file or the new one,
+// never a part. The folder must exist. Empty when it worked, else the reason;
+// the temporary file never stays behind.
+std::string WriteFileAtomically(const std::string& nativePath, std::string_view bytes);
+// The temporary name for nativePath (the process id keeps two running
+// programs from writing through the same one).
+std::string AtomicWriteTempPath(const std::string& nativePath);
+
 // Last-write time in seconds since 1 January 1970; 0 when not found.
 int64_t FileModifiedTime(std::string_view path);
 

@@ -395,55 +395,13 @@ bool MakeFolders(const std::string& folder) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Temp file in the same folder, fsync, rename over, fsync the folder.
-// Empty when it worked; the temp file never stays behind.
-std::string WriteAtomically(const std::string& path, const std::string& tmp, const std::string& bytes) {
+// The folder is made with its names exactly as given, then the file is
+// replaced whole. Empty when it worked.
+std::string WriteAtomically(const std::string& path, const std::string& bytes) {
     std::string folder = FolderOf(path);
     if (!MakeFolders(folder))
         return "cannot create " + folder + ": " + ErrnoText(errno);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return "cannot create " + tmp + ": " + ErrnoText(errno);
-    std::string err;
-    if (!WriteAll(fd, bytes))
-        err = "cannot write " + tmp + ": " + ErrnoText(errno);
-    else if (::fsync(fd) != 0)
-        err = "cannot flush " + tmp + ": " + ErrnoText(errno);
-    if (::close(fd) != 0 && err.empty())
-        err = "cannot close " + tmp + ": " + ErrnoText(errno);
-    if (err.empty() && ::rename(tmp.c_str(), path.c_str()) != 0)
-        err = "cannot replace " + path + ": " + ErrnoText(errno);
-    if (!err.empty()) {
-        ::unlink(tmp.c_str());
-        return err;
-    }
-    // The rename itself must survive a crash too.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
-}
-
-// The process id keeps two running programs (screen-saver mode allows that)
-// from writing through the same temporary file.
-std::string TempPathFor(const std::string& path) {
-    return path + ".tmp." + std::to_string(::getpid());
+    return WriteFileAtomically(path, bytes);
 }
 
 // Moves a file that could not be parsed out of the way, never over another.
@@ -575,7 +533,7 @@ std::string Settings::Error() const {
 
 std::string Settings::TempPath() const {
     std::lock_guard<std::mutex> lock(mLock);
-    return TempPathFor(mPath);
+    return AtomicWriteTempPath(mPath);
 }
 
 bool Settings::CommitLocked(Key&& changed) {
@@ -584,7 +542,7 @@ bool Settings::CommitLocked(Key&& changed) {
             mError = "settings are not open";
         return false;
     }
-    std::string err = WriteAtomically(mPath, TempPathFor(mPath), Serialise(changed));
+    std::string err = WriteAtomically(mPath, Serialise(changed));
     if (!err.empty()) {
         mError = err;
         return false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "platform/Text.h"
 #include "resources/ImageReaders.h"
 #include "resources/PakAccess.h"
 
@@ -122,21 +123,6 @@ const ImageFileKindEntry ImageFileKinds[] = {
     {".jp2", DecodeJpeg2000IfLoaded},
 };
 
-bool EqualNoCase(const std::string& a, const char* b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 std::unique_ptr<Image> ReadByExtension(const std::string& name) {
     const size_t slash = name.find_last_of("\\/");
@@ -148,7 +134,7 @@ std::unique_ptr<Image> ReadByExtension(const std::string& name) {
         extension = name.substr(dot);
     }
     for (const ImageFileKindEntry& kind : ImageFileKinds) {
-        if (!extension.empty() && !EqualNoCase(extension, kind.extension))
+        if (!extension.empty() && !Plat::EqualIgnoringAsciiCase(extension, kind.extension))
             continue;
         if (auto image = ReadWith(base + kind.extension, kind.decode))
             return image;

@@ -24,9 +24,11 @@ TEST(AppLifecycleTest, TheProcessWidePointerFollowsTheObject)
         EXPECT_EQ(app.GetString("DIALOG_BUTTON_OK", u"x"), u"OK");
         EXPECT_EQ(app.GetString("DIALOG_BUTTON_CANCEL", u"x"), u"CANCEL");
         EXPECT_EQ(app.GetString("NOT_THERE", u"fallback"), u"fallback");
-        EXPECT_EQ(app.mAdditiveTable[100], 100);
-        EXPECT_EQ(app.mAdditiveTable[255], 255);
-        EXPECT_EQ(app.mAdditiveTable[511], 255);
+        // Additive blits saturate through the shared table.
+        const std::uint8_t* table = app.GetAdditiveTable();
+        EXPECT_EQ(table[100], 100);
+        EXPECT_EQ(table[255], 255);
+        EXPECT_EQ(table[511], 255);
     }
     EXPECT_EQ(GetVornApp(), nullptr);
 }

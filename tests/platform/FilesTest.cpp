@@ -145,6 +145,26 @@ TEST_F(Files, RemoveAndRename) {
     EXPECT_FALSE(fs::exists(P("Dir")));
 }
 
+TEST_F(Files, AtomicWriteReplacesWholeOrReportsAndLeavesNoTemporary) {
+    const std::string path = ToNativePath(P("Dir/data.bin"));
+    WriteFile(P("Dir/data.bin"), "old contents");
+    EXPECT_EQ(WriteFileAtomically(path, std::string_view("new\0x", 5)), "");
+    EXPECT_EQ(ReadFile(P("Dir/data.bin")), std::string("new\0x", 5));
+    EXPECT_FALSE(fs::exists(AtomicWriteTempPath(path)));
+
+    // A temporary name taken by a folder: reported, the old file kept.
+    ASSERT_TRUE(fs::create_directory(AtomicWriteTempPath(path)));
+    EXPECT_NE(WriteFileAtomically(path, "lost").find("cannot create"), std::string::npos);
+    EXPECT_EQ(ReadFile(P("Dir/data.bin")), std::string("new\0x", 5));
+    fs::remove(AtomicWriteTempPath(path));
+
+    // No folder: reported, nothing made.
+    const std::string nowhere = ToNativePath(P("none/data.bin"));
+    EXPECT_NE(WriteFileAtomically(nowhere, "x"), "");
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_FALSE(fs::exists(AtomicWriteTempPath(nowhere)));
+}
+
 TEST_F(Files, CreatingFolders) {
     ASSERT_TRUE(CreateFolders(P("Save")));
     EXPECT_FALSE(CreateFolder(P("save")));          // exists, under another case
