@@ -26,6 +26,7 @@
 #include "platform/Instance.h"
 #include "platform/Settings.h"
 #include "platform/Thread.h"
+#include "widgets/WidgetAppServices.h"
 
 #include <array>
 #include <atomic>
@@ -65,7 +66,7 @@ struct DisplayOffset {
 
 // The application serves the software images (ImageServices): while it
 // exists, images learn the display's pixel format, lock and 3D state from it.
-class VornAppBase : public ImageServices {
+class VornAppBase : public ImageServices, public WidgetAppServices {
 public:
     // A shared image lost its last handle (called from any thread).
     void NoteSharedImagesChanged() { mSharedImagesChanged = true; }
@@ -192,7 +193,7 @@ public:
     bool FlushQueuedMessages();
     void UpdateActiveState();
     void ClearKeyStates();
-    void SetCursorKind(CursorKind kind);
+    void SetCursorKind(CursorKind kind) override;
     void SetCustomCursors(bool on);
     void SetCursorImage(CursorKind kind, MemoryImage* image);
     const std::deque<Plat::Message>& QueuedMessages() const { return mQueuedMessages; }

@@ -1,10 +1,20 @@
-# vorn_library(<target> [DEPS <targets...>])
+# vorn_library(<target> [SOURCES <files...>] [EXCLUDE <regex>] [DEPS <targets...>])
 # One static library per source folder, made of every .cpp in the folder
-# (sub-folders included). Headers are included from the project root:
+# (sub-folders included) unless SOURCES names them; EXCLUDE drops the files
+# whose path matches. Headers are included from the project root:
 #   #include "app/Buffer.h"
+# A library links only what lies below it, so an upward call fails to link.
 function(vorn_library name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(A "" "EXCLUDE" "SOURCES;DEPS" ${ARGN})
+  if(A_SOURCES)
+    list(TRANSFORM A_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -16,15 +26,29 @@ function(vorn_library name)
   endif()
 endfunction()
 
-# vorn_test_suite(<folder> DEPS <targets...>)
-# One GoogleTest executable for tests/<folder>, made of its .cpp files.
+# vorn_test_suite(<folder> [NAME <program>] [SOURCES <files...>] [EXCLUDE <regex>] DEPS <targets...>)
+# One GoogleTest executable for tests/<folder>, made of its .cpp files (or of
+# SOURCES, relative to tests/<folder>; EXCLUDE drops matching paths). The
+# program is vorn_<folder>_tests unless NAME says otherwise.
 function(vorn_test_suite folder)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  cmake_parse_arguments(A "" "NAME;EXCLUDE" "SOURCES;DEPS" ${ARGN})
+  if(A_SOURCES)
+    list(TRANSFORM A_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  endif()
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   if(NOT srcs)
     return()
   endif()
-  string(REPLACE "/" "_" tname "vorn_${folder}_tests")
+  if(A_NAME)
+    set(tname ${A_NAME})
+  else()
+    string(REPLACE "/" "_" tname "vorn_${folder}_tests")
+  endif()
   add_executable(${tname} ${srcs})
   target_link_libraries(${tname} PRIVATE ${A_DEPS} vorn_test_support GTest::gtest_main GTest::gmock)
   target_compile_definitions(${tname} PRIVATE

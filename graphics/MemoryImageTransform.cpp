@@ -7,7 +7,7 @@
 
 #include "graphics/BlitSources.h"
 #include "graphics/MemoryImage.h"
-#include "raster/TriangleRasterizer.h"
+#include "graphics/MemoryImageRaster.h"
 
 namespace Vorn {
 

@@ -12,17 +12,6 @@
 
 namespace Vorn {
 
-class MemoryImage;
-
-// Draws the triangles (i, i + 1, i + 2) of the strip, the last two swapped
-// on odd i, each clipped to clip, into pixels (pitch in bytes, format a
-// PixelFormatCode). Texture coordinates are fractions of the texture's size.
-// A texture is brought up to date (alpha flags, 32-bit pixels) first. Fewer
-// than three vertices draw nothing.
-void RasterizeTriangleStrip(const Rect& clip, const Color& color, const TriVertex* strip, int count,
-                            MemoryImage* texture, void* pixels, int pitch, int format, bool bilinear,
-                            bool vertexColor);
-
 // A texture given as raw 32-bit ARGB texels. The texels are asked for only
 // when a triangle survives clipping: through texelsOf(owner) when set, else
 // the texels field.
@@ -36,7 +25,11 @@ struct RasterTextureSource {
     void* owner = nullptr;
 };
 
-// The same on raw texels; texture may be null for untextured strips.
+// Draws the triangles (i, i + 1, i + 2) of the strip, the last two swapped
+// on odd i, each clipped to clip, into pixels (pitch in bytes, format a
+// PixelFormatCode). Texture coordinates are fractions of the texture's size;
+// texture may be null for untextured strips. Fewer than three vertices draw
+// nothing.
 void RasterizeTriangleStripTexels(const Rect& clip, const Color& color, const TriVertex* strip, int count,
                                   const RasterTextureSource* texture, void* pixels, int pitch, int format,
                                   bool bilinear, bool vertexColor);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/VornAppBase.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"

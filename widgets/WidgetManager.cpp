@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/VornAppBase.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/ImageServices.h"
 
 namespace Vorn {
 
@@ -33,7 +33,7 @@ void WidgetManager::SetSurfaceLockHooks(SurfaceLockHook lock, SurfaceUnlockHook 
     gUnlockSurface = unlock;
 }
 
-WidgetManager::WidgetManager(VornAppBase* application) : app(application)
+WidgetManager::WidgetManager(WidgetAppServices* application) : app(application)
 {
     manager = this;
 }
@@ -489,7 +489,7 @@ bool WidgetManager::PaintDirty()
     if (anyDirty) {
         Graphics base(g);
         base.Translate(-mapDstX, -mapDstY);
-        const bool is3D = app && app->Is3DOn();
+        const bool is3D = GetImageServices()->Is3DOn();
         const unsigned version = mChildListVersion;
         for (Widget* child : children) {
             if (child == modalWidget)

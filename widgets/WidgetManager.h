@@ -12,13 +12,13 @@
 
 #include "graphics/Rect.h"
 #include "widgets/Widget.h"
+#include "widgets/WidgetAppServices.h"
 #include "widgets/WidgetContainer.h"
 
 namespace Vorn {
 
 class Graphics;
 class Image;
-class VornAppBase;
 
 // Mouse buttons as a bit set.
 struct ButtonMask {
@@ -57,7 +57,7 @@ public:
 
     Widget* ctrlTabWidget = nullptr;
     Graphics* currentGraphics = nullptr;
-    VornAppBase* app = nullptr;
+    WidgetAppServices* app = nullptr;
     Image* drawImage = nullptr;
     Widget* popupWidget = nullptr;
     std::vector<OverlayEntry> overlayQueue;
@@ -86,9 +86,8 @@ public:
     KeyDownTable keyDown{};
     int defaultFlags = WidgetFlag::Default;
 
-    // A null application is allowed: the calls that reach it (the cursor,
-    // the 3D query) then do nothing.
-    explicit WidgetManager(VornAppBase* application);
+    // A null application is allowed: the cursor calls then do nothing.
+    explicit WidgetManager(WidgetAppServices* application);
     // The top-level widgets are taken out of the tree (not deleted), so none
     // is left pointing at a manager that is gone.
     ~WidgetManager() override;

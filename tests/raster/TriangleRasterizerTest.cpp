@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "RasterReference.h"
-#include "graphics/MemoryImage.h"
 #include "raster/TriangleClip.h"
 #include "raster/TriangleRasterizer.h"
 
@@ -492,21 +491,6 @@ TEST(TriangleClip, InsideTriangleComesBackUnchanged)
     // A vertex exactly on a limit is inside; an empty rectangle keeps nothing.
     ASSERT_EQ(3, ClipPolygonToRect(&a, &b, &c, out, 1, 5, 1, 5, scratch));
     EXPECT_EQ(0, ClipPolygonToRect(&a, &b, &c, out, 3, 2, 0, 9, scratch));
-}
-
-TEST(TriangleRasterizerImage, SoftwareImageTextureBringsItsFlagsUpToDate)
-{
-    InitTriangleRasterTable();
-    MemoryImage texture;
-    const std::uint32_t texels[4] = {0x80FFFFFF, 0x80FFFFFF, 0x80FFFFFF, 0x80FFFFFF};
-    texture.SetPixels(texels, 2, 2, false);  // flags left stale
-    std::vector<std::uint32_t> buf(8 * 8, 0xFF000000);
-    const TriVertex strip[3] = {V(0, 0, 0, 0, 0), V(8, 0, 0, 1, 0), V(0, 8, 0, 0, 1)};
-    RasterizeTriangleStrip(Rect(0, 0, 8, 8), Color::White, strip, 3, &texture, buf.data(), 32, 0x8888, false,
-                           false);
-    // Half alpha selects the blending fill: white at 128 over opaque black.
-    EXPECT_TRUE(texture.HasAlpha());
-    EXPECT_EQ(0xFF7F7F7Fu, buf[1 * 8 + 1]);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/VornAppBase.h"
 #include "graphics/MemoryImage.h"
 #include "tests/widgets/WidgetProbe.h"
 #include "widgets/WidgetManager.h"
@@ -499,7 +498,10 @@ TEST_F(ManagerPaint, SurfaceLockSpansThePass)
 
 TEST(ManagerApplication, HandCursorFollowsTheHoverAndAManagerGoneFirstLeavesNoPointers)
 {
-    Vorn::VornAppBase app;
+    struct CursorRecord : Vorn::WidgetAppServices {
+        Vorn::CursorKind mCursorKind = Vorn::CursorKind::None;
+        void SetCursorKind(Vorn::CursorKind kind) override { mCursorKind = kind; }
+    } app;
     auto mgr = std::make_unique<WidgetManager>(&app);
     Probe link(nullptr, "link", 0, 0, 10, 10);
     link.handCursorOnHover = true;

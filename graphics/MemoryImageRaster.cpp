@@ -1,4 +1,6 @@
 // The rasterizer's entry for software images as textures.
+#include "graphics/MemoryImageRaster.h"
+
 #include "graphics/MemoryImage.h"
 #include "raster/TriangleRasterizer.h"
 
