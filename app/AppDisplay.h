@@ -57,7 +57,7 @@ public:
     int mWidth = 0;
     int mHeight = 0;
     int mRefreshRate = 60;
-    int mMillisecondsPerFrame = 16;
+    std::atomic<int> mMillisecondsPerFrame{16};
     Plat::Rect mWindowRect;
     std::string mErrorText;
     // 3D drawing is switched on.

@@ -393,7 +393,7 @@ bool VornAppBase::DrawDirtyStuff()
     // Soft frame limit: no more than one present per display frame.
     if (mWaitForVSync && mIsWindowed && mSoftFrameLimit && mDisplay) {
         const uint32_t since = Now() - mLastPresentTime;
-        const uint32_t frame = static_cast<uint32_t>(std::max(mDisplay->mMillisecondsPerFrame, 0));
+        const uint32_t frame = static_cast<uint32_t>(std::max(mDisplay->mMillisecondsPerFrame.load(), 0));
         if (since < frame)
             SleepMs(frame - since);
     }
@@ -514,7 +514,7 @@ void VornAppBase::CursorThreadMain()
         // Move the cursor at once only when the loop has not presented for
         // more than a display frame; otherwise the next present draws it.
         const uint32_t since = Now() - mNextDrawTime;
-        if (since > static_cast<uint32_t>(display->mMillisecondsPerFrame + 5)) {
+        if (since > static_cast<uint32_t>(display->mMillisecondsPerFrame.load() + 5)) {
             display->SetCursorPos(p.x, p.y);
         } else {
             display->mPendingCursorX = p.x;

@@ -26,12 +26,15 @@ function(vorn_library name)
   endif()
 endfunction()
 
-# vorn_test_suite(<folder> [NAME <program>] [SOURCES <files...>] [EXCLUDE <regex>] DEPS <targets...>)
+# vorn_test_suite(<folder> [THREADS] [NAME <program>] [SOURCES <files...>] [EXCLUDE <regex>]
+#                 DEPS <targets...>)
 # One GoogleTest executable for tests/<folder>, made of its .cpp files (or of
 # SOURCES, relative to tests/<folder>; EXCLUDE drops matching paths). The
-# program is vorn_<folder>_tests unless NAME says otherwise.
+# program is vorn_<folder>_tests unless NAME says otherwise. THREADS marks a
+# program whose code runs more than one thread: ./check also runs it under
+# ThreadSanitizer (ctest label "threads").
 function(vorn_test_suite folder)
-  cmake_parse_arguments(A "" "NAME;EXCLUDE" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "THREADS" "NAME;EXCLUDE" "SOURCES;DEPS" ${ARGN})
   if(A_SOURCES)
     list(TRANSFORM A_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/)
     set(srcs ${A_SOURCES})
@@ -60,7 +63,10 @@ function(vorn_test_suite folder)
   add_test(NAME ${tname} COMMAND ${tname} --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${tname} PROPERTIES
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  if(A_THREADS)
+    set_tests_properties(${tname} PROPERTIES LABELS threads)
+  endif()
 endfunction()
 
 # vorn_benchmark(<name> <sources...> DEPS <targets...>)
