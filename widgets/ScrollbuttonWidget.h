@@ -1,0 +1,18 @@
+#pragma once
+// The arrow button at either end of a scroll bar, drawn entirely by code:
+// id 0 points up (left when horizontal), any other id down (right).
+#include "widgets/ButtonWidget.h"
+
+namespace Vorn {
+
+class ScrollbuttonWidget : public ButtonWidget {
+public:
+    bool horizontal = false;
+
+    ScrollbuttonWidget(ButtonListener* buttonListener, int buttonId);
+    ~ScrollbuttonWidget() override;
+
+    void Paint(Graphics& g) override;
+};
+
+}  // namespace Vorn
