@@ -1,0 +1,535 @@
+#include "widgets/EditWidget.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/VornAppBase.h"
+#include "graphics/Font.h"
+#include "graphics/Graphics.h"
+#include "graphics/SysFont.h"
+#include "platform/FontFace.h"
+#include "platform/Text.h"
+#include "widgets/EditListener.h"
+#include "widgets/WidgetManager.h"
+
+namespace Vorn {
+
+namespace {
+
+const int kEditWidgetColors[][3] = {
+    {255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 255, 255},
+};
+
+// Virtual-key codes and the control characters Ctrl+letter types.
+constexpr int kKeyBack = 8;
+constexpr int kKeyReturn = 13;
+constexpr int kKeyShift = 16;
+constexpr int kKeyControl = 17;
+constexpr int kKeyEnd = 35;
+constexpr int kKeyHome = 36;
+constexpr int kKeyLeft = 37;
+constexpr int kKeyRight = 39;
+constexpr int kKeyDelete = 46;
+constexpr char16_t kCharCopy = 3;
+constexpr char16_t kCharPaste = 22;
+constexpr char16_t kCharCut = 24;
+constexpr char16_t kCharUndo = 26;
+
+// Space left of the text and kept free right of it.
+constexpr int kMargin = 4;
+
+std::size_t Index(int i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+}  // namespace
+
+// Everything an edit may change, kept so that a refused edit leaves the field as it was.
+struct EditWidget::EditState {
+    std::u16string text;
+    int cursor;
+    int hilite;
+    int firstVisible;
+    std::u16string undoText;
+    int undoCursor;
+    int undoHilite;
+    int lastEditPos;
+};
+
+EditWidget::EditWidget(int editId, EditListener* editListener) : id(editId), listener(editListener)
+{
+    SetPaletteRgb(kEditWidgetColors, 5);
+}
+
+EditWidget::~EditWidget() = default;
+
+bool EditWidget::IsControlChar(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool EditWidget::TakesKeyboard()
+{
+    return true;
+}
+
+bool EditWidget::IsWordChar(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= 0x0410 && c <= 0x044F) || c == u'_';
+}
+
+bool EditWidget::Admits(char16_t c)
+{
+    return !IsControlChar(c) && IsWordChar(c);
+}
+
+Font& EditWidget::TextFont()
+{
+    if (!font)
+        font = std::make_unique<SysFont>(nullptr, "Arial Unicode MS", 10, Plat::FontCharsetAnsi);
+    return *font;
+}
+
+const std::u16string& EditWidget::DisplayText()
+{
+    if (maskChar == 0)
+        return text;
+    if (maskedText.size() != text.size() || (!maskedText.empty() && maskedText[0] != maskChar))
+        maskedText.assign(text.size(), maskChar);
+    return maskedText;
+}
+
+int EditWidget::WidthUpTo(int count)
+{
+    const std::u16string& shown = DisplayText();
+    const std::size_t n = std::min(Index(std::max(count, 0)), shown.size());
+    return TextFont().StringWidth(shown.substr(0, n));
+}
+
+void EditWidget::SetTextFont(Font* textFont, Font* widthCheckFont)
+{
+    // Copies first: either font given may be one this field holds.
+    std::unique_ptr<Font> textCopy(textFont ? textFont->Duplicate() : nullptr);
+    std::unique_ptr<Font> checkCopy(widthCheckFont ? widthCheckFont->Duplicate() : nullptr);
+    font = std::move(textCopy);
+    widthCheckFonts.clear();
+    if (checkCopy)
+        widthCheckFonts.push_back({std::move(checkCopy), -1});
+    Invalidate();
+}
+
+void EditWidget::ReplaceText(const std::u16string& newText, bool resetScroll)
+{
+    text.clear();
+    std::copy_if(newText.begin(), newText.end(), std::back_inserter(text), [](char16_t c) { return !IsControlChar(c); });
+    cursor = static_cast<int>(text.size());
+    hilite = 0;
+    if (resetScroll)
+        firstVisible = 0;
+    else
+        ScrollToCursor(true);
+    Invalidate();
+}
+
+void EditWidget::ScrollToCursor(bool bigJump)
+{
+    const int step = bigJump ? 10 : 1;
+    while (cursor < firstVisible) {
+        firstVisible = std::max(0, firstVisible - step);
+        Invalidate();
+    }
+    const std::u16string& shown = DisplayText();
+    const int last = static_cast<int>(shown.size()) - 1;
+    while (width >= 9 && firstVisible < cursor) {
+        const int shownWidth = TextFont().StringWidth(shown.substr(Index(firstVisible), Index(cursor - firstVisible)));
+        if (shownWidth < width - 2 * kMargin)
+            break;
+        // Never past the cursor, and stop when nothing is left to scroll:
+        // one glyph can be wider than the whole field.
+        const int next = std::min({firstVisible + step, last, cursor});
+        if (next <= firstVisible)
+            break;
+        firstVisible = next;
+        Invalidate();
+    }
+}
+
+int EditWidget::CharIndexAt(int px, int)
+{
+    const std::u16string& shown = DisplayText();
+    const int length = static_cast<int>(shown.size());
+    int answer = firstVisible;
+    int before = 0;  // width from firstVisible to i
+    for (int i = firstVisible; i < length; ++i) {
+        const int after = TextFont().StringWidth(shown.substr(Index(firstVisible), Index(i + 1 - firstVisible)));
+        if (px >= (before + after) / 2 + 5)
+            answer = i + 1;
+        before = after;
+    }
+    return answer;
+}
+
+void EditWidget::SelectWordAtCursor()
+{
+    const std::u16string& shown = DisplayText();
+    const int length = static_cast<int>(shown.size());
+    if (cursor >= length)
+        return;
+    hilite = cursor;
+    while (hilite > 0 && IsWordChar(shown[Index(hilite - 1)]))
+        --hilite;
+    while (cursor < length - 1 && IsWordChar(shown[Index(cursor + 1)]))
+        ++cursor;
+    ++cursor;
+}
+
+void EditWidget::CutToLimits()
+{
+    if (maxChars >= 0 && text.size() > Index(maxChars))
+        text.resize(Index(maxChars));
+    auto cutToWidth = [this](Font& measure, int limit) {
+        while (!text.empty() && measure.StringWidth(text) > limit)
+            text.pop_back();
+    };
+    if (widthCheckFonts.empty()) {
+        if (maxPixels > 0)
+            cutToWidth(TextFont(), maxPixels);
+        return;
+    }
+    for (WidthCheckFont& check : widthCheckFonts) {
+        const int limit = check.limit > 0 ? check.limit : maxPixels;
+        if (limit > 0 && check.font)
+            cutToWidth(*check.font, limit);
+    }
+}
+
+EditWidget::EditState EditWidget::SaveState() const
+{
+    return {text, cursor, hilite, firstVisible, undoText, undoCursor, undoHilite, lastEditPos};
+}
+
+void EditWidget::RestoreState(const EditState& state)
+{
+    text = state.text;
+    cursor = state.cursor;
+    hilite = state.hilite;
+    firstVisible = state.firstVisible;
+    undoText = state.undoText;
+    undoCursor = state.undoCursor;
+    undoHilite = state.undoHilite;
+    lastEditPos = state.lastEditPos;
+}
+
+void EditWidget::CopyToClipboard(const std::u16string& part)
+{
+    if (manager && manager->app)
+        manager->app->CopyToClipboard(Plat::Utf16ToUtf8(part));
+}
+
+std::string EditWidget::ClipboardText()
+{
+    // The application's reading goes through the demo stream, so a played
+    // demo pastes what was pasted when it was recorded.
+    if (manager && manager->app)
+        return manager->app->GetClipboardText();
+    return std::string();
+}
+
+void EditWidget::HandleKey(int key, char16_t c)
+{
+    if (key == kKeyShift || key == kKeyControl)
+        return;
+    const bool shift = manager && manager->keyDown[kKeyShift];
+    const bool ctrl = manager && manager->keyDown[kKeyControl];
+    bool clearSelection = !shift;
+    bool recordUndo = false;
+    if (shift && hilite == -1)
+        hilite = cursor;
+
+    const EditState before = SaveState();
+    const bool hasSelection = hilite != -1 && hilite != cursor;
+    const int lo = std::min(hilite, cursor);
+    const int hi = std::max(hilite, cursor);
+    auto removeSelection = [&] {
+        text.erase(Index(lo), Index(hi - lo));
+        cursor = lo;
+        hilite = -1;
+        recordUndo = true;
+    };
+
+    if ((c == kCharCopy || c == kCharCut) && hasSelection) {
+        CopyToClipboard(DisplayText().substr(Index(lo), Index(hi - lo)));
+        if (c == kCharCopy)
+            clearSelection = false;
+        else
+            removeSelection();
+    } else if (c == kCharPaste) {
+        const std::string clip = ClipboardText();
+        std::u16string accepted;
+        for (char16_t ch : Plat::Utf8ToUtf16(clip)) {
+            if (ch == u'\r' || ch == u'\n')
+                break;
+            if (Admits(ch) && TextFont().CharWidth(ch) != 0 && (!listener || listener->AcceptChar(id, ch)))
+                accepted += ch;
+        }
+        if (!clip.empty()) {
+            if (hasSelection)
+                removeSelection();
+            text.insert(Index(cursor), accepted);
+            cursor += static_cast<int>(accepted.size());
+            recordUndo = true;
+        }
+    } else if (c == kCharUndo) {
+        std::swap(text, undoText);
+        std::swap(cursor, undoCursor);
+        std::swap(hilite, undoHilite);
+        lastEditPos = -1;
+        clearSelection = false;
+    } else {
+        const int length = static_cast<int>(text.size());
+        const int oldCursor = cursor;
+        switch (key) {
+        case kKeyBack:
+            if (text.empty())
+                break;
+            if (hasSelection) {
+                removeSelection();
+                break;
+            }
+            if (cursor > 0)
+                text.erase(Index(cursor - 1), 1);
+            --cursor;
+            hilite = -1;
+            recordUndo = oldCursor != lastEditPos + 1;
+            lastEditPos = oldCursor - 2;
+            break;
+        case kKeyReturn:
+            if (listener)
+                listener->TextCommitted(id, text);
+            break;
+        case kKeyEnd:
+            cursor = length;
+            break;
+        case kKeyHome:
+            cursor = 0;
+            break;
+        case kKeyLeft:
+            if (ctrl) {
+                while (cursor > 0 && !IsWordChar(text[Index(cursor - 1)]))
+                    --cursor;
+                while (cursor > 0 && IsWordChar(text[Index(cursor - 1)]))
+                    --cursor;
+            } else if (shift || hilite == -1) {
+                --cursor;
+            } else {
+                cursor = std::min(cursor, hilite);
+            }
+            break;
+        case kKeyRight:
+            if (ctrl) {
+                while (cursor < length - 1 && IsWordChar(text[Index(cursor + 1)]))
+                    ++cursor;
+                while (cursor < length - 1 && !IsWordChar(text[Index(cursor + 1)]))
+                    ++cursor;
+            }
+            if (shift || hilite == -1)
+                ++cursor;
+            else
+                cursor = std::max(cursor, hilite);
+            break;
+        case kKeyDelete:
+            if (text.empty())
+                break;
+            if (hasSelection) {
+                removeSelection();
+                break;
+            }
+            if (cursor < length)
+                text.erase(Index(cursor), 1);
+            recordUndo = cursor != lastEditPos;
+            lastEditPos = cursor;
+            break;
+        default:
+            if (!Admits(c)) {
+                clearSelection = false;
+                break;
+            }
+            if (hasSelection) {
+                text.replace(Index(lo), Index(hi - lo), 1, c);
+                cursor = lo;
+                recordUndo = true;
+            } else {
+                text.insert(Index(cursor), 1, c);
+                recordUndo = cursor != lastEditPos + 1;
+                lastEditPos = cursor;
+            }
+            ++cursor;
+            hilite = -1;
+            ScrollToCursor(false);
+            break;
+        }
+    }
+
+    CutToLimits();
+    const int length = static_cast<int>(text.size());
+    cursor = std::clamp(cursor, 0, length);
+    // A limit may have cut the text under the selection's other end.
+    hilite = std::min(hilite, length);
+    if (cursor != before.cursor) {
+        blinkCount = 0;
+        cursorVisible = true;
+    }
+    ScrollToCursor(true);
+    if (clearSelection || hilite == cursor)
+        hilite = -1;
+    if (listener && !listener->AcceptText(id, text)) {
+        RestoreState(before);
+    } else if (recordUndo) {
+        undoText = before.text;
+        undoCursor = before.cursor;
+        undoHilite = before.hilite;
+    }
+    Invalidate();
+}
+
+void EditWidget::Invalidate()
+{
+    // A background that lets what lies behind show through must be
+    // repainted together with it.
+    if (PaletteEntry(0).alpha == 255)
+        Widget::Invalidate();
+    else
+        InvalidateDeep();
+}
+
+void EditWidget::SetBounds(int nx, int ny, int nw, int nh)
+{
+    Widget::SetBounds(nx, ny, nw, nh);
+    ScrollToCursor(false);
+}
+
+void EditWidget::Tick()
+{
+    Widget::Tick();
+    if (!hasFocus)
+        return;
+    if (++blinkCount > blinkPeriod) {
+        Invalidate();
+        blinkCount = 0;
+        cursorVisible = !cursorVisible;
+    }
+}
+
+void EditWidget::FocusGained()
+{
+    Widget::FocusGained();
+    cursorVisible = true;
+    blinkCount = 0;
+    Invalidate();
+}
+
+void EditWidget::FocusLost()
+{
+    Widget::FocusLost();
+    cursorVisible = false;
+    Invalidate();
+}
+
+void EditWidget::CharTyped(char16_t c)
+{
+    HandleKey(0, c);
+}
+
+void EditWidget::KeyPressed(int code)
+{
+    // Letter keys arrive again as typed characters; only those are edited.
+    if (code < 'A' || code > 'Z') {
+        if (!listener || listener->AcceptKey(id, code))
+            HandleKey(code, 0);
+    }
+    Widget::KeyPressed(code);
+}
+
+void EditWidget::PointerEnter()
+{
+    if (manager && manager->app)
+        manager->app->SetCursorKind(CursorKind::Text);
+}
+
+void EditWidget::PointerLeave()
+{
+    if (manager && manager->app)
+        manager->app->SetCursorKind(CursorKind::Arrow);
+}
+
+void EditWidget::PointerButtonDown(int px, int py, int, int clicks)
+{
+    hilite = -1;
+    cursor = CharIndexAt(px, py);
+    if (clicks >= 2) {
+        wordSelectPending = true;
+        SelectWordAtCursor();
+    }
+    Invalidate();
+    ScrollToCursor(false);
+}
+
+void EditWidget::PointerDrag(int px, int py)
+{
+    if (hilite == -1)
+        hilite = cursor;
+    cursor = CharIndexAt(px, py);
+    Invalidate();
+    ScrollToCursor(false);
+}
+
+void EditWidget::PointerButtonUp(int px, int py, int, int)
+{
+    if (hilite == cursor)
+        hilite = -1;
+    if (wordSelectPending) {
+        hilite = -1;
+        cursor = CharIndexAt(px, py);
+        wordSelectPending = false;
+        SelectWordAtCursor();
+    }
+    Invalidate();
+}
+
+void EditWidget::Paint(Graphics& g)
+{
+    Font& f = TextFont();
+    const int w = width;
+    const int fh = f.GetHeight();
+    const int top = (height - fh) / 2;
+    const int baseline = top + f.GetAscent();
+    const std::u16string& shown = DisplayText();
+    const std::u16string visible = shown.substr(std::min(Index(firstVisible), shown.size()));
+    const int room = std::max(0, w - 2 * kMargin);
+
+    Graphics plain(g);
+    plain.NarrowClipRect(kMargin, 0, room, height);
+    plain.SetFont(&f);
+    plain.SetColor(PaletteEntry(2));
+    plain.DrawString(visible, kMargin, baseline);
+
+    const int scrolled = WidthUpTo(firstVisible);
+    const int cx = WidthUpTo(cursor) - scrolled;
+    const bool hasSelection = hilite != -1 && hilite != cursor;
+    const int ex = std::clamp(hasSelection ? WidthUpTo(hilite) - scrolled : cx + 2, 0, room);
+    const int bx = std::clamp(cursorVisible ? cx : cx + 2, 0, room);
+    Graphics band(g);
+    band.NarrowClipRect(std::min(bx, ex) + kMargin, top, std::abs(ex - bx), fh);
+    band.SetFont(&f);
+    if (hasFocus) {
+        band.SetColor(PaletteEntry(3));
+        band.FillRect(std::min(bx, ex) + kMargin, top, std::abs(ex - bx), fh);
+        band.SetColor(PaletteEntry(4));
+    } else {
+        band.SetColor(PaletteEntry(2));
+    }
+    band.DrawString(visible, kMargin, baseline);
+}
+
+}  // namespace Vorn
