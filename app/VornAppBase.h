@@ -143,7 +143,7 @@ public:
 
     // ------------------------------------------------------- main loop
     virtual void MainLoop();
-    virtual bool UpdateApp();
+    bool UpdateApp() override;
     virtual bool UpdateAppStep(bool* updated = nullptr);
     virtual bool Process(bool allowSleep = true);
     virtual bool TryUpdateFrames();
@@ -227,7 +227,7 @@ public:
     void ShowErrorBoxNarrow(std::string_view text);
 
     // ------------------------------------------------ texts, sound volume
-    std::u16string GetString(std::string_view id, std::u16string_view fallback) const;
+    std::u16string GetString(std::string_view id, std::u16string_view fallback) const override;
     void SetString(std::string_view id, std::u16string_view text);
     virtual double GetMusicVolume() { return mMusicVolume; }
     virtual double GetSfxVolume() { return mSfxVolume; }
@@ -264,7 +264,7 @@ public:
     // Whether a file opens for reading (archives first), synchronised.
     bool FileExistsSynced(std::string_view name);
     // The clipboard's text, synchronised (empty when there is none).
-    std::string GetClipboardText();
+    std::string GetClipboardText() override;
 
     // ------------------------------------------------------- application services
     // AppServices.cpp. Sound: nothing is played and the mixer level reads 0
@@ -312,7 +312,7 @@ public:
     virtual void SilenceAndHide();
     virtual std::string GetCrashInfoText();
     // Replaces the clipboard's text; nothing during demo playback.
-    void CopyToClipboard(std::string_view text);
+    void CopyToClipboard(std::string_view text) override;
     // Replaces the buffer's data with the whole file (read through the pak
     // layer); false, the buffer untouched, when it cannot be opened or read.
     bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/VornAppBase.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/SysFont.h"
 #include "platform/FontFace.h"
+#include "platform/Host.h"
 #include "widgets/DialogButton.h"
 #include "widgets/DialogListener.h"
 #include "widgets/WidgetManager.h"
@@ -27,6 +27,9 @@ int Bound(int v, int a, int b)
     return std::clamp(v, std::min(a, b), std::max(a, b));
 }
 
+const std::u16string_view kOkLabel = u"OK";
+const std::u16string_view kCancelLabel = u"CANCEL";
+
 std::unique_ptr<Font> Copy(Font* font)
 {
     return std::unique_ptr<Font>(font ? font->Duplicate() : nullptr);
@@ -45,17 +48,19 @@ Dialog::Dialog(Image* component, Image* buttonComponent, int id, bool modal, con
       dialogId(id),
       isModal(modal)
 {
-    auto makeButton = [&](int buttonId, const std::u16string& label) {
+    auto makeButton = [&](int buttonId, std::u16string_view label) {
         auto button = std::make_unique<DialogButton>(buttonComponent, buttonId, this);
-        button->label = label;
+        button->label = std::u16string(label);
         return button;
     };
     if (mode == 1) {
         yesButton = makeButton(DialogButtonId::Yes, u"YES");
         noButton = makeButton(DialogButtonId::No, u"NO");
     } else if (mode == 2) {
-        yesButton = makeButton(DialogButtonId::Yes, u"OK");
-        noButton = makeButton(DialogButtonId::No, u"CANCEL");
+        // The application may replace these two labels; they are looked up
+        // once the dialog meets its application.
+        yesButton = makeButton(DialogButtonId::Yes, kOkLabel);
+        noButton = makeButton(DialogButtonId::No, kCancelLabel);
     } else if (mode == 3) {
         yesButton = makeButton(DialogButtonId::Yes, footer);
     }
@@ -79,7 +84,9 @@ Dialog::~Dialog()
 
 DialogListener* Dialog::Listener() const
 {
-    return dialogListener;
+    if (dialogListener)
+        return dialogListener;
+    return manager && manager->app ? manager->app->GetDialogListener() : nullptr;
 }
 
 void Dialog::SetPaletteEntry(int index, const Color& color)
@@ -180,6 +187,10 @@ void Dialog::SetBounds(int nx, int ny, int nw, int nh)
 void Dialog::OnAttached(WidgetManager* mgr)
 {
     Widget::OnAttached(mgr);
+    if (buttonMode == 2 && mgr->app) {
+        yesButton->label = mgr->app->GetString("DIALOG_BUTTON_OK", kOkLabel);
+        noButton->label = mgr->app->GetString("DIALOG_BUTTON_CANCEL", kCancelLabel);
+    }
     if (yesButton)
         mgr->AttachChild(yesButton.get());
     if (noButton)
@@ -247,8 +258,7 @@ void Dialog::PointerButtonDown(int px, int py, int, int clicks)
 {
     if (clicks != 1)
         return;
-    if (manager && manager->app)
-        manager->app->SetCursorKind(CursorKind::Dragging);
+    ShowCursorKind(CursorKind::Dragging);
     dragging = true;
     dragX = px;
     dragY = py;
@@ -269,8 +279,7 @@ void Dialog::PointerButtonUp(int, int, int, int)
 {
     if (!dragging)
         return;
-    if (manager && manager->app)
-        manager->app->SetCursorKind(CursorKind::Arrow);
+    ShowCursorKind(CursorKind::Arrow);
     dragging = false;
 }
 
@@ -293,11 +302,18 @@ void Dialog::Released(int buttonId)
 
 int Dialog::WaitForChoice(bool kill)
 {
-    while (manager && manager->app && result == kNoResult) {
-        if (!manager->app->UpdateApp())
+    // The application is remembered: the dialog may leave the manager
+    // during an update.
+    WidgetAppServices* app = manager ? manager->app : nullptr;
+    while (app && manager && result == kNoResult) {
+        if (!app->UpdateApp())
             break;
     }
-    return result;
+    const int choice = result;
+    // Removing may delete the dialog: nothing of it is used afterwards.
+    if (kill && app)
+        app->RemoveDialogById(dialogId);
+    return choice;
 }
 
 }  // namespace Vorn

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/VornAppBase.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/SysFont.h"
 #include "platform/FontFace.h"
+#include "platform/Host.h"
 #include "platform/Text.h"
 #include "widgets/EditListener.h"
 #include "widgets/WidgetManager.h"
@@ -453,14 +453,12 @@ void EditWidget::KeyPressed(int code)
 
 void EditWidget::PointerEnter()
 {
-    if (manager && manager->app)
-        manager->app->SetCursorKind(CursorKind::Text);
+    ShowCursorKind(CursorKind::Text);
 }
 
 void EditWidget::PointerLeave()
 {
-    if (manager && manager->app)
-        manager->app->SetCursorKind(CursorKind::Arrow);
+    ShowCursorKind(CursorKind::Arrow);
 }
 
 void EditWidget::PointerButtonDown(int px, int py, int, int clicks)

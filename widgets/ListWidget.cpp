@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
-#include "app/VornAppBase.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "platform/Host.h"
 #include "widgets/ListListener.h"
 #include "widgets/ScrollbarWidget.h"
 #include "widgets/WidgetManager.h"
@@ -259,8 +259,7 @@ void ListWidget::PointerMove(int, int py)
 void ListWidget::PointerLeave()
 {
     SetHiliteInChain(-1);
-    if (manager && manager->app)
-        manager->app->SetCursorKind(CursorKind::Arrow);
+    ShowCursorKind(CursorKind::Arrow);
 }
 
 void ListWidget::PointerDown(int px, int py, ClickCode code)

@@ -3,23 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/VornAppBase.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "platform/Host.h"
 #include "widgets/SliderListener.h"
-#include "widgets/WidgetManager.h"
 
 namespace Vorn {
-
-namespace {
-
-void ShowCursor(WidgetManager* manager, CursorKind kind)
-{
-    if (manager && manager->app)
-        manager->app->SetCursorKind(kind);
-}
-
-}  // namespace
 
 Slider::Slider(Image* track, Image* thumb, int sliderId, SliderListener* sliderListener)
     : listener(sliderListener), id(sliderId), trackImage(track), thumbImage(thumb)
@@ -55,7 +44,7 @@ void Slider::SetPos(double position)
 void Slider::PointerDown(int px, int py, ClickCode)
 {
     if (IsOnThumb(px, py)) {
-        ShowCursor(manager, CursorKind::Dragging);
+        ShowCursorKind(CursorKind::Dragging);
         dragging = true;
         if (horizontal)
             dragOffsetX = px - ThumbPosition();
@@ -90,20 +79,20 @@ void Slider::PointerDrag(int px, int py)
 void Slider::PointerReleased(int, int)
 {
     dragging = false;
-    ShowCursor(manager, CursorKind::Arrow);
+    ShowCursorKind(CursorKind::Arrow);
     if (listener)
         listener->SliderMoved(id, value);
 }
 
 void Slider::PointerMove(int px, int py)
 {
-    ShowCursor(manager, IsOnThumb(px, py) ? CursorKind::Dragging : CursorKind::Arrow);
+    ShowCursorKind(IsOnThumb(px, py) ? CursorKind::Dragging : CursorKind::Arrow);
 }
 
 void Slider::PointerLeave()
 {
     if (!dragging)
-        ShowCursor(manager, CursorKind::Arrow);
+        ShowCursorKind(CursorKind::Arrow);
 }
 
 void Slider::Paint(Graphics& g)

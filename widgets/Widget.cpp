@@ -128,8 +128,13 @@ void Widget::SetDisabled(bool disable)
 
 void Widget::SetHandCursor(bool hand)
 {
+    ShowCursorKind(hand ? CursorKind::Hand : CursorKind::Arrow);
+}
+
+void Widget::ShowCursorKind(CursorKind kind)
+{
     if (manager && manager->app)
-        manager->app->SetCursorKind(hand ? CursorKind::Hand : CursorKind::Arrow);
+        manager->app->SetCursorKind(kind);
 }
 
 void Widget::SetBoundsRect(const Rect& r)

@@ -13,6 +13,7 @@
 namespace Vorn {
 
 class Image;
+enum class CursorKind : int;
 
 struct Insets {
     int left = 0;
@@ -102,6 +103,8 @@ public:
     // Queues a paint of this widget's overlay at the priority; the manager
     // calls PaintOverlayAt after the dirty widgets (or below a layer).
     void DeferOverlay(int overlayPriority);
+    // Sets the application's pointer shape; nothing while detached.
+    void ShowCursorKind(CursorKind kind);
 };
 
 }  // namespace Vorn
