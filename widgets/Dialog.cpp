@@ -102,9 +102,12 @@ void Dialog::SetPaletteEntry(int index, const Color& color)
 
 void Dialog::SetChoiceFont(Font* font)
 {
+    // One copy for both: the font given may be a button's own, which the
+    // first button lets go of.
+    const std::unique_ptr<Font> copy = Copy(font);
     for (DialogButton* button : {yesButton.get(), noButton.get()}) {
         if (button)
-            button->SetLabelFont(font);
+            button->SetLabelFont(copy.get());
     }
 }
 
