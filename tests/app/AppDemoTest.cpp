@@ -5,6 +5,7 @@
 #include "app/DemoFile.h"
 #include "platform/KeyMap.h"
 #include "tests/app/AppTestSupport.h"
+#include "widgets/EditWidget.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -351,6 +352,28 @@ TEST(AppDemoSyncTest, PlayedRegistryReadNeverOverrunsTheCallersBuffer)
     EXPECT_EQ(size, 4u);
     for (uint8_t b : small)
         EXPECT_EQ(b, 0xEE);
+}
+
+TEST(AppDemoSyncTest, EditFieldPastesTheRecordedClipboardDuringPlayback)
+{
+    DemoFixture f;
+    f.app->Init();
+    EditWidget field(1, nullptr);
+    field.SetBounds(0, 0, 200, 20);
+    f.app->mWidgetManager->AttachChild(&field);
+    f.app->mWidgetManager->FocusWidget(&field);
+    constexpr char16_t kPaste = 22;  // Ctrl+V
+
+    f.host->SetClipboardText("Recorded");
+    f.StartRecordingNow();
+    f.app->mWidgetManager->CharTyped(kPaste);
+    EXPECT_EQ(field.text, u"Recorded");
+
+    field.ReplaceText(u"", true);
+    f.host->SetClipboardText("Live");
+    f.PlayRecordedNow();
+    f.app->mWidgetManager->CharTyped(kPaste);
+    EXPECT_EQ(field.text, u"Recorded");
 }
 
 // --------------------------------------------------------------- dispatcher
