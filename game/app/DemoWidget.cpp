@@ -1,85 +1,170 @@
 #include "game/app/DemoWidget.h"
 
-#include "graphics/Graphics.h"
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
 
-#include <array>
+#include "graphics/Graphics.h"
+#include "graphics/SysFont.h"
+#include "platform/FontFace.h"
 
 namespace Tessmere {
 
 using Vorn::Color;
+using Vorn::Rect;
 
 namespace {
 
-// Typed characters step through these base colours.
-constexpr std::array<Color, 4> kTints = {
-    Color(40, 110, 200),
-    Color(200, 90, 40),
-    Color(60, 170, 90),
-    Color(170, 60, 170),
-};
+enum ControlId { kEntryId = 1, kAddId, kRemoveId, kListId, kScrollId, kSortedId, kShadeId };
 
-constexpr int kBorder = 4;
+// Where the controls sit in the dialog.
+// Below the two lines of the body text.
+constexpr Rect kEntryRect(28, 106, 196, 24);
+constexpr Rect kAddRect(232, 106, 72, 24);
+constexpr Rect kRemoveRect(312, 106, 80, 24);
+constexpr Rect kListRect(28, 140, 196, 168);
+constexpr int kScrollWidth = 16;
+constexpr Rect kSortedRect(262, 146, 14, 14);
+constexpr Rect kShadeRect(262, 206, 130, 14);
 
-Color Shade(const Color& c, int numerator, int denominator)
+const char16_t* const kStartingLines[] = {u"Anemone", u"Barnacle", u"Coral",   u"Dolphin",  u"Eel",
+                                          u"Flounder", u"Grouper", u"Herring", u"Jellyfish", u"Krill",
+                                          u"Lobster",  u"Mackerel", u"Nautilus"};
+
+void FillImage(Vorn::MemoryImage& image, int w, int h, std::uint32_t edge, std::uint32_t inside)
 {
-    auto channel = [&](int v) {
-        const int scaled = v * numerator / denominator;
-        return scaled > 255 ? 255 : scaled;
-    };
-    return Color(channel(c.red), channel(c.green), channel(c.blue));
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            pixels[static_cast<std::size_t>(y) * w + x] = border ? edge : inside;
+        }
+    }
+    image.SetPixels(pixels.data(), w, h, true);
+}
+
+int Shade(double value)
+{
+    return 40 + static_cast<int>(value * 100);
 }
 
 }  // namespace
 
 DemoWidget::DemoWidget()
+    : Dialog(nullptr, nullptr, 1, false, u"Widget gallery",
+             u"Type a name and press Add or Enter; Ctrl+V pastes. Drag the box by its header.", u"", -1),
+      mListFont(std::make_unique<Vorn::SysFont>(nullptr, "Arial Unicode MS", 10, Vorn::Plat::FontCharsetAnsi)),
+      mEntry(kEntryId, this),
+      mAdd(kAddId, this),
+      mRemove(kRemoveId, this),
+      mList(kListId, mListFont.get(), this),
+      mScroll(kScrollId, &mList),
+      mSorted(nullptr, nullptr, kSortedId, this),
+      mShade(&mTrack, &mThumb, kShadeId, this)
 {
-    // Clicking it gives it the focus, so typed keys reach it.
-    takesKeyboard = true;
+    FillImage(mTrack, kShadeRect.width, 6, 0xFF303030u, 0xFFB4C8DCu);
+    FillImage(mThumb, 10, kShadeRect.height, 0xFF202020u, 0xFFF0F0F0u);
+    SetBounds(0, 0, kWidth, kHeight);
+    linesJustification = -1;  // left-aligned
+
+    mEntry.SetBoundsRect(kEntryRect);
+    mEntry.maxChars = 24;
+    mAdd.label = u"Add";
+    mAdd.SetBoundsRect(kAddRect);
+    mRemove.label = u"Remove";
+    mRemove.SetBoundsRect(kRemoveRect);
+
+    mList.SetPaletteEntry(2, Color(255, 255, 255));  // new lines light on the dark box
+    mList.scrollbar = &mScroll;
+    mList.takesKeyboard = true;  // a click gives it the wheel
+    mList.SetBoundsRect(kListRect);
+    mScroll.LayoutScrollbar(kListRect.x + kListRect.width, kListRect.y, kScrollWidth, kListRect.height);
+    for (const char16_t* line : kStartingLines)
+        mList.AppendLine(line, false);
+
+    mSorted.SetBoundsRect(kSortedRect);
+    mShade.SetBoundsRect(kShadeRect);
+    mShade.SetPos(0.4);
+    SetPaletteEntry(5, Color(Shade(0.4), Shade(0.4), Shade(0.4) + 20));
+
+    for (Vorn::Widget* child : std::initializer_list<Vorn::Widget*>{&mEntry, &mAdd, &mRemove, &mList, &mScroll,
+                                                                     &mSorted, &mShade})
+        AttachChild(child);
+    mEntry.tabNext = &mList;
+    mList.tabPrevious = &mEntry;
 }
 
-Color DemoWidget::CurrentColor() const
+DemoWidget::~DemoWidget()
 {
-    const Color base = kTints[static_cast<size_t>(mTint) % kTints.size()];
-    if (pressed)
-        return Shade(base, 1, 2);
-    if (hovered)
-        return Shade(base, 3, 2);
-    return base;
+    // Out of the tree while the controls still exist.
+    if (parent)
+        parent->DetachChild(this);
+    DetachAllChildren(false, false);
 }
 
 void DemoWidget::Paint(Vorn::Graphics& g)
 {
-    // A light frame around the box shows where it ends on any background.
-    g.SetColor(Color(230, 230, 230));
-    g.FillRect(0, 0, width, height);
-    g.SetColor(CurrentColor());
-    g.FillRect(kBorder, kBorder, width - 2 * kBorder, height - 2 * kBorder);
+    Dialog::Paint(g);
+    // The edit field leaves its background to its owner.
+    g.SetColor(Color(255, 255, 255));
+    g.FillRect(kEntryRect);
+    g.SetColor(Color(0, 0, 0));
+    g.OutlineRect(kEntryRect.x - 1, kEntryRect.y - 1, kEntryRect.width + 1, kEntryRect.height + 1);
+
+    g.SetFont(linesFont.get());
+    g.SetColor(PaletteEntry(1));
+    g.DrawString(u"Keep sorted", kSortedRect.x + kSortedRect.width + 8, kSortedRect.y + 12);
+    g.DrawString(u"Shade", kShadeRect.x, kShadeRect.y - 8);
 }
 
-void DemoWidget::PointerEnter()
+void DemoWidget::WheelTurn(int notches)
 {
-    Invalidate();
+    mList.WheelTurn(notches);
 }
 
-void DemoWidget::PointerLeave()
+void DemoWidget::AddEntry()
 {
-    Invalidate();
+    if (mEntry.text.empty())
+        return;
+    const int line = mList.AppendLine(mEntry.text, mSorted.IsTicked());
+    mList.SelectLine(line);
+    mScroll.SetPos(line - mList.pageSize / 2);
+    mEntry.ReplaceText(u"", true);
 }
 
-void DemoWidget::PointerDown(int, int, Vorn::ClickCode)
+void DemoWidget::Released(int buttonId)
 {
-    Invalidate();
+    if (buttonId == kAddId) {
+        AddEntry();
+    } else if (buttonId == kRemoveId && mList.selected != -1) {
+        mList.DeleteLine(mList.selected);
+    } else {
+        Dialog::Released(buttonId);
+    }
 }
 
-void DemoWidget::PointerUp(int, int, Vorn::ClickCode)
+void DemoWidget::CheckToggled(int, bool ticked)
 {
-    Invalidate();
+    if (ticked)
+        mList.SortLines(true);
 }
 
-void DemoWidget::CharTyped(char16_t)
+void DemoWidget::SliderMoved(int, double value)
 {
-    ++mTint;
-    Invalidate();
+    const int grey = Shade(value);
+    SetPaletteEntry(5, Color(grey, grey, std::min(255, grey + 20)));
+}
+
+void DemoWidget::ItemClicked(int, int line, int clickCount)
+{
+    if (clickCount == 1)
+        mList.SelectLine(line);
+}
+
+void DemoWidget::TextCommitted(int, const std::u16string&)
+{
+    AddEntry();
 }
 
 }  // namespace Tessmere

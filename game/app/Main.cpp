@@ -2,8 +2,8 @@
 //
 // Frames are painted by the widget manager into the DirectDraw display's
 // screen image and shown in the SDL window through a presenter. Until the
-// game's screens exist, one demonstration widget in the middle of the screen
-// shows that pointer and keys arrive. Closing the window (or Ctrl+C /
+// game's screens exist, a gallery dialog of the widget controls in the
+// middle of the screen shows that pointer, keys and the clipboard arrive. Closing the window (or Ctrl+C /
 // SIGTERM, which SDL turns into a close request) ends the program the normal
 // way, so the settings are written.
 #include "app/VornAppBase.h"
@@ -90,9 +90,7 @@ public:
         mHeight = 768;
         mColourDepth = 32;
 
-        constexpr int kDemoWidth = 240;
-        constexpr int kDemoHeight = 160;
-        mDemo.SetBounds((mWidth - kDemoWidth) / 2, (mHeight - kDemoHeight) / 2, kDemoWidth, kDemoHeight);
+        mDemo.MoveTo((mWidth - Tessmere::DemoWidget::kWidth) / 2, (mHeight - Tessmere::DemoWidget::kHeight) / 2);
         mWidgetManager->AttachChild(&mDemo);
         mWidgetManager->FocusWidget(&mDemo);
     }
