@@ -113,17 +113,7 @@ void ScrollbarWidget::ScrollToEnd()
 
 void ScrollbarWidget::PaintThumb(Graphics& g, int px, int py, int pw, int ph)
 {
-    g.SetColor(Color(212, 212, 212));
-    g.FillRect(px, py, pw, ph);
-    g.SetColor(Color(255, 255, 255));
-    g.FillRect(px + 1, py + 1, pw - 2, 1);
-    g.FillRect(px + 1, py + 1, 1, ph - 2);
-    g.SetColor(Color(0, 0, 0));
-    g.FillRect(px, py + ph - 1, pw, 1);
-    g.FillRect(px + pw - 1, py, 1, ph);
-    g.SetColor(Color(132, 132, 132));
-    g.FillRect(px + 1, py + ph - 2, pw - 2, 1);
-    g.FillRect(px + pw - 2, py + 1, 1, ph - 2);
+    ScrollbuttonWidget::PaintRaisedBox(g, px, py, pw, ph);
 }
 
 int ScrollbarWidget::TrackLength()

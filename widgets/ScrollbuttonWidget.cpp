@@ -21,26 +21,33 @@ ScrollbuttonWidget::ScrollbuttonWidget(ButtonListener* buttonListener, int butto
 
 ScrollbuttonWidget::~ScrollbuttonWidget() = default;
 
+void ScrollbuttonWidget::PaintRaisedBox(Graphics& g, int px, int py, int pw, int ph)
+{
+    g.SetColor(kFace);
+    g.FillRect(px, py, pw, ph);
+    g.SetColor(kLight);
+    g.FillRect(px + 1, py + 1, pw - 2, 1);
+    g.FillRect(px + 1, py + 1, 1, ph - 2);
+    g.SetColor(kDark);
+    g.FillRect(px, py + ph - 1, pw, 1);
+    g.FillRect(px + pw - 1, py, 1, ph);
+    g.SetColor(kShadow);
+    g.FillRect(px + 1, py + ph - 2, pw - 2, 1);
+    g.FillRect(px + pw - 2, py + 1, 1, ph - 2);
+}
+
 void ScrollbuttonWidget::Paint(Graphics& g)
 {
     const int w = width;
     const int h = height;
     const bool down = IsPressedLook();
-    g.SetColor(kFace);
-    g.FillRect(0, 0, w, h);
     if (down) {
+        g.SetColor(kFace);
+        g.FillRect(0, 0, w, h);
         g.SetColor(kShadow);
         g.OutlineRect(0, 0, w - 1, h - 1);
     } else {
-        g.SetColor(kLight);
-        g.FillRect(1, 1, w - 2, 1);
-        g.FillRect(1, 1, 1, h - 2);
-        g.SetColor(kDark);
-        g.FillRect(0, h - 1, w, 1);
-        g.FillRect(w - 1, 0, 1, h);
-        g.SetColor(kShadow);
-        g.FillRect(1, h - 2, w - 2, 1);
-        g.FillRect(w - 2, 1, 1, h - 2);
+        PaintRaisedBox(g, 0, 0, w, h);
     }
 
     g.SetColor(disabled ? kShadow : kDark);

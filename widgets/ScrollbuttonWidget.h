@@ -13,6 +13,10 @@ public:
     ~ScrollbuttonWidget() override;
 
     void Paint(Graphics& g) override;
+
+    // A light grey box raised by a white top-left and a black and grey
+    // bottom-right edge: the arrow's face, and the scroll bar's thumb.
+    static void PaintRaisedBox(Graphics& g, int px, int py, int pw, int ph);
 };
 
 }  // namespace Vorn

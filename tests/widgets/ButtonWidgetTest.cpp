@@ -29,6 +29,15 @@ protected:
         button.SetBounds(10, 10, 50, 20);
         mgr.AttachChild(&button);
     }
+    void UseRedNormalAndGreenOverImages()
+    {
+        VornTest::FillImage(normal, 4, 4, 0xFFFF0000u);
+        VornTest::FillImage(over, 4, 4, 0xFF00FF00u);
+        button.buttonImage = &normal;
+        button.overImage = &over;
+    }
+    Vorn::MemoryImage normal;
+    Vorn::MemoryImage over;
     ButtonWidget button{7, &log};
 };
 
@@ -106,11 +115,7 @@ TEST_F(ButtonTest, PointerScriptsReportPressesAndOnlyCompletedClicks)
 
 TEST_F(ButtonTest, HoverFadesInAndOutStepByStep)
 {
-    Vorn::MemoryImage normal, over;
-    VornTest::FillImage(normal, 4, 4, 0xFFFF0000u);
-    VornTest::FillImage(over, 4, 4, 0xFF00FF00u);
-    button.buttonImage = &normal;
-    button.overImage = &over;
+    UseRedNormalAndGreenOverImages();
     button.fadeInSpeed = 0.25;
     button.fadeOutSpeed = 0.5;
 
@@ -143,11 +148,7 @@ TEST_F(ButtonTest, HoverFadesInAndOutStepByStep)
 
 TEST_F(ButtonTest, WithoutFadingTheOverImageReplacesTheNormalOne)
 {
-    Vorn::MemoryImage normal, over;
-    VornTest::FillImage(normal, 4, 4, 0xFFFF0000u);
-    VornTest::FillImage(over, 4, 4, 0xFF00FF00u);
-    button.buttonImage = &normal;
-    button.overImage = &over;
+    UseRedNormalAndGreenOverImages();
 
     PaintAll();
     EXPECT_TRUE(VornTest::NearColor(Pixel(10, 10), 0xFFFF0000u));
