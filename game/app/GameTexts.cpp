@@ -1,0 +1,66 @@
+#include "game/app/GameTexts.h"
+
+#include "game/app/LeadingNumber.h"
+#include "game/app/TextLayout.h"
+#include "game/app/UnicodeLineReader.h"
+#include "graphics/FileBytes.h"
+#include "platform/Text.h"
+
+namespace Vorn {
+
+namespace {
+
+bool LooksLikeUtf16(std::string_view bytes)
+{
+    return bytes.substr(0, 64).find('\0') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::u16string GameTexts::DecodeFileText(std::string_view bytes)
+{
+    std::u16string text;
+    if (bytes.starts_with("\xFF\xFE"))
+        text = Utf16LittleEndianText(bytes.substr(2));
+    else if (bytes.starts_with("\xEF\xBB\xBF"))
+        text = Plat::Utf8ToUtf16(bytes.substr(3));
+    else if (LooksLikeUtf16(bytes))
+        text = Utf16LittleEndianText(bytes);
+    else
+        text = Plat::Utf8ToUtf16(bytes);
+
+    // Text mode: CR LF reads as LF; a lone CR stays.
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
+            out += text[i];
+    return out;
+}
+
+void GameTexts::Load(const std::string& path)
+{
+    mTexts.clear();
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes))
+        return;
+    UnicodeLineReader reader(DecodeFileText(bytes), false);
+    std::u16string line;
+    while (reader.NextNonEmpty(line)) {
+        const std::u16string word = FirstWord(line);
+        const int number = ParseLeadingInt(word);
+        if (number == 0)
+            continue;
+        // The text follows the number and one space; a line that holds only
+        // a number has an empty text.
+        mTexts[number] = word.size() < line.size() ? line.substr(word.size() + 1) : std::u16string();
+    }
+}
+
+std::u16string GameTexts::Get(int number) const
+{
+    const auto it = mTexts.find(number);
+    return it != mTexts.end() ? it->second : std::u16string();
+}
+
+}  // namespace Vorn

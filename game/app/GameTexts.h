@@ -1,0 +1,36 @@
+#pragma once
+// Every text the game shows the player, by number, from "data/gametexts.txt"
+// beside the program: one text per line, a decimal number, one space, the
+// text ("\n" in a text is a line break). Text -1 is the window title; 0 is
+// never a text number.
+//
+// The file is UTF-16 little-endian (with or without a byte-order mark) or
+// UTF-8 with a byte-order mark; a file without a mark that holds no zero
+// byte in its first 64 bytes is taken as UTF-8, so a hand-written UTF-8
+// file reads too. CR LF line ends read as LF.
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace Vorn {
+
+class GameTexts {
+public:
+    static constexpr const char* DefaultPath = "data/gametexts.txt";
+
+    // Replaces the table with the file's texts; a file that cannot be opened
+    // leaves the table empty. A later line with the same number replaces
+    // an earlier one.
+    void Load(const std::string& path = DefaultPath);
+    // Empty when the number is not in the table.
+    std::u16string Get(int number) const;
+    size_t Count() const { return mTexts.size(); }
+
+    // The text of a file's bytes, by the rules above.
+    static std::u16string DecodeFileText(std::string_view bytes);
+
+private:
+    std::map<int, std::u16string> mTexts;
+};
+
+}  // namespace Vorn
