@@ -1,0 +1,43 @@
+#pragma once
+// What the game's services need of the application, owned here so that the
+// services sit below the game application: volumes, the demo stream, error
+// reports and resource images. Every operation has a working default, so the
+// services run (and are tested) without an application: volumes are kept
+// here, nothing is recorded or played, errors go to stderr, and no resource
+// image exists. AppServicesHost serves them from the application object.
+#include <string>
+#include <string_view>
+
+namespace Vorn {
+
+class Image;
+
+class GameServicesHost {
+public:
+    virtual ~GameServicesHost() = default;
+
+    virtual double GetMusicVolume() { return mMusicVolume; }
+    virtual double GetSfxVolume() { return mSfxVolume; }
+    virtual void SetMusicVolume(double volume) { mMusicVolume = volume; }
+    virtual void SetSfxVolume(double volume) { mSfxVolume = volume; }
+
+    // Bytes the program took in from outside (a file's contents) pass through
+    // here: recorded while a demo is recorded, replaced by the recorded bytes
+    // while one plays, unchanged otherwise.
+    virtual void SyncDemoData(std::string& /*data*/) {}
+    // While a demo plays, nothing may be written to the user's files.
+    virtual bool IsPlayingDemo() { return false; }
+
+    // A failure the player should know of (a profile file that could not be
+    // saved or read).
+    virtual void ReportError(std::string_view text);
+
+    // An image of the current resource group by id; null when there is none.
+    virtual Image* GetResourceImage(std::string_view /*id*/) { return nullptr; }
+
+private:
+    double mMusicVolume = 0;
+    double mSfxVolume = 0;
+};
+
+}  // namespace Vorn
