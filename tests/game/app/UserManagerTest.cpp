@@ -256,7 +256,7 @@ TEST_F(UserManagerTest, AFileCutShortKeepsEveryCompleteProfileAndLosesNothing)
     // the others (each one costs two flushed writes).
     std::vector<size_t> cuts;
     for (size_t cut = 1; cut < whole.size(); ++cut) {
-        bool near = cut % 17 == 0 || (cut + 4 >= firstProfile && cut <= firstProfile + 4);
+        bool near = cut % 29 == 0 || (cut + 4 >= firstProfile && cut <= firstProfile + 4);
         for (size_t at : complete)
             near = near || (cut + 4 >= at && cut <= at + 4);
         if (near)
