@@ -11,3 +11,10 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)   # test peer only
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
+# Tremor, the integer Ogg Vorbis decoder. libvorbis, libvorbisfile, SDL_mixer
+# and libsndfile export the same symbols: none of them may join a binary that
+# has Tremor (Ogg files are encoded by the separate oggenc program).
+pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec ogg)
+# libmpg123 is opened at run time (platform/Mp3Decoder); only its presence is checked.
+pkg_check_modules(MPG123 REQUIRED libmpg123)
+find_program(OGGENC oggenc REQUIRED)
