@@ -1,0 +1,38 @@
+#pragma once
+// The application's music player: tracks loaded under integer ids, started,
+// paused, faded in and out, and played at a track level times a global music
+// level. This plain class does nothing (music switched off);
+// AudiereMusicInterface plays through the sound device.
+#include <string>
+
+namespace Vorn {
+
+using TrackId = int;
+
+class MusicInterface {
+public:
+    virtual ~MusicInterface();
+    virtual bool LoadTrack(TrackId id, const std::string& fileName);
+    virtual bool IsTrackLoaded(TrackId id);
+    virtual void StartTrack(TrackId id, int startPosition, bool noLoop);
+    virtual void StopTrack(TrackId id);
+    virtual void PauseTrack(TrackId id);
+    virtual void ResumeTrack(TrackId id);
+    virtual void StopAllTracks();
+    virtual void UnloadTrack(TrackId id);
+    virtual void UnloadAllTracks();
+    virtual void PauseAllTracks();
+    virtual void ResumeAllTracks();
+    virtual void FadeTrackIn(TrackId id, int startPosition, double speed, bool noLoop);
+    virtual void FadeTrackOut(TrackId id, bool stopWhenFaded, double speed);
+    virtual void FadeAllTracksOut(bool stopWhenFaded, double speed);
+    virtual void SetTrackLevel(TrackId id, double level);
+    virtual void SetTrackLevelCap(TrackId id, double cap);
+    virtual bool IsTrackPlaying(TrackId id);
+    virtual void SetMusicLevel(double level);
+    virtual void SpareOperation(int, int, int);
+    // One step of the fades; once per update.
+    virtual void TickMusic();
+};
+
+}  // namespace Vorn
