@@ -115,6 +115,7 @@ void VornAppBase::SwitchScreenMode(bool windowed, bool threeD, bool force)
         mHost->ShowWindow(mMainWindow, Plat::SW_SHOWNORMAL);
         mHost->SetForegroundWindow(mMainWindow);
     }
+    SoundAttachWindow();
     mTimerBase = TickNow();
 }
 

@@ -10,6 +10,9 @@
 
 #include "graphics/MemoryImage.h"
 #include "graphics/Rect.h"
+#include "sound/AudiereMusicInterface.h"
+#include "sound/DSoundInstance.h"
+#include "sound/DSoundManager.h"
 #include "widgets/WidgetManager.h"
 
 namespace Vorn {
@@ -157,44 +160,104 @@ int VornAppBase::WidgetsHeldButtonMask()
 }
 
 // --------------------------------------------------------- music and sound
+// The sound manager and the music interface are made by Init's last steps;
+// before that (and after the destructor let them go) each hand-over does
+// nothing, keeping only the level it was given.
 
-void VornAppBase::MusicStopAll() {}
-void VornAppBase::MusicUpdate() {}
-void VornAppBase::SoundHaltAll() {}
-
-// The levels the music and the effects play at: the stored volumes, or 0
-// while muted.
-void VornAppBase::SoundApplyVolumes()
+void VornAppBase::CreateSoundSubsystems()
 {
-    const bool muted = mMuteCount > 0;
-    MusicSetLevel(muted ? 0 : mMusicVolume);
-    SoundSetEffectsLevel(muted ? 0 : mSfxVolume);
+    if (!mSoundManager)
+        mSoundManager = new DSoundManager(mNoSound ? 0 : mMainWindow, mUseMp3Decoder);
+    SetSfxVolume(mSfxVolume);
+    mMusicInterface = CreateMusicInterface(mInvisWindow);
+    SetMusicVolume(mMusicVolume);
 }
 
-// Then SoundManager::SetEffectsLevel once a sound manager exists.
+MusicInterface* VornAppBase::CreateMusicInterface(Plat::WindowId)
+{
+    if (mNoSound)
+        return new MusicInterface();
+    return new AudiereMusicInterface();
+}
+
+void VornAppBase::MusicStopAll()
+{
+    if (mMusicInterface)
+        mMusicInterface->StopAllTracks();
+}
+
+void VornAppBase::MusicUpdate()
+{
+    if (mMusicInterface)
+        mMusicInterface->TickMusic();
+}
+
+void VornAppBase::SoundHaltAll()
+{
+    if (mSoundManager)
+        mSoundManager->HaltAll();
+}
+
 void VornAppBase::SoundSetEffectsLevel(double level)
 {
     mSfxLevel = level;
+    if (mSoundManager)
+        mSoundManager->SetEffectsLevel(level);
 }
 
-// Then MusicInterface::SetMusicLevel once a music interface exists.
 void VornAppBase::MusicSetLevel(double level)
 {
     mMusicLevel = level;
+    if (mMusicInterface)
+        mMusicInterface->SetMusicLevel(level);
 }
 
-// SoundManager::NewVoice (id); when it yields a voice: SetBalance (pan) when
-// panned, then StartVoice (not looping, discarded when it ends).
-void VornAppBase::SoundStartSample(int, bool, int) {}
+// A voice of the sound, panned when asked, played once and discarded when
+// it ends.
+void VornAppBase::SoundStartSample(int soundId, bool panned, int pan)
+{
+    if (!mSoundManager)
+        return;
+    SoundInstance* voice = mSoundManager->NewVoice(soundId);
+    if (!voice)
+        return;
+    if (panned)
+        voice->SetBalance(pan);
+    voice->StartVoice(false, true);
+}
 
-// SoundManager::GetMixerLevel; 0 without a sound manager.
 double VornAppBase::SoundGetMixerLevel()
 {
-    return 0;
+    return mSoundManager ? mSoundManager->GetMixerLevel() : 0;
 }
 
-// SoundManager::SetMixerLevel once a sound manager exists.
-void VornAppBase::SoundSetMixerLevel(double) {}
+void VornAppBase::SoundSetMixerLevel(double level)
+{
+    if (mSoundManager)
+        mSoundManager->SetMixerLevel(level);
+}
+
+// After the main window was made again.
+void VornAppBase::SoundAttachWindow()
+{
+    if (mSoundManager)
+        mSoundManager->AttachWindow(mMainWindow, 0);
+}
+
+uint32_t VornAppBase::SoundTimeMs()
+{
+    return static_cast<uint32_t>(mUpdateCount.load()) * static_cast<uint32_t>(mFrameTime);
+}
+
+void VornAppBase::ShowErrorBox(const std::string& text, const std::string& caption)
+{
+    MessageBoxNarrow(text, caption, Plat::MB_ICONERROR);
+}
+
+void VornAppBase::EndProgram(int code)
+{
+    RestoreAndExit(code);
+}
 
 // ------------------------------------------------------------ shared images
 
@@ -234,7 +297,10 @@ void VornAppBase::DeleteSubsystems()
     delete mWidgetManager;
     mWidgetManager = nullptr;
     mResourceManager = nullptr;
+    // The music's streams go before the sound manager lets the device go.
+    delete mMusicInterface;
     mMusicInterface = nullptr;
+    delete mSoundManager;
     mSoundManager = nullptr;
 }
 

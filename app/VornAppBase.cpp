@@ -78,6 +78,7 @@ VornAppBase::VornAppBase()
     mDemoFileName = mDemoBaseName + ".dmo";
 
     SetImageServices(this);
+    SetSoundServices(this);
     // Font layer images are display images loaded by the application.
     SetFontImageLoader([this](const std::string& path, ImageServices*) {
         return std::unique_ptr<MemoryImage>(LoadImageFile(path, true));
@@ -160,6 +161,8 @@ VornAppBase::~VornAppBase()
         SetImageServices(nullptr);
         SetFontImageLoader(nullptr);
     }
+    if (GetSoundServices() == this)
+        SetSoundServices(nullptr);
     if (mRecordingDemo)
         SaveDemoFile();
     ImageLib::UnloadJpeg2000Codec();
@@ -294,9 +297,7 @@ void VornAppBase::Init()
     if (mPlayingDemo)
         ReadDemoScreenMode();
 
-    SoundApplyVolumes();
-    SetSfxVolume(mSfxVolume);
-    SetMusicVolume(mMusicVolume);
+    CreateSoundSubsystems();
     if (mScreenSaverMode)
         SetCursorKind(CursorKind::None);
 

@@ -22,6 +22,7 @@
 #include "app/DemoFile.h"
 #include "app/SharedImageHandle.h"
 #include "graphics/ImageServices.h"
+#include "sound/SoundServices.h"
 #include "platform/Host.h"
 #include "platform/Instance.h"
 #include "platform/Settings.h"
@@ -66,7 +67,7 @@ struct DisplayOffset {
 
 // The application serves the software images (ImageServices): while it
 // exists, images learn the display's pixel format, lock and 3D state from it.
-class VornAppBase : public ImageServices, public WidgetAppServices {
+class VornAppBase : public ImageServices, public WidgetAppServices, public SoundServices {
 public:
     // A shared image lost its last handle (called from any thread).
     void NoteSharedImagesChanged() { mSharedImagesChanged = true; }
@@ -308,6 +309,17 @@ public:
     // Mirrors the image left to right in place.
     void MirrorImage(MemoryImage* image);
 
+    // With the no-sound option a plain music interface that plays nothing,
+    // otherwise one over the sound device; the window is not used.
+    virtual MusicInterface* CreateMusicInterface(Plat::WindowId window);
+
+    // Sound services: the sound clock is the update count (10 ms steps), so
+    // whatever game logic reads of sound replays exactly; fatal sound errors
+    // show their box and end the program.
+    uint32_t SoundTimeMs() override;
+    void ShowErrorBox(const std::string& text, const std::string& caption) override;
+    void EndProgram(int code) override;
+
     // Crash reports and the clipboard.
     virtual void SilenceAndHide();
     virtual std::string GetCrashInfoText();
@@ -498,7 +510,11 @@ public:
     Plat::CursorHandle mDraggingCursor = 0;
     bool mSystemCursorInUse = true;
 
-    // Sound.
+    // Sound. No sound: the sound manager is made without a window (silent)
+    // and the music interface plays nothing. The MP3 decoder is off in this
+    // game.
+    bool mNoSound = false;
+    bool mUseMp3Decoder = false;
     double mMusicVolume = 0.85;
     double mSfxVolume = 0.85;
     int mMuteCount = 0;
@@ -598,12 +614,14 @@ protected:
     void MusicStopAll();
     void MusicUpdate();
     void SoundHaltAll();
-    void SoundApplyVolumes();
     void SoundSetEffectsLevel(double level);
     void MusicSetLevel(double level);
     void SoundStartSample(int soundId, bool panned, int pan);
     double SoundGetMixerLevel();
     void SoundSetMixerLevel(double level);
+    void SoundAttachWindow();
+    // Init's last steps: the sound manager, then the music interface.
+    void CreateSoundSubsystems();
     // Frees every shared image, in use or not (the application is going).
     void FreeSharedImages();
     void SweepSharedImages();

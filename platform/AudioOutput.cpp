@@ -5,7 +5,6 @@
 #include "platform/NullAudioOutput.h"
 #include "platform/SdlAudioOutput.h"
 
-#include <cstdlib>
 #include <mutex>
 
 namespace Vorn::Plat {
@@ -31,10 +30,7 @@ std::mutex gNameLock;
 
 std::string& DefaultName()
 {
-    static std::string name = [] {
-        const char* env = std::getenv("VORN_AUDIO_OUTPUT");
-        return std::string(env && *env ? env : "sdl");
-    }();
+    static std::string name = "null";
     return name;
 }
 

@@ -33,8 +33,9 @@ const std::vector<AudioOutputEntry>& AudioOutputTable();
 // Null for an unknown name.
 std::unique_ptr<AudioOutput> CreateAudioOutput(std::string_view name);
 
-// The output the program's sound device opens ("sdl" unless changed; the
-// environment variable VORN_AUDIO_OUTPUT, when set, is read once at start).
+// The output the program's sound device opens: "null" unless changed, so
+// that tools and tests never open a sound card; the program's entry asks for
+// "sdl".
 std::string DefaultAudioOutputName();
 void SetDefaultAudioOutputName(std::string_view name);
 
