@@ -9,12 +9,15 @@
 #include "app/VornAppBase.h"
 #include "display/DDAppDisplay.h"
 #include "game/app/DemoWidget.h"
+#include "platform/AudioOutput.h"
 #include "platform/CommandLine.h"
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
 #include "platform/SdlHost.h"
 #include "raster/TriangleRasterTable.h"
 #include "resources/PakInterface.h"
+#include "sound/DSoundManager.h"
+#include "sound/MusicInterface.h"
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
@@ -97,6 +100,16 @@ public:
 
     ~TessmereApp() override { WaitForLoadingThread(); }
 
+    // Until the game's screens choose their own: a chime and a looping track
+    // (made at build time into "sounds/" beside the program).
+    void PostInitHook() override
+    {
+        if (mSoundManager)
+            PlaySample(mSoundManager->FindOrLoadSlot("sounds/sample_chime"));
+        if (mMusicInterface && mMusicInterface->LoadTrack(0, "sounds/sample_music.ogg"))
+            mMusicInterface->FadeTrackIn(0, 0, 0.004, false);
+    }
+
     void MakeWindow() override
     {
         // The old window goes inside the base's MakeWindow.
@@ -147,6 +160,8 @@ private:
 int main(int argc, char** argv)
 {
     Plat::SetCommandLine(argc, argv);
+    // Sound goes to the sound card (SDL_AUDIODRIVER=dummy plays to nothing).
+    Plat::SetDefaultAudioOutputName("sdl");
     std::string error;
     std::unique_ptr<Plat::SdlHost> host = Plat::SdlHost::Create(&error);
     if (!host) {
