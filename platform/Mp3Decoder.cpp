@@ -15,6 +15,8 @@ constexpr int kOk = 0;
 constexpr int kDone = -12;
 constexpr int kNewFormat = -11;
 constexpr int kSigned16 = 0xD0;
+constexpr int kAddFlags = 2;
+constexpr long kQuiet = 0x20;
 
 using InitFn = int (*)();
 using ExitFn = void (*)();
@@ -26,6 +28,7 @@ using FormatNoneFn = int (*)(void*);
 using FormatFn = int (*)(void*, long, int, int);
 using GetFormatFn = int (*)(void*, long*, int*, int*);
 using ReadFn = int (*)(void*, void*, size_t, size_t*);
+using ParamFn = int (*)(void*, int, long, double);
 
 }  // namespace
 
@@ -40,6 +43,7 @@ struct Mp3Decoder::Table {
     FormatFn format = nullptr;
     GetFormatFn getFormat = nullptr;
     ReadFn read = nullptr;
+    ParamFn param = nullptr;
 
     // In ExportNames order.
     void** Slot(size_t i)
@@ -50,6 +54,7 @@ struct Mp3Decoder::Table {
             reinterpret_cast<void**>(&open),       reinterpret_cast<void**>(&close),
             reinterpret_cast<void**>(&formatNone), reinterpret_cast<void**>(&format),
             reinterpret_cast<void**>(&getFormat),  reinterpret_cast<void**>(&read),
+            reinterpret_cast<void**>(&param),
         };
         return slots[i];
     }
@@ -60,6 +65,7 @@ const std::vector<const char*>& Mp3Decoder::ExportNames()
     static const std::vector<const char*> names = {
         "mpg123_init",        "mpg123_exit",   "mpg123_new",       "mpg123_delete", "mpg123_open",
         "mpg123_close",       "mpg123_format_none", "mpg123_format", "mpg123_getformat", "mpg123_read",
+        "mpg123_param",
     };
     return names;
 }
@@ -118,6 +124,8 @@ bool Mp3Decoder::DecodeFile(const std::string& path, Mp3Sample& out, size_t maxB
     void* handle = t.create(nullptr, &error);
     if (!handle)
         return false;
+    // Damaged files are reported by the result, not on stderr.
+    t.param(handle, kAddFlags, kQuiet, 0);
     bool ok = false;
     const std::string native = ResolvePath(path);
     long rate = 0;
