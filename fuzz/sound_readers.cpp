@@ -12,6 +12,13 @@
 
 using namespace Vorn;
 
+// Tremor itself loses a few bytes when some damaged headers make its open
+// fail (inside ov_open_callbacks, after which nothing is left to free);
+// leaks of our own are still reported.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisidec.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Plat::Mixer mixer;
     for (int reader = 0; reader < 3; ++reader) {

@@ -7,15 +7,21 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <new>
+#include <cstdlib>
 #include <vector>
 
 namespace Vorn::Plat {
 
-// The samples of a buffer and of all its duplicates.
+// The samples of a buffer and of all its duplicates. Allocated with calloc:
+// large blocks come as fresh zero pages, so a buffer that is filled right
+// after creation is written once, not cleared first.
 struct SampleData {
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
     WaveFormat format;
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[], Free> bytes;
+    uint32_t size = 0;
     uint32_t frames = 0;
 };
 
@@ -25,6 +31,9 @@ struct MixerVoice {
     int32_t pan = 0;
     uint32_t frequency = 0;
     bool locked = false;
+    // Volume and pan as Q16 factors of each side, kept from their last change.
+    uint32_t gainLeft = 65536;
+    uint32_t gainRight = 65536;
 
     // What callers read back, by the mixer's clock: the position in
     // thousandths of a frame at anchorMs, and the rate it moves on at.
@@ -98,6 +107,15 @@ public:
     uint32_t NowMs() override { return GetClock().TickCount(); }
 };
 
+void UpdateGains(MixerVoice& v)
+{
+    double left, right;
+    PanToGains(v.pan, left, right);
+    const double gain = VolumeToGain(v.volume);
+    v.gainLeft = GainToQ16(gain * left);
+    v.gainRight = GainToQ16(gain * right);
+}
+
 // The logical position, thousandths of a frame, at now.
 uint64_t LogicalPos(const MixerVoice& v, uint32_t now)
 {
@@ -142,7 +160,7 @@ template <int Bits, int Channels>
 void MixVoice(MixerVoice& v, int32_t* acc, uint32_t frames, uint32_t gl, uint32_t gr)
 {
     const SampleData& s = *v.samples;
-    const uint8_t* data = s.bytes.data();
+    const uint8_t* data = s.bytes.get();
     const uint64_t total = s.frames;
     constexpr int kBlock = Bits / 8 * Channels;
     constexpr int kStep = Bits / 8;
@@ -181,19 +199,30 @@ void MixVoice(MixerVoice& v, int32_t* acc, uint32_t frames, uint32_t gl, uint32_
                 }
                 pos += n << 32;
             } else {
-                for (uint64_t k = 0; k < n; ++k, pos += step) {
-                    const uint8_t* p = data + (pos >> 32) * kBlock;
-                    const auto f = static_cast<int32_t>((pos >> 17) & 0x7FFF);
-                    const int32_t a = SampleAt(p, Bits);
-                    const int32_t b = SampleAt(p + kBlock, Bits);
-                    const int32_t l = a + (((b - a) * f) >> 15);
-                    int32_t r = l;
-                    if (Channels == 2) {
-                        const int32_t a2 = SampleAt(p + kStep, Bits);
-                        const int32_t b2 = SampleAt(p + kBlock + kStep, Bits);
-                        r = a2 + (((b2 - a2) * f) >> 15);
+                // Interpolated into a small block first, then weighted into
+                // the sum: two simple loops run faster than one that does
+                // both.
+                constexpr uint32_t kBlockFrames = 256;
+                int32_t left[kBlockFrames];
+                int32_t right[kBlockFrames];
+                for (uint64_t k0 = 0; k0 < n; k0 += kBlockFrames) {
+                    const auto m = static_cast<uint32_t>(std::min<uint64_t>(kBlockFrames, n - k0));
+                    for (uint32_t k = 0; k < m; ++k, pos += step) {
+                        const uint8_t* p = data + (pos >> 32) * kBlock;
+                        const auto f = static_cast<int32_t>((pos >> 17) & 0x7FFF);
+                        const int32_t a = SampleAt(p, Bits);
+                        left[k] = a + (((SampleAt(p + kBlock, Bits) - a) * f) >> 15);
+                        if (Channels == 2) {
+                            const int32_t a2 = SampleAt(p + kStep, Bits);
+                            right[k] = a2 + (((SampleAt(p + kBlock + kStep, Bits) - a2) * f) >> 15);
+                        }
                     }
-                    put(done + static_cast<uint32_t>(k), l, r);
+                    int32_t* out = acc + 2 * (done + k0);
+                    const int32_t* r = Channels == 2 ? right : left;
+                    for (uint32_t k = 0; k < m; ++k) {
+                        out[2 * k] += (left[k] * gL) >> 16;
+                        out[2 * k + 1] += (r[k] * gR) >> 16;
+                    }
                 }
             }
             done += static_cast<uint32_t>(n);
@@ -248,6 +277,11 @@ void PanToGains(int32_t pan, double& left, double& right)
     right = pan < 0 ? VolumeToGain(pan) : 1.0;
 }
 
+uint32_t ApplyMaster(uint32_t gain, uint32_t master)
+{
+    return static_cast<uint32_t>(uint64_t{gain} * master >> 16);
+}
+
 uint32_t GainToQ16(double gain)
 {
     if (!(gain > 0))
@@ -272,7 +306,7 @@ MixerBuffer::~MixerBuffer()
 uint32_t MixerBuffer::Size() const
 {
     std::lock_guard<std::mutex> hold(mState->mutex);
-    return static_cast<uint32_t>(mVoice->samples->bytes.size());
+    return static_cast<uint32_t>(mVoice->samples->size);
 }
 
 DSResult MixerBuffer::Lock(uint32_t offset, uint32_t bytes, void** data)
@@ -281,13 +315,13 @@ DSResult MixerBuffer::Lock(uint32_t offset, uint32_t bytes, void** data)
     DSResult code;
     if (mState->Fails(MixerOp::Lock, code))
         return code;
-    const size_t size = mVoice->samples->bytes.size();
+    const size_t size = mVoice->samples->size;
     if (!data || offset > size || bytes > size - offset)
         return DSERR_INVALIDPARAM;
     if (mVoice->locked)
         return DSERR_INVALIDCALL;
     mVoice->locked = true;
-    *data = mVoice->samples->bytes.data() + offset;
+    *data = mVoice->samples->bytes.get() + offset;
     return DS_OK;
 }
 
@@ -322,6 +356,7 @@ DSResult MixerBuffer::SetVolume(int32_t volume)
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
         return DSERR_INVALIDPARAM;
     mVoice->volume = volume;
+    UpdateGains(*mVoice);
     return DS_OK;
 }
 
@@ -334,6 +369,7 @@ DSResult MixerBuffer::SetPan(int32_t pan)
     if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT)
         return DSERR_INVALIDPARAM;
     mVoice->pan = pan;
+    UpdateGains(*mVoice);
     return DS_OK;
 }
 
@@ -423,7 +459,7 @@ DSResult MixerBuffer::SetCurrentPosition(uint32_t byteOffset)
     if (mState->Fails(MixerOp::SetCurrentPosition, code))
         return code;
     MixerVoice& v = *mVoice;
-    if (byteOffset > v.samples->bytes.size())
+    if (byteOffset > v.samples->size)
         return DSERR_INVALIDPARAM;
     const uint64_t frame = byteOffset / v.samples->format.blockAlign;
     v.anchorPos = frame * 1000;
@@ -491,17 +527,19 @@ DSResult Mixer::CreateBuffer(const WaveFormat& format, uint32_t bytes, std::uniq
         return code;
     if (format.formatTag != WAVE_FORMAT_PCM || (format.channels != 1 && format.channels != 2) ||
         (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
-        format.blockAlign != format.channels * format.bitsPerSample / 8)
+        format.blockAlign != uint32_t{format.channels} * format.bitsPerSample / 8)
         return DSERR_BADFORMAT;
     if (format.samplesPerSec < DSBFREQUENCY_MIN || format.samplesPerSec > DSBFREQUENCY_MAX || bytes < DSBSIZE_MIN ||
         bytes > DSBSIZE_MAX)
         return DSERR_INVALIDPARAM;
     auto samples = std::make_shared<SampleData>();
-    try {
-        samples->bytes.assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0);
-    } catch (const std::bad_alloc&) {
+    samples->bytes.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+    if (!samples->bytes)
         return DSERR_OUTOFMEMORY;
-    }
+    // Silence: 0 for 16-bit samples, 128 for 8-bit ones.
+    if (format.bitsPerSample == 8)
+        std::memset(samples->bytes.get(), 0x80, bytes);
+    samples->size = bytes;
     samples->format = format;
     samples->frames = bytes / format.blockAlign;
     auto voice = std::make_unique<MixerVoice>();
@@ -558,12 +596,9 @@ void Mixer::Render(int16_t* out, uint32_t frames)
         master = s.master >= 65535 ? 65536 : s.master;
         for (size_t i = 0; i < s.voices.size();) {
             MixerVoice& v = *s.voices[i];
-            if (v.rendering) {
-                double left, right;
-                PanToGains(v.pan, left, right);
-                const double gain = VolumeToGain(v.volume) * master / 65536.0;
-                MixFor(v.samples->format)(v, s.acc.data(), frames, GainToQ16(gain * left), GainToQ16(gain * right));
-            }
+            if (v.rendering)
+                MixFor(v.samples->format)(v, s.acc.data(), frames, ApplyMaster(v.gainLeft, master),
+                                          ApplyMaster(v.gainRight, master));
             if (v.released && !v.rendering) {
                 std::swap(s.voices[i], s.voices.back());
                 s.voices.pop_back();

@@ -163,7 +163,10 @@ private:
 double VolumeToGain(int32_t volume);
 // Left and right factors of a pan: the far side is attenuated by |pan|.
 void PanToGains(int32_t pan, double& left, double& right);
-// The Q16 gain (0..65536) a voice mixes with.
+// A factor as Q16 (0..65536).
 uint32_t GainToQ16(double gain);
+// A voice's Q16 factor of one side (GainToQ16 of its volume's and pan's
+// factors) under the master gain (0..65536): what that side mixes with.
+uint32_t ApplyMaster(uint32_t gain, uint32_t master);
 
 }  // namespace Vorn::Plat

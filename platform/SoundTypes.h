@@ -23,7 +23,8 @@ struct WaveFormat {
         f.channels = channels;
         f.samplesPerSec = rate;
         f.bitsPerSample = bits;
-        f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
+        // Unsigned: a damaged header may give any channel count and depth.
+        f.blockAlign = static_cast<uint16_t>(uint32_t{channels} * bits / 8);
         f.avgBytesPerSec = rate * f.blockAlign;
         return f;
     }

@@ -228,9 +228,9 @@ void ReferenceMix(std::vector<RefVoice>& voices, std::vector<int32_t>& acc, uint
     for (RefVoice& v : voices) {
         double l, r;
         PanToGains(v.pan, l, r);
-        const double gain = VolumeToGain(v.volume) * master / 65536.0;
-        const auto gl = static_cast<int32_t>(GainToQ16(gain * l));
-        const auto gr = static_cast<int32_t>(GainToQ16(gain * r));
+        const double gain = VolumeToGain(v.volume);
+        const auto gl = static_cast<int32_t>(ApplyMaster(GainToQ16(gain * l), master));
+        const auto gr = static_cast<int32_t>(ApplyMaster(GainToQ16(gain * r), master));
         const uint64_t total = v.samples.size() / v.channels;
         const uint64_t step = (uint64_t(v.frequency) << 32) / 44100;
         for (uint32_t i = 0; i < frames && v.on; ++i) {
