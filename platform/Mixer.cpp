@@ -97,6 +97,21 @@ struct MixerState {
     }
 };
 
+namespace {
+
+// Runs a buffer operation under the lock, unless a failure is injected.
+template <class Body>
+DSResult Guarded(MixerState& state, MixerOp op, Body body)
+{
+    std::lock_guard<std::mutex> hold(state.mutex);
+    DSResult code;
+    if (state.Fails(op, code))
+        return code;
+    return body();
+}
+
+}  // namespace
+
 MixerClock::~MixerClock() = default;
 MixerStream::~MixerStream() = default;
 
@@ -311,83 +326,71 @@ uint32_t MixerBuffer::Size() const
 
 DSResult MixerBuffer::Lock(uint32_t offset, uint32_t bytes, void** data)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::Lock, code))
-        return code;
-    const size_t size = mVoice->samples->size;
-    if (!data || offset > size || bytes > size - offset)
-        return DSERR_INVALIDPARAM;
-    if (mVoice->locked)
-        return DSERR_INVALIDCALL;
-    mVoice->locked = true;
-    *data = mVoice->samples->bytes.get() + offset;
-    return DS_OK;
+    return Guarded(*mState, MixerOp::Lock, [&] {
+        const size_t size = mVoice->samples->size;
+        if (!data || offset > size || bytes > size - offset)
+            return DSERR_INVALIDPARAM;
+        if (mVoice->locked)
+            return DSERR_INVALIDCALL;
+        mVoice->locked = true;
+        *data = mVoice->samples->bytes.get() + offset;
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::Unlock(void*)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::Unlock, code))
-        return code;
-    if (!mVoice->locked)
-        return DSERR_INVALIDCALL;
-    mVoice->locked = false;
-    return DS_OK;
+    return Guarded(*mState, MixerOp::Unlock, [&] {
+        if (!mVoice->locked)
+            return DSERR_INVALIDCALL;
+        mVoice->locked = false;
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::GetFormat(WaveFormat& format)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::GetFormat, code))
-        return code;
-    format = mVoice->samples->format;
-    return DS_OK;
+    return Guarded(*mState, MixerOp::GetFormat, [&] {
+        format = mVoice->samples->format;
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::SetVolume(int32_t volume)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::SetVolume, code))
-        return code;
-    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
-        return DSERR_INVALIDPARAM;
-    mVoice->volume = volume;
-    UpdateGains(*mVoice);
-    return DS_OK;
+    return Guarded(*mState, MixerOp::SetVolume, [&] {
+        if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
+            return DSERR_INVALIDPARAM;
+        mVoice->volume = volume;
+        UpdateGains(*mVoice);
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::SetPan(int32_t pan)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::SetPan, code))
-        return code;
-    if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT)
-        return DSERR_INVALIDPARAM;
-    mVoice->pan = pan;
-    UpdateGains(*mVoice);
-    return DS_OK;
+    return Guarded(*mState, MixerOp::SetPan, [&] {
+        if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT)
+            return DSERR_INVALIDPARAM;
+        mVoice->pan = pan;
+        UpdateGains(*mVoice);
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::SetFrequency(uint32_t hz)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::SetFrequency, code))
-        return code;
-    if (hz < DSBFREQUENCY_MIN || hz > DSBFREQUENCY_MAX)
-        return DSERR_INVALIDPARAM;
-    MixerVoice& v = *mVoice;
-    // The position so far moved at the old rate.
-    const uint32_t now = mState->clock->NowMs();
-    v.anchorPos = LogicalPos(v, now);
-    v.anchorMs = now;
-    v.frequency = hz;
-    return DS_OK;
+    return Guarded(*mState, MixerOp::SetFrequency, [&] {
+        if (hz < DSBFREQUENCY_MIN || hz > DSBFREQUENCY_MAX)
+            return DSERR_INVALIDPARAM;
+        MixerVoice& v = *mVoice;
+        // The position so far moved at the old rate.
+        const uint32_t now = mState->clock->NowMs();
+        v.anchorPos = LogicalPos(v, now);
+        v.anchorMs = now;
+        v.frequency = hz;
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::GetVolume(int32_t& volume)
@@ -406,79 +409,69 @@ DSResult MixerBuffer::GetPan(int32_t& pan)
 
 DSResult MixerBuffer::GetFrequency(uint32_t& hz)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::GetFrequency, code))
-        return code;
-    hz = mVoice->frequency;
-    return DS_OK;
+    return Guarded(*mState, MixerOp::GetFrequency, [&] {
+        hz = mVoice->frequency;
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::Play(uint32_t flags)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::Play, code))
-        return code;
-    MixerVoice& v = *mVoice;
-    const uint32_t now = mState->clock->NowMs();
-    v.anchorPos = LogicalPos(v, now);
-    v.anchorMs = now;
-    v.looping = (flags & DSBPLAY_LOOPING) != 0;
-    v.playing = true;
-    if (v.looping && v.samples->frames > 0)
-        v.anchorPos %= static_cast<uint64_t>(v.samples->frames) * 1000;
-    // What is heard starts where the caller's position stands.
-    v.renderPos = (v.anchorPos / 1000) << 32;
-    v.rendering = true;
-    v.released = false;
-    return DS_OK;
+    return Guarded(*mState, MixerOp::Play, [&] {
+        MixerVoice& v = *mVoice;
+        const uint32_t now = mState->clock->NowMs();
+        v.anchorPos = LogicalPos(v, now);
+        v.anchorMs = now;
+        v.looping = (flags & DSBPLAY_LOOPING) != 0;
+        v.playing = true;
+        if (v.looping && v.samples->frames > 0)
+            v.anchorPos %= static_cast<uint64_t>(v.samples->frames) * 1000;
+        // What is heard starts where the caller's position stands.
+        v.renderPos = (v.anchorPos / 1000) << 32;
+        v.rendering = true;
+        v.released = false;
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::Stop()
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::Stop, code))
-        return code;
-    MixerVoice& v = *mVoice;
-    const uint32_t now = mState->clock->NowMs();
-    if (v.playing) {
-        v.anchorPos = static_cast<uint64_t>(LogicalFrame(v, now)) * 1000;
-        v.anchorMs = now;
-    }
-    v.playing = false;
-    v.rendering = false;
-    return DS_OK;
+    return Guarded(*mState, MixerOp::Stop, [&] {
+        MixerVoice& v = *mVoice;
+        const uint32_t now = mState->clock->NowMs();
+        if (v.playing) {
+            v.anchorPos = static_cast<uint64_t>(LogicalFrame(v, now)) * 1000;
+            v.anchorMs = now;
+        }
+        v.playing = false;
+        v.rendering = false;
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::SetCurrentPosition(uint32_t byteOffset)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::SetCurrentPosition, code))
-        return code;
-    MixerVoice& v = *mVoice;
-    if (byteOffset > v.samples->size)
-        return DSERR_INVALIDPARAM;
-    const uint64_t frame = byteOffset / v.samples->format.blockAlign;
-    v.anchorPos = frame * 1000;
-    v.anchorMs = mState->clock->NowMs();
-    v.renderPos = frame << 32;
-    return DS_OK;
+    return Guarded(*mState, MixerOp::SetCurrentPosition, [&] {
+        MixerVoice& v = *mVoice;
+        if (byteOffset > v.samples->size)
+            return DSERR_INVALIDPARAM;
+        const uint64_t frame = byteOffset / v.samples->format.blockAlign;
+        v.anchorPos = frame * 1000;
+        v.anchorMs = mState->clock->NowMs();
+        v.renderPos = frame << 32;
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::GetStatus(uint32_t& status)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::GetStatus, code))
-        return code;
-    const MixerVoice& v = *mVoice;
-    status = 0;
-    if (LogicallyPlaying(v, mState->clock->NowMs()))
-        status = DSBSTATUS_PLAYING | (v.looping ? DSBSTATUS_LOOPING : 0);
-    return DS_OK;
+    return Guarded(*mState, MixerOp::GetStatus, [&] {
+        const MixerVoice& v = *mVoice;
+        status = 0;
+        if (LogicallyPlaying(v, mState->clock->NowMs()))
+            status = DSBSTATUS_PLAYING | (v.looping ? DSBSTATUS_LOOPING : 0);
+        return DS_OK;
+    });
 }
 
 DSResult MixerBuffer::GetCurrentPosition(uint32_t& byteOffset)
@@ -521,49 +514,45 @@ bool Mixer::AttachOutput(std::unique_ptr<AudioOutput> output, std::string* error
 
 DSResult Mixer::CreateBuffer(const WaveFormat& format, uint32_t bytes, std::unique_ptr<MixerBuffer>& out)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::CreateBuffer, code))
-        return code;
-    if (format.formatTag != WAVE_FORMAT_PCM || (format.channels != 1 && format.channels != 2) ||
-        (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
-        format.blockAlign != uint32_t{format.channels} * format.bitsPerSample / 8)
-        return DSERR_BADFORMAT;
-    if (format.samplesPerSec < DSBFREQUENCY_MIN || format.samplesPerSec > DSBFREQUENCY_MAX || bytes < DSBSIZE_MIN ||
-        bytes > DSBSIZE_MAX)
-        return DSERR_INVALIDPARAM;
-    auto samples = std::make_shared<SampleData>();
-    samples->bytes.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
-    if (!samples->bytes)
-        return DSERR_OUTOFMEMORY;
-    // Silence: 0 for 16-bit samples, 128 for 8-bit ones.
-    if (format.bitsPerSample == 8)
-        std::memset(samples->bytes.get(), 0x80, bytes);
-    samples->size = bytes;
-    samples->format = format;
-    samples->frames = bytes / format.blockAlign;
-    auto voice = std::make_unique<MixerVoice>();
-    voice->samples = std::move(samples);
-    voice->frequency = format.samplesPerSec;
-    out.reset(new MixerBuffer(mState, voice.get()));
-    mState->voices.push_back(std::move(voice));
-    return DS_OK;
+    return Guarded(*mState, MixerOp::CreateBuffer, [&] {
+        if (format.formatTag != WAVE_FORMAT_PCM || (format.channels != 1 && format.channels != 2) ||
+            (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
+            format.blockAlign != uint32_t{format.channels} * format.bitsPerSample / 8)
+            return DSERR_BADFORMAT;
+        if (format.samplesPerSec < DSBFREQUENCY_MIN || format.samplesPerSec > DSBFREQUENCY_MAX || bytes < DSBSIZE_MIN ||
+            bytes > DSBSIZE_MAX)
+            return DSERR_INVALIDPARAM;
+        auto samples = std::make_shared<SampleData>();
+        samples->bytes.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+        if (!samples->bytes)
+            return DSERR_OUTOFMEMORY;
+        // Silence: 0 for 16-bit samples, 128 for 8-bit ones.
+        if (format.bitsPerSample == 8)
+            std::memset(samples->bytes.get(), 0x80, bytes);
+        samples->size = bytes;
+        samples->format = format;
+        samples->frames = bytes / format.blockAlign;
+        auto voice = std::make_unique<MixerVoice>();
+        voice->samples = std::move(samples);
+        voice->frequency = format.samplesPerSec;
+        out.reset(new MixerBuffer(mState, voice.get()));
+        mState->voices.push_back(std::move(voice));
+        return DS_OK;
+    });
 }
 
 DSResult Mixer::DuplicateBuffer(MixerBuffer& source, std::unique_ptr<MixerBuffer>& out)
 {
-    std::lock_guard<std::mutex> hold(mState->mutex);
-    DSResult code;
-    if (mState->Fails(MixerOp::DuplicateBuffer, code))
-        return code;
-    if (source.mState != mState)
-        return DSERR_INVALIDCALL;
-    auto voice = std::make_unique<MixerVoice>();
-    voice->samples = source.mVoice->samples;
-    voice->frequency = voice->samples->format.samplesPerSec;
-    out.reset(new MixerBuffer(mState, voice.get()));
-    mState->voices.push_back(std::move(voice));
-    return DS_OK;
+    return Guarded(*mState, MixerOp::DuplicateBuffer, [&] {
+        if (source.mState != mState)
+            return DSERR_INVALIDCALL;
+        auto voice = std::make_unique<MixerVoice>();
+        voice->samples = source.mVoice->samples;
+        voice->frequency = voice->samples->format.samplesPerSec;
+        out.reset(new MixerBuffer(mState, voice.get()));
+        mState->voices.push_back(std::move(voice));
+        return DS_OK;
+    });
 }
 
 int Mixer::BufferCount() const

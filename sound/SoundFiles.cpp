@@ -94,6 +94,17 @@ bool StoreLoaded(DSoundManager* manager, SoundId id, LoadedSound& loaded)
     return manager->StoreSlot(id, std::move(loaded.buffer), loaded.size);
 }
 
+// Opens the file through the pak layer and decodes it into the slot with
+// decode(source, mixer, loaded).
+template <class Decode>
+bool ReadIntoSlot(DSoundManager* manager, SoundId id, const std::string& path, Decode decode)
+{
+    Plat::Mixer* mixer = manager->Device();
+    std::unique_ptr<ByteSource> source = OpenPakSource(path);
+    LoadedSound loaded;
+    return mixer && source && decode(std::move(source), *mixer, loaded) && StoreLoaded(manager, id, loaded);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------- WAV
@@ -163,10 +174,8 @@ bool DecodeWave(ByteSource& src, Plat::Mixer& mixer, LoadedSound& out)
 
 bool ReadWave(DSoundManager* manager, SoundId id, const std::string& path)
 {
-    Plat::Mixer* mixer = manager->Device();
-    std::unique_ptr<ByteSource> src = OpenPakSource(path);
-    LoadedSound loaded;
-    return mixer && src && DecodeWave(*src, *mixer, loaded) && StoreLoaded(manager, id, loaded);
+    return ReadIntoSlot(manager, id, path, [](std::unique_ptr<ByteSource> source, Plat::Mixer& mixer,
+                                              LoadedSound& loaded) { return DecodeWave(*source, mixer, loaded); });
 }
 
 // ----------------------------------------------------------------------- AU
@@ -239,10 +248,8 @@ bool DecodeAu(ByteSource& src, Plat::Mixer& mixer, LoadedSound& out)
 
 bool ReadAu(DSoundManager* manager, SoundId id, const std::string& path)
 {
-    Plat::Mixer* mixer = manager->Device();
-    std::unique_ptr<ByteSource> src = OpenPakSource(path);
-    LoadedSound loaded;
-    return mixer && src && DecodeAu(*src, *mixer, loaded) && StoreLoaded(manager, id, loaded);
+    return ReadIntoSlot(manager, id, path, [](std::unique_ptr<ByteSource> source, Plat::Mixer& mixer,
+                                              LoadedSound& loaded) { return DecodeAu(*source, mixer, loaded); });
 }
 
 // ---------------------------------------------------------------------- Ogg
@@ -285,9 +292,7 @@ bool DecodeOgg(std::unique_ptr<ByteSource> source, Plat::Mixer& mixer, LoadedSou
 
 bool ReadOgg(SoundId id, const std::string& path, DSoundManager* manager)
 {
-    Plat::Mixer* mixer = manager->Device();
-    LoadedSound loaded;
-    return mixer && DecodeOgg(OpenPakSource(path), *mixer, loaded) && StoreLoaded(manager, id, loaded);
+    return ReadIntoSlot(manager, id, path, DecodeOgg);
 }
 
 // ---------------------------------------------------------------------- MP3
