@@ -64,6 +64,8 @@ int64_t SourceSize(ByteSource& s)
     return size;
 }
 
+constexpr uint64_t kMaxOggFramesPerByte = 4096;
+
 bool IsChunkId(const uint8_t* id)
 {
     return std::all_of(id, id + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
@@ -266,27 +268,24 @@ bool DecodeOgg(std::unique_ptr<ByteSource> source, Plat::Mixer& mixer, LoadedSou
     const int64_t total = decoder.TotalFrames();
     if (channels > 2 || total <= 0 || total > static_cast<int64_t>(Plat::DSBSIZE_MAX / 4))
         return false;
-    const auto size = static_cast<size_t>(total) * channels * 2;
-    // The total comes from the last page's header: the samples are
-    // gathered as they decode, so a false total allocates nothing big.
-    std::vector<char> pcm(std::min<size_t>(size, static_cast<size_t>(fileSize) * 16 + 65536));
-    size_t filled = 0;
-    while (filled < size) {
-        if (filled == pcm.size())
-            pcm.resize(std::min(size, pcm.size() * 2));
-        const int want = static_cast<int>(std::min<size_t>(pcm.size() - filled, INT_MAX));
-        const long got = decoder.Read(pcm.data() + filled, want);
-        if (got <= 0)
-            break;
-        filled += static_cast<size_t>(got);
-    }
-    if (filled != size)
+    const auto size = static_cast<uint64_t>(total) * channels * 2;
+    // The total comes from the last page's header. Every byte of the file
+    // yields at most one packet of at most 4096 frames (half the longest
+    // block); a total beyond that is a lie, refused before allocating.
+    if (size > static_cast<uint64_t>(fileSize) * kMaxOggFramesPerByte * channels * 2)
         return false;
     const WaveFormat format =
         WaveFormat::Pcm(static_cast<uint16_t>(channels), static_cast<uint32_t>(decoder.Rate()), 16);
     return FillNewBuffer(mixer, format, size, out, [&](uint8_t* data) {
-        std::memcpy(data, pcm.data(), size);
-        return true;
+        uint64_t filled = 0;
+        while (filled < size) {
+            const long got = decoder.Read(reinterpret_cast<char*>(data) + filled,
+                                          static_cast<int>(std::min<uint64_t>(size - filled, INT_MAX)));
+            if (got <= 0)
+                break;
+            filled += static_cast<uint64_t>(got);
+        }
+        return filled == size;
     });
 }
 
