@@ -1,0 +1,172 @@
+"""Turns the level table (data/levels/levels.py) into level configuration files."""
+from xml.sax.saxutils import quoteattr
+
+# The play area between the player's panel and the opponent's panel.
+AREA_LEFT, AREA_RIGHT, AREA_TOP, AREA_BOTTOM = 270, 808, 110, 680
+
+BACKGROUNDS = ["images/backgrounds/reef_%d.png" % i for i in range(1, 6)]
+FOUND = ["images/found/keepsake_%d.png" % i for i in range(1, 6)]
+STORY_PAGES = ["images/story/page_%d.png" % i for i in range(1, 5)]
+# comics figure pictures: figure name -> (file, width, height, mirrored)
+FIGURE_SIZE = 220
+FIGURE_FILES = {name: ("images/comics/%s.png" % name, FIGURE_SIZE, FIGURE_SIZE, False)
+                for name in ("turtle", "octopus", "crab", "diver", "shark", "jelly")}
+SIGNS = ("images/backgrounds/sign_old.png", "images/backgrounds/sign_new.png")
+DECOR = ["images/backgrounds/rock_left.png", "images/backgrounds/weed_right.png"]
+
+
+def cell_path(kind):
+    return "data/cells/%s.xml" % kind
+
+
+def attrs(**kw):
+    return "".join(" %s=%s" % (k, quoteattr(str(v))) for k, v in kw.items() if v is not None)
+
+
+def grid_origin(cols, rows, size):
+    x = AREA_LEFT + (AREA_RIGHT - AREA_LEFT - cols * size) // 2
+    y = AREA_TOP + max(0, (AREA_BOTTOM - AREA_TOP - rows * size) // 2 - 10)
+    return x, y
+
+
+def comics(section, scenes, extra=""):
+    out = ["  <%s%s>" % (section, extra)]
+    for text, (x, y, wrap), figures in scenes:
+        out.append('    <Phrase%s>' % attrs(text=text, draw_pos="%d %d %d" % (x, y, wrap), afterPhraseWait=1.0))
+        for fig, (fx, fy), move in figures:
+            a = dict(name=FIGURE_FILES[fig][0], pos="%d %d" % (fx, fy))
+            if move:
+                a["posToMove"] = "%d %d" % move
+                a["moveSpeed"] = 120
+            out.append('      <BackgroundObject%s/>' % attrs(**a))
+        out.append('    </Phrase>')
+    out.append("  </%s>" % section)
+    return out
+
+
+def level_xml(lv, story_files, puzzle_pieces=None):
+    kind = lv["kind"]
+    root = {}
+    if kind != "puzzle":
+        mo, dec = lv.get("oxygen", (100, 1.0))
+        root.update(max_oxygen=mo, dec_oxygen_speed=dec)
+    gold, silver = lv["times"]
+    root.update(gold_time=gold, silver_time=silver)
+    if "include" in lv:
+        root["include_level"] = lv["include"]
+    if "shots" in lv:
+        root["shoot_swaps"], root["max_shoot_swaps"] = lv["shots"]
+    if lv.get("locked_mouse"):
+        root["loc_mouse_input"] = 1
+    if lv.get("found"):
+        n, text = lv["found"]
+        root["find_image"] = FOUND[n]
+        root["find_image_text_id"] = text
+    if lv.get("story"):
+        root["game_comics"] = story_files[lv["story"][0]]
+    if lv.get("story_end"):
+        root["game_comics_end"] = story_files[lv["story_end"][0]]
+    out = ['<?xml version="1.0" encoding="utf-8"?>', "<Root_Element%s>" % attrs(**root)]
+    if kind in ("match", "pairs"):
+        cols, rows, size = lv["grid"]
+        x, y = grid_origin(cols, rows, size)
+        out.append("  <CellManagerSettings%s>" % attrs(x_cells_count=cols, y_cells_count=rows, cell_size=size,
+                                                       game_arey_x_start=x, game_arey_y_start=y))
+        out.append("    <CellsConfigs>")
+        for k in lv["kinds"]:
+            name, weight = (k, 1.0) if isinstance(k, str) else k
+            out.append("      <Cell%s/>" % attrs(config=cell_path(name), prob=weight))
+        out.append("    </CellsConfigs>")
+        if lv.get("caps"):
+            out.append("    <MaxEquals%s/>" % "".join(" %s=%s" % (k, quoteattr(str(v)))
+                                                      for k, v in lv["caps"].items()))
+        if lv.get("holes"):
+            out.append("    <FreeCells>")
+            out += ["      <Cell%s/>" % attrs(x=c, y=r) for c, r in lv["holes"]]
+            out.append("    </FreeCells>")
+        if lv.get("preset"):
+            out.append("    <CollectCells>")
+            out += ["      <Cell%s/>" % attrs(x=c, y=r, config=cell_path(k)) for c, r, k in lv["preset"]]
+            out.append("    </CollectCells>")
+        if kind == "match":
+            # a restart makes the level's oxygen a little more likely
+            out.append("    <DynamicDifficulty>")
+            out.append("      <Cell%s/>" % attrs(config=cell_path("oxygen"), prob=0.2))
+            out.append("    </DynamicDifficulty>")
+        out.append("  </CellManagerSettings>")
+    if lv.get("bonuses"):
+        out.append("  <Bonuses>")
+        out += ["    <Bonus%s/>" % attrs(count=n, collect_name=c, bonus_config=cell_path(b)) for n, c, b in lv["bonuses"]]
+        out.append("  </Bonuses>")
+    if lv.get("goals"):
+        out.append("  <LevelGoals>")
+        out.append("    <Collect>")
+        out += ["      <Cell%s/>" % attrs(name=k, count=v) for k, v in lv["goals"].items()]
+        out.append("    </Collect>")
+        out.append("  </LevelGoals>")
+    if lv.get("opponent"):
+        op = lv["opponent"]
+        sw, msw = op.get("shots", (8, 100))
+        out.append("  <AiSettings%s>" % attrs(see_coeff=op["see"], see_four_coeff=op["four"], think_time=op["think"],
+                                              shoot_swaps=sw, max_shoot_swaps=msw))
+        out.append("    <CollectGoals>")
+        out += ["      <Cell%s/>" % attrs(name=k, count=v) for k, v in op["goals"].items()]
+        out.append("    </CollectGoals>")
+        out.append("  </AiSettings>")
+    if lv.get("help"):
+        out.append("  <HelpDialogs>")
+        for text, start, marker in lv["help"]:
+            a = dict(text=text, image="images/help/help", start_time=start)
+            if marker:
+                a["special_marker"] = marker
+            out.append("    <Dialog%s/>" % attrs(**a))
+        out.append("  </HelpDialogs>")
+    out.append("  <BackgroundObjects>")
+    out.append("    <BackgroundObject%s/>" % attrs(name=BACKGROUNDS[lv.get("background", 0)], pos="0 0"))
+    out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[0], pos="0 520", afterFish=1))
+    out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[1], pos="824 470", afterFish=1))
+    if lv.get("name_change"):
+        out.append("    <BackgroundObject%s/>" % attrs(name=SIGNS[0], name_change=SIGNS[1], pos="40 430", afterFish=1))
+    out.append("    <FishSettings%s/>" % attrs(small_fish_start=0.5, small_fish_end=0.8, big_fish_start=1.2,
+                                               big_fish_end=1.8))
+    out.append("  </BackgroundObjects>")
+    if kind == "pairs":
+        out.append("  <PairsConfig/>")
+    if kind == "puzzle":
+        out.append('  <PuzzleConfig%s>' % attrs(deviation=lv.get("deviation", 10)))
+        # pieces start along the left and right edges, their picture in the middle of the screen
+        left = (1024 - 480) // 2
+        top = 170
+        starts = [(40 + (i % 2) * 110, 120 + (i // 2) * 100) if i < 6 else
+                  (790 + (i % 2) * 110, 120 + ((i - 6) // 2) * 100) for i in range(len(puzzle_pieces))]
+        for (name, c, r, m), (sx, sy) in zip(puzzle_pieces, starts):
+            rx = left + c * 120 - m
+            ry = top + r * 120 - m
+            out.append("    <Piece%s/>" % attrs(image=name, pos="%d %d" % (sx, sy), right_pos="%d %d" % (rx, ry)))
+        out.append("  </PuzzleConfig>")
+    if lv.get("start"):
+        out += comics("StartComics", lv["start"])
+    if lv.get("lose_start"):
+        out += comics("StartComicsLoseCompetition", lv["lose_start"])
+    if lv.get("end"):
+        out += comics("EndComics", lv["end"], attrs(help_text=lv.get("end_help", 2040)))
+    out.append("</Root_Element>")
+    return "\n".join(out) + "\n"
+
+
+def story_xml(pages, first, captions):
+    """Picture-story page files chained through "next"; captions: page number -> [(text, (x, y))]."""
+    files = {}
+    for i, p in enumerate(pages):
+        files[p] = "data/story/page_%d.xml" % p
+    out = {}
+    for i, p in enumerate(pages):
+        nxt = files[pages[i + 1]] if i + 1 < len(pages) else None
+        lines = ['<?xml version="1.0" encoding="utf-8"?>', "<Story%s>" % attrs(next=nxt)]
+        lines.append('  <image%s>' % attrs(image=STORY_PAGES[p - 1], pos="0 0", image_rect="0 0 1024 768"))
+        for text, (x, y) in captions.get(p, []):
+            lines.append('    <text%s/>' % attrs(text=text, pos="%d %d" % (x, y)))
+        lines.append("  </image>")
+        lines.append("</Story>")
+        out[files[p]] = "\n".join(lines) + "\n"
+    return files[pages[0]], out
