@@ -69,7 +69,7 @@ LEVELS = [
          end=[(3020, (420, 280, 320), [("octopus", (140, 260), None)]),
               (3021, (420, 280, 320), [])], pos=(570, 600)),
     dict(kind="pairs", kinds=["blue", "yellow_tang", "green", "star", "puffer", "rak", "yellow"], grid=(6, 5, 80),
-         caps={k: 4 for k in ["blue", "yellow_tang", "green", "star", "puffer", "rak", "yellow"]},
+         caps={k: 6 for k in ["blue", "yellow_tang", "green", "star", "puffer", "rak", "yellow"]},
          oxygen=(100, 1.3), times=(55, 110), background=2, pos=(660, 650)),
     # 8: pearls to bring down
     dict(kind="match", kinds=["blue", "yellow_tang", "green", "star", "rak", ("oxygen", 0.8)], grid=(8, 9, 60),

@@ -24,7 +24,7 @@ def states(rid, path, w, h, groups, make, which=("", "_OVER", "_CLICKED", "_DISA
             add("%s%s.png" % (path, suffix.lower()), w, h, make(state), rid=rid + suffix, groups=groups)
 
 
-def build(map_levels, background_names, figure_names, found_names, story_pages):
+def build(map_levels):
     # ------------------------------------------------------------ cells
     for name, (fn, colour, animated) in cr.KINDS.items():
         rid = "IMAGE_CELL_" + name.upper()
@@ -161,17 +161,6 @@ def build(map_levels, background_names, figure_names, found_names, story_pages):
         add("images/particles/cool_%d.png" % i, 32, 32, P.glow_particle(colour, "star"))
 
     # ------------------------------------------------------------ scenes
-    for i, name in enumerate(background_names):
-        seeds = [(11, "#3FC6D9", "#0B2E59"), (12, "#4BD3C4", "#0E3A52"), (13, "#46B5E0", "#142C63"),
-                 (14, "#5AD0D8", "#1A2450"), (15, "#3FC6D9", "#071E3D")]
-        s, top, deep = seeds[i % len(seeds)]
-        add(name, 1024, 768, P.sea_background(s, top, deep))
-    for name, (fig, w, h, flip) in figure_names.items():
-        add(name, w, h, P.scene_figure(fig, flip=flip))
-    for i, name in enumerate(found_names):
-        add(name, 300, 240, P.found_picture(i))
-    for i, name in enumerate(story_pages):
-        add(name, 1024, 768, P.story_page(i + 1))
     pieces = []
     for r in range(P.PUZZLE_ROWS):
         for c in range(P.PUZZLE_COLS):

@@ -1,0 +1,492 @@
+// The game's data folder (built by the vorn_data target) holds what the game
+// reads: every id in the manifest of the group that asks for it, every path
+// loadable, levels that can be played, and every text the game shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/StringUtils.h"
+#include "graphics/FontData.h"
+#include "graphics/ImageFont.h"
+#include "resources/ImageLib.h"
+#include "resources/PakAccess.h"
+#include "resources/PakInterface.h"
+#include "resources/XMLParser.h"
+
+namespace fs = std::filesystem;
+using Vorn::WideToNarrow;
+
+namespace {
+
+const fs::path kDataFolder = fs::path(VORN_BINARY_DIR) / "data-out";
+
+struct Element {
+    std::string section;
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string Get(const std::string& key, const std::string& fallback = "") const {
+        auto it = attributes.find(key);
+        return it == attributes.end() ? fallback : it->second;
+    }
+    bool Has(const std::string& key) const { return attributes.count(key) != 0; }
+};
+
+// Every start tag of a file, in order (through the pak layer, as the game reads).
+std::vector<Element> ReadElements(const std::string& path) {
+    Vorn::XMLParser parser;
+    std::vector<Element> out;
+    if (!parser.OpenFile(path)) {
+        ADD_FAILURE() << "cannot open " << path;
+        return out;
+    }
+    Vorn::XMLItem item;
+    while (parser.NextItem(item)) {
+        if (item.type != Vorn::XMLItemType::Start) continue;
+        Element e{WideToNarrow(item.section), WideToNarrow(item.value), {}};
+        for (const auto& [k, v] : item.attributes) e.attributes[WideToNarrow(k)] = WideToNarrow(v);
+        out.push_back(std::move(e));
+    }
+    EXPECT_FALSE(parser.HasFailed()) << path << ": " << WideToNarrow(parser.ErrorText());
+    return out;
+}
+
+// The manifest of one group: ids by kind, with their elements.
+struct Manifest {
+    std::map<std::string, Element> images, sounds, fonts;
+};
+
+Manifest ReadManifest(const std::string& path, const std::string& group) {
+    Manifest m;
+    for (const Element& e : ReadElements(path)) {
+        if (e.name == "Resources") {
+            EXPECT_EQ(e.Get("id"), group) << path;
+        }
+        auto* kind = e.name == "Image" ? &m.images : e.name == "Sound" ? &m.sounds : e.name == "Font" ? &m.fonts : nullptr;
+        if (!kind) continue;
+        EXPECT_TRUE(kind->emplace(e.Get("id"), e).second) << path << ": " << e.Get("id") << " twice";
+    }
+    return m;
+}
+
+// The UTF-16 text files: a byte-order mark, then lines.
+std::vector<std::u16string> ReadWideLines(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::u16string> lines;
+    if (bytes.size() < 2 || static_cast<uint8_t>(bytes[0]) != 0xFF || static_cast<uint8_t>(bytes[1]) != 0xFE) {
+        ADD_FAILURE() << path << " does not start with a UTF-16 byte-order mark";
+        return lines;
+    }
+    std::u16string line;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+        if (c == u'\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::map<int, std::u16string> ReadGameTexts() {
+    std::map<int, std::u16string> texts;
+    for (const auto& line : ReadWideLines(kDataFolder / "data/gametexts.txt")) {
+        const auto space = line.find(u' ');
+        const int n = std::atoi(WideToNarrow(line.substr(0, space)).c_str());
+        if (n != 0) texts[n] = space == std::u16string::npos ? u"" : line.substr(space + 1);
+    }
+    return texts;
+}
+
+// Runs in the data folder with main.pak mounted, as the game does.
+class DataSet : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(fs::is_directory(kDataFolder)) << "build the vorn_data target first";
+        sOldFolder = fs::current_path();
+        fs::current_path(kDataFolder);
+        sPak = std::make_unique<PakInterface>();
+        ASSERT_TRUE(sPak->AddPakFile("main.pak"));
+        sMenu = ReadManifest("data/resourcemanifest/menu.xml", "Menu");
+        sGame = ReadManifest("data/resourcemanifest/game.xml", "Game");
+    }
+    static void TearDownTestSuite() {
+        sPak.reset();
+        fs::current_path(sOldFolder);
+    }
+
+    static bool Loads(const std::string& path) {
+        auto img = Vorn::ImageLib::LoadImageFile(path, false);
+        return img && img->GetWidth() > 0 && img->GetHeight() > 0;
+    }
+
+    // Level files: the map's, the tutorial, the chained level and the competitions.
+    static std::vector<std::string> LevelFiles() {
+        std::vector<std::string> files = {"data/configs/level_0.xml"};
+        for (const Element& e : ReadElements("data/levels.xml"))
+            if (e.name == "Level") files.push_back(e.Get("config"));
+        for (const auto& entry : fs::directory_iterator("data/configs/competition"))
+            files.push_back("data/configs/competition/" + entry.path().filename().string());
+        for (const std::string& f : std::vector<std::string>(files))
+            for (const Element& e : ReadElements(f))
+                if (e.name == "Root_Element" && e.Has("include_level")) files.push_back(e.Get("include_level"));
+        return files;
+    }
+
+    static fs::path sOldFolder;
+    static std::unique_ptr<PakInterface> sPak;
+    static Manifest sMenu, sGame;
+};
+fs::path DataSet::sOldFolder;
+std::unique_ptr<PakInterface> DataSet::sPak;
+Manifest DataSet::sMenu, DataSet::sGame;
+
+// The ids the game's screens, boards and cells ask for, by the group loaded when they ask.
+const char* const kMenuIds[] = {
+    "IMAGE_MAINMENU_BUTTON", "IMAGE_MAINMENU_BUTTON_OVER", "IMAGE_MAINMENU_BUTTON_CLICKED", "IMAGE_PROFILES",
+    "IMAGE_PROFILES_BUTTON", "IMAGE_PROFILES_BUTTON_OVER", "IMAGE_PROFILES_BUTTON_CLICKED",
+    "IMAGE_PROFILES_SELECTION_LINE", "IMAGE_SLIDER_THUMB_PROFILES", "IMAGE_CREATE_USER", "IMAGE_EXIT_DIALOG",
+    "IMAGE_SETTINGS_BACK", "IMAGE_SLIDER", "IMAGE_SLIDER_THUMB", "IMAGE_CHECK_BOX_OFF", "IMAGE_CHECK_BOX_ON",
+    "IMAGE_DIALOG_BUTTON_OK", "IMAGE_DIALOG_BUTTON_OK_OVER", "IMAGE_DIALOG_BUTTON_OK_CLICKED",
+    "IMAGE_DIALOG_BUTTON_OK_DISABLED", "IMAGE_DIALOG_BUTTON_CANCEL", "IMAGE_DIALOG_BUTTON_CANCEL_OVER",
+    "IMAGE_DIALOG_BUTTON_CANCEL_CLICKED", "IMAGE_DIALOG_BUTTON_CANCEL_DISABLED", "IMAGE_SELECTLEVEL",
+    "IMAGE_LEVEL_ICON", "IMAGE_LEVEL_ICON_GOLD", "IMAGE_LEVEL_ICON_SILVER", "IMAGE_LEVEL_ICON_UNACTIVE",
+    "IMAGE_LEVELCOMPETITION_ICON", "IMAGE_LEVELCOMPETITION_ICON_GOLD", "IMAGE_BUTTON_NEXT", "IMAGE_BUTTON_NEXT_OVER",
+    "IMAGE_BUTTON_NEXT_CLICKED", "IMAGE_BUTTON_NEXT_DISABLED", "IMAGE_BACK_TO_MENU_BUTTON",
+    "IMAGE_BACK_TO_MENU_BUTTON_OVER", "IMAGE_BACK_TO_MENU_BUTTON_CLICKED", "IMAGE_COMPETITION_BUTTON",
+    "IMAGE_COMPETITION_BUTTON_OVER", "IMAGE_COMPETITION_BUTTON_LOCKED", "IMAGE_BUBBLE", "IMAGE_TIPS_BACK_LEFT",
+    "IMAGE_TIPS_BACK_CENTER", "IMAGE_TIPS_BACK_RIGHT", "IMAGE_CELL_RAK", "IMAGE_CELL_YELLOW_TANG",
+    "IMAGE_CELL_YELLOW", "SOUND_BUTTON_CLICK", "SOUND_OVER_BUTTON", "FONT_TEXT_MAIN_MENU",
+    "FONT_TEXT_MAIN_MENU_SMALL", "FONT_TEXT_COPYRIGHT", "FONT_TEXT_HINTS",
+};
+const char* const kGameIds[] = {
+    "IMAGE_EXIT_DIALOG", "IMAGE_LOSE_DIALOG", "IMAGE_STATSSCREEN", "IMAGE_GOLD_MEDAL", "IMAGE_SILVER_MEDAL",
+    "IMAGE_GOLD_TIME", "IMAGE_SILVER_TIME", "IMAGE_AYE", "IMAGE_AYE_OVER", "IMAGE_SKIP_DIALOG_BUTTON",
+    "IMAGE_SKIP_DIALOG_BUTTON_OVER", "IMAGE_SKIP_DIALOG_BUTTON_CLICKED", "IMAGE_BACK_TO_MENU_BUTTON",
+    "IMAGE_BACK_TO_MENU_BUTTON_OVER", "IMAGE_BACK_TO_MENU_BUTTON_CLICKED", "IMAGE_CHECK_BOX_OFF",
+    "IMAGE_CHECK_BOX_ON", "IMAGE_DIALOG_BUTTON_OK", "IMAGE_DIALOG_BUTTON_OK_OVER", "IMAGE_DIALOG_BUTTON_OK_CLICKED",
+    "IMAGE_DIALOG_BUTTON_OK_DISABLED", "IMAGE_DIALOG_BUTTON_CANCEL", "IMAGE_DIALOG_BUTTON_CANCEL_OVER",
+    "IMAGE_DIALOG_BUTTON_CANCEL_CLICKED", "IMAGE_DIALOG_BUTTON_CANCEL_DISABLED", "IMAGE_BUBBLE",
+    "IMAGE_BUBBLE_SMALL", "IMAGE_TRAILS", "IMAGE_COMLETE_COLLECT", "IMAGE_PARTICLE_FOUR", "IMAGE_PARTICLE_FIVE",
+    "IMAGE_PARTICLE_SIX", "IMAGE_TIPS_BACK_LEFT", "IMAGE_TIPS_BACK_CENTER", "IMAGE_TIPS_BACK_RIGHT",
+    "IMAGE_CELL_LOCK", "IMAGE_CELL_SELECTION", "IMAGE_CELL_SELECTION_2", "IMAGE_CELL_SVITOC", "IMAGE_CELL_EMPTY",
+    "IMAGE_CELL_COMPLETE", "IMAGE_CELL_BACK", "IMAGE_HELPER", "IMAGE_CELL_RAK", "IMAGE_CELL_YELLOW_TANG",
+    "IMAGE_CELL_YELLOW", "IMAGE_CELL_OXYGEN", "IMAGE_CELL_COIN",
+    "SOUND_BIRTH", "SOUND_BREAK_LOCK", "SOUND_BUTTON_CLICK", "SOUND_COMPLETE_COLLECT", "SOUND_COOL_1",
+    "SOUND_COOL_2", "SOUND_COOL_3", "SOUND_KILL_ANY", "SOUND_KILL_FIVE", "SOUND_KILL_FOUR", "SOUND_KILL_NEED",
+    "SOUND_KILL_OXYGEN", "SOUND_KILL_SIX", "SOUND_LEVEL_LOSE", "SOUND_LEVEL_WIN", "SOUND_MOVE", "SOUND_OVER_BUTTON",
+    "SOUND_SALUTE", "SOUND_SCAT_KILLED", "SOUND_SCAT_SELECTED", "SOUND_SELECTION", "SOUND_SHOOT",
+    "SOUND_STATS_SCORES", "FONT_TEXT_COMICS", "FONT_TEXT_COPYRIGHT", "FONT_TEXT_DIALOGS", "FONT_TEXT_HINTS",
+    "FONT_TEXT_HUD", "FONT_TEXT_MAIN_MENU", "FONT_TEXT_MAIN_MENU_SMALL", "FONT_TEXT_START_COMICS",
+    "FONT_TEXT_STATS", "FONT_TEXT_STATS_HEADER",
+};
+
+bool InManifest(const Manifest& m, const std::string& id) {
+    if (id.rfind("IMAGE_", 0) == 0) return m.images.count(id) != 0;
+    if (id.rfind("SOUND_", 0) == 0) return m.sounds.count(id) != 0;
+    return m.fonts.count(id) != 0;
+}
+
+TEST_F(DataSet, EveryIdIsInTheManifestOfItsGroup) {
+    for (const char* id : kMenuIds) EXPECT_TRUE(InManifest(sMenu, id)) << id << " missing from menu.xml";
+    for (const char* id : kGameIds) EXPECT_TRUE(InManifest(sGame, id)) << id << " missing from game.xml";
+    for (const char* shot : {"SHOOT", "BIGSHOOT", "LINESHOOT", "BOMBSHOOT"})
+        for (const char* state : {"_ACTIVE", "_HALF_ACTIVE", "_OVER", "_UNACTIVE"})
+            EXPECT_TRUE(InManifest(sGame, std::string("IMAGE_") + shot + "_BUTTON" + state)) << shot << state;
+    for (const char* who : {"1", "2", "3", "4", "5", "6", "7", "SHARK"})
+        for (const char* state : {"", "_OVER", "_UNACTIVE"})
+            EXPECT_TRUE(InManifest(sMenu, std::string("IMAGE_COMPETITION_") + who + state)) << who << state;
+}
+
+TEST_F(DataSet, ManifestImagesLoadAndMultiFrameImagesAnimate) {
+    for (const Manifest* m : {&sMenu, &sGame})
+        for (const auto& [id, e] : m->images) {
+            auto img = Vorn::ImageLib::LoadImageFile(e.Get("path"), false);
+            ASSERT_TRUE(img) << id << ": " << e.Get("path");
+            const int rows = std::max(1, std::atoi(e.Get("rows", "1").c_str()));
+            const int cols = std::max(1, std::atoi(e.Get("cols", "1").c_str()));
+            EXPECT_EQ(img->GetWidth() % cols, 0) << id;
+            EXPECT_EQ(img->GetHeight() % rows, 0) << id;
+            if (rows * cols > 1) {
+                const std::string anim = e.Get("anim", "none");
+                EXPECT_TRUE(anim == "loop" || anim == "pingpong" || anim == "once") << id << " has frames but no animation";
+            }
+        }
+}
+
+// One 16-bit PCM WAV: a well-formed header, a peak below -1 dBFS, quiet ends.
+void CheckWav(const std::string& path, bool loops) {
+    PakFileHandle* f = PakOpenFile(path, "rb");
+    ASSERT_TRUE(f) << path;
+    std::string bytes;
+    char buf[4096];
+    for (size_t n; (n = PakRead(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    PakCloseFile(f);
+    ASSERT_GE(bytes.size(), 44u) << path;
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    auto u16 = [&](size_t at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
+    EXPECT_EQ(u16(20), 1) << path << " is not PCM";
+    EXPECT_EQ(u16(34), 16) << path;
+    ASSERT_EQ(bytes.substr(36, 4), "data") << path;
+    const size_t samples = (bytes.size() - 44) / 2;
+    ASSERT_GT(samples, 100u) << path;
+    int peak = 0;
+    auto at = [&](size_t i) { return static_cast<int16_t>(u16(44 + 2 * i)); };
+    for (size_t i = 0; i < samples; ++i) peak = std::max(peak, std::abs(static_cast<int>(at(i))));
+    EXPECT_LT(peak, 29204) << path << " peaks above -1 dBFS";  // 32767 x 10^(-1/20)
+    if (!loops) {
+        EXPECT_LT(std::abs(static_cast<int>(at(0))), 400) << path << " starts with a click";
+        EXPECT_LT(std::abs(static_cast<int>(at(samples - 1))), 400) << path << " ends with a click";
+    }
+}
+
+TEST_F(DataSet, SoundsAreCleanWavs) {
+    for (const Manifest* m : {&sMenu, &sGame})
+        for (const auto& [id, e] : m->sounds) CheckWav(e.Get("path") + ".wav", id == "SOUND_SCAT_SELECTED");
+}
+
+TEST_F(DataSet, MusicTracksAreOggVorbis) {
+    for (const char* track : {"music/menu_music.ogg", "music/level_music.ogg", "music/contests.ogg"}) {
+        std::ifstream in(track, std::ios::binary);
+        std::string head(64, '\0');
+        ASSERT_TRUE(in.read(head.data(), head.size())) << track;
+        EXPECT_EQ(head.substr(0, 4), "OggS") << track;
+        EXPECT_NE(head.find("\x01vorbis"), std::string::npos) << track;
+    }
+}
+
+TEST_F(DataSet, FontsLoadAndDrawEveryCharacterOfTheTexts) {
+    std::set<char16_t> used;
+    for (const auto& [n, text] : ReadGameTexts()) used.insert(text.begin(), text.end());
+    for (const auto& line : ReadWideLines("data/credits.txt")) used.insert(line.begin(), line.end());
+    used.erase(u' ');
+    ASSERT_GT(used.size(), 20u);
+    for (const auto& [id, e] : sGame.fonts) {
+        Vorn::ImageFont font(e.Get("path"), nullptr);
+        ASSERT_TRUE(font.GetData()->IsInitialised()) << id << ": " << WideToNarrow(font.GetData()->ErrorText());
+        EXPECT_EQ(font.CharWidth(u'\u0416'), 0) << id << " claims a character it does not have";
+        for (char16_t c : used) EXPECT_GT(font.CharWidth(c), 0) << id << " lacks U+" << std::hex << int(c);
+    }
+}
+
+// The ids of the texts that the levels, scenes and help files name.
+std::set<int> TextIdsOfFile(const std::string& path) {
+    std::set<int> ids;
+    for (const Element& e : ReadElements(path))
+        for (const char* key : {"text", "help_text", "find_image_text_id"})
+            if (e.Has(key) && std::atoi(e.Get(key).c_str()) != -1) ids.insert(std::atoi(e.Get(key).c_str()));
+    return ids;
+}
+
+TEST_F(DataSet, EveryTextTheGameUsesExists) {
+    const auto texts = ReadGameTexts();
+    std::set<int> used = {-1,   3,    19,   20,   25,   1000, 1001, 1003, 1004, 1005, 1006, 1010, 1011, 1014,
+                          1020, 1021, 1022, 1024, 1025, 1030, 1031, 1032, 1033, 1041, 1050, 1051, 1052, 1053,
+                          1070, 1071, 1080, 1090, 1091, 1092, 1093, 1094, 1097, 1098, 1099, 1100, 1101, 1110,
+                          1111, 1120, 1130, 1140, 1150, 1151, 1160, 1161, 1170, 1171, 1172, 1180, 1190, 1405};
+    std::vector<std::string> files = LevelFiles();
+    files.push_back("data/cellHelp.xml");
+    for (const auto& entry : fs::directory_iterator("data/story")) files.push_back("data/story/" + entry.path().filename().string());
+    for (const auto& f : files)
+        for (int id : TextIdsOfFile(f)) used.insert(id);
+    for (int id : used) {
+        auto it = texts.find(id);
+        EXPECT_TRUE(it != texts.end() && !it->second.empty()) << "text " << id << " is missing";
+    }
+    const std::u16string question = texts.count(1094) ? texts.at(1094) : u"";
+    size_t percents = std::count(question.begin(), question.end(), u'%');
+    EXPECT_EQ(percents, 1u) << "text 1094 must hold exactly one placeholder";
+    EXPECT_NE(question.find(u"%s"), std::u16string::npos);
+}
+
+TEST_F(DataSet, LevelListIsNotEmptyAndHoldsTheUnlockNames) {
+    std::set<std::string> configs;
+    for (const Element& e : ReadElements("data/levels.xml"))
+        if (e.name == "Level") {
+            configs.insert(e.Get("config"));
+            EXPECT_TRUE(fs::exists(e.Get("config"))) << e.Get("config") << " must be a loose file";
+        }
+    EXPECT_GE(configs.size(), 28u);
+    for (int n : {6, 12, 18, 20, 22, 24, 28})
+        EXPECT_TRUE(configs.count("data/configs/level_" + std::to_string(n) + ".xml")) << "level " << n;
+    for (const char* c : {"1", "2", "3", "4", "5", "6", "7", "shark"})
+        EXPECT_TRUE(fs::exists(std::string("data/configs/competition/") + c + ".xml")) << c;
+    EXPECT_TRUE(fs::exists("data/configs/level_0.xml"));
+}
+
+// What a cell kind file says about its kind.
+struct Kind {
+    std::string name;
+    bool matches = false;  // can take part in a line
+    bool birthCoins = false;
+};
+
+Kind ReadKind(const std::string& path) {
+    Kind k;
+    bool special = false;
+    for (const Element& e : ReadElements(path)) {
+        if (e.name == "Root_Element") {
+            k.name = e.Get("name");
+            special = std::atoi(e.Get("collectPart", "0").c_str()) || std::atoi(e.Get("bonus", "0").c_str());
+        }
+        if (e.name == "stone") special = true;
+        if (e.name == "birth_coins") k.birthCoins = true;
+    }
+    k.matches = !special && !k.name.empty();
+    return k;
+}
+
+TEST_F(DataSet, LevelsCanBePlayed) {
+    // the play area between the two side panels
+    const int left = 265, right = 813, bottom = 690;
+    int pairsLevels = 0, puzzles = 0;
+    for (const std::string& file : LevelFiles()) {
+        SCOPED_TRACE(file);
+        const auto elements = ReadElements(file);
+        ASSERT_FALSE(elements.empty());
+        const Element& root = elements.front();
+        ASSERT_EQ(root.name, "Root_Element");
+        EXPECT_LT(std::atof(root.Get("gold_time", "60").c_str()), std::atof(root.Get("silver_time", "20").c_str()))
+            << "gold time must be below silver time";
+        bool pairs = false, puzzle = false;
+        int cols = 10, rows = 10, size = 60, x = 100, y = 100, holes = 0, pieces = 0, deviation = 0;
+        std::set<std::string> matchNames, allNames, goals;
+        std::map<std::string, int> caps;
+        std::vector<std::string> kindPaths;
+        bool coins = false;
+        for (const Element& e : elements) {
+            if (e.name == "PairsConfig") pairs = true;
+            if (e.name == "PuzzleConfig") puzzle = true, deviation = std::atoi(e.Get("deviation", "0").c_str());
+            if (e.section == "Root_Element/PuzzleConfig") {
+                ++pieces;
+                EXPECT_TRUE(Loads(e.Get("image"))) << e.Get("image");
+            }
+            if (e.name == "CellManagerSettings") {
+                cols = std::atoi(e.Get("x_cells_count", "10").c_str());
+                rows = std::atoi(e.Get("y_cells_count", "10").c_str());
+                size = std::atoi(e.Get("cell_size", "60").c_str());
+                x = std::atoi(e.Get("game_arey_x_start", "100").c_str());
+                y = std::atoi(e.Get("game_arey_y_start", "100").c_str());
+            }
+            if (e.section == "Root_Element/CellManagerSettings/FreeCells") ++holes;
+            if (e.name == "MaxEquals")
+                for (const auto& [k, v] : e.attributes) caps["data/cells/" + k + ".xml"] = std::atoi(v.c_str());
+            if (e.section == "Root_Element/CellManagerSettings/CellsConfigs" ||
+                e.section == "Root_Element/CellManagerSettings/CollectCells" || e.name == "Bonus") {
+                const std::string path = e.Has("bonus_config") ? e.Get("bonus_config") : e.Get("config");
+                ASSERT_TRUE(fs::exists(path)) << path;
+                const Kind k = ReadKind(path);
+                allNames.insert(k.name);
+                coins = coins || k.birthCoins;
+                if (e.section == "Root_Element/CellManagerSettings/CellsConfigs") {
+                    kindPaths.push_back(path);
+                    if (k.matches) matchNames.insert(k.name);
+                }
+            }
+            if (e.section == "Root_Element/LevelGoals/Collect") goals.insert(e.Get("name"));
+            if (e.name == "BackgroundObject") {
+                EXPECT_TRUE(Loads(e.Get("name"))) << e.Get("name");
+                if (e.Has("name_change")) {
+                    EXPECT_TRUE(Loads(e.Get("name_change"))) << e.Get("name_change");
+                }
+            }
+        }
+        if (coins) allNames.insert("coin");
+        if (puzzle) {
+            ++puzzles;
+            EXPECT_GE(deviation, 1);
+            EXPECT_GT(pieces, 1);
+            continue;
+        }
+        if (pairs) ++pairsLevels;
+        EXPECT_GE(matchNames.size(), 3u) << "too few kinds that can match";
+        if (!pairs) {
+            EXPECT_FALSE(goals.empty()) << "a match level needs goals";
+        }
+        for (const auto& g : goals) EXPECT_TRUE(allNames.count(g)) << "goal " << g << " can never come";
+        // caps: the grid must fill even when every capped kind is at its cap
+        bool uncapped = false;
+        long room = 0;
+        for (const auto& p : kindPaths) {
+            if (!caps.count(p)) uncapped = true;
+            else room += caps[p];
+        }
+        EXPECT_TRUE(uncapped || room >= cols * rows - holes) << "caps leave no room to fill";
+        EXPECT_GE(x, left);
+        EXPECT_LE(x + cols * size, right);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(y + rows * size, bottom);
+    }
+    EXPECT_GE(pairsLevels, 5);
+    EXPECT_EQ(puzzles, 1);
+}
+
+TEST_F(DataSet, PicturesNamedByPathLoad) {
+    std::vector<std::string> paths = {
+        "images/hud/oxygen", "images/cursors/pointer.png", "images/cursors/ai_turn.png", "images/cursors/big_shoot",
+        "images/cursors/bomb_shoot", "images/cursors/line_shoot", "images/cursors/simple_shoot",
+        "images/particles/cool_1", "images/particles/cool_2", "images/particles/cool_3", "images/particles/scat",
+        "images/particles/pair_collect", "images/particles/win_competition", "images/menu/blink",
+        "images/menu/podloshka", "images/menu/profiles_button", "images/menu/profiles_button_over",
+        "images/menu/profiles_button_clicked", "images/menu/star", "images/menu/next_level/next_level_button_under",
+        "images/menu/loadProgres", "images/menu/loadProgresFull", "images/menu/loadscreenBackground",
+        "images/help/help", "images/help/help_no_button", "images/help/help_big", "images/help/Help_big",
+        "images/cells/help_marker", "images/predmet/sunduk_01", "images/predmet/sunduk_02",
+        "images/predmet/sunduk_03"};
+    for (const char* stem : {"images/help/help", "images/help/help_no_button"})
+        for (const char* corner : {"_LEFT_UP", "_LEFT_DOWN", "_RIGHT_UP", "_RIGHT_DOWN"})
+            paths.push_back(std::string(stem) + corner);
+    for (const Element& e : ReadElements("data/mainMenu.xml"))
+        if (e.section == "MainMenu/BackgroundObjects") paths.push_back(e.Get("name"));
+    for (const Element& e : ReadElements("data/cellHelp.xml"))
+        if (e.name == "DynamicHelp") paths.push_back(e.Get("image"));
+    int letters = 0;
+    for (const Element& e : ReadElements("data/win_images.xml"))
+        if (e.Has("name")) paths.push_back(e.Get("name")), ++letters;
+    EXPECT_GT(letters, 0);
+    for (const auto& file : LevelFiles())
+        for (const Element& e : ReadElements(file)) {
+            if (e.name == "Root_Element" && e.Has("find_image")) paths.push_back(e.Get("find_image"));
+            if (e.name == "Dialog" && e.Has("image")) paths.push_back(e.Get("image"));
+            if (e.name == "Root_Element")
+                for (const char* story : {"game_comics", "game_comics_end"})
+                    if (e.Has(story)) {
+                        // every page of the story, following "next"
+                        for (std::string page = e.Get(story); !page.empty();) {
+                            std::string next;
+                            for (const Element& p : ReadElements(page)) {
+                                if (p.Has("next") && p.section.empty()) next = p.Get("next");
+                                if (p.name == "image") paths.push_back(p.Get("image"));
+                            }
+                            page = next;
+                        }
+                    }
+        }
+    for (const auto& p : paths) EXPECT_TRUE(Loads(p)) << p;
+    // sizes the screens rely on
+    auto size = [](const std::string& p) {
+        auto img = Vorn::ImageLib::LoadImageFile(p, false);
+        return img ? std::make_pair(img->GetWidth(), img->GetHeight()) : std::make_pair(0, 0);
+    };
+    EXPECT_EQ(size("images/menu/loadscreenBackground"), std::make_pair(1024, 768));
+    EXPECT_EQ(size("images/cursors/ai_turn.png").first % 6, 0);
+    EXPECT_EQ(size("images/cursors/ai_turn.png").second % 6, 0);
+    EXPECT_LE(size(sGame.images.at("IMAGE_EXIT_DIALOG").Get("path")).second, 384);
+}
+
+}  // namespace
