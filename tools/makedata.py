@@ -119,10 +119,12 @@ def extra_pictures(table):
 
 
 def run_jobs(jobs, workers):
+    """Runs the commands, several at a time; a job may be a list of commands run in turn."""
+    def run(job):
+        for cmd in (job if isinstance(job[0], list) else [job]):
+            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        futures = [pool.submit(subprocess.run, cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                   for cmd in jobs]
-        for fu in futures:
+        for fu in [pool.submit(run, job) for job in jobs]:
             fu.result()
 
 
@@ -218,9 +220,23 @@ def main():
     write(os.path.join(out, "data/gametexts.txt"), utf16_lines(os.path.join(src, "data/texts/gametexts.txt")), True)
     write(os.path.join(out, "data/credits.txt"), utf16_lines(os.path.join(src, "data/texts/credits.txt")), True)
 
-    # ---- pictures
-    svg_dir = os.path.join(work, "svg")
+    # ---- music, sounds and fonts first (the longest jobs), then the pictures
     jobs = []
+    os.makedirs(os.path.join(out, "music"), exist_ok=True)
+    for name, path, serial in MUSIC:
+        wav = os.path.join(work, "%s.wav" % name)
+        jobs.append([[a.synth, "music", os.path.join(src, "data/music/%s.txt" % name), wav],
+                     ["oggenc", "-Q", "-q", "3", "-s", str(serial), "-o", os.path.join(out, path), wav]])
+    os.makedirs(os.path.join(packed, "sounds"), exist_ok=True)
+    jobs.append([a.synth, "effects", os.path.join(src, "data/sounds/effects.txt"), os.path.join(packed, "sounds")])
+    # fonts stay loose: the font descriptor reader opens its files on the disk
+    os.makedirs(os.path.join(out, "fonts"), exist_ok=True)
+    for rid, file, face, size, shade in FONTS:
+        cmd = [a.makefont, "-size", str(size), "-chars", FONT_CHARS]
+        if shade:
+            cmd.append("-shadow")
+        jobs.append(cmd + [DEJAVU + face, os.path.join(out, "fonts"), file])
+    svg_dir = os.path.join(work, "svg")
     seen = set()
     for p in P.PICTURES:
         if p.path in seen:
@@ -231,27 +247,7 @@ def main():
         png = os.path.join(packed, p.path)
         os.makedirs(os.path.dirname(png), exist_ok=True)
         jobs.append(["rsvg-convert", "-w", str(p.w), "-h", str(p.h), "-o", png, svg_path])
-
-    # ---- sounds, music, fonts
-    os.makedirs(os.path.join(packed, "sounds"), exist_ok=True)
-    # fonts stay loose: the font descriptor reader opens its files on the disk
-    os.makedirs(os.path.join(out, "fonts"), exist_ok=True)
-    os.makedirs(os.path.join(out, "music"), exist_ok=True)
-    jobs.append([a.synth, "effects", os.path.join(src, "data/sounds/effects.txt"), os.path.join(packed, "sounds")])
-    for rid, file, face, size, shade in FONTS:
-        cmd = [a.makefont, "-size", str(size), "-chars", FONT_CHARS]
-        if shade:
-            cmd.append("-shadow")
-        jobs.append(cmd + [DEJAVU + face, os.path.join(out, "fonts"), file])
-    music_jobs = []
-    for name, _path, _serial in MUSIC:
-        jobs.append([a.synth, "music", os.path.join(src, "data/music/%s.txt" % name),
-                     os.path.join(work, "%s.wav" % name)])
     run_jobs(jobs, a.jobs)
-    for name, path, serial in MUSIC:
-        music_jobs.append(["oggenc", "-Q", "-q", "3", "-s", str(serial), "-o", os.path.join(out, path),
-                           os.path.join(work, "%s.wav" % name)])
-    run_jobs(music_jobs, a.jobs)
 
     # ---- manifests and the archive
     for key, (_name, path) in GROUPS.items():
