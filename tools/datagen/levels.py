@@ -30,15 +30,22 @@ def grid_origin(cols, rows, size):
 
 
 def comics(section, scenes, extra=""):
+    """A comics section: the first phrase's figures stay for the whole scene, later ones come with their phrase."""
+    def figure(fig, fx, fy, move, indent):
+        a = dict(name=FIGURE_FILES[fig][0], pos="%d %d" % (fx, fy))
+        if move:
+            a["posToMove"] = "%d %d" % move
+            a["moveSpeed"] = 120
+        return '%s<BackgroundObject%s/>' % (indent, attrs(**a))
+
     out = ["  <%s%s>" % (section, extra)]
-    for text, (x, y, wrap), figures in scenes:
+    for i, (text, (x, y, wrap), figures) in enumerate(scenes):
+        if i == 0:
+            out += [figure(fig, fx, fy, move, "    ") for fig, (fx, fy), move in figures]
+    for i, (text, (x, y, wrap), figures) in enumerate(scenes):
         out.append('    <Phrase%s>' % attrs(text=text, draw_pos="%d %d %d" % (x, y, wrap), afterPhraseWait=1.0))
-        for fig, (fx, fy), move in figures:
-            a = dict(name=FIGURE_FILES[fig][0], pos="%d %d" % (fx, fy))
-            if move:
-                a["posToMove"] = "%d %d" % move
-                a["moveSpeed"] = 120
-            out.append('      <BackgroundObject%s/>' % attrs(**a))
+        if i > 0:
+            out += [figure(fig, fx, fy, move, "      ") for fig, (fx, fy), move in figures]
         out.append('    </Phrase>')
     out.append("  </%s>" % section)
     return out
@@ -125,6 +132,8 @@ def level_xml(lv, story_files, puzzle_pieces=None):
     out.append("    <BackgroundObject%s/>" % attrs(name=BACKGROUNDS[lv.get("background", 0)], pos="0 0"))
     out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[0], pos="0 520", afterFish=1))
     out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[1], pos="824 470", afterFish=1))
+    if kind == "puzzle":
+        out.append("    <BackgroundObject%s/>" % attrs(name="images/puzzle/frame.png", pos="%d %d" % (272 - 12, 170 - 12)))
     if lv.get("name_change"):
         out.append("    <BackgroundObject%s/>" % attrs(name=SIGNS[0], name_change=SIGNS[1], pos="40 430", afterFish=1))
     out.append("    <FishSettings%s/>" % attrs(small_fish_start=0.5, small_fish_end=0.8, big_fish_start=1.2,
@@ -137,8 +146,9 @@ def level_xml(lv, story_files, puzzle_pieces=None):
         # pieces start along the left and right edges, their picture in the middle of the screen
         left = (1024 - 480) // 2
         top = 170
-        starts = [(40 + (i % 2) * 110, 120 + (i // 2) * 100) if i < 6 else
-                  (790 + (i % 2) * 110, 120 + ((i - 6) // 2) * 100) for i in range(len(puzzle_pieces))]
+        # six pieces on each side of the frame, clear of it
+        starts = [(-30 + (i % 2) * 90, 90 + (i // 2) * 140) if i < 6 else
+                  (720 + (i % 2) * 110, 90 + ((i - 6) // 2) * 140) for i in range(len(puzzle_pieces))]
         for (name, c, r, m), (sx, sy) in zip(puzzle_pieces, starts):
             rx = left + c * 120 - m
             ry = top + r * 120 - m

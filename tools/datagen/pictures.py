@@ -305,11 +305,6 @@ def sea_background(seed, top=WATER_TOP, deep=WATER_DEEP, deco=True, title=None):
 def map_background(w, h):
     d, b = water(w, h, "#4FD0E0", "#0F3F6E", rays=7, seed=42)
     rnd = random.Random(5)
-    # the sea floor seen from above: sand islands joined by a dotted path
-    for i in range(9):
-        cx, cy = rnd.random() * w, 120 + rnd.random() * (h - 240)
-        b += '<ellipse cx="%g" cy="%g" rx="%g" ry="%g" fill="%s" fill-opacity="0.25"/>' % (
-            cx, cy, 60 + rnd.random() * 90, 30 + rnd.random() * 40, SAND)
     for i in range(6):
         b += coral(rnd.random() * w, h * 0.95, 80 + rnd.random() * 60,
                    rnd.choice(["#FF7B54", "#F25F8B", "#FFB347"]), seed=50 + i)
@@ -318,11 +313,19 @@ def map_background(w, h):
     return d, b
 
 
+def P_rad_station(gid):
+    return rad(gid, [(0, SAND, 0.75), (0.7, SAND, 0.45), (1, SAND, 0)])
+
+
 def map_path(levels):
     """The dotted route between the level icons, drawn into the map background."""
     def draw(w, h):
         d, b = map_background(w, h)
         pts = " ".join("%d,%d" % (x, y) for (x, y) in levels)
+        g = uid("st")
+        d += P_rad_station(g)
+        for (x, y) in levels:
+            b += '<ellipse cx="%d" cy="%d" rx="34" ry="30" fill="url(#%s)"/>' % (x, y + 4, g)
         b += ('<polyline points="%s" fill="none" stroke="#FFFFFF" stroke-opacity="0.55" stroke-width="6" '
               'stroke-dasharray="2 14" stroke-linecap="round"/>' % pts)
         return d, b
@@ -330,11 +333,14 @@ def map_path(levels):
 
 
 # ---------------------------------------------------------------- dialogs
+BUBBLE = "#F2FBFD"
+
+
 def help_bubble(corner, with_button):
     def draw(w, h):
-        g = uid("hb")
+        g = BUBBLE
         f = uid("hs")
-        d = lin(g, [(0, "#FFFFFF"), (1, "#DDF4FA")]) + shadow(f, 0, 3, 3, 0.45)
+        d = shadow(f, 0, 3, 3, 0.45)
         m = 22  # room for the tail
         x0, y0, x1, y1 = m, m, w - m, h - m
         r = 26
@@ -344,13 +350,16 @@ def help_bubble(corner, with_button):
         cy = 0 if "UP" in corner else h
         sx = 1 if "LEFT" in corner else -1
         sy = 1 if "UP" in corner else -1
-        tail = '<path d="M%g %g L%g %g L%g %g Z" fill="url(#%s)" stroke="%s" stroke-width="2.5" stroke-linejoin="round"/>' % (
-            cx + sx * 2, cy + sy * 2, tx + sx * 46, ty + sy * 8, tx + sx * 8, ty + sy * 40, g, OUTLINE)
-        b = '<g filter="url(#%s)">%s<rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="url(#%s)" stroke="%s" stroke-width="2.5"/></g>' % (
+        # the tail joins the body along its edges; its fill is laid again over the body's rim
+        pts = "%g,%g %g,%g %g,%g" % (cx + sx * 2, cy + sy * 2, tx + sx * 96, ty, tx, ty + sy * 64)
+        tail = '<polygon points="%s" fill="%s" stroke="%s" stroke-width="3" stroke-linejoin="round"/>' % (
+            pts, g, OUTLINE)
+        b = '<g filter="url(#%s)">%s<rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="%s" stroke="%s" stroke-width="2.5"/></g>' % (
             f, tail, x0, y0, x1 - x0, y1 - y0, r, g, OUTLINE)
-        # cover the tail's join with the body
-        b += '<path d="M%g %g L%g %g L%g %g Z" fill="url(#%s)"/>' % (
-            tx + sx * 44, ty + sy * 9, tx + sx * 9, ty + sy * 38, tx + sx * 30, ty + sy * 30, g)
+        # cover the body's rim where the tail opens, not the tail's own edges
+        b += '<polygon points="%g,%g %g,%g %g,%g %g,%g" fill="%s"/>' % (
+            tx + sx * 80, ty - sy * 1.5, tx - sx * 1.5, ty - sy * 1.5, tx - sx * 1.5, ty + sy * 52,
+            tx + sx * 30, ty + sy * 30, BUBBLE)
         b += '<circle cx="%g" cy="%g" r="5" fill="%s" fill-opacity="0.35"/>' % (x1 - 30, y0 + 20, WATER_TOP)
         b += '<circle cx="%g" cy="%g" r="3" fill="%s" fill-opacity="0.35"/>' % (x1 - 44, y0 + 28, WATER_TOP)
         if with_button:
@@ -363,10 +372,17 @@ def dialog_panel(deco=None):
     def draw(w, h):
         d, b = panel(w, h, 26)
         # a light text field inside
-        b += ('<rect x="22" y="22" width="%g" height="%g" rx="16" fill="#FFFFFF" fill-opacity="0.88"/>'
-              % (w - 44, h - 44 - 46))
+        b += ('<rect x="22" y="22" width="%g" height="%g" rx="16" fill="%s" fill-opacity="0.94" stroke="%s" '
+              'stroke-width="1.5" stroke-opacity="0.7"/>' % (w - 44, h - 44 - 46, BUBBLE, RIM))
         b += '<path d="M40 %g Q %g %g %g %g" stroke="%s" stroke-width="3" fill="none" stroke-opacity="0.5"/>' % (
             h - 20, w / 2, h - 34, w - 40, h - 20, RIM)
+        # a few bubbles rising at the right edge and a starfish resting on the frame
+        for (bx, by, r) in ((w - 14, h - 40, 5), (w - 22, h - 56, 3.5), (w - 13, h - 68, 2.5)):
+            b += ('<circle cx="%g" cy="%g" r="%g" fill="#FFFFFF" fill-opacity="0.5" stroke="%s" '
+                  'stroke-width="1.2" stroke-opacity="0.6"/>' % (bx, by, r, RIM))
+        d3, b3 = cr.starfish("#FF8C2B", 0.1)
+        d += d3
+        b += '<g transform="translate(4 %g) scale(0.36)">%s</g>' % (h - 46, b3)
         if deco:
             d2, b2 = deco(w, h)
             d += d2
@@ -647,7 +663,7 @@ def profiles_plate(state):
         d, b = panel(w, h, 30, 4, c, 0.85)
         d2, b2 = cr.turtle("#7FB069", 0.2)
         d += d2
-        b += '<g transform="translate(%g %g) scale(0.34)">%s</g>' % (w - 46, h - 44, b2)
+        b += '<g transform="translate(%g %g) scale(0.5)">%s</g>' % (w - 62, h - 56, b2)
         return d, b
     return draw
 
