@@ -43,7 +43,7 @@ struct Element {
 };
 
 // Every start tag of a file, in order (through the pak layer, as the game reads).
-std::vector<Element> ReadElements(const std::string& path) {
+std::vector<Element> ParseElements(const std::string& path) {
     Vorn::XMLParser parser;
     std::vector<Element> out;
     if (!parser.OpenFile(path)) {
@@ -59,6 +59,14 @@ std::vector<Element> ReadElements(const std::string& path) {
     }
     EXPECT_FALSE(parser.HasFailed()) << path << ": " << WideToNarrow(parser.ErrorText());
     return out;
+}
+
+// The same, each file parsed once for the whole suite.
+const std::vector<Element>& ReadElements(const std::string& path) {
+    static std::map<std::string, std::vector<Element>> parsed;
+    auto it = parsed.find(path);
+    if (it == parsed.end()) it = parsed.emplace(path, ParseElements(path)).first;
+    return it->second;
 }
 
 // The manifest of one group: ids by kind, with their elements.
@@ -129,9 +137,13 @@ protected:
         fs::current_path(sOldFolder);
     }
 
+    // Each picture is decoded once: the levels share their backgrounds.
     static bool Loads(const std::string& path) {
+        static std::map<std::string, bool> known;
+        auto it = known.find(path);
+        if (it != known.end()) return it->second;
         auto img = Vorn::ImageLib::LoadImageFile(path, false);
-        return img && img->GetWidth() > 0 && img->GetHeight() > 0;
+        return known[path] = img && img->GetWidth() > 0 && img->GetHeight() > 0;
     }
 
     // Level files: the map's, the tutorial, the chained level and the competitions.
@@ -357,7 +369,7 @@ TEST_F(DataSet, LevelsCanBePlayed) {
     int pairsLevels = 0, puzzles = 0;
     for (const std::string& file : LevelFiles()) {
         SCOPED_TRACE(file);
-        const auto elements = ReadElements(file);
+        const auto& elements = ReadElements(file);
         ASSERT_FALSE(elements.empty());
         const Element& root = elements.front();
         ASSERT_EQ(root.name, "Root_Element");
