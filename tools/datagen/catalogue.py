@@ -41,7 +41,7 @@ def build(map_levels):
     add("images/cells/selection.png", 72, 72, P.selection("#FFFFFF"), rid="IMAGE_CELL_SELECTION", groups="G")
     add("images/cells/selection_2.png", 72, 72, P.selection("#FFD23A", False), rid="IMAGE_CELL_SELECTION_2", groups="G")
     add("images/cells/svitoc.png", 72, 72, P.glow_particle("#FFF6B0", "ring"), rid="IMAGE_CELL_SVITOC", groups="G")
-    add("images/cells/empty.png", CELL, CELL, P.cell_square("#071A33", 0.35, RIM), rid="IMAGE_CELL_EMPTY", groups="G")
+    add("images/cells/empty.png", CELL, CELL, P.cell_square("#071A33", 0.45, RIM), rid="IMAGE_CELL_EMPTY", groups="G")
     add("images/cells/complete.png", ICON, ICON, P.glow_particle("#7BD88F", "star"), rid="IMAGE_CELL_COMPLETE", groups="G")
     add("images/cells/back.png", CELL, CELL, P.card_back, rid="IMAGE_CELL_BACK", groups="G")
     add("images/cells/helper.png", 72, 72, P.helper_picture, rid="IMAGE_HELPER", groups="G")
