@@ -220,17 +220,22 @@ std::vector<double> MakeEffect(const std::string& type, const Params& p) {
     return s;
 }
 
-int Effects(const std::string& recipe, const std::string& folder) {
+// The lines of a recipe with their comments removed; false when it cannot be read.
+bool ReadRecipe(const std::string& recipe, std::vector<std::string>& lines) {
     std::ifstream in(recipe);
     if (!in) {
         std::cerr << "synth: cannot read " << recipe << "\n";
-        return 1;
+        return false;
     }
-    std::string line;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('#')));
+    return true;
+}
+
+int Effects(const std::string& recipe, const std::string& folder) {
+    std::vector<std::string> lines;
+    if (!ReadRecipe(recipe, lines)) return 1;
     int made = 0;
-    while (std::getline(in, line)) {
-        const auto hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
+    for (const std::string& line : lines) {
         std::istringstream ls(line);
         std::string name, type;
         if (!(ls >> name >> type)) continue;
@@ -265,28 +270,26 @@ double NoteFreq(const std::string& name) {
     return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
 }
 
-// Chord names: root letter, optional #/b, optional "m" (minor), "7", "sus".
+// Chord names: root letter, optional #/b, then "m" (minor), "maj7", "7", "m7" or "sus".
 std::vector<double> ChordFreqs(const std::string& chord, int octave) {
     std::string root(1, chord[0]);
     size_t i = 1;
     if (i < chord.size() && (chord[i] == '#' || chord[i] == 'b')) root += chord[i++];
     const std::string rest = chord.substr(i);
     const double f = NoteFreq(root + std::to_string(octave));
+    const bool major7 = rest.rfind("maj", 0) == 0;
     std::vector<int> steps = {0, 4, 7};
-    if (rest.rfind("m", 0) == 0) steps = {0, 3, 7};
+    if (rest.rfind("m", 0) == 0 && !major7) steps = {0, 3, 7};
     if (rest.find("sus") != std::string::npos) steps = {0, 5, 7};
-    if (rest.find('7') != std::string::npos) steps.push_back(rest.rfind("m", 0) == 0 ? 10 : 10);
+    if (rest.find('7') != std::string::npos) steps.push_back(major7 ? 11 : 10);
     std::vector<double> out;
     for (int s : steps) out.push_back(f * std::pow(2.0, s / 12.0));
     return out;
 }
 
 int Music(const std::string& recipe, const std::string& outPath) {
-    std::ifstream in(recipe);
-    if (!in) {
-        std::cerr << "synth: cannot read " << recipe << "\n";
-        return 1;
-    }
+    std::vector<std::string> lines;
+    if (!ReadRecipe(recipe, lines)) return 1;
     double tempo = 90;
     int bars = 32, beatsPerBar = 4, arpNotes = 0, drums = 0;
     std::vector<std::string> chords;
@@ -294,10 +297,7 @@ int Music(const std::string& recipe, const std::string& outPath) {
     std::map<std::string, double> level = {{"pad", 0.22}, {"bass", 0.3}, {"arp", 0.12}, {"melody", 0.2},
                                            {"drums", 0.2}};
     std::string melodyWave = "soft";
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
+    for (const std::string& line : lines) {
         std::istringstream ls(line);
         std::string key;
         if (!(ls >> key)) continue;

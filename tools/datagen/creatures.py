@@ -11,6 +11,12 @@ from svg import OUTLINE, darken, lighten, lin, rad, uid
 SW = 3.4  # outline width in the 100-unit box (2 px at 60 px)
 
 
+def shape(d, fill, width=SW):
+    """One outlined part of a creature."""
+    return ('<path d="%s" fill="%s" stroke="%s" stroke-width="%g" stroke-linejoin="round"/>'
+            % (d, fill, OUTLINE, width))
+
+
 def eye(x, y, r=6.0, look=1.0):
     return ('<circle cx="%g" cy="%g" r="%g" fill="#FFFFFF" stroke="%s" stroke-width="%g"/>'
             '<circle cx="%g" cy="%g" r="%g" fill="#101820"/>'
@@ -32,15 +38,11 @@ def fish_torpedo(colour, phase):
     """Slim fast fish (the blue kind)."""
     g, d = body_grad(colour)
     sw = math.sin(phase * 2 * math.pi) * 7
-    body = ('<path d="M22 50 L6 %g L10 50 L6 %g Z" fill="%s" stroke="%s" stroke-width="%g" stroke-linejoin="round"/>'
-            % (34 + sw, 66 + sw, darken(colour, 0.15), OUTLINE, SW))
-    body += ('<path d="M40 36 Q52 20 66 34 Z" fill="%s" stroke="%s" stroke-width="%g" stroke-linejoin="round"/>'
-             % (darken(colour, 0.2), OUTLINE, SW))
-    body += ('<path d="M16 50 C 26 30, 70 26, 92 48 C 72 70, 28 70, 16 50 Z" fill="url(#%s)" stroke="%s" '
-             'stroke-width="%g"/>' % (g, OUTLINE, SW))
+    body = shape("M22 50 L6 %g L10 50 L6 %g Z" % (34 + sw, 66 + sw), darken(colour, 0.15))
+    body += shape("M40 36 Q52 20 66 34 Z", darken(colour, 0.2))
+    body += shape("M16 50 C 26 30, 70 26, 92 48 C 72 70, 28 70, 16 50 Z", "url(#%s)" % g)
     body += '<path d="M24 54 C 40 64, 70 64, 88 52 C 70 66, 34 68, 24 54 Z" fill="#FFFFFF" fill-opacity="0.7"/>'
-    body += ('<path d="M46 56 Q 52 %g 58 56" fill="%s" stroke="%s" stroke-width="%g"/>'
-             % (66 + sw * 0.3, darken(colour, 0.25), OUTLINE, SW * 0.6))
+    body += shape("M46 56 Q 52 %g 58 56" % (66 + sw * 0.3), darken(colour, 0.25), SW * 0.6)
     body += shine(54, 38, 14, 4)
     body += eye(76, 45, 6)
     return d, body
@@ -353,17 +355,14 @@ def octopus(colour, phase):
 def shark(colour, phase):
     g, d = body_grad(colour)
     sw = math.sin(phase * 2 * math.pi) * 6
-    body = ('<path d="M20 50 L4 %g L10 50 L6 %g Z" fill="%s" stroke="%s" stroke-width="%g" stroke-linejoin="round"/>'
-            % (28 + sw, 68 + sw, darken(colour, 0.1), OUTLINE, SW))
-    body += ('<path d="M42 36 L52 12 L62 36 Z" fill="%s" stroke="%s" stroke-width="%g" stroke-linejoin="round"/>'
-             % (darken(colour, 0.1), OUTLINE, SW))
-    body += ('<path d="M14 50 C 30 30, 74 28, 96 48 C 80 66, 30 68, 14 50 Z" fill="url(#%s)" stroke="%s" '
-             'stroke-width="%g"/>' % (g, OUTLINE, SW))
+    body = shape("M20 50 L4 %g L10 50 L6 %g Z" % (28 + sw, 68 + sw), darken(colour, 0.1))
+    body += shape("M42 36 L52 12 L62 36 Z", darken(colour, 0.1))
+    body += shape("M14 50 C 30 30, 74 28, 96 48 C 80 66, 30 68, 14 50 Z", "url(#%s)" % g)
     body += '<path d="M40 56 C 56 64, 80 60, 92 52 C 80 66, 50 68, 40 56 Z" fill="#FFFFFF" fill-opacity="0.85"/>'
-    body += '<path d="M50 58 L46 70 L58 60 Z" fill="%s" stroke="%s" stroke-width="2"/>' % (darken(colour, 0.15), OUTLINE)
+    body += shape("M50 58 L46 70 L58 60 Z", darken(colour, 0.15), 2)
     for x in (66, 70, 74):
         body += '<path d="M%g 44 q-2 5 0 10" stroke="%s" stroke-width="1.6" fill="none"/>' % (x, darken(colour, 0.4))
-    body += '<path d="M80 54 L90 52 L84 56 Z" fill="#FFFFFF" stroke="%s" stroke-width="1.2"/>' % OUTLINE
+    body += shape("M80 54 L90 52 L84 56 Z", "#FFFFFF", 1.2)
     body += shine(54, 36, 14, 4)
     body += eye(84, 44, 4)
     return d, body
