@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -419,6 +420,13 @@ TEST_F(DataSet, LevelsCanBePlayed) {
             }
         }
         if (coins) allNames.insert("coin");
+        // every kind has its face in the "Game" group, every goal its icon
+        auto upper = [](std::string n) {
+            for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return n;
+        };
+        for (const auto& n : allNames) EXPECT_TRUE(sGame.images.count("IMAGE_CELL_" + upper(n))) << n;
+        for (const auto& g : goals) EXPECT_TRUE(sGame.images.count("IMAGE_CELL_" + upper(g) + "_ICON")) << g;
         if (puzzle) {
             ++puzzles;
             EXPECT_GE(deviation, 1);
