@@ -2,13 +2,15 @@
 """Builds the game's data folder from the sources in data/.
 
     makedata.py --source <repository> --out <data folder> --work <scratch folder>
-                --makefont <tool> --synth <tool> --pakbuild <tool> [--jobs N]
+                --makefont <tool> --synth <tool> --makepsi <tool> --pakbuild <tool> [--jobs N]
 
 Pictures are drawn as SVG and turned into PNG by rsvg-convert, image fonts
 are made from DejaVu by our font tool, sounds and music are synthesised and
-the music encoded to Ogg Vorbis with a fixed stream serial, texts become
+the music encoded to Ogg Vorbis with a fixed stream serial, particle effects
+written by our particle tool from their descriptions, texts become
 UTF-16, and the level table becomes level files. Images and sounds are packed
-into main.pak; the files the game reads from the disk (levels, texts, fonts, music) stay loose.
+into main.pak; the files the game reads from the disk (levels, texts, fonts, music,
+particles) stay loose.
 """
 import argparse
 import concurrent.futures
@@ -56,6 +58,9 @@ SOUNDS = {
 }
 MUSIC = [("menu", "music/menu_music.ogg", 0x7E55001), ("level", "music/level_music.ogg", 0x7E55002),
          ("contests", "music/contests.ogg", 0x7E55003)]
+# The particle effects the game starts, each from data/particles/<name>.txt.
+PARTICLES = ["bubble", "trail", "complete_collect", "scat", "pair_collect", "win_competition", "four", "five",
+             "six", "cool_1", "cool_2", "cool_3"]
 GROUPS = {"M": ("Menu", "data/resourcemanifest/menu.xml"), "G": ("Game", "data/resourcemanifest/game.xml")}
 
 
@@ -159,6 +164,7 @@ def main():
     ap.add_argument("--work", required=True)
     ap.add_argument("--makefont", required=True)
     ap.add_argument("--synth", required=True)
+    ap.add_argument("--makepsi", required=True)
     ap.add_argument("--pakbuild", required=True)
     ap.add_argument("--jobs", type=int, default=4)
     a = ap.parse_args()
@@ -236,6 +242,10 @@ def main():
         if shade:
             cmd.append("-shadow")
         jobs.append(cmd + [DEJAVU + face, os.path.join(out, "fonts"), file])
+    os.makedirs(os.path.join(out, "particles"), exist_ok=True)
+    for name in PARTICLES:
+        jobs.append([a.makepsi, os.path.join(src, "data/particles/%s.txt" % name),
+                     os.path.join(out, "particles/%s.psi" % name)])
     svg_dir = os.path.join(work, "svg")
     seen = set()
     for p in P.PICTURES:
@@ -254,8 +264,8 @@ def main():
         write(os.path.join(out, path), manifest(key, P.PICTURES))
     subprocess.run([a.pakbuild, "-notimes", os.path.join(out, "main.pak"), packed], check=True,
                    stdout=subprocess.DEVNULL)
-    print("makedata: %d pictures, %d sounds, %d fonts, %d levels" % (
-        len(P.PICTURES), len(SOUNDS), len(FONTS), len(map_levels) + 2 + len(table["COMPETITIONS"])))
+    print("makedata: %d pictures, %d sounds, %d fonts, %d particle effects, %d levels" % (
+        len(P.PICTURES), len(SOUNDS), len(FONTS), len(PARTICLES), len(map_levels) + 2 + len(table["COMPETITIONS"])))
 
 
 if __name__ == "__main__":

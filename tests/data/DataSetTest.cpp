@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/StringUtils.h"
+#include "game/app/ParticleFile.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
 #include "resources/ImageLib.h"
@@ -280,6 +281,24 @@ TEST_F(DataSet, MusicTracksAreOggVorbis) {
         ASSERT_TRUE(in.read(head.data(), head.size())) << track;
         EXPECT_EQ(head.substr(0, 4), "OggS") << track;
         EXPECT_NE(head.find("\x01vorbis"), std::string::npos) << track;
+    }
+}
+
+TEST_F(DataSet, ParticleEffectsReadAndEnd) {
+    const char* const names[] = {"bubble", "trail", "complete_collect", "scat", "pair_collect", "win_competition",
+                                 "four", "five", "six", "cool_1", "cool_2", "cool_3"};
+    for (const char* name : names) {
+        const std::string path = std::string("particles/") + name + ".psi";
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Vorn::ParticleFile file;
+        ASSERT_TRUE(file.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true)) << path;
+        EXPECT_GT(file.header.emissionRate, 0) << path;
+        EXPECT_GT(file.header.lifeMax, 0) << path;
+        // only the caption's trail runs until its letter removes it
+        if (std::string(name) != "trail") {
+            EXPECT_GT(file.header.duration, 0) << path << " never ends";
+        }
     }
 }
 
