@@ -52,15 +52,11 @@ def fish_disc(colour, phase):
     """Tall round fish with a snout and a white spine at the tail (yellow_tang)."""
     g, d = body_grad(colour)
     sw = math.sin(phase * 2 * math.pi) * 6
-    body = ('<path d="M24 50 L8 %g Q12 50 8 %g Z" fill="%s" stroke="%s" stroke-width="%g" stroke-linejoin="round"/>'
-            % (32 + sw, 68 + sw, darken(colour, 0.1), OUTLINE, SW))
-    body += ('<path d="M30 28 Q50 4 72 26 L70 74 Q50 96 30 72 Z" fill="%s" stroke="%s" stroke-width="%g" '
-             'stroke-linejoin="round"/>' % (darken(colour, 0.12), OUTLINE, SW))
-    body += ('<path d="M22 50 C 22 22, 70 18, 84 42 L94 48 L84 54 C 70 82, 22 78, 22 50 Z" fill="url(#%s)" '
-             'stroke="%s" stroke-width="%g" stroke-linejoin="round"/>' % (g, OUTLINE, SW))
-    body += '<path d="M26 50 L34 46 L34 54 Z" fill="#FFFFFF" stroke="%s" stroke-width="1.5"/>' % OUTLINE
-    body += ('<path d="M50 54 Q 56 %g 62 54" fill="%s" stroke="%s" stroke-width="%g"/>'
-             % (64 + sw * 0.4, darken(colour, 0.2), OUTLINE, SW * 0.6))
+    body = shape("M24 50 L8 %g Q12 50 8 %g Z" % (32 + sw, 68 + sw), darken(colour, 0.1))
+    body += shape("M30 28 Q50 4 72 26 L70 74 Q50 96 30 72 Z", darken(colour, 0.12))
+    body += shape("M22 50 C 22 22, 70 18, 84 42 L94 48 L84 54 C 70 82, 22 78, 22 50 Z", "url(#%s)" % g)
+    body += shape("M26 50 L34 46 L34 54 Z", "#FFFFFF", 1.5)
+    body += shape("M50 54 Q 56 %g 62 54" % (64 + sw * 0.4), darken(colour, 0.2), SW * 0.6)
     body += shine(50, 32, 14, 5)
     body += eye(72, 42, 6)
     return d, body
@@ -71,17 +67,15 @@ def fish_striped(colour, phase):
     g, d = body_grad(colour)
     clip = uid("cl")
     sw = math.sin(phase * 2 * math.pi) * 6
-    shape = "M20 50 C 22 26, 62 20, 78 40 L96 47 L96 53 L78 60 C 62 80, 22 74, 20 50 Z"
-    d += '<clipPath id="%s"><path d="%s"/></clipPath>' % (clip, shape)
-    body = ('<path d="M24 50 L8 %g L12 50 L8 %g Z" fill="%s" stroke="%s" stroke-width="%g" stroke-linejoin="round"/>'
-            % (36 + sw, 64 + sw, colour, OUTLINE, SW))
-    body += ('<path d="M32 30 Q54 8 70 34 Z M32 70 Q54 92 70 66 Z" fill="%s" stroke="%s" stroke-width="%g" '
-             'stroke-linejoin="round"/>' % (darken(colour, 0.1), OUTLINE, SW))
-    body += '<path d="%s" fill="url(#%s)"/>' % (shape, g)
+    outline = "M20 50 C 22 26, 62 20, 78 40 L96 47 L96 53 L78 60 C 62 80, 22 74, 20 50 Z"
+    d += '<clipPath id="%s"><path d="%s"/></clipPath>' % (clip, outline)
+    body = shape("M24 50 L8 %g L12 50 L8 %g Z" % (36 + sw, 64 + sw), colour)
+    body += shape("M32 30 Q54 8 70 34 Z M32 70 Q54 92 70 66 Z", darken(colour, 0.1))
+    body += '<path d="%s" fill="url(#%s)"/>' % (outline, g)
     body += ('<g clip-path="url(#%s)" fill="#1B1B2A">'
              '<rect x="34" y="0" width="8" height="100"/><rect x="52" y="0" width="7" height="100"/>'
              '<rect x="67" y="0" width="6" height="100"/></g>' % clip)
-    body += '<path d="%s" fill="none" stroke="%s" stroke-width="%g" stroke-linejoin="round"/>' % (shape, OUTLINE, SW)
+    body += shape(outline, "none")
     body += shine(48, 33, 12, 4)
     body += eye(80, 44, 5)
     return d, body
@@ -90,20 +84,16 @@ def fish_striped(colour, phase):
 def seahorse(colour, phase):
     g, d = body_grad(colour)
     bob = math.sin(phase * 2 * math.pi) * 2.5
-    shape = ("M52 16 C 64 12, 74 18, 76 26 L90 30 L88 36 L74 36 C 70 42, 62 44, 62 52 "
-             "C 72 58, 72 76, 58 82 C 48 86, 42 92, 48 96 C 38 96, 36 86, 44 80 "
-             "C 54 74, 50 64, 44 60 C 36 54, 36 42, 42 32 C 44 24, 46 18, 52 16 Z")
-    fin = "M42 40 C 28 40, 26 54, 40 56 Z"
+    outline = ("M52 16 C 64 12, 74 18, 76 26 L90 30 L88 36 L74 36 C 70 42, 62 44, 62 52 "
+               "C 72 58, 72 76, 58 82 C 48 86, 42 92, 48 96 C 38 96, 36 86, 44 80 "
+               "C 54 74, 50 64, 44 60 C 36 54, 36 42, 42 32 C 44 24, 46 18, 52 16 Z")
     body = '<g transform="translate(0,%g)">' % bob
-    body += '<path d="%s" fill="%s" stroke="%s" stroke-width="%g" stroke-linejoin="round"/>' % (
-        fin, lighten(colour, 0.3), OUTLINE, SW * 0.8)
-    body += '<path d="%s" fill="url(#%s)" stroke="%s" stroke-width="%g" stroke-linejoin="round"/>' % (
-        shape, g, OUTLINE, SW)
+    body += shape("M42 40 C 28 40, 26 54, 40 56 Z", lighten(colour, 0.3), SW * 0.8)
+    body += shape(outline, "url(#%s)" % g)
     for i in range(5):
         body += '<path d="M%g %g q5 2 8 0" stroke="%s" stroke-width="2" fill="none"/>' % (
             50 + i * 1.5, 48 + i * 7, darken(colour, 0.35))
-    body += '<path d="M50 18 L46 8 L54 14 L56 6 L60 14" fill="%s" stroke="%s" stroke-width="2"/>' % (
-        darken(colour, 0.1), OUTLINE)
+    body += shape("M50 18 L46 8 L54 14 L56 6 L60 14", darken(colour, 0.1), 2)
     body += shine(50, 34, 4, 9, 15)
     body += eye(64, 26, 5)
     body += "</g>"
