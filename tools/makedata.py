@@ -3,6 +3,7 @@
 
     makedata.py --source <repository> --out <data folder> --work <scratch folder>
                 --makefont <tool> --synth <tool> --makepsi <tool> --pakbuild <tool> [--jobs N]
+                [--part all|fonts|rest]
 
 Pictures are drawn as SVG and turned into PNG by rsvg-convert, image fonts
 are made from DejaVu by our font tool, sounds and music are synthesised and
@@ -157,22 +158,57 @@ def manifest(group_key, pictures):
     return "\n".join(out) + "\n"
 
 
+def make_fonts(makefont, out, workers):
+    """The image fonts, into <out>/fonts (loose: the font descriptor reader opens its files on the disk)."""
+    folder = os.path.join(out, "fonts")
+    if os.path.isdir(folder):
+        shutil.rmtree(folder)
+    os.makedirs(folder)
+    jobs = []
+    for _rid, file, face, size, shade in FONTS:
+        cmd = [makefont, "-size", str(size), "-chars", FONT_CHARS]
+        if shade:
+            cmd.append("-shadow")
+        jobs.append(cmd + [DEJAVU + face, folder, file])
+    run_jobs(jobs, workers)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--source", required=True)
     ap.add_argument("--out", required=True)
-    ap.add_argument("--work", required=True)
-    ap.add_argument("--makefont", required=True)
-    ap.add_argument("--synth", required=True)
-    ap.add_argument("--makepsi", required=True)
-    ap.add_argument("--pakbuild", required=True)
+    ap.add_argument("--work", default=None)
+    ap.add_argument("--makefont", default=None)
+    ap.add_argument("--synth", default=None)
+    ap.add_argument("--makepsi", default=None)
+    ap.add_argument("--pakbuild", default=None)
     ap.add_argument("--jobs", type=int, default=4)
+    # The fonts wait for the font tool, which needs most of the framework; the rest
+    # does not, so the build runs the two parts side by side.
+    ap.add_argument("--part", choices=["all", "fonts", "rest"], default="all")
     a = ap.parse_args()
+    needed = {"fonts": ["makefont"], "rest": ["work", "synth", "makepsi", "pakbuild"]}
+    for part in ("fonts", "rest"):
+        if a.part in (part, "all"):
+            for arg in needed[part]:
+                if getattr(a, arg) is None:
+                    ap.error("--%s is needed" % arg)
+    if a.part in ("fonts", "all"):
+        make_fonts(a.makefont, a.out, a.jobs)
+    if a.part in ("rest", "all"):
+        make_rest(a)
 
+
+def make_rest(a):
+    """Everything but the fonts."""
     src, out, work = a.source, a.out, a.work
-    for d in (out, work):
-        if os.path.isdir(d):
-            shutil.rmtree(d)
+    if os.path.isdir(out):
+        for entry in os.listdir(out):
+            if entry != "fonts":
+                path = os.path.join(out, entry)
+                shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+    if os.path.isdir(work):
+        shutil.rmtree(work)
     packed = os.path.join(work, "pak")
     table = load_table(src)
 
@@ -226,7 +262,7 @@ def main():
     write(os.path.join(out, "data/gametexts.txt"), utf16_lines(os.path.join(src, "data/texts/gametexts.txt")), True)
     write(os.path.join(out, "data/credits.txt"), utf16_lines(os.path.join(src, "data/texts/credits.txt")), True)
 
-    # ---- music, sounds and fonts first (the longest jobs), then the pictures
+    # ---- music and sounds first (the longest jobs), then the pictures
     jobs = []
     os.makedirs(os.path.join(out, "music"), exist_ok=True)
     for name, path, serial in MUSIC:
@@ -235,13 +271,6 @@ def main():
                      ["oggenc", "-Q", "-q", "3", "-s", str(serial), "-o", os.path.join(out, path), wav]])
     os.makedirs(os.path.join(packed, "sounds"), exist_ok=True)
     jobs.append([a.synth, "effects", os.path.join(src, "data/sounds/effects.txt"), os.path.join(packed, "sounds")])
-    # fonts stay loose: the font descriptor reader opens its files on the disk
-    os.makedirs(os.path.join(out, "fonts"), exist_ok=True)
-    for rid, file, face, size, shade in FONTS:
-        cmd = [a.makefont, "-size", str(size), "-chars", FONT_CHARS]
-        if shade:
-            cmd.append("-shadow")
-        jobs.append(cmd + [DEJAVU + face, os.path.join(out, "fonts"), file])
     os.makedirs(os.path.join(out, "particles"), exist_ok=True)
     for name in PARTICLES:
         jobs.append([a.makepsi, os.path.join(src, "data/particles/%s.txt" % name),
@@ -264,8 +293,8 @@ def main():
         write(os.path.join(out, path), manifest(key, P.PICTURES))
     subprocess.run([a.pakbuild, "-notimes", os.path.join(out, "main.pak"), packed], check=True,
                    stdout=subprocess.DEVNULL)
-    print("makedata: %d pictures, %d sounds, %d fonts, %d particle effects, %d levels" % (
-        len(P.PICTURES), len(SOUNDS), len(FONTS), len(PARTICLES), len(map_levels) + 2 + len(table["COMPETITIONS"])))
+    print("makedata: %d pictures, %d sounds, %d particle effects, %d levels" % (
+        len(P.PICTURES), len(SOUNDS), len(PARTICLES), len(map_levels) + 2 + len(table["COMPETITIONS"])))
 
 
 if __name__ == "__main__":
