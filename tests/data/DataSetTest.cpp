@@ -25,6 +25,9 @@
 #include "resources/PakAccess.h"
 #include "resources/PakInterface.h"
 #include "resources/XMLParser.h"
+#include "sound/PakByteSource.h"
+#include "sound/SoundFiles.h"
+#include "platform/Mixer.h"
 
 namespace fs = std::filesystem;
 using Vorn::WideToNarrow;
@@ -269,18 +272,28 @@ void CheckWav(const std::string& path, bool loops) {
     }
 }
 
-TEST_F(DataSet, SoundsAreCleanWavs) {
+TEST_F(DataSet, SoundsAreCleanWavsThatTheSoundReaderDecodes) {
+    Vorn::Plat::Mixer mixer;
     for (const Manifest* m : {&sMenu, &sGame})
-        for (const auto& [id, e] : m->sounds) CheckWav(e.Get("path") + ".wav", id == "SOUND_SCAT_SELECTED");
+        for (const auto& [id, e] : m->sounds) {
+            const std::string path = e.Get("path") + ".wav";
+            CheckWav(path, id == "SOUND_SCAT_SELECTED");
+            auto source = Vorn::OpenPakSource(path);
+            ASSERT_TRUE(source) << path;
+            Vorn::LoadedSound loaded;
+            EXPECT_TRUE(Vorn::DecodeWave(*source, mixer, loaded)) << path;
+            EXPECT_GT(loaded.size, 0u) << path;
+        }
 }
 
-TEST_F(DataSet, MusicTracksAreOggVorbis) {
+TEST_F(DataSet, MusicTracksDecodeAsOggVorbis) {
+    Vorn::Plat::Mixer mixer;
     for (const char* track : {"music/menu_music.ogg", "music/level_music.ogg", "music/contests.ogg"}) {
-        std::ifstream in(track, std::ios::binary);
-        std::string head(64, '\0');
-        ASSERT_TRUE(in.read(head.data(), head.size())) << track;
-        EXPECT_EQ(head.substr(0, 4), "OggS") << track;
-        EXPECT_NE(head.find("\x01vorbis"), std::string::npos) << track;
+        Vorn::LoadedSound loaded;
+        ASSERT_TRUE(Vorn::DecodeOgg(Vorn::OpenPakSource(track), mixer, loaded)) << track;
+        // 60 to 90 seconds of 16-bit stereo at 44.1 kHz
+        EXPECT_GE(loaded.size, 60u * 44100 * 4) << track;
+        EXPECT_LE(loaded.size, 90u * 44100 * 4) << track;
     }
 }
 
