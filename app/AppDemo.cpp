@@ -19,6 +19,8 @@ using namespace Plat;
 
 namespace {
 
+constexpr size_t kMaxPendingNetResults = 64;
+
 bool IsMouseMessage(uint32_t message)
 {
     return message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP;
@@ -351,6 +353,13 @@ void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
     case DemoCommand::ScreenMode:
         mWantWindowed = e.flag;
         mRefreshRate = e.code;
+        break;
+    case DemoCommand::NetResult:
+        // Kept for the transfer: it reads results when it is polled, which
+        // may be later in this update. A damaged stream cannot pile them up.
+        mDemoNetResults.push_back(e);
+        if (mDemoNetResults.size() > kMaxPendingNetResults)
+            mDemoNetResults.pop_front();
         break;
     default:
         // Fillers, and synchronised answers nobody asked for at this point.

@@ -108,7 +108,8 @@ public:
     virtual void ModalOpened() {}
     virtual void ModalClosed() {}
     virtual void On3DTestFinished() {}
-    virtual void AddCrashReportFields() {}
+    // Name/value pairs a crash report upload sends before its own fields.
+    virtual void AddCrashReportFields(std::map<std::string, std::string>& fields) { (void)fields; }
     virtual std::string GetCrashAttachment() { return std::string(); }
     virtual bool ReservedCheck(int, int) { return false; }
     // Command line (read by Init unless already read).
@@ -537,6 +538,9 @@ public:
     bool mDemoHeaderPending = true;
     bool mDemoShortMouse = false;
     int mDemoEventKind = 0;
+    // NetResult events the player reached before the transfer asked for
+    // them; the transfer whose id they carry takes them from here.
+    std::deque<DemoEvent> mDemoNetResults;
     // The pointer as the stream knows it (the cursor thread reads it).
     std::atomic<int> mDemoPointerX{0};
     std::atomic<int> mDemoPointerY{0};

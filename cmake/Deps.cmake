@@ -18,3 +18,13 @@ pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec ogg)
 # libmpg123 is opened at run time (platform/Mp3Decoder); only its presence is checked.
 pkg_check_modules(MPG123 REQUIRED libmpg123)
 find_program(OGGENC oggenc REQUIRED)
+# Crash reports: libdw names functions and source lines. libunwind walks the
+# crashed stack through its generic interface in libunwind-x86_64 only:
+# linking libunwind itself would put its _Unwind_* functions before the
+# compiler's, and every C++ exception would go through them.
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
+find_path(UNWIND_INCLUDE_DIR libunwind.h PATH_SUFFIXES ${CMAKE_LIBRARY_ARCHITECTURE})
+find_library(UNWIND_ARCH_LIBRARY NAMES unwind-${CMAKE_SYSTEM_PROCESSOR} unwind-generic REQUIRED)
+add_library(vorn_unwind INTERFACE)
+target_include_directories(vorn_unwind INTERFACE ${UNWIND_INCLUDE_DIR})
+target_link_libraries(vorn_unwind INTERFACE ${UNWIND_ARCH_LIBRARY})

@@ -1,5 +1,7 @@
 #include "platform/Thread.h"
 
+#include "platform/CrashSignals.h"
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -43,7 +45,11 @@ bool Thread::Start(std::function<void()> body) {
     try {
         mThread = std::thread([body = std::move(body), stage] {
             stage->wait(0);
+            // A crash on this thread is caught on a stack of its own, so
+            // that even a stack overflow is reported.
+            CrashSignals::PrepareThread();
             body();
+            CrashSignals::ReleaseThread();
             stage->store(2);
         });
     } catch (const std::system_error&) {

@@ -7,11 +7,13 @@
 // SIGTERM, which SDL turns into a close request) ends the program the normal
 // way, so the settings are written.
 #include "app/VornAppBase.h"
+#include "crash/CrashReporter.h"
 #include "display/DDAppDisplay.h"
 #include "game/app/DemoWidget.h"
 #include "platform/AudioOutput.h"
 #include "platform/CommandLine.h"
 #include "platform/DrawDevice.h"
+#include "platform/Files.h"
 #include "platform/Presenter.h"
 #include "platform/SdlHost.h"
 #include "raster/TriangleRasterTable.h"
@@ -21,6 +23,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -159,6 +162,11 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The crash catcher of a crashed run starts a copy of the program to
+    // show the report.
+    if (argc == 3 && std::strcmp(argv[1], kCrashReportOption) == 0)
+        return RunCrashReporter(argv[2]);
+    InstallCrashHandler(Plat::UserDataFolder() + "Orlavent/Tessmere/");
     Plat::SetCommandLine(argc, argv);
     // Sound goes to the sound card (SDL_AUDIODRIVER=dummy plays to nothing).
     Plat::SetDefaultAudioOutputName("sdl");
@@ -176,5 +184,6 @@ int main(int argc, char** argv)
         app.Init();
         app.Start();
     }
+    RestoreCrashHandler();
     return 0;
 }

@@ -1,0 +1,377 @@
+#include "crash/CrashWindow.h"
+
+#include "crash/CrashReporter.h"
+#include "crash/ReportHost.h"
+#include "crash/ReportUpload.h"
+#include "graphics/Graphics.h"
+#include "graphics/SysFont.h"
+#include "platform/Files.h"
+#include "platform/KeyMap.h"
+#include "platform/Presenter.h"
+#include "platform/SdlHost.h"
+#include "platform/Text.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace Vorn {
+
+namespace {
+
+constexpr uintptr_t kPollTimer = 0;   // every 20 ms: the transfer's result
+constexpr uintptr_t kDotTimer = 1;    // every second: one more dot
+constexpr int kButtonY = 268;
+constexpr int kButtonHeight = 24;
+
+// n buttons side by side across the 384 pixels of a window's content.
+int ButtonWidth(int n)
+{
+    return (49 - n) * 8 / n;
+}
+
+int64_t FileSize(const std::string& path)
+{
+    FILE* f = Plat::OpenFile(path, "rb");
+    if (f == nullptr)
+        return -1;
+    int64_t size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    std::fclose(f);
+    return size;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::string bytes;
+    FILE* f = Plat::OpenFile(path, "rb");
+    if (f == nullptr)
+        return bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+}  // namespace
+
+CrashWindow::CrashWindow(Plat::Host& host, CrashReporter& reporter, HTTPTransfer& transfer)
+    : mHost(host), mReporter(reporter), mTransfer(transfer), mWidgets(nullptr)
+{
+    mBoldFont = std::make_unique<SysFont>("Arial", 9, true);
+    mFixedFont = std::make_unique<SysFont>("Courier New", 8);
+    mSmallFont = std::make_unique<SysFont>("Tahoma", 8);
+    mLargeFont = std::make_unique<SysFont>("Tahoma", 10, true);
+    mHost.SetWindowProc([this](const Plat::Message& m) { return WindowProc(m); });
+}
+
+CrashWindow::~CrashWindow()
+{
+    mUploadThread.Join();
+    ClearControls();
+    mHost.SetWindowProc(nullptr);
+    if (mWindow)
+        mHost.DestroyWindow(mWindow);
+}
+
+void CrashWindow::Open()
+{
+    ShowCrashStage();
+}
+
+template <class T>
+T* CrashWindow::Place(std::unique_ptr<T>& slot, std::unique_ptr<T> control, int x, int y, int w, int h)
+{
+    slot = std::move(control);
+    slot->SetBounds(x, y, w, h);
+    mWidgets.AttachChild(slot.get());
+    return slot.get();
+}
+
+void CrashWindow::ClearControls()
+{
+    for (Widget* w : std::initializer_list<Widget*>{mMessage.get(), mReport.get(), mSend.get(), mCopy.get(),
+                                                    mClose.get(), mUserText.get(), mNotice.get(), mDemoBox.get(),
+                                                    mContinue.get(), mAbort.get(), mProgress.get()}) {
+        if (w && w->parent)
+            w->parent->DetachChild(w);
+    }
+    mMessage.reset();
+    mReport.reset();
+    mSend.reset();
+    mCopy.reset();
+    mClose.reset();
+    mUserText.reset();
+    mNotice.reset();
+    mDemoBox.reset();
+    mContinue.reset();
+    mAbort.reset();
+    mProgress.reset();
+}
+
+void CrashWindow::ShowWindow(const std::u16string& title, int x, int y, int width, int height)
+{
+    ClearControls();
+    if (mWindow)
+        mHost.DestroyWindow(mWindow);
+    Plat::WindowDesc desc;
+    desc.title = title;
+    desc.clientWidth = width;
+    desc.clientHeight = height;
+    desc.x = x;
+    desc.y = y;
+    desc.visible = true;
+    mWindow = mHost.CreateMainWindow(desc);
+    mFrame.CreateEmpty(width, height);
+    mWidgets.width = width;
+    mWidgets.height = height;
+    mWidgets.SetDrawImage(&mFrame);
+    // The background the controls stand on.
+    Graphics g(&mFrame);
+    g.SetColor(CrashColors::Face);
+    g.FillRect(0, 0, width, height);
+}
+
+void CrashWindow::ShowCrashStage()
+{
+    mStage = Stage::Crash;
+    ShowWindow(u"Fatal Error!", 64, 64, 400, 300);
+    Place(mMessage, std::make_unique<CrashLabel>(u"An unexpected error has occured!", mBoldFont.get()), 8, 8, 384, 84);
+    Place(mReport, std::make_unique<CrashTextView>(mFixedFont.get(), false), 8, 92, 384, 168);
+    mReport->SetText(Plat::Utf8ToUtf16(mReporter.mErrorText));
+
+    ReportAddress address;
+    const bool offerSend = !mReporter.mReportHost.empty() && ParseReportHost(mReporter.mReportHost, address);
+    const int count = offerSend ? 3 : 2;
+    const int w = ButtonWidth(count);
+    int x = 8;
+    if (offerSend) {
+        Place(mSend, std::make_unique<CrashButton>(u"Send Report", mBoldFont.get(), [this] { ShowDetailsStage(); }),
+              x, kButtonY, w, kButtonHeight);
+        // Without the application there is no product or version to send.
+        mSend->SetDisabled(!mReporter.mHasApplication);
+        x += w + 8;
+    }
+    Place(mCopy, std::make_unique<CrashButton>(u"Copy Report", mBoldFont.get(), [this] {
+              // The report as it was before names from a map file went in.
+              mHost.SetClipboardText(mReporter.mUnannotatedText);
+          }),
+          x, kButtonY, w, kButtonHeight);
+    x += w + 8;
+    Place(mClose, std::make_unique<CrashButton>(u"Close Now", mBoldFont.get(), [this] { Close(); }), x, kButtonY, w,
+          kButtonHeight);
+}
+
+void CrashWindow::ShowDetailsStage()
+{
+    mStage = Stage::Details;
+    ShowWindow(u"Error Details", 80, 80, 400, 300);
+    Place(mMessage,
+          std::make_unique<CrashLabel>(
+              u"Please help out by providing as much information as you can about this crash.", mBoldFont.get()),
+          8, 8, 384, 36);
+    Place(mUserText, std::make_unique<CrashTextView>(mFixedFont.get(), true), 8, 44, 384, 140);
+    mUserText->maxLength = kMaxUserTextLength;
+    mWidgets.FocusWidget(mUserText.get());
+
+    ReportAddress address;
+    ParseReportHost(mReporter.mReportHost, address);
+    const std::u16string notice =
+        u"Continue sends the report shown before, your text, the product name and its version to " +
+        Plat::Utf8ToUtf16(HostHeaderValue(address)) + u". They travel unencrypted.";
+    Place(mNotice, std::make_unique<CrashLabel>(notice, mSmallFont.get()), 8, 190, 384, 46);
+
+    mDemoSize = mReporter.mAttachFile ? FileSize(mReporter.mAttachmentName) : -1;
+    if (mDemoSize >= 0) {
+        const std::u16string label =
+            u"Also send the recorded game (" + Plat::Utf8ToUtf16(std::to_string(mDemoSize)) + u" bytes)";
+        Place(mDemoBox, std::make_unique<CrashCheckbox>(label, mSmallFont.get()), 8, 240, 384, 20);
+    }
+    Place(mContinue, std::make_unique<CrashButton>(u"Continue", mBoldFont.get(), [this] {
+              mReporter.mUserText = CutUserText(mUserText->Text());
+              mSendDemo = mDemoBox && mDemoBox->checked;
+              ShowProgressStage();
+              StartUpload();
+          }),
+          8, kButtonY, 188, kButtonHeight);
+    mContinue->SetDisabled(!mReporter.mHasApplication);
+    Place(mAbort, std::make_unique<CrashButton>(u"Abort", mBoldFont.get(), [this] { Close(); }), 204, kButtonY, 188,
+          kButtonHeight);
+}
+
+void CrashWindow::ShowProgressStage()
+{
+    mStage = Stage::Progress;
+    ShowWindow(u"Submitting Report", 64, 64, 240, 64);
+    Place(mProgress, std::make_unique<CrashLabel>(u"Please Wait", mLargeFont.get()), 24, 10, 224, 24);
+    Place(mAbort, std::make_unique<CrashButton>(u"Abort", mSmallFont.get(), [this] {
+              mAbortAsked = true;
+              mTransfer.Abort();
+          }),
+          72, 36, 96, 22);
+    mDots = 0;
+    mHost.SetTimer(mWindow, kPollTimer, 20);
+    mHost.SetTimer(mWindow, kDotTimer, 1000);
+}
+
+void CrashWindow::StartUpload()
+{
+    ++mAttempts;
+    mUploadThread.Join();
+    mRequestReady = false;
+    mRequestSent = false;
+    UploadParts parts;
+    parts.extraFields = mReporter.mExtraFields;
+    parts.product = mReporter.mProductName;
+    parts.version = mReporter.mProductVersion;
+    parts.userText = mReporter.mUserText;
+    parts.errorTitle = mReporter.mErrorTitle;
+    parts.errorText = mReporter.mErrorText;
+    parts.attach = mSendDemo;
+    ReportAddress address;
+    ParseReportHost(mReporter.mReportHost, address);
+    std::string attachment = mSendDemo ? mReporter.mAttachmentName : std::string();
+    mUploadThread.Start([this, parts = std::move(parts), host = HostHeaderValue(address), attachment]() mutable {
+        // A missing or unreadable file is sent as an empty part.
+        if (parts.attach)
+            parts.attachment = ReadWhole(attachment);
+        mRequest = BuildUploadRequest(parts, host, ChooseBoundary(parts));
+        mRequestReady = true;
+    });
+}
+
+void CrashWindow::PollTransfer()
+{
+    if (!mRequestSent) {
+        if (mAbortAsked) {
+            Close();
+            return;
+        }
+        if (!mRequestReady)
+            return;
+        mUploadThread.Join();
+        mTransfer.SendRequest(mRequest);
+        mRequestSent = true;
+        if (mAbortAsked)
+            mTransfer.Abort();
+        return;
+    }
+    switch (mTransfer.GetResult()) {
+    case TransferResult::InProgress:
+    case TransferResult::Idle: return;
+    case TransferResult::Done:
+    case TransferResult::Aborted: Close(); return;
+    default: break;
+    }
+    // Idle while the question is open: the ticks meanwhile do nothing.
+    mTransfer.Reset();
+    mRequestSent = false;
+    mRequestReady = false;
+    const int answer =
+        mHost.ShowMessageBox(mWindow, u"Failed to connect to server.", u"Connection Failed", Plat::MB_RETRYCANCEL);
+    if (answer == Plat::IDRETRY && !mAbortAsked)
+        StartUpload();
+    else
+        Close();
+}
+
+void CrashWindow::Close()
+{
+    if (mStage == Stage::Closed)
+        return;
+    mStage = Stage::Closed;
+    mReporter.mCloseRequested = true;
+    if (mWindow) {
+        mHost.KillTimer(mWindow, kPollTimer);
+        mHost.KillTimer(mWindow, kDotTimer);
+    }
+}
+
+Plat::LRESULT CrashWindow::WindowProc(const Plat::Message& m)
+{
+    if (m.window != mWindow || mStage == Stage::Closed)
+        return mHost.DefWindowProc(m);
+    switch (m.message) {
+    case Plat::WM_CLOSE:
+        // The close box: giving up, and during the upload an abort that the
+        // next poll sees.
+        if (mStage == Stage::Progress) {
+            mAbortAsked = true;
+            mTransfer.Abort();
+        } else {
+            Close();
+        }
+        return 0;
+    case Plat::WM_TIMER:
+        if (m.wParam == kPollTimer) {
+            PollTransfer();
+        } else if (m.wParam == kDotTimer && mProgress) {
+            ++mDots;
+            std::u16string text = u"Please Wait";
+            for (int i = 0; i < mDots % 10; ++i)
+                text += u" .";
+            mProgress->SetText(text);
+        }
+        return 0;
+    case Plat::WM_MOUSEMOVE: mWidgets.PointerMotion(Plat::LParamX(m.lParam), Plat::LParamY(m.lParam)); return 0;
+    case Plat::WM_LBUTTONDOWN:
+        mWidgets.PointerMotion(Plat::LParamX(m.lParam), Plat::LParamY(m.lParam));
+        mWidgets.PointerDown(Plat::LParamX(m.lParam), Plat::LParamY(m.lParam), 1);
+        return 0;
+    case Plat::WM_LBUTTONUP:
+        mWidgets.PointerMotion(Plat::LParamX(m.lParam), Plat::LParamY(m.lParam));
+        mWidgets.PointerUp(Plat::LParamX(m.lParam), Plat::LParamY(m.lParam), 1);
+        return 0;
+    case Plat::WM_MOUSEWHEEL: mWidgets.WheelTurn(Plat::WheelDeltaFromWParam(m.wParam) / Plat::WHEEL_DELTA); return 0;
+    case Plat::WM_KEYDOWN: mWidgets.KeyPressed(static_cast<int>(m.wParam)); return 0;
+    case Plat::WM_KEYUP: mWidgets.KeyReleased(static_cast<int>(m.wParam)); return 0;
+    case Plat::WM_CHAR: mWidgets.CharTyped(static_cast<char16_t>(m.wParam)); return 0;
+    default: return mHost.DefWindowProc(m);
+    }
+}
+
+bool CrashWindow::Pump()
+{
+    Plat::Message m;
+    while (mStage != Stage::Closed && mHost.PeekMessage(m))
+        mHost.DispatchMessage(m);
+    if (mStage == Stage::Closed)
+        return false;
+    mWidgets.TickFrame();
+    mWidgets.PaintDirty();
+    return true;
+}
+
+void CrashWindow::RunOnSdl(Plat::SdlHost& host)
+{
+    Open();
+    if (host.IsHeadlessDriver()) {
+        // Nobody can see the window: it is answered as "Close Now".
+        std::fprintf(stderr, "Crash report window (no display): closed\n");
+        Close();
+        return;
+    }
+    std::unique_ptr<Plat::SdlPresenter> presenter;
+    Plat::WindowId presented = 0;
+    while (Pump()) {
+        if (presented != mWindow) {
+            presenter.reset();
+            presenter = std::make_unique<Plat::SdlPresenter>(host.GetSdlWindow(mWindow));
+            presented = mWindow;
+        }
+        Plat::FrameView frame;
+        frame.pixels = reinterpret_cast<const uint8_t*>(mFrame.GetPixels());
+        frame.width = mFrame.GetWidth();
+        frame.height = mFrame.GetHeight();
+        frame.pitch = frame.width * 4;
+        frame.format = Plat::PixelFormat::Argb8888();
+        if (presenter->IsReady())
+            presenter->Present(frame, Plat::DrawRect{0, 0, frame.width, frame.height});
+        SDL_Delay(10);
+    }
+}
+
+}  // namespace Vorn

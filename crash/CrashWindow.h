@@ -1,0 +1,120 @@
+#pragma once
+// The report windows, one after the other in one window of the host:
+//   "Fatal Error!"       the report, with "Send Report" (only when a report
+//                        server is set; disabled without an application),
+//                        "Copy Report" (to the clipboard) and "Close Now";
+//   "Error Details"      what the user can add, what will be sent and to
+//                        which server (unencrypted), and a tick for the
+//                        recorded demo with its size; "Continue", "Abort";
+//   "Submitting Report"  "Please Wait" with a dot a second, and "Abort".
+// Each upload attempt builds its request on a thread of its own; the
+// progress window hands it to the transfer and polls the result every
+// 20 ms. A failure asks "Failed to connect to server." with Retry and
+// Cancel. Every way out sets the reporter's close flag.
+#include "crash/CrashControls.h"
+#include "crash/HTTPTransfer.h"
+#include "graphics/MemoryImage.h"
+#include "platform/Host.h"
+#include "platform/Thread.h"
+#include "widgets/WidgetManager.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace Vorn {
+
+class CrashReporter;
+class SysFont;
+
+namespace Plat {
+class SdlHost;
+}
+
+class CrashWindow {
+public:
+    enum class Stage { Crash, Details, Progress, Closed };
+
+    CrashWindow(Plat::Host& host, CrashReporter& reporter, HTTPTransfer& transfer = HTTPTransfer::Instance());
+    ~CrashWindow();
+    CrashWindow(const CrashWindow&) = delete;
+    CrashWindow& operator=(const CrashWindow&) = delete;
+
+    // Shows the first window.
+    void Open();
+    // Dispatches the host's messages and paints until the reporter's close
+    // flag is set. Under a driver without a display the window closes at
+    // once, which is logged.
+    void RunOnSdl(Plat::SdlHost& host);
+    // Handles what is waiting and repaints; false once closed.
+    bool Pump();
+
+    Stage GetStage() const { return mStage; }
+    Plat::WindowId Window() const { return mWindow; }
+    WidgetManager& Widgets() { return mWidgets; }
+    MemoryImage& Frame() { return mFrame; }
+
+    // The controls of the window shown (null when another window is shown).
+    CrashButton* SendButton() { return mSend.get(); }
+    CrashButton* CopyButton() { return mCopy.get(); }
+    CrashButton* CloseButton() { return mClose.get(); }
+    CrashButton* ContinueButton() { return mContinue.get(); }
+    CrashButton* AbortButton() { return mAbort.get(); }
+    CrashTextView* ReportView() { return mReport.get(); }
+    CrashTextView* UserTextField() { return mUserText.get(); }
+    CrashCheckbox* DemoBox() { return mDemoBox.get(); }
+    CrashLabel* Notice() { return mNotice.get(); }
+    CrashLabel* ProgressLabel() { return mProgress.get(); }
+    int DotCount() const { return mDots; }
+    // Upload attempts started.
+    int Attempts() const { return mAttempts; }
+
+private:
+    void ShowWindow(const std::u16string& title, int x, int y, int width, int height);
+    void ClearControls();
+    void ShowCrashStage();
+    void ShowDetailsStage();
+    void ShowProgressStage();
+    void StartUpload();
+    void PollTransfer();
+    void Close();
+    Plat::LRESULT WindowProc(const Plat::Message& m);
+    template <class T>
+    T* Place(std::unique_ptr<T>& slot, std::unique_ptr<T> control, int x, int y, int w, int h);
+
+    Plat::Host& mHost;
+    CrashReporter& mReporter;
+    HTTPTransfer& mTransfer;
+    Stage mStage = Stage::Crash;
+    Plat::WindowId mWindow = 0;
+    WidgetManager mWidgets;
+    MemoryImage mFrame;
+    std::unique_ptr<SysFont> mBoldFont;     // "Arial" 9 pt bold
+    std::unique_ptr<SysFont> mFixedFont;    // "Courier New" 8 pt
+    std::unique_ptr<SysFont> mSmallFont;    // "Tahoma" 8 pt
+    std::unique_ptr<SysFont> mLargeFont;    // "Tahoma" 10 pt bold
+    std::unique_ptr<CrashLabel> mMessage;
+    std::unique_ptr<CrashTextView> mReport;
+    std::unique_ptr<CrashButton> mSend;
+    std::unique_ptr<CrashButton> mCopy;
+    std::unique_ptr<CrashButton> mClose;
+    std::unique_ptr<CrashTextView> mUserText;
+    std::unique_ptr<CrashLabel> mNotice;
+    std::unique_ptr<CrashCheckbox> mDemoBox;
+    std::unique_ptr<CrashButton> mContinue;
+    std::unique_ptr<CrashButton> mAbort;
+    std::unique_ptr<CrashLabel> mProgress;
+    int64_t mDemoSize = -1;   // bytes of the offered attachment; -1 none
+    bool mSendDemo = false;
+
+    // The upload: the request the thread builds, handed over by the poll.
+    Plat::Thread mUploadThread;
+    std::atomic<bool> mRequestReady{false};
+    std::string mRequest;
+    bool mRequestSent = false;
+    bool mAbortAsked = false;
+    int mAttempts = 0;
+    int mDots = 0;
+};
+
+}  // namespace Vorn
