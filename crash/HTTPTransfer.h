@@ -55,6 +55,10 @@ public:
 
     // The process's one transfer.
     static HTTPTransfer& Instance();
+    // The id the next request draws. A replay matches recorded results to
+    // transfers by id, so a test that replays in the process it recorded in
+    // starts both runs from the same id.
+    static void SetNextTransferId(uint32_t id) { sNextTransferId = id; }
 
 protected:
     void SetResult(TransferResult result);
