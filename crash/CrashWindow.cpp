@@ -149,19 +149,19 @@ void CrashWindow::ShowCrashStage()
     const int w = ButtonWidth(count);
     int x = 8;
     if (offerSend) {
-        Place(mSend, std::make_unique<CrashButton>(u"Send Report", mBoldFont.get(), [this] { ShowDetailsStage(); }),
+        Place(mSend, std::make_unique<CrashButton>(u"Send Report", mBoldFont.get(), [this] { Later([this] { ShowDetailsStage(); }); }),
               x, kButtonY, w, kButtonHeight);
         // Without the application there is no product or version to send.
         mSend->SetDisabled(!mReporter.mHasApplication);
         x += w + 8;
     }
     Place(mCopy, std::make_unique<CrashButton>(u"Copy Report", mBoldFont.get(), [this] {
-              // The report as it was before names from a map file went in.
+              // The report as it was before map names went in.
               mHost.SetClipboardText(mReporter.mUnannotatedText);
           }),
           x, kButtonY, w, kButtonHeight);
     x += w + 8;
-    Place(mClose, std::make_unique<CrashButton>(u"Close Now", mBoldFont.get(), [this] { Close(); }), x, kButtonY, w,
+    Place(mClose, std::make_unique<CrashButton>(u"Close Now", mBoldFont.get(), [this] { Later([this] { Close(); }); }), x, kButtonY, w,
           kButtonHeight);
 }
 
@@ -191,14 +191,17 @@ void CrashWindow::ShowDetailsStage()
         Place(mDemoBox, std::make_unique<CrashCheckbox>(label, mSmallFont.get()), 8, 240, 384, 20);
     }
     Place(mContinue, std::make_unique<CrashButton>(u"Continue", mBoldFont.get(), [this] {
-              mReporter.mUserText = CutUserText(mUserText->Text());
-              mSendDemo = mDemoBox && mDemoBox->checked;
-              ShowProgressStage();
-              StartUpload();
+              Later([this] {
+                  mReporter.mUserText = CutUserText(mUserText->Text());
+                  mSendDemo = mDemoBox && mDemoBox->checked;
+                  ShowProgressStage();
+                  StartUpload();
+              });
           }),
           8, kButtonY, 188, kButtonHeight);
     mContinue->SetDisabled(!mReporter.mHasApplication);
-    Place(mAbort, std::make_unique<CrashButton>(u"Abort", mBoldFont.get(), [this] { Close(); }), 204, kButtonY, 188,
+    Place(mAbort, std::make_unique<CrashButton>(u"Abort", mBoldFont.get(), [this] { Later([this] { Close(); }); }),
+          204, kButtonY, 188,
           kButtonHeight);
 }
 
@@ -333,11 +336,24 @@ Plat::LRESULT CrashWindow::WindowProc(const Plat::Message& m)
     }
 }
 
+void CrashWindow::RunLater()
+{
+    while (!mLater.empty()) {
+        std::vector<std::function<void()>> actions;
+        actions.swap(mLater);
+        for (auto& action : actions)
+            action();
+    }
+}
+
 bool CrashWindow::Pump()
 {
+    RunLater();
     Plat::Message m;
-    while (mStage != Stage::Closed && mHost.PeekMessage(m))
+    while (mStage != Stage::Closed && mHost.PeekMessage(m)) {
         mHost.DispatchMessage(m);
+        RunLater();
+    }
     if (mStage == Stage::Closed)
         return false;
     mWidgets.TickFrame();

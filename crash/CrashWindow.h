@@ -19,6 +19,8 @@
 #include "widgets/WidgetManager.h"
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -46,7 +48,8 @@ public:
     // flag is set. Under a driver without a display the window closes at
     // once, which is logged.
     void RunOnSdl(Plat::SdlHost& host);
-    // Handles what is waiting and repaints; false once closed.
+    // Handles what is waiting (a button's action included) and repaints;
+    // false once closed.
     bool Pump();
 
     Stage GetStage() const { return mStage; }
@@ -79,6 +82,10 @@ private:
     void PollTransfer();
     void Close();
     Plat::LRESULT WindowProc(const Plat::Message& m);
+    // Runs an action after the message being handled: a button's action
+    // may replace the button itself.
+    void Later(std::function<void()> action) { mLater.push_back(std::move(action)); }
+    void RunLater();
     template <class T>
     T* Place(std::unique_ptr<T>& slot, std::unique_ptr<T> control, int x, int y, int w, int h);
 
@@ -115,6 +122,7 @@ private:
     bool mAbortAsked = false;
     int mAttempts = 0;
     int mDots = 0;
+    std::vector<std::function<void()>> mLater;
 };
 
 }  // namespace Vorn

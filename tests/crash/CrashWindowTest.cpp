@@ -1,6 +1,9 @@
 // The report windows on a headless host and a fake clock.
 #include "crash/CrashReporter.h"
 #include "crash/CrashWindow.h"
+#include "crash/ReportUpload.h"
+#include "platform/KeyMap.h"
+#include "platform/Text.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/crash/LoopbackServer.h"
 
@@ -64,6 +67,13 @@ protected:
             Step(20);
         return window->GetStage() == CrashWindow::Stage::Closed;
     }
+    // A button's action runs once the click has been handled.
+    void Click(CrashButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        button->Press();
+        window->Pump();
+    }
     void Type(const std::u16string& text)
     {
         for (char16_t c : text)
@@ -92,9 +102,9 @@ TEST_F(CrashWindowTest, WithoutAServerNothingIsOfferedToSend)
     // The clipboard gets the report only through the button, as it was
     // before map names went in.
     EXPECT_EQ(host->GetClipboardText(), "");
-    w.CopyButton()->Press();
+    Click(w.CopyButton());
     EXPECT_EQ(host->GetClipboardText(), reporter.mUnannotatedText);
-    w.CloseButton()->Press();
+    Click(w.CloseButton());
     EXPECT_EQ(w.GetStage(), CrashWindow::Stage::Closed);
     EXPECT_TRUE(reporter.mCloseRequested);
 }
@@ -107,8 +117,22 @@ TEST_F(CrashWindowTest, WithoutAnApplicationSendIsDisabled)
     ASSERT_NE(w.SendButton(), nullptr);
     EXPECT_TRUE(w.SendButton()->disabled);
     EXPECT_EQ(w.SendButton()->width, 122);
-    w.SendButton()->Press();
+    Click(w.SendButton());
     EXPECT_EQ(w.GetStage(), CrashWindow::Stage::Crash);
+}
+
+TEST_F(CrashWindowTest, APointerClickPressesAButton)
+{
+    CrashWindow& w = Open();
+    const CrashButton* close = w.CloseButton();
+    const Plat::LPARAM at = Plat::PackPointLParam(close->x + close->width / 2, close->y + close->height / 2);
+    host->PostMessage({w.Window(), Plat::WM_MOUSEMOVE, 0, at});
+    host->PostMessage({w.Window(), Plat::WM_LBUTTONDOWN, 0, at});
+    w.Pump();
+    EXPECT_EQ(w.GetStage(), CrashWindow::Stage::Crash);
+    host->PostMessage({w.Window(), Plat::WM_LBUTTONUP, 0, at});
+    w.Pump();
+    EXPECT_EQ(w.GetStage(), CrashWindow::Stage::Closed);
 }
 
 TEST_F(CrashWindowTest, TheCloseBoxClosesLikeCloseNow)
@@ -133,7 +157,7 @@ TEST_F(CrashWindowTest, SendingUploadsWhatTheWindowsShow)
     CrashWindow& w = Open();
     ASSERT_NE(w.SendButton(), nullptr);
     EXPECT_FALSE(w.SendButton()->disabled);
-    w.SendButton()->Press();
+    Click(w.SendButton());
     ASSERT_EQ(w.GetStage(), CrashWindow::Stage::Details);
     EXPECT_EQ(host->GetWindowRecord(w.Window())->title, u"Error Details");
     const std::string notice = Plat::Utf16ToUtf8(w.Notice()->Text());
@@ -147,7 +171,7 @@ TEST_F(CrashWindowTest, SendingUploadsWhatTheWindowsShow)
     host->PostMessage({w.Window(), Plat::WM_KEYDOWN, Plat::VK_RETURN, 0});
     Type(u"Then it crashed.");
     w.DemoBox()->checked = true;
-    w.ContinueButton()->Press();
+    Click(w.ContinueButton());
     ASSERT_EQ(w.GetStage(), CrashWindow::Stage::Progress);
     EXPECT_EQ(host->GetWindowRecord(w.Window())->title, u"Submitting Report");
     ASSERT_TRUE(RunToClose());
@@ -173,8 +197,8 @@ TEST_F(CrashWindowTest, TheDemoIsSentOnlyWhenTicked)
     reporter.mAttachmentName = home.Sub("game.dmo");
     reporter.mAttachFile = true;
     CrashWindow& w = Open();
-    w.SendButton()->Press();
-    w.ContinueButton()->Press();
+    Click(w.SendButton());
+    Click(w.ContinueButton());
     ASSERT_TRUE(RunToClose());
     EXPECT_EQ(server.Request().find("demofile"), std::string::npos);
     EXPECT_NE(server.Request().find("name=\"usertext\"\r\n\r\n\r\n"), std::string::npos);
@@ -185,8 +209,8 @@ TEST_F(CrashWindowTest, TheWaitingTextGainsADotEachSecond)
     LoopbackServer server({Silent(5000)});
     reporter.mReportHost = server.Address();
     CrashWindow& w = Open();
-    w.SendButton()->Press();
-    w.ContinueButton()->Press();
+    Click(w.SendButton());
+    Click(w.ContinueButton());
     EXPECT_EQ(w.ProgressLabel()->Text(), u"Please Wait");
     Step(1000);
     EXPECT_EQ(w.ProgressLabel()->Text(), u"Please Wait .");
@@ -209,8 +233,8 @@ TEST_F(CrashWindowTest, AFailedUploadIsRetriedWithTheSameRequest)
     host->QueueMessageBoxAnswer(Plat::IDRETRY);
     host->QueueMessageBoxAnswer(Plat::IDCANCEL);
     CrashWindow& w = Open();
-    w.SendButton()->Press();
-    w.ContinueButton()->Press();
+    Click(w.SendButton());
+    Click(w.ContinueButton());
     ASSERT_TRUE(RunToClose());
     EXPECT_EQ(w.Attempts(), 2);
     ASSERT_EQ(host->MessageBoxLog().size(), 2u);
@@ -229,8 +253,8 @@ TEST_F(CrashWindowTest, AbortInTheDetailsWindowCloses)
 {
     reporter.mReportHost = "127.0.0.1:9";
     CrashWindow& w = Open();
-    w.SendButton()->Press();
-    w.AbortButton()->Press();
+    Click(w.SendButton());
+    Click(w.AbortButton());
     EXPECT_EQ(w.GetStage(), CrashWindow::Stage::Closed);
     EXPECT_TRUE(reporter.mCloseRequested);
 }
@@ -239,7 +263,7 @@ TEST_F(CrashWindowTest, TheUserTextStopsAtItsLimit)
 {
     reporter.mReportHost = "127.0.0.1:9";
     CrashWindow& w = Open();
-    w.SendButton()->Press();
+    Click(w.SendButton());
     w.UserTextField()->SetText(std::u16string(kMaxUserTextLength - 1, u'x'));
     Type(u"yz");
     EXPECT_EQ(w.UserTextField()->Text().size(), kMaxUserTextLength);

@@ -21,7 +21,7 @@ public:
     using VornAppBase::PlayDemoEvents;
 };
 
-struct Run {
+struct TransferRun {
     std::vector<TransferResult> results;   // by update, from update 1
     std::string content;
 };
@@ -32,9 +32,9 @@ constexpr int kStartUpdate = 3;
 // Updates the application by hand: the request goes out at kStartUpdate,
 // the result is asked for in every update (before or after the demo
 // player), until `updates` updates have passed.
-Run Drive(PlayerApp& app, int updates, bool playerFirst, bool waitForReal)
+TransferRun Drive(PlayerApp& app, int updates, bool playerFirst, bool waitForReal)
 {
-    Run run;
+    TransferRun run;
     HTTPTransfer::SetNextTransferId(1000);
     HTTPTransfer t;
     for (int u = 1; u <= updates; ++u) {
@@ -66,7 +66,7 @@ TEST(TransferDemo, AReplayGivesTheRecordedResultsWithoutASocket)
     CrashReporter::Get().mReportHost = server.Address();
 
     Buffer stream;
-    Run recorded;
+    TransferRun recorded;
     {
         AppFixture<PlayerApp> f;
         f.app->mRecordingDemo = true;
@@ -84,7 +84,7 @@ TEST(TransferDemo, AReplayGivesTheRecordedResultsWithoutASocket)
         f.app->mDemoBuffer = stream;
         f.app->mDemoBuffer.RewindRead();
         Plat::Socket::ClearFailures();
-        const Run replayed = Drive(*f.app, 10, playerFirst, false);
+        const TransferRun replayed = Drive(*f.app, 10, playerFirst, false);
         EXPECT_EQ(replayed.results, recorded.results);
         EXPECT_EQ(replayed.content, "stored");
         EXPECT_EQ(Plat::Socket::CallCount(Plat::SocketOp::Resolve), 0);
@@ -114,9 +114,12 @@ TEST(TransferDemo, AnEventOfAnotherTransferIsLeftInTheStream)
     f.app->mDemoBuffer.RewindRead();
     f.app->mLastDemoEventUpdate = 0;
     f.app->mDemoHeaderPending = true;
+    const std::string old = CrashReporter::Get().mReportHost;
+    CrashReporter::Get().mReportHost = "127.0.0.1:9";
     HTTPTransfer::SetNextTransferId(1);
     HTTPTransfer t;
     t.SendRequest(kRequest);   // id 3: not the event's
+    CrashReporter::Get().mReportHost = old;
     f.app->mUpdateCount = 2;
     const int before = f.app->mDemoBuffer.ReadBitPosition();
     EXPECT_EQ(t.GetResult(), TransferResult::InProgress);
