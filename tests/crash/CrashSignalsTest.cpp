@@ -158,6 +158,10 @@ TEST_F(CrashChild, TwoThreadsCrashingTogetherGiveOneReport)
 
 TEST_F(CrashChild, ACrashInsideTheHandlerWritesAMinimalReport)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs signal handlers with every signal blocked: a fault inside one ends "
+                    "the process before any handler sees it";
+#endif
     static CrashingSink sink;
     const int status = Run([] {
         Plat::CrashSignals::SetSink(&sink);
@@ -209,9 +213,18 @@ TEST_F(CrashChild, ARecordedDemoEndsWithAFillerAndIsOffered)
         app.mRecordingDemo = true;
         app.mDemoFileName = demo;
         app.mUpdateCount = 40;  // a gap of more than 15 updates: fillers bridge it
-        WriteThrough(nullptr);
+        // An unhandled exception on another thread than the application's.
+        pthread_t thread;
+        pthread_create(
+            &thread, nullptr,
+            [](void*) -> void* {
+                ThrowForTest();
+                return nullptr;
+            },
+            nullptr);
+        pthread_join(thread, nullptr);
     });
-    EXPECT_TRUE(EndedBy(status, SIGSEGV)) << status;
+    EXPECT_TRUE(EndedBy(status, SIGABRT)) << status;
     const CrashDetails d = Details();
     EXPECT_TRUE(d.hasApplication);
     EXPECT_EQ(d.productName, "Product");
