@@ -132,7 +132,7 @@ void CrashLabel::Paint(Graphics& g)
         return;
     g.SetFont(mFont);
     g.SetColor(CrashColors::Text);
-    DrawWrappedText(g, Rect(0, 0, width, height), mText, 0, -1);
+    DrawWrappedText(g, Rect(0, 0, width, height), mText, -1, -1);
 }
 
 // ---------------------------------------------------------- CrashTextView
