@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Symbols.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Vorn {
@@ -153,7 +154,9 @@ void AnnotateReport(std::string& report, const MapTables& tables, const SymbolUn
                                  offset - line->first.second);
         report.replace(p - 4, 13, text);
         // Past the name: a name that looks like an address is not read again.
-        p = p - 4 + text.size() - 1;
+        // (An empty name leaves the scan where the address was.)
+        const size_t next = std::max<size_t>(p - 4 + text.size(), 4);
+        p = next - 1;
     }
 }
 

@@ -44,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const Outcome whole = Parse(bytes, bytes.size(), close);
     const Outcome pieces = Parse(bytes, split % (bytes.size() + 1), close);
-    if (whole.finished != pieces.finished || whole.result != pieces.result || whole.content != pieces.content ||
-        whole.used != pieces.used)
+    if (whole.finished != pieces.finished || whole.result != pieces.result || whole.content != pieces.content)
+        __builtin_trap();
+    // A whole response ends at the same byte however it arrived (a broken
+    // one is dropped where it broke).
+    if (whole.result == Vorn::TransferResult::Done && whole.used != pieces.used)
         __builtin_trap();
     // A closed connection always ends the response one way or the other.
     if (close && !whole.finished)

@@ -145,6 +145,33 @@ void WriteModules(CrashRecordWriter& writer) {
     close(fd);
 }
 
+void WriteRegisters(CrashRecordWriter& writer, const CrashRegisters& r) {
+    if (!r.valid)
+        return;
+    const uint64_t values[] = {r.rax, r.rbx, r.rcx, r.rdx, r.rsi, r.rdi, r.r8,  r.r9, r.r10, r.r11, r.r12,
+                               r.r13, r.r14, r.r15, r.rip, r.rsp, r.rbp, r.cs,  r.ss, r.fs,  r.gs,  r.flags};
+    static char text[sizeof values / sizeof values[0] * 18];
+    size_t used = 0;
+    for (uint64_t v : values) {
+        if (used > 0)
+            text[used++] = ' ';
+        used += FormatUnsigned(text + used, v, 16);
+    }
+    writer.Bytes("registers", text, used);
+}
+
+void WriteFrames(CrashRecordWriter& writer, const StackFrame* frames, int count) {
+    for (int i = 0; i < count; ++i) {
+        char text[48];
+        size_t used = FormatUnsigned(text, frames[i].pc, 16);
+        text[used++] = ' ';
+        used += FormatUnsigned(text + used, frames[i].sp, 16);
+        text[used++] = ' ';
+        text[used++] = frames[i].exact ? '1' : '0';
+        writer.Bytes("frame", text, used);
+    }
+}
+
 int OpenRawReport() {
     gRawPath[0] = '\0';
     Append(gRawPath, sizeof gRawPath, gFolder);
@@ -277,30 +304,8 @@ uintptr_t ContextPc(const void* uc) {
             if (const std::type_info* type = abi::__cxa_current_exception_type())
                 writer.Text("cpp", type->name());
         }
-        if (registers.valid) {
-            const uint64_t values[] = {registers.rax, registers.rbx, registers.rcx, registers.rdx, registers.rsi,
-                                       registers.rdi, registers.r8,  registers.r9,  registers.r10, registers.r11,
-                                       registers.r12, registers.r13, registers.r14, registers.r15, registers.rip,
-                                       registers.rsp, registers.rbp, registers.cs,  registers.ss,  registers.fs,
-                                       registers.gs,  registers.flags};
-            static char text[sizeof values / sizeof values[0] * 18];
-            size_t used = 0;
-            for (uint64_t v : values) {
-                if (used > 0)
-                    text[used++] = ' ';
-                used += FormatUnsigned(text + used, v, 16);
-            }
-            writer.Bytes("registers", text, used);
-        }
-        for (int i = 0; i < frameCount; ++i) {
-            char text[48];
-            size_t used = FormatUnsigned(text, frames[i].pc, 16);
-            text[used++] = ' ';
-            used += FormatUnsigned(text + used, frames[i].sp, 16);
-            text[used++] = ' ';
-            text[used++] = frames[i].exact ? '1' : '0';
-            writer.Bytes("frame", text, used);
-        }
+        WriteRegisters(writer, registers);
+        WriteFrames(writer, frames, frameCount);
         WriteModules(writer);
         CrashSink* sink = gSink.load();
         (sink ? sink : &gDefaultSink)->AddRecords(writer, !terminate);

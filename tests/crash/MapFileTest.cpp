@@ -100,6 +100,12 @@ TEST(MapAnnotation, ANameThatLooksLikeAnAddressIsNotRewrittenAgain)
     EXPECT_EQ(Annotated("at 0001:00000234 end", map), "at x0001:00000200+0x34 end");
 }
 
+TEST(MapAnnotation, ASymbolWithoutANameRemovesTheAddress)
+{
+    const std::string map = " 0001:00000200        00401200 f   a.obj\n";
+    EXPECT_EQ(Annotated("0001:00000234 and 0001:00000200", map), "+0x34 and ");
+}
+
 TEST(MapAnnotation, ReadsTheFirstMapFileOfTheWorkingFolder)
 {
     VornTest::TempHome home;
