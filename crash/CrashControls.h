@@ -1,12 +1,10 @@
 #pragma once
-// The few controls of the crash windows: a push button, a check box, a
-// label, a scrolling read-only text and a multi-line text field. Plain and
-// self-contained, in the system's grey, for windows that must work when
-// nothing else of the program can be trusted.
+// The controls of the crash windows that the widget toolkit does not have:
+// a wrapped label, and a scrolling text that can be read-only (the report)
+// or a multi-line text field (what the user adds).
 #include "graphics/Color.h"
 #include "widgets/Widget.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,38 +20,6 @@ inline constexpr Color Text(0, 0, 0);
 inline constexpr Color Grey(150, 150, 150);
 inline constexpr Color Field(255, 255, 255);
 }  // namespace CrashColors
-
-class CrashButton : public Widget {
-public:
-    CrashButton(std::u16string label, Font* font, std::function<void()> onPress);
-    void Paint(Graphics& g) override;
-    void PointerEnter() override;
-    void PointerLeave() override;
-    void PointerDown(int px, int py, ClickCode code) override;
-    void PointerUp(int px, int py, ClickCode code) override;
-    // The button's action, as a click does it (nothing while disabled).
-    void Press();
-
-    std::u16string label;
-
-private:
-    Font* mFont;
-    std::function<void()> mOnPress;
-    bool mArmed = false;
-};
-
-class CrashCheckbox : public Widget {
-public:
-    CrashCheckbox(std::u16string label, Font* font);
-    void Paint(Graphics& g) override;
-    void PointerUp(int px, int py, ClickCode code) override;
-
-    std::u16string label;
-    bool checked = false;
-
-private:
-    Font* mFont;
-};
 
 class CrashLabel : public Widget {
 public:

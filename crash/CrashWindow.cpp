@@ -95,7 +95,7 @@ void CrashWindow::ClearControls()
 {
     for (Widget* w : std::initializer_list<Widget*>{mMessage.get(), mReport.get(), mSend.get(), mCopy.get(),
                                                     mClose.get(), mUserText.get(), mNotice.get(), mDemoBox.get(),
-                                                    mContinue.get(), mAbort.get(), mProgress.get()}) {
+                                                    mDemoLabel.get(), mContinue.get(), mAbort.get(), mProgress.get()}) {
         if (w && w->parent)
             w->parent->DetachChild(w);
     }
@@ -107,6 +107,7 @@ void CrashWindow::ClearControls()
     mUserText.reset();
     mNotice.reset();
     mDemoBox.reset();
+    mDemoLabel.reset();
     mContinue.reset();
     mAbort.reset();
     mProgress.reset();
@@ -149,20 +150,14 @@ void CrashWindow::ShowCrashStage()
     const int w = ButtonWidth(count);
     int x = 8;
     if (offerSend) {
-        Place(mSend, std::make_unique<CrashButton>(u"Send Report", mBoldFont.get(), [this] { Later([this] { ShowDetailsStage(); }); }),
-              x, kButtonY, w, kButtonHeight);
+        Place(mSend, MakeButton(SendId, u"Send Report", mBoldFont.get()), x, kButtonY, w, kButtonHeight);
         // Without the application there is no product or version to send.
         mSend->SetDisabled(!mReporter.mHasApplication);
         x += w + 8;
     }
-    Place(mCopy, std::make_unique<CrashButton>(u"Copy Report", mBoldFont.get(), [this] {
-              // The report as it was before map names went in.
-              mHost.SetClipboardText(mReporter.mUnannotatedText);
-          }),
-          x, kButtonY, w, kButtonHeight);
+    Place(mCopy, MakeButton(CopyId, u"Copy Report", mBoldFont.get()), x, kButtonY, w, kButtonHeight);
     x += w + 8;
-    Place(mClose, std::make_unique<CrashButton>(u"Close Now", mBoldFont.get(), [this] { Later([this] { Close(); }); }), x, kButtonY, w,
-          kButtonHeight);
+    Place(mClose, MakeButton(CloseId, u"Close Now", mBoldFont.get()), x, kButtonY, w, kButtonHeight);
 }
 
 void CrashWindow::ShowDetailsStage()
@@ -186,23 +181,18 @@ void CrashWindow::ShowDetailsStage()
 
     mDemoSize = mReporter.mAttachFile ? FileSize(mReporter.mAttachmentName) : -1;
     if (mDemoSize >= 0) {
+        auto box = std::make_unique<Checkbox>(nullptr, nullptr, 0, nullptr);
+        box->outlineColor = CrashColors::Shadow;
+        box->innerColor = CrashColors::Field;
+        box->markColor = CrashColors::Text;
+        Place(mDemoBox, std::move(box), 8, 243, 13, 13);
         const std::u16string label =
             u"Also send the recorded game (" + Plat::Utf8ToUtf16(std::to_string(mDemoSize)) + u" bytes)";
-        Place(mDemoBox, std::make_unique<CrashCheckbox>(label, mSmallFont.get()), 8, 240, 384, 20);
+        Place(mDemoLabel, std::make_unique<CrashLabel>(label, mSmallFont.get()), 28, 242, 364, 18);
     }
-    Place(mContinue, std::make_unique<CrashButton>(u"Continue", mBoldFont.get(), [this] {
-              Later([this] {
-                  mReporter.mUserText = CutUserText(mUserText->Text());
-                  mSendDemo = mDemoBox && mDemoBox->checked;
-                  ShowProgressStage();
-                  StartUpload();
-              });
-          }),
-          8, kButtonY, 188, kButtonHeight);
+    Place(mContinue, MakeButton(ContinueId, u"Continue", mBoldFont.get()), 8, kButtonY, 188, kButtonHeight);
     mContinue->SetDisabled(!mReporter.mHasApplication);
-    Place(mAbort, std::make_unique<CrashButton>(u"Abort", mBoldFont.get(), [this] { Later([this] { Close(); }); }),
-          204, kButtonY, 188,
-          kButtonHeight);
+    Place(mAbort, MakeButton(AbortId, u"Abort", mBoldFont.get()), 204, kButtonY, 188, kButtonHeight);
 }
 
 void CrashWindow::ShowProgressStage()
@@ -210,14 +200,51 @@ void CrashWindow::ShowProgressStage()
     mStage = Stage::Progress;
     ShowWindow(u"Submitting Report", 64, 64, 240, 64);
     Place(mProgress, std::make_unique<CrashLabel>(u"Please Wait", mLargeFont.get()), 24, 10, 224, 24);
-    Place(mAbort, std::make_unique<CrashButton>(u"Abort", mSmallFont.get(), [this] {
-              mAbortAsked = true;
-              mTransfer.Abort();
-          }),
-          72, 36, 96, 22);
+    Place(mAbort, MakeButton(AbortId, u"Abort", mSmallFont.get()), 72, 36, 96, 22);
     mDots = 0;
     mHost.SetTimer(mWindow, kPollTimer, 20);
     mHost.SetTimer(mWindow, kDotTimer, 1000);
+}
+
+std::unique_ptr<ButtonWidget> CrashWindow::MakeButton(int id, const std::u16string& label, Font* font)
+{
+    auto button = std::make_unique<ButtonWidget>(id, this);
+    button->label = label;
+    button->SetLabelFont(font);
+    return button;
+}
+
+void CrashWindow::Released(int id)
+{
+    // Each action runs once the click has been handled: it may replace the
+    // button that was clicked.
+    switch (id) {
+    case SendId: Later([this] { ShowDetailsStage(); }); break;
+    case CopyId:
+        // The report as it was before map names went in.
+        mHost.SetClipboardText(mReporter.mUnannotatedText);
+        break;
+    case CloseId: Later([this] { Close(); }); break;
+    case ContinueId: Later([this] { ContinueUpload(); }); break;
+    case AbortId:
+        if (mStage == Stage::Progress) {
+            // The next poll sees the transfer end.
+            mAbortAsked = true;
+            mTransfer.Abort();
+        } else {
+            Later([this] { Close(); });
+        }
+        break;
+    default: break;
+    }
+}
+
+void CrashWindow::ContinueUpload()
+{
+    mReporter.mUserText = CutUserText(mUserText->Text());
+    mSendDemo = mDemoBox && mDemoBox->ticked;
+    ShowProgressStage();
+    StartUpload();
 }
 
 void CrashWindow::StartUpload()

@@ -12,6 +12,9 @@
 // 20 ms. A failure asks "Failed to connect to server." with Retry and
 // Cancel. Every way out sets the reporter's close flag.
 #include "crash/CrashControls.h"
+#include "widgets/ButtonListener.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/Checkbox.h"
 #include "crash/HTTPTransfer.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Host.h"
@@ -33,12 +36,13 @@ namespace Plat {
 class SdlHost;
 }
 
-class CrashWindow {
+class CrashWindow : public ButtonListener {
 public:
     enum class Stage { Crash, Details, Progress, Closed };
+    enum ButtonId { SendId = 1, CopyId, CloseId, ContinueId, AbortId };
 
     CrashWindow(Plat::Host& host, CrashReporter& reporter, HTTPTransfer& transfer = HTTPTransfer::Instance());
-    ~CrashWindow();
+    ~CrashWindow() override;
     CrashWindow(const CrashWindow&) = delete;
     CrashWindow& operator=(const CrashWindow&) = delete;
 
@@ -58,17 +62,21 @@ public:
     MemoryImage& Frame() { return mFrame; }
 
     // The controls of the window shown (null when another window is shown).
-    CrashButton* SendButton() { return mSend.get(); }
-    CrashButton* CopyButton() { return mCopy.get(); }
-    CrashButton* CloseButton() { return mClose.get(); }
-    CrashButton* ContinueButton() { return mContinue.get(); }
-    CrashButton* AbortButton() { return mAbort.get(); }
+    ButtonWidget* SendButton() { return mSend.get(); }
+    ButtonWidget* CopyButton() { return mCopy.get(); }
+    ButtonWidget* CloseButton() { return mClose.get(); }
+    ButtonWidget* ContinueButton() { return mContinue.get(); }
+    ButtonWidget* AbortButton() { return mAbort.get(); }
     CrashTextView* ReportView() { return mReport.get(); }
     CrashTextView* UserTextField() { return mUserText.get(); }
-    CrashCheckbox* DemoBox() { return mDemoBox.get(); }
+    Checkbox* DemoBox() { return mDemoBox.get(); }
+    CrashLabel* DemoLabel() { return mDemoLabel.get(); }
     CrashLabel* Notice() { return mNotice.get(); }
     CrashLabel* ProgressLabel() { return mProgress.get(); }
     int DotCount() const { return mDots; }
+
+    // The buttons' clicks.
+    void Released(int id) override;
     // Upload attempts started.
     int Attempts() const { return mAttempts; }
 
@@ -88,6 +96,8 @@ private:
     void RunLater();
     template <class T>
     T* Place(std::unique_ptr<T>& slot, std::unique_ptr<T> control, int x, int y, int w, int h);
+    std::unique_ptr<ButtonWidget> MakeButton(int id, const std::u16string& label, Font* font);
+    void ContinueUpload();
 
     Plat::Host& mHost;
     CrashReporter& mReporter;
@@ -102,14 +112,15 @@ private:
     std::unique_ptr<SysFont> mLargeFont;    // "Tahoma" 10 pt bold
     std::unique_ptr<CrashLabel> mMessage;
     std::unique_ptr<CrashTextView> mReport;
-    std::unique_ptr<CrashButton> mSend;
-    std::unique_ptr<CrashButton> mCopy;
-    std::unique_ptr<CrashButton> mClose;
+    std::unique_ptr<ButtonWidget> mSend;
+    std::unique_ptr<ButtonWidget> mCopy;
+    std::unique_ptr<ButtonWidget> mClose;
     std::unique_ptr<CrashTextView> mUserText;
     std::unique_ptr<CrashLabel> mNotice;
-    std::unique_ptr<CrashCheckbox> mDemoBox;
-    std::unique_ptr<CrashButton> mContinue;
-    std::unique_ptr<CrashButton> mAbort;
+    std::unique_ptr<Checkbox> mDemoBox;
+    std::unique_ptr<CrashLabel> mDemoLabel;
+    std::unique_ptr<ButtonWidget> mContinue;
+    std::unique_ptr<ButtonWidget> mAbort;
     std::unique_ptr<CrashLabel> mProgress;
     int64_t mDemoSize = -1;   // bytes of the offered attachment; -1 none
     bool mSendDemo = false;

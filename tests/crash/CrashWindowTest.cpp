@@ -67,11 +67,14 @@ protected:
             Step(20);
         return window->GetStage() == CrashWindow::Stage::Closed;
     }
-    // A button's action runs once the click has been handled.
-    void Click(CrashButton* button)
+    // A click in the middle of the control, through the window's messages.
+    void Click(Widget* control)
     {
-        ASSERT_NE(button, nullptr);
-        button->Press();
+        ASSERT_NE(control, nullptr);
+        const Plat::LPARAM at = Plat::PackPointLParam(control->x + control->width / 2, control->y + control->height / 2);
+        host->PostMessage({window->Window(), Plat::WM_MOUSEMOVE, 0, at});
+        host->PostMessage({window->Window(), Plat::WM_LBUTTONDOWN, 0, at});
+        host->PostMessage({window->Window(), Plat::WM_LBUTTONUP, 0, at});
         window->Pump();
     }
     void Type(const std::u16string& text)
@@ -121,20 +124,6 @@ TEST_F(CrashWindowTest, WithoutAnApplicationSendIsDisabled)
     EXPECT_EQ(w.GetStage(), CrashWindow::Stage::Crash);
 }
 
-TEST_F(CrashWindowTest, APointerClickPressesAButton)
-{
-    CrashWindow& w = Open();
-    const CrashButton* close = w.CloseButton();
-    const Plat::LPARAM at = Plat::PackPointLParam(close->x + close->width / 2, close->y + close->height / 2);
-    host->PostMessage({w.Window(), Plat::WM_MOUSEMOVE, 0, at});
-    host->PostMessage({w.Window(), Plat::WM_LBUTTONDOWN, 0, at});
-    w.Pump();
-    EXPECT_EQ(w.GetStage(), CrashWindow::Stage::Crash);
-    host->PostMessage({w.Window(), Plat::WM_LBUTTONUP, 0, at});
-    w.Pump();
-    EXPECT_EQ(w.GetStage(), CrashWindow::Stage::Closed);
-}
-
 TEST_F(CrashWindowTest, TheCloseBoxClosesLikeCloseNow)
 {
     CrashWindow& w = Open();
@@ -164,13 +153,14 @@ TEST_F(CrashWindowTest, SendingUploadsWhatTheWindowsShow)
     EXPECT_NE(notice.find(server.Address()), std::string::npos) << notice;
     EXPECT_NE(notice.find("unencrypted"), std::string::npos) << notice;
     ASSERT_NE(w.DemoBox(), nullptr);
-    EXPECT_FALSE(w.DemoBox()->checked);
-    EXPECT_NE(w.DemoBox()->label.find(u"(18 bytes)"), std::u16string::npos);
+    EXPECT_FALSE(w.DemoBox()->ticked);
+    EXPECT_NE(w.DemoLabel()->Text().find(u"(18 bytes)"), std::u16string::npos);
     EXPECT_TRUE(w.UserTextField()->hasFocus);
     Type(u"It froze.");
     host->PostMessage({w.Window(), Plat::WM_KEYDOWN, Plat::VK_RETURN, 0});
     Type(u"Then it crashed.");
-    w.DemoBox()->checked = true;
+    Click(w.DemoBox());
+    EXPECT_TRUE(w.DemoBox()->ticked);
     Click(w.ContinueButton());
     ASSERT_EQ(w.GetStage(), CrashWindow::Stage::Progress);
     EXPECT_EQ(host->GetWindowRecord(w.Window())->title, u"Submitting Report");
