@@ -3,36 +3,18 @@
 #include "app/StringUtils.h"
 #include "crash/ExceptionNames.h"
 #include "platform/CrashSignals.h"
+#include "platform/Files.h"
 
 #include <gnu/libc-version.h>
 #include <sys/utsname.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Vorn {
 
 namespace {
-
-bool ParseHexField(std::string_view text, uint64_t& value)
-{
-    if (text.empty() || text.size() > 16)
-        return false;
-    value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
-            return false;
-        value = value << 4 | static_cast<uint64_t>(digit);
-    }
-    return true;
-}
 
 int ParseDecimalField(const std::string& text)
 {
@@ -64,7 +46,7 @@ void ParseRegisters(std::string_view text, Plat::CrashRegisters& r)
         return;
     uint64_t values[kWide + 5];
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (!ParseHexField(parts[i], values[i]))
+        if (!Plat::ParseHexNumber(parts[i], values[i]))
             return;
     }
     for (size_t i = 0; i < kWide; ++i)
@@ -98,6 +80,20 @@ std::string Hex16(uint64_t value)
 
 }  // namespace
 
+bool ReadWholeFile(const std::string& path, std::string& out, size_t limit)
+{
+    out.clear();
+    FILE* f = Plat::OpenFile(path, "rb");
+    if (f == nullptr)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && out.size() <= limit)
+        out.append(buffer, n);
+    std::fclose(f);
+    return out.size() <= limit;
+}
+
 bool ParseCrashDetails(std::string_view raw, CrashDetails& out)
 {
     out = CrashDetails();
@@ -110,9 +106,9 @@ bool ParseCrashDetails(std::string_view raw, CrashDetails& out)
         } else if (name == "code") {
             out.code = ParseDecimalField(value);
         } else if (name == "fault") {
-            ParseHexField(value, out.fault);
+            Plat::ParseHexNumber(value, out.fault);
         } else if (name == "thread") {
-            ParseHexField(value, out.thread);
+            Plat::ParseHexNumber(value, out.thread);
         } else if (name == "pid") {
             out.pid = ParseDecimalField(value);
         } else if (name == "cpp") {
@@ -123,7 +119,7 @@ bool ParseCrashDetails(std::string_view raw, CrashDetails& out)
             const std::vector<std::string_view> parts = SplitBlanks(value);
             Plat::StackFrame frame;
             uint64_t pc = 0, sp = 0;
-            if (parts.size() == 3 && ParseHexField(parts[0], pc) && ParseHexField(parts[1], sp)) {
+            if (parts.size() == 3 && Plat::ParseHexNumber(parts[0], pc) && Plat::ParseHexNumber(parts[1], sp)) {
                 frame.pc = static_cast<uintptr_t>(pc);
                 frame.sp = static_cast<uintptr_t>(sp);
                 frame.exact = parts[2] == "1";

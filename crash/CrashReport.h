@@ -45,6 +45,9 @@ struct CrashDetails {
     bool attachFile = false;
 };
 
+// A whole file; false when it cannot be read or is larger than the limit.
+bool ReadWholeFile(const std::string& path, std::string& out, size_t limit);
+
 // False when the text is no raw report (no signal record).
 bool ParseCrashDetails(std::string_view raw, CrashDetails& out);
 

@@ -25,19 +25,6 @@ namespace {
 // not one.
 constexpr size_t kMaxRawReport = 64 * 1024 * 1024;
 
-bool ReadWholeFile(const std::string& path, std::string& out)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && out.size() <= kMaxRawReport)
-        out.append(buffer, n);
-    std::fclose(f);
-    return out.size() <= kMaxRawReport;
-}
-
 // Ends the demo being recorded at the crash's update and writes it, without
 // the error box of an ordinary save (nobody may be there to answer it).
 bool SaveCrashDemo(VornAppBase& app)
@@ -153,7 +140,7 @@ int RunCrashReporter(const std::string& rawReportPath)
 {
     std::string raw;
     CrashDetails details;
-    if (!ReadWholeFile(rawReportPath, raw) || !ParseCrashDetails(raw, details)) {
+    if (!ReadWholeFile(rawReportPath, raw, kMaxRawReport) || !ParseCrashDetails(raw, details)) {
         std::fprintf(stderr, "Crash report: %s is no crash report\n", rawReportPath.c_str());
         return 1;
     }

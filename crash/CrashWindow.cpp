@@ -1,5 +1,6 @@
 #include "crash/CrashWindow.h"
 
+#include "crash/CrashReport.h"
 #include "crash/CrashReporter.h"
 #include "crash/ReportHost.h"
 #include "crash/ReportUpload.h"
@@ -23,6 +24,8 @@ constexpr uintptr_t kPollTimer = 0;   // every 20 ms: the transfer's result
 constexpr uintptr_t kDotTimer = 1;    // every second: one more dot
 constexpr int kButtonY = 268;
 constexpr int kButtonHeight = 24;
+// A recorded game is a few megabytes at most.
+constexpr size_t kMaxAttachment = 256u << 20;
 
 // n buttons side by side across the 384 pixels of a window's content.
 int ButtonWidth(int n)
@@ -40,20 +43,6 @@ int64_t FileSize(const std::string& path)
         size = std::ftell(f);
     std::fclose(f);
     return size;
-}
-
-std::string ReadWhole(const std::string& path)
-{
-    std::string bytes;
-    FILE* f = Plat::OpenFile(path, "rb");
-    if (f == nullptr)
-        return bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    std::fclose(f);
-    return bytes;
 }
 
 }  // namespace
@@ -266,8 +255,8 @@ void CrashWindow::StartUpload()
     std::string attachment = mSendDemo ? mReporter.mAttachmentName : std::string();
     mUploadThread.Start([this, parts = std::move(parts), host = HostHeaderValue(address), attachment]() mutable {
         // A missing or unreadable file is sent as an empty part.
-        if (parts.attach)
-            parts.attachment = ReadWhole(attachment);
+        if (parts.attach && !ReadWholeFile(attachment, parts.attachment, kMaxAttachment))
+            parts.attachment.clear();
         mRequest = BuildUploadRequest(parts, host, ChooseBoundary(parts));
         mRequestReady = true;
     });

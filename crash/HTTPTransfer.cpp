@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace Vorn {
@@ -39,22 +40,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
             return false;
     }
     return true;
-}
-
-// The decimal value at the start of the text: blanks, a sign, digits up to
-// the first other character; 0 when there are none.
-int LeadingNumber(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value <= 100000)
-        value = value * 10 + (text[i++] - '0');
-    return static_cast<int>(negative ? -value : value);
 }
 
 }  // namespace
@@ -134,8 +119,11 @@ bool HTTPTransfer::SplitAddress()
             hasPort = true;
         }
     }
-    if (hasPort)
-        mPort = LeadingNumber(portText);
+    if (hasPort) {
+        // Blanks, a sign and the digits up to the first other character.
+        const long port = std::strtol(std::string(portText).c_str(), nullptr, 10);
+        mPort = port < 0 || port > 65535 ? -1 : static_cast<int>(port);
+    }
     if (!IsValidHostName(mHost)) {
         mResult = TransferResult::HostNotFound;
         return false;

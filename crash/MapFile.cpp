@@ -22,22 +22,6 @@ typename Map::const_iterator FindAtOrBefore(const Map& map, const MapTables::Key
     return it->first.first == key.first ? it : map.end();
 }
 
-int DecimalPrefix(std::string_view text)
-{
-    // Leading blanks, an optional sign, then digits up to the first other
-    // character.
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 1000000000)
-        value = value * 10 + (text[i++] - '0');
-    return static_cast<int>(negative ? -value : value);
-}
-
 }  // namespace
 
 bool ParseHexText(std::string_view text, uint32_t& value)
@@ -89,7 +73,9 @@ bool MapTables::AddLine(std::string_view line)
     if (!mSourceFile.empty() && line.size() == 80) {
         for (size_t start = 12; start < 80; start += 20) {
             if (ParseHexText(line.substr(start - 5, 4), section) && ParseHexText(line.substr(start, 8), offset))
-                mLines[{section, offset}] = SourceLine{mSourceFile, DecimalPrefix(line.substr(start - 12, 6))};
+                // Six characters: the number fits, with blanks before it.
+                mLines[{section, offset}] = SourceLine{
+                    mSourceFile, static_cast<int>(std::strtol(std::string(line.substr(start - 12, 6)).c_str(), nullptr, 10))};
         }
     }
     return true;

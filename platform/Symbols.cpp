@@ -15,25 +15,6 @@ namespace Vorn::Plat {
 
 namespace {
 
-bool ParseHex(std::string_view text, uint64_t& value) {
-    if (text.empty() || text.size() > 16)
-        return false;
-    value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        value = value << 4 | static_cast<uint64_t>(digit);
-    }
-    return true;
-}
-
 // The next blank-separated field of a maps line.
 std::string_view NextField(std::string_view& line) {
     size_t start = line.find_first_not_of(' ');
@@ -71,8 +52,8 @@ ModuleMap ModuleMap::Parse(std::string_view text) {
         size_t dash = range.find('-');
         ModuleRange r;
         uint64_t start = 0, end = 0, off = 0;
-        if (dash == std::string_view::npos || !ParseHex(range.substr(0, dash), start) ||
-            !ParseHex(range.substr(dash + 1), end) || !ParseHex(offset, off) || end <= start)
+        if (dash == std::string_view::npos || !ParseHexNumber(range.substr(0, dash), start) ||
+            !ParseHexNumber(range.substr(dash + 1), end) || !ParseHexNumber(offset, off) || end <= start)
             continue;
         r.start = static_cast<uintptr_t>(start);
         r.end = static_cast<uintptr_t>(end);
@@ -248,6 +229,25 @@ std::string Symbols::SectionName(const std::string& path, unsigned section) {
         return {};
     const char* name = elf_strptr(file->elf, stringSection, shdr.sh_name);
     return name ? name : "";
+}
+
+bool ParseHexNumber(std::string_view text, uint64_t& value) {
+    if (text.empty() || text.size() > 16)
+        return false;
+    value = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = value << 4 | static_cast<uint64_t>(digit);
+    }
+    return true;
 }
 
 std::string DemangleSymbol(const char* name) {

@@ -79,6 +79,9 @@ private:
     std::map<std::string, std::unique_ptr<ElfFile>> mFiles;
 };
 
+// 1 to 16 hexadecimal digits (either case), nothing else.
+bool ParseHexNumber(std::string_view text, uint64_t& value);
+
 // A C++ symbol name demangled; the name itself when it is not one.
 std::string DemangleSymbol(const char* name);
 

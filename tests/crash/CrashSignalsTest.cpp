@@ -48,6 +48,20 @@ __attribute__((noinline)) void ThrowForTest()
 }
 constexpr int kThrowLine = __LINE__ - 2;
 
+// Nothing up the stack of a thread of its own catches the exception.
+void ThrowOnAThreadOfItsOwn()
+{
+    pthread_t thread;
+    pthread_create(
+        &thread, nullptr,
+        [](void*) -> void* {
+            ThrowForTest();
+            return nullptr;
+        },
+        nullptr);
+    pthread_join(thread, nullptr);
+}
+
 // A sink that crashes while adding its records.
 class CrashingSink : public Plat::CrashSink {
 public:
@@ -178,16 +192,7 @@ TEST_F(CrashChild, ACrashInsideTheHandlerWritesAMinimalReport)
 TEST_F(CrashChild, AnUnhandledExceptionNamesItsThrowSite)
 {
     const int status = Run([] {
-        // A thread of its own: nothing up its stack catches the exception.
-        pthread_t thread;
-        pthread_create(
-            &thread, nullptr,
-            [](void*) -> void* {
-                ThrowForTest();
-                return nullptr;
-            },
-            nullptr);
-        pthread_join(thread, nullptr);
+        ThrowOnAThreadOfItsOwn();
     });
     EXPECT_TRUE(EndedBy(status, SIGABRT)) << status;
     ASSERT_EQ(ReportCount(), 1);
@@ -214,15 +219,7 @@ TEST_F(CrashChild, ARecordedDemoEndsWithAFillerAndIsOffered)
         app.mDemoFileName = demo;
         app.mUpdateCount = 40;  // a gap of more than 15 updates: fillers bridge it
         // An unhandled exception on another thread than the application's.
-        pthread_t thread;
-        pthread_create(
-            &thread, nullptr,
-            [](void*) -> void* {
-                ThrowForTest();
-                return nullptr;
-            },
-            nullptr);
-        pthread_join(thread, nullptr);
+        ThrowOnAThreadOfItsOwn();
     });
     EXPECT_TRUE(EndedBy(status, SIGABRT)) << status;
     const CrashDetails d = Details();

@@ -255,7 +255,7 @@ TEST(HTTPTransfer, TheAddressIsSplitAndHttpsRefused)
         {"https://127.0.0.1:" + std::to_string(server.Port()), TransferResult::ConnectFailed, "", 80},
         {"HTTPS://127.0.0.1", TransferResult::ConnectFailed, "", 80},
         {"bad\r\nhost:80", TransferResult::HostNotFound, "bad\r\nhost", 80},
-        {"127.0.0.1:70000", TransferResult::ConnectFailed, "127.0.0.1", 70000},
+        {"127.0.0.1:70000", TransferResult::ConnectFailed, "127.0.0.1", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
