@@ -294,6 +294,11 @@ void VornAppBase::PlayDemoEvents()
     }
 }
 
+bool VornAppBase::DemoStreamExhausted() const
+{
+    return mPlayingDemo && mDemoHeaderPending && mDemoBuffer.AtEnd() && mUpdateCount == mLastDemoEventUpdate;
+}
+
 void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
 {
     // Positions go through the same mapping as the live path's; the mapped

@@ -162,16 +162,24 @@ bool VornAppBase::Process(bool allowSleep)
         Shutdown();
 
     // Playback jump: run updates without sleeping, drawing about once a second.
+    // A stream with no event left stands at its last one: the jump is over
+    // there, whatever its target.
     if (mPlayingDemo) {
-        while (mUpdateCount < mJumpTarget || mFastForward) {
+        bool held = false;
+        while ((mUpdateCount < mJumpTarget || mFastForward) && !DemoStreamExhausted()) {
             if (!mJumpRedraw && !mJumpMuted) {
                 mJumpMuted = true;
                 Mute(true);
             }
             ResetFrameTimer();
             PlayDemoEvents();
-            if (!TryUpdateFrames())
-                return true;
+            if (!TryUpdateFrames()) {
+                // Held back (waiting for the loading, or the last event was
+                // just taken): this pass goes on to draw or sleep as a paced
+                // one does, so messages, keys and a close still get in.
+                held = !DemoStreamExhausted();
+                break;
+            }
             mStepState = 3;
             ProcessDeferredDeletes();
             UpdateFramesFraction(1.0f);
@@ -184,7 +192,7 @@ bool VornAppBase::Process(bool allowSleep)
                 return true;
             }
         }
-        if (mJumpMuted) {
+        if (mJumpMuted && !held) {
             mJumpMuted = false;
             SoundHaltAll();
             Unmute(true);
@@ -192,7 +200,15 @@ bool VornAppBase::Process(bool allowSleep)
     }
 
     if (mPaused || !(mSpeedFactor > 0)) {
+        // No update and no frame; the step machine still goes round, so the
+        // messages (the key that resumes, a close) are pumped, and the pass
+        // sleeps a step instead of spinning.
         ProcessDeferredDeletes();
+        mStepState = 3;
+        mUpdatePasses = 0;
+        if (!allowSleep)
+            return false;
+        SleepMs(static_cast<uint32_t>(mFrameTime));
         return true;
     }
 

@@ -581,6 +581,9 @@ protected:
     void ReadDemoScreenMode();
     // The playback keys (characters typed while playing).
     void DemoPlaybackKey(char16_t c);
+    // Playing, and the stream has no event left: the last one has been taken
+    // and the playback stands at it for good.
+    bool DemoStreamExhausted() const;
     // The next event's payload taken as the given command's (a synchronised
     // answer is read where the program asks for it, whatever the header
     // says); false when the stream does not hold it.

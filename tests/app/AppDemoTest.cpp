@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -560,6 +561,46 @@ TEST(AppDemoPlayTest, StepKeyWhilePausedRunsOneUpdateAndDrawsItUnmuted)
     EXPECT_TRUE(f.app->IsShutDown());  // the close recorded at 30
 }
 
+TEST(AppDemoPlayTest, AJumpHeldForTheLoadingStaysMutedAndGoesOnOnceItEnds)
+{
+    DemoFixture f;
+    f.app->Init();
+    Buffer stream;
+    stream.WriteBits(1, 4);
+    WriteDemoCommand(stream, DemoCommand::LoadingDone);
+    stream.WriteBits(15, 4);
+    WriteDemoCommand(stream, DemoCommand::Filler);
+    stream.WriteBits(14, 4);
+    WriteDemoCommand(stream, DemoCommand::Close);
+    f.PlayStream(stream);
+    f.app->mLoadingFinished = false;  // the real loading has not finished yet
+    f.app->mLoadingHandled = false;
+    f.app->mDemoLength = 30;
+    const int mutes = f.app->mAutoMuteCount;
+    f.app->DemoPlaybackKey(u'0');
+
+    for (int pass = 0; pass < 4; ++pass) {
+        f.app->mStepState = 1;
+        f.app->Process(true);
+        // Every pass ends (the step machine goes back to the messages).
+        EXPECT_EQ(f.app->mStepState, 3);
+    }
+    EXPECT_EQ(f.app->GetUpdateCount(), 1);
+    EXPECT_TRUE(f.app->mJumpMuted);
+    EXPECT_EQ(f.app->mAutoMuteCount, mutes + 1);
+
+    f.app->mLoadingFinished = true;
+    for (int pass = 0; pass < 50 && !f.app->IsShutDown(); ++pass) {
+        f.app->mStepState = 1;
+        f.app->Process(true);
+        f.app->PlayDemoEvents();
+    }
+    EXPECT_EQ(f.app->GetUpdateCount(), 30);
+    EXPECT_TRUE(f.app->IsShutDown());
+    EXPECT_FALSE(f.app->mJumpMuted);
+    EXPECT_EQ(f.app->mAutoMuteCount, mutes);
+}
+
 // --------------------------------------------------------------- demo file
 
 TEST(AppDemoFileTest, LoaderTextsAndAReportedSaveFailure)
@@ -622,12 +663,12 @@ TEST(AppDemoFileTest, InitShowsTheLoadersOwnTextAndEnds)
 
 // Runs the application to its end, with a watchdog that asks it to close
 // when a run would hang (a playback out of step stands still for good).
-bool RunToEnd(DemoFixture& f)
+bool RunToEnd(DemoFixture& f, int watchdogSeconds = 20)
 {
     std::atomic<bool> done{false};
     std::atomic<bool> fired{false};
     std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
         while (!done && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!done) {
@@ -742,4 +783,93 @@ TEST(AppDemoRoundTripTest, AStandingPlaybackStillTakesARealClose)
     ASSERT_TRUE(RunToEnd(f));
     EXPECT_EQ(f.app->GetUpdateCount(), 0);
     EXPECT_TRUE(f.app->IsShutDown());
+}
+
+namespace {
+
+// A demo file of the given stream and length; the fixture plays it from Init.
+void PlayDemoFile(DemoFixture& f, const Buffer& stream, int length)
+{
+    std::string error;
+    const std::string path = f.home.Sub("played.dmo");
+    ASSERT_TRUE(WriteDemoFile(path, BuildDemoFile(1, f.app->mProductVersion, {}, length, stream), error)) << error;
+    f.app->play = true;
+    f.app->demoFile = path;
+    // No loading thread (none was recorded): nothing real races the fake clock.
+    f.app->mStartLoadingAtStart = false;
+}
+
+// What Init reads (the "Is3D" setting, not found, and the screen mode),
+// then a key at update 5: after that the stream has nothing more, long
+// before the end.
+Buffer StreamEndingAtUpdate5()
+{
+    Buffer stream;
+    stream.WriteBits(0, 4);
+    WriteDemoCommand(stream, DemoCommand::RegistryRead);
+    stream.WriteBits(0, 1);
+    stream.WriteBits(0, 4);
+    WriteDemoCommand(stream, DemoCommand::ScreenMode);
+    stream.WriteBoolean(true);
+    stream.WriteByte(100);
+    stream.WriteBits(5, 4);
+    WriteDemoCommand(stream, DemoCommand::KeyDown);
+    stream.WriteByte('A');
+    return stream;
+}
+
+}  // namespace
+
+// A jump towards the end of a demo whose events stop before the target: the
+// jump stops at the last event, sound comes back, and the loop goes on
+// pumping messages so that the window's close still ends the run.
+TEST(AppDemoRoundTripTest, AJumpPastTheLastEventLeavesTheWindowResponsive)
+{
+    for (char16_t key : {u'0', u'M'}) {
+        SCOPED_TRACE(static_cast<char>(key));
+        DemoFixture f;
+        PlayDemoFile(f, StreamEndingAtUpdate5(), 5000);
+        f.app->Init();
+        const int mutesBefore = f.app->mAutoMuteCount;
+        const uint64_t start = f.clock.TickCount();
+        f.host->Script(AtUpdate(1), ScriptedInput::Type(std::u16string(1, key)));
+        f.host->Script(AtTick(start + 3000), ScriptedInput::Of(ScriptedInput::Kind::Close));
+        ASSERT_TRUE(RunToEnd(f, 5));
+        EXPECT_TRUE(f.app->IsShutDown());
+        EXPECT_EQ(f.app->GetUpdateCount(), 5);
+        EXPECT_FALSE(f.app->mJumpMuted);
+        EXPECT_EQ(f.app->mAutoMuteCount, mutesBefore);
+        // It slept while it stood at the end instead of spinning.
+        EXPECT_GT(f.app->mSleepCount, 100);
+    }
+}
+
+// Pausing a playback stops the updates, not the loop: the pause key can be
+// typed again and a close still ends the run.
+TEST(AppDemoRoundTripTest, APausedPlaybackStillTakesKeysAndAClose)
+{
+    DemoFixture f;
+    Buffer stream = StreamEndingAtUpdate5();
+    stream.WriteBits(15, 4);
+    WriteDemoCommand(stream, DemoCommand::Filler);
+    stream.WriteBits(15, 4);
+    WriteDemoCommand(stream, DemoCommand::KeyUp);
+    stream.WriteByte('A');
+    PlayDemoFile(f, stream, 40);
+    f.app->Init();
+    const uint64_t start = f.clock.TickCount();
+    double lastUpdateMs = f.NowMs();
+    double longestGapMs = 0;
+    f.app->onUpdate = [&] {
+        longestGapMs = std::max(longestGapMs, f.NowMs() - lastUpdateMs);
+        lastUpdateMs = f.NowMs();
+    };
+    f.host->Script(AtUpdate(3), ScriptedInput::Type(u"p"));
+    f.host->Script(AtTick(start + 2000), ScriptedInput::Type(u"P"));
+    f.host->Script(AtTick(start + 4000), ScriptedInput::Of(ScriptedInput::Kind::Close));
+    ASSERT_TRUE(RunToEnd(f, 5));
+    EXPECT_TRUE(f.app->IsShutDown());
+    EXPECT_FALSE(f.app->mPaused);
+    EXPECT_EQ(f.app->GetUpdateCount(), 35);  // unpaused, it ran on to the last event
+    EXPECT_GE(longestGapMs, 1900);           // and stood still in between
 }
