@@ -131,6 +131,10 @@ VornAppBase::~VornAppBase()
     // the sound manager: it must be finished before any of them goes.
     WaitForLoadingThread();
 
+    DeleteDialogs();
+    // Whatever still waits for deletion goes while the widget manager exists.
+    ProcessDeferredDeletes();
+
     if (mHost && mInvisWindow) {
         const Plat::WindowId w = mInvisWindow;
         mInvisWindow = 0;

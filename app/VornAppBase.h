@@ -16,6 +16,11 @@
 // AppServices.cpp: sound calls, live and shared images, clipboard, files.
 // AppSubsystemSeams.cpp: the hand-overs to subsystems built elsewhere
 //                  (widget manager, sound, music).
+// AppDialogs.cpp:  the dialogs kept by id and their standard buttons.
+// AppLinks.cpp:    opening web links and the watch on their outcome, the
+//                  product version.
+// AppDebugTools.cpp: developer keys, overlays, screenshots, the image dump.
+// AppDemoPanels.cpp: the playback's marker list and jump-to-time panels.
 #include "app/AppDisplay.h"
 #include "app/AspectFraction.h"
 #include "app/Buffer.h"
@@ -27,6 +32,8 @@
 #include "platform/Instance.h"
 #include "platform/Settings.h"
 #include "platform/Thread.h"
+#include "widgets/ButtonListener.h"
+#include "widgets/DialogListener.h"
 #include "widgets/WidgetAppServices.h"
 
 #include <array>
@@ -35,6 +42,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +55,7 @@
 namespace Vorn {
 
 class DDImage;
+class Dialog;
 class Image;
 class MemoryImage;
 class WidgetManager;
@@ -67,7 +76,14 @@ struct DisplayOffset {
 
 // The application serves the software images (ImageServices): while it
 // exists, images learn the display's pixel format, lock and 3D state from it.
-class VornAppBase : public ImageServices, public WidgetAppServices, public SoundServices {
+//
+// It is also the button listener of its own dialogs' standard buttons
+// (AppDialogs.cpp) and the dialog listener of every dialog that names none.
+class VornAppBase : public ButtonListener,
+                    public DialogListener,
+                    public ImageServices,
+                    public WidgetAppServices,
+                    public SoundServices {
 public:
     // A shared image lost its last handle (called from any thread).
     void NoteSharedImagesChanged() { mSharedImagesChanged = true; }
@@ -330,6 +346,32 @@ public:
     // layer); false, the buffer untouched, when it cannot be opened or read.
     bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
 
+    // ------------------------------------------------------- dialogs by id
+    // AppDialogs.cpp. The application owns the dialogs it keeps; removing
+    // one with deletion deletes it after the running update step.
+    // A new dialog with these values and no component images, not yet shown.
+    virtual Dialog* MakeDialog(int id, bool modal, const std::u16string& header, const std::u16string& lines,
+                               const std::u16string& footer, int buttonMode);
+    // Replaces the dialog kept under the id with a new one and shows it.
+    virtual Dialog* ShowDialog(int id, bool modal, const std::u16string& header, const std::u16string& lines,
+                               const std::u16string& footer, int buttonMode);
+    virtual Dialog* FindDialog(int id);
+    virtual void AddDialog(Dialog* dialog);
+    // Keeps the dialog under the id (a different dialog kept there goes),
+    // sizes an unsized one (half the width, centred, its top at a fifth of
+    // the height), shows it and, when modal, makes it the modal widget.
+    virtual void AddDialogAs(int id, Dialog* dialog);
+    virtual bool RemoveDialog(Dialog* dialog);
+    bool RemoveDialogById(int dialogId) override;
+    // False when no dialog is kept under the id.
+    virtual bool RemoveDialogEx(int id, bool removeWidget, bool deleteIt);
+    virtual int DialogCount();
+    DialogListener* GetDialogListener() override { return this; }
+    // Button 1000 becomes Pressed/Released(dialog id + 2000), 1001 dialog
+    // id + 3000; others nothing.
+    void ChoicePressed(int dialogId, int buttonId) override;
+    void ChoiceReleased(int dialogId, int buttonId) override;
+
     // ------------------------------------------------------------- queries
     bool IsScreenSaverMode() const { return mScreenSaverMode; }
     bool Is3DOn() const { return mDisplay && mDisplay->mIs3D.load(); }
@@ -524,6 +566,10 @@ public:
     double mMusicLevel = 0;
     double mSfxLevel = 0;
 
+    // Dialogs by id: the map, and the same dialogs in the order added.
+    std::map<int, Dialog*> mDialogMap;
+    std::list<Dialog*> mDialogList;
+
     // Demo stream.
     bool mRecordingDemo = false;
     bool mPlayingDemo = false;
@@ -629,6 +675,8 @@ protected:
     void SoundAttachWindow();
     // Init's last steps: the sound manager, then the music interface.
     void CreateSoundSubsystems();
+    // Deletes the dialogs still kept (the application is going).
+    void DeleteDialogs();
     // Frees every shared image, in use or not (the application is going).
     void FreeSharedImages();
     void SweepSharedImages();
