@@ -337,6 +337,7 @@ void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
         UpdateActiveState();
         if (mActive && !mWantWindowed)
             WidgetsInvalidateAll();
+        NoteActivationForUrl();
         break;
     case DemoCommand::MinimizeChange:
         ApplyMinimised(e.flag);  // as the live path handles WM_SIZE

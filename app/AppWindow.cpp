@@ -335,6 +335,7 @@ void VornAppBase::DeliverMessage(const Message& m)
             UpdateActiveState();
             if (mActive && !mWantWindowed)
                 WidgetsInvalidateAll();
+            NoteActivationForUrl();
         }
         return;
     case WM_TIMER:
@@ -343,6 +344,7 @@ void VornAppBase::DeliverMessage(const Message& m)
             if (now - mLastTimerTick > 500)
                 mTimerRunStart = now;
             mLastTimerTick = now;
+            UrlWatchTick(now);
             const Point screen = mHost->GetCursorPos();
             const Point client = mHost->ScreenToClient(mMainWindow, screen);
             const int drawWidth = mDisplay && mDisplay->mWidth > 0 ? mDisplay->mWidth : mWidth;

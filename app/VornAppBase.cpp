@@ -56,7 +56,7 @@ VornAppBase::VornAppBase()
 
     // The program's folder is the working folder unless "-changedir" says
     // otherwise; the version is built in.
-    mProductVersion = "1.0";
+    mProductVersion = GetProductVersion(RunningProgramPath());
     mWorkingFolder = StripTrailingSeparator(Plat::ProgramFolder());
     mConstructionTick = Now();
 

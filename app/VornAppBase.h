@@ -372,6 +372,19 @@ public:
     void ChoicePressed(int dialogId, int buttonId) override;
     void ChoiceReleased(int dialogId, int buttonId) override;
 
+    // ---------------------------------------------------- links, version
+    // AppLinks.cpp. Opens an http(s) link, or the link a link file (".url")
+    // names, in the browser; the same link while one is pending answers
+    // true at once. closeAfter shuts the program down once it is judged
+    // opened. False (and OpenURLFailed) when nothing could be opened.
+    virtual bool OpenURL(const std::string& url, bool closeAfter = false);
+    virtual void OpenURLFailed(const std::string& url);
+    virtual void OpenURLSucceeded(const std::string& url);
+    // The running program's own version for its path; empty for other files.
+    virtual std::string GetProductVersion(const std::string& path);
+    static std::string RunningProgramPath();
+    bool IsUrlPending() const { return mUrlPending; }
+
     // ------------------------------------------------------------- queries
     bool IsScreenSaverMode() const { return mScreenSaverMode; }
     bool Is3DOn() const { return mDisplay && mDisplay->mIs3D.load(); }
@@ -569,6 +582,11 @@ public:
     // Dialogs by id: the map, and the same dialogs in the order added.
     std::map<int, Dialog*> mDialogMap;
     std::list<Dialog*> mDialogList;
+    // A link handed to the opener whose outcome is not decided yet.
+    bool mUrlPending = false;
+    bool mCloseAfterUrl = false;
+    std::string mPendingUrl;
+    uint32_t mUrlOpenTime = 0;
 
     // Demo stream.
     bool mRecordingDemo = false;
@@ -675,6 +693,13 @@ protected:
     void SoundAttachWindow();
     // Init's last steps: the sound manager, then the music interface.
     void CreateSoundSubsystems();
+    // The link to hand to the opener: the URL itself, or the one a link file
+    // names; empty when it is not an http(s) link.
+    std::string ResolveLinkTarget(const std::string& url);
+    // A pending link counts as opened once the application is inactive.
+    void NoteActivationForUrl();
+    // The window timer's watch on a pending link (now: this tick's time).
+    void UrlWatchTick(uint32_t now);
     // Deletes the dialogs still kept (the application is going).
     void DeleteDialogs();
     // Frees every shared image, in use or not (the application is going).
