@@ -384,6 +384,9 @@ bool VornAppBase::DrawDirtyStuff()
         return endWithoutDrawing();
     }
 
+    if (mOverlaysOn)
+        PaintOverlays();
+
     if (const uint32_t tick = Now(); tick - mLastIdleCheckTick > 1000) {
         mLastIdleCheckTick = tick;
         ScreenSaverIdleCheck(tick);
@@ -405,6 +408,8 @@ bool VornAppBase::DrawDirtyStuff()
     ++mDrawCount;
     mLastDrawSkipped = false;
     mDrawTime += static_cast<int>(painted - start);
+    if (mOverlaysOn)
+        DrawOverlays();
 
     // Soft frame limit: no more than one present per display frame.
     if (mWaitForVSync && mIsWindowed && mSoftFrameLimit && mDisplay) {

@@ -19,17 +19,13 @@
 
 namespace Vorn {
 
-namespace {
-
-// A new display image on the application's DirectDraw display, or on none
-// (registered with the installed services only) when another display serves.
-DDImage* NewDisplayImage(AppDisplay* display)
+// On the application's DirectDraw display, or on none (registered with the
+// installed services only) when another display serves.
+DDImage* VornAppBase::NewDisplayImage()
 {
-    auto* dd = dynamic_cast<DDAppDisplay*>(display);
+    auto* dd = dynamic_cast<DDAppDisplay*>(mDisplay.get());
     return new DDImage(dd ? &dd->Display() : nullptr);
 }
-
-}  // namespace
 
 // -------------------------------------------------------------------- sound
 
@@ -110,7 +106,7 @@ DDImage* VornAppBase::LoadImageFile(const std::string& fileName, bool commit)
     std::unique_ptr<ImageLib::Image> file = ImageLib::LoadImageFile(fileName, true);
     if (!file || file->GetBits() == nullptr)
         return nullptr;
-    DDImage* image = NewDisplayImage(mDisplay.get());
+    DDImage* image = NewDisplayImage();
     image->mPath = fileName;
     image->SetPixels(file->GetBits(), file->GetWidth(), file->GetHeight(), commit);
     return image;
@@ -161,7 +157,7 @@ SharedImageHandle VornAppBase::GetSharedImage(const std::string& fileName, const
         mSharedLoadDone.notify_all();
     };
     try {
-        DDImage* image = !fileName.empty() && fileName[0] == '!' ? NewDisplayImage(mDisplay.get())
+        DDImage* image = !fileName.empty() && fileName[0] == '!' ? NewDisplayImage()
                                                                  : LoadImageFile(fileName, false);
         finish(image);
     } catch (...) {
@@ -183,7 +179,7 @@ DDImage* VornAppBase::CopyImageRect(int x, int y, int width, int height, Image* 
 {
     if (image == nullptr)
         return nullptr;
-    DDImage* copy = NewDisplayImage(mDisplay.get());
+    DDImage* copy = NewDisplayImage();
     copy->CreateEmpty(width, height);
     Graphics g(copy);
     g.DrawImage(image, -x, -y);

@@ -170,6 +170,29 @@ bool VornAppBase::ReadRegistryBool(std::string_view name, bool& flag)
     return true;
 }
 
+bool VornAppBase::ReadSettingDirect(std::string_view name, uint32_t& type, std::vector<uint8_t>& data)
+{
+    if (mRegKey.empty())
+        return false;
+    std::string path;
+    std::string value;
+    SplitRegistryName(mRegKey, name, path, value);
+    const Plat::Settings* store = SettingsStore();
+    return store && store->QueryValue(path, value, type, data);
+}
+
+bool VornAppBase::WriteSettingDirect(std::string_view name, uint32_t type, const void* data, size_t size)
+{
+    if (mRegKey.empty())
+        return false;
+    std::string path;
+    std::string value;
+    SplitRegistryName(mRegKey, name, path, value);
+    // Only into a key that is there already.
+    Plat::Settings* store = SettingsStore();
+    return store && store->OpenKey(path) && store->SetValue(path, value, type, data, size);
+}
+
 void VornAppBase::EraseRegistryValue(std::u16string_view name)
 {
     if (mRegKey.empty())
@@ -208,6 +231,13 @@ void VornAppBase::LoadSettings()
 
     if (!mScreenSaverMode)
         WriteRegistryInt("InProgress", 1);
+
+    // A developer's own switch, read past the demo stream: it only decides
+    // which live keys the developer tools see.
+    uint32_t type = 0;
+    std::vector<uint8_t> developer;
+    if (ReadSettingDirect("DeveloperKeys", type, developer) && type == Plat::REG_DWORD && developer.size() == 4)
+        mDeveloperKeys = (developer[0] | developer[1] | developer[2] | developer[3]) != 0;
 }
 
 void VornAppBase::SaveSettings()

@@ -259,6 +259,12 @@ void VornAppBase::EndProgram(int code)
     RestoreAndExit(code);
 }
 
+// The sounds the sound manager has loaded; none without one.
+int VornAppBase::SoundLoadedCount()
+{
+    return 0;
+}
+
 // ------------------------------------------------------------ shared images
 
 // Every update: once a shared image has lost its last handle, the records

@@ -446,4 +446,14 @@ std::string DescribeDemoEvent(const DemoEvent& e)
     return payload.empty() ? name : name + " " + payload;
 }
 
+std::string FormatDemoClock(int64_t ms)
+{
+    const long long hours = ms / 3600000;
+    const long long minutes = ms / 60000 % 60;
+    const long long seconds = ms / 1000 - (ms / 60000) * 60;
+    char text[64];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", hours, minutes, seconds);
+    return text;
+}
+
 }  // namespace Vorn

@@ -117,4 +117,7 @@ std::string DemoEventName(bool shortMouse, int kind);
 std::string DescribeDemoPayload(const DemoEvent& event);
 std::string DescribeDemoEvent(const DemoEvent& event);
 
+// A playback time in milliseconds as "hh:mm:ss" (hours not wrapped).
+std::string FormatDemoClock(int64_t ms);
+
 }  // namespace Vorn

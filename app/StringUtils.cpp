@@ -331,7 +331,9 @@ void OutputDebugFormat(const char16_t* format, ...) {
     std::fflush(stderr);
 }
 
-std::u16string GroupThousands(int value) {
+std::u16string GroupThousands(int value) { return GroupThousands(int64_t{value}); }
+
+std::u16string GroupThousands(int64_t value) {
     if (value < 0) return std::u16string();
     const std::string digits = std::to_string(value);
     std::u16string out;

@@ -26,6 +26,7 @@ void OutputDebugFormat(const char16_t* format, ...);
 
 // Decimal digits with ',' between groups of three; "" for a negative value.
 std::u16string GroupThousands(int value);
+std::u16string GroupThousands(int64_t value);
 
 // ---- Parsing ------------------------------------------------------------
 // The whole text must fit: decimal digits after an optional leading '-',

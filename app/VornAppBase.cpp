@@ -5,6 +5,7 @@
 #include "display/DDAppDisplay.h"
 #include "display/DDImage.h"
 #include "graphics/FontData.h"
+#include "graphics/SysFont.h"
 #include "resources/ImageLib.h"
 #include "resources/PakInterface.h"
 #include "platform/Clock.h"
@@ -141,6 +142,10 @@ VornAppBase::~VornAppBase()
         mHost->DestroyWindow(w);
     }
     DeleteSubsystems();
+    // Display images: they go before the display.
+    mOverlayImage.reset();
+    mDemoTimeImage.reset();
+    mOverlayFont.reset();
     FreeSharedImages();
     {
         // The cursor thread is gone (Shutdown waited for it).

@@ -61,6 +61,7 @@ class MemoryImage;
 class WidgetManager;
 class ResourceManager;
 class DSoundManager;
+class SysFont;
 class MusicInterface;
 
 // The application's texts that may be replaced: narrow id -> wide text.
@@ -187,7 +188,8 @@ public:
     virtual void EnforceCursor();
     virtual bool CanRestore() { return !mDisabled; }
     virtual bool SwallowsSysChar(char16_t c);
-    virtual bool DebugKeyDown(int) { return false; }
+    // The developer keys (AppDebugTools.cpp); true when the key is used up.
+    virtual bool DebugKeyDown(int key);
     virtual bool ImmediateKeyDown(int, bool, bool) { return false; }
     virtual bool AllowClose() { return true; }
     // Screen modes (AppScreenModes.cpp). Every mode change remakes the main
@@ -227,6 +229,11 @@ public:
     bool ReadRegistryInt(std::string_view name, int& value);
     bool ReadRegistryBool(std::string_view name, bool& flag);
     void EraseRegistryValue(std::u16string_view name);
+    // The settings store itself, never through the demo stream: for values
+    // that only the person at the keyboard decides ("DemoJumpTime",
+    // "DeveloperKeys"). A write goes only into a key that exists.
+    bool ReadSettingDirect(std::string_view name, uint32_t& type, std::vector<uint8_t>& data);
+    bool WriteSettingDirect(std::string_view name, uint32_t type, const void* data, size_t size);
     virtual void SaveSettings();
     virtual void LoadSettings();
     // The settings file to use instead of the per-user default.
@@ -384,6 +391,18 @@ public:
     virtual std::string GetProductVersion(const std::string& path);
     static std::string RunningProgramPath();
     bool IsUrlPending() const { return mUrlPending; }
+
+    // --------------------------------------------------------- debug tools
+    // AppDebugTools.cpp. The next PNG under the user data folder's
+    // "_screenshots"; false when there is no screen to copy or it failed.
+    bool TakeScreenshot();
+    // Every live image into "_dump" (emptied first) with "imagelist.html";
+    // false, and a debug line, when it could not be done whole.
+    bool DumpImages();
+    void ShowVideoStats();
+    std::string VideoStatsText();
+    // One more than the highest n of the folder's "image<n>.png" files.
+    static int NextScreenshotNumber(const std::string& folder);
 
     // ------------------------------------------------------------- queries
     bool IsScreenSaverMode() const { return mScreenSaverMode; }
@@ -557,6 +576,8 @@ public:
     uint32_t mLastTimerTick = 0;
     uint32_t mTimerRunStart = 0;
     uint32_t mLastInputTick = 0;
+    // Live key-downs reach DebugKeyDown only with the "DeveloperKeys"
+    // setting on; during playback they always do.
     bool mDeveloperKeys = false;
     bool mMuteWhenInactive = true;
     CursorKind mCursorKind = CursorKind::Arrow;
@@ -578,6 +599,17 @@ public:
     // The levels last handed to the music interface and the sound manager.
     double mMusicLevel = 0;
     double mSfxLevel = 0;
+
+    // Developer overlays: mode 0 frame rate, 1 pointer position.
+    bool mOverlaysOn = false;
+    int mOverlayMode = 0;
+    int mFrameRateFrames = 0;
+    int mFrameRate = 0;
+    bool mFrameRateRestart = false;
+    uint32_t mDemoTimeTick = 0;
+    std::unique_ptr<SysFont> mOverlayFont;
+    std::unique_ptr<DDImage> mOverlayImage;
+    std::unique_ptr<DDImage> mDemoTimeImage;
 
     // Dialogs by id: the map, and the same dialogs in the order added.
     std::map<int, Dialog*> mDialogMap;
@@ -689,6 +721,7 @@ protected:
     void MusicSetLevel(double level);
     void SoundStartSample(int soundId, bool panned, int pan);
     double SoundGetMixerLevel();
+    int SoundLoadedCount();
     void SoundSetMixerLevel(double level);
     void SoundAttachWindow();
     // Init's last steps: the sound manager, then the music interface.
@@ -700,6 +733,14 @@ protected:
     void NoteActivationForUrl();
     // The window timer's watch on a pending link (now: this tick's time).
     void UrlWatchTick(uint32_t now);
+    // A new display image on the application's display (or on none).
+    DDImage* NewDisplayImage();
+    // The overlays: painted into their images before the widgets paint,
+    // drawn over the screen after them.
+    void PaintOverlays();
+    void DrawOverlays();
+    DDImage* OverlayImage(std::unique_ptr<DDImage>& image);
+    void PaintOverlayText(DDImage* image, const std::string& text);
     // Deletes the dialogs still kept (the application is going).
     void DeleteDialogs();
     // Frees every shared image, in use or not (the application is going).

@@ -104,6 +104,8 @@ public:
     const std::uint8_t* GetColorIndices() const { return mColorIndices.get(); }
     bool HasPalette() const { return mColorTable != nullptr; }
     std::uint32_t* NativePixelsIfPresent() const { return mNativePixels.get(); }
+    const std::uint8_t* AlphaRunsIfPresent() const { return mAlphaRuns.get(); }
+    const std::uint8_t* AdditiveRunsIfPresent() const { return mAdditiveRuns.get(); }
 
 protected:
     std::size_t PixelCount() const;

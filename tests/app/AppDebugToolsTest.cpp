@@ -1,0 +1,284 @@
+// The developer tools: the key table and when live keys reach it, the
+// frame-rate and demo-time overlays, screenshot numbering and the
+// screenshot itself, and the image dump into a fresh and a blocked folder.
+#include "app/DemoFile.h"
+#include "app/StringUtils.h"
+#include "display/DDImage.h"
+#include "graphics/Graphics.h"
+#include "platform/KeyMap.h"
+#include "resources/ImageLib.h"
+#include "tests/app/DisplayAppFixture.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vorn;
+using namespace Vorn::Plat;
+
+constexpr int VK_F2 = VK_F1 + 1;
+constexpr int VK_F3 = VK_F1 + 2;
+constexpr int VK_F8 = VK_F1 + 7;
+constexpr int VK_F11 = VK_F1 + 10;
+
+// The application's own developer keys (the test application records them
+// instead).
+class ToolsApp : public VornTest::TestApp {
+public:
+    using VornAppBase::NewDisplayImage;
+    bool DebugKeyDown(int key) override { return VornAppBase::DebugKeyDown(key); }
+};
+
+class ToolsFixture : public VornTest::AppFixture<ToolsApp> {
+public:
+    ToolsFixture() { app->Init(); }
+    bool Key(int key, std::initializer_list<uint8_t> held = {})
+    {
+        app->mWidgetManager->ClearKeyDownTable();
+        for (uint8_t vk : held)
+            app->mWidgetManager->keyDown[vk] = 1;
+        return app->DebugKeyDown(key);
+    }
+    std::vector<std::string> Boxes() const
+    {
+        std::vector<std::string> out;
+        for (const MessageBoxRecord& r : host->MessageBoxLog())
+            out.push_back(WideToNarrow(r.request.caption) + ": " + WideToNarrow(r.request.text));
+        return out;
+    }
+};
+
+TEST(AppDebugToolsTest, DeveloperKeyTable)
+{
+    ToolsFixture f;
+    ToolsApp& app = *f.app;
+    const std::string stats = app.VideoStatsText();
+    EXPECT_EQ(stats, "3D-Mode is Off (3D is Unsupported on this system)\r\n\r\nNum Images: " +
+                         std::to_string(app.mMemoryImages.size()) +
+                         "\r\nNum Sounds: 0\r\nVideo Memory: 0/0 KB\r\nTexture Memory: 0 KB\r\n"
+                         "A8R8G8B8: 0 - 0 KB\r\nA4R4G4B4: 0 - 0 KB\r\nR5G6B5: 0 - 0 KB\r\nPalette8: 0 - 0 KB\r\n");
+
+    struct Case {
+        const char* name;
+        int key;
+        std::initializer_list<uint8_t> held;
+        bool usedUp;
+        std::function<void()> check;
+    } cases[] = {
+        {"F3 on", VK_F3, {}, false, [&] { EXPECT_TRUE(app.mOverlaysOn && app.mOverlayMode == 0); }},
+        {"F3 off", VK_F3, {}, false, [&] { EXPECT_FALSE(app.mOverlaysOn); }},
+        {"Shift+F3 to mode 1", VK_F3, {VK_SHIFT}, false,
+         [&] { EXPECT_TRUE(app.mOverlaysOn && app.mOverlayMode == 1 && app.mFrameRateRestart); }},
+        {"Shift+F3 back to 0, still on", VK_F3, {VK_SHIFT}, false,
+         [&] { EXPECT_TRUE(app.mOverlaysOn && app.mOverlayMode == 0); }},
+        {"F10 one step", VK_F10, {}, true, [&] { EXPECT_EQ(app.mSingleStepState, 1); }},
+        {"Shift+F10 steps off", VK_F10, {VK_SHIFT}, true, [&] { EXPECT_EQ(app.mSingleStepState, 0); }},
+        {"Ctrl+F10 slow", VK_F10, {VK_CONTROL}, true, [&] { EXPECT_EQ(app.mSpeedFactor, 0.25); }},
+        {"Ctrl+F10 back", VK_F10, {VK_CONTROL}, true, [&] { EXPECT_EQ(app.mSpeedFactor, 1.0); }},
+        {"F8 video stats", VK_F8, {}, true, [&] { EXPECT_EQ(f.Boxes().back(), "Video Stats: " + stats); }},
+        {"Shift+F8 switches 3D", VK_F8, {VK_SHIFT}, true,
+         [&] {
+             EXPECT_TRUE(app.Is3DOn());  // the memory display takes it
+             EXPECT_EQ(f.Boxes().back(), "Mode Switch: 3D-Mode: ON");
+         }},
+        {"Shift+F8 back", VK_F8, {VK_SHIFT}, true,
+         [&] { EXPECT_EQ(f.Boxes().back(), "Mode Switch: 3D-Mode: OFF"); }},
+        {"F2 starts the profiler", VK_F2, {}, false, [&] { EXPECT_EQ(f.Boxes().size(), 3u); }},
+        {"F2 shows its report", VK_F2, {}, false,
+         [&] { EXPECT_EQ(f.Boxes().back().rfind("Perf Results: Total Time", 0), 0u) << f.Boxes().back(); }},
+        {"R alone", 'R', {VK_SHIFT}, false, [&] { EXPECT_EQ(app.mWidgetManager->keyDown[VK_SHIFT], 1); }},
+        {"Alt+R forgets the held keys", 'R', {VK_MENU}, false,
+         [&] { EXPECT_EQ(app.mWidgetManager->keyDown[VK_MENU], 0); }},
+        {"F11 without a screen", VK_F11, {}, true,
+         [&] { EXPECT_FALSE(std::filesystem::exists(AppDataFolder() + "_screenshots")); }},
+        {"Shift+F11 dump", VK_F11, {VK_SHIFT}, true,
+         [&] { EXPECT_TRUE(std::filesystem::exists(AppDataFolder() + "_dump/imagelist.html")); }},
+        {"other keys", 'A', {}, false, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(f.Key(c.key, c.held), c.usedUp);
+        c.check();
+    }
+}
+
+TEST(AppDebugToolsTest, LiveKeysReachTheToolsOnlyWithTheDeveloperSetting)
+{
+    for (bool setting : {false, true}) {
+        SCOPED_TRACE(setting);
+        VornTest::AppFixture<ToolsApp> f;
+        if (setting) {
+            // Stored by the developer before the run.
+            f.app->LoadSettings();
+            ASSERT_TRUE(f.app->WriteRegistryInt("DeveloperKeys", 1));
+        }
+        f.app->Init();
+        EXPECT_EQ(f.app->mDeveloperKeys, setting);
+        f.app->AppWindowProc({f.app->mMainWindow, WM_KEYDOWN, VK_F3, 0});
+        while (f.app->FlushQueuedMessages()) {
+        }
+        EXPECT_EQ(f.app->mOverlaysOn, setting);
+    }
+    // During playback they always work, straight from the window procedure.
+    VornTest::AppFixture<ToolsApp> f;
+    f.app->Init();
+    f.app->mPlayingDemo = true;
+    f.app->AppWindowProc({f.app->mMainWindow, WM_KEYDOWN, VK_F3, 0});
+    EXPECT_TRUE(f.app->mOverlaysOn);
+    f.app->mPlayingDemo = false;
+}
+
+TEST(AppDebugToolsTest, TheFrameRateReadsZeroForItsFirstSecond)
+{
+    ToolsFixture f;
+    f.Key(VK_F3);
+    std::vector<int> readings;
+    for (int i = 0; i < 25; ++i) {
+        f.app->DrawDirtyStuff();
+        readings.push_back(f.app->mFrameRate);
+        f.clock.AdvanceMs(100);
+    }
+    // Ten frames a second: 0 until a whole second has been timed.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(readings[static_cast<size_t>(i)], 0) << i;
+    EXPECT_EQ(readings[10], 10);
+    EXPECT_EQ(readings[24], 10);
+    ASSERT_NE(f.app->mOverlayImage, nullptr);
+    EXPECT_EQ(f.app->mOverlayImage->GetWidth(), 50);
+}
+
+TEST(AppDebugToolsTest, TheDemoTimeFollowsTheSpeed)
+{
+    EXPECT_EQ(FormatDemoClock(0), "00:00:00");
+    EXPECT_EQ(FormatDemoClock(3723999), "01:02:03");
+    EXPECT_EQ(FormatDemoClock(int64_t{100} * 3600000 + 59000), "100:00:59");
+
+    ToolsFixture f;
+    f.app->mPlayingDemo = true;
+    f.app->mDemoLength = 100000;
+    f.app->mSpeedFactor = 0.25;
+    f.Key(VK_F3);
+    std::vector<double> redrawnAt;
+    for (int i = 0; i < 100; ++i) {
+        const uint32_t before = f.app->mDemoTimeTick;
+        f.app->DrawDirtyStuff();
+        if (f.app->mDemoTimeTick != before)
+            redrawnAt.push_back(f.NowMs());
+        f.clock.AdvanceMs(100);
+    }
+    ASSERT_GE(redrawnAt.size(), 2u);
+    for (size_t i = 1; i < redrawnAt.size(); ++i)
+        EXPECT_EQ(redrawnAt[i] - redrawnAt[i - 1], 4000);
+    f.app->mPlayingDemo = false;
+}
+
+TEST(AppDebugToolsTest, ScreenshotNumbersSkipOddNames)
+{
+    VornTest::TempHome home;
+    const std::string folder = home.Sub("shots/");
+    EXPECT_EQ(VornAppBase::NextScreenshotNumber(folder), 1);  // not there yet
+    for (const char* name : {"image1.png", "image2.png", "image3.png", "image4.png", "image5.png", "image6.png",
+                             "image7.png", "image12.png", "image.png", "imagex.png", "image40x.png", "Image41.png",
+                             "image-50.png", "image 60.png", "image99999999999999999999.png", "image2147483647.png",
+                             "image70.txt", "picture80.png"})
+        VornTest::WriteFile(folder + name, "x");
+    std::filesystem::create_directories(folder + "image90.png");
+    EXPECT_EQ(VornAppBase::NextScreenshotNumber(folder), 13);
+}
+
+class ScreenshotTest : public VornTest::DisplayAppFixture {
+protected:
+    ScreenshotTest() : DisplayAppFixture(320, 240) {}
+};
+
+// Paints the whole screen one colour.
+class Backdrop : public Widget {
+public:
+    void Paint(Graphics& g) override
+    {
+        g.SetColor(Color(10, 200, 30));
+        g.FillRect(0, 0, width, height);
+    }
+};
+
+TEST_F(ScreenshotTest, EachScreenshotIsTheNextNumberedPng)
+{
+    Backdrop backdrop;
+    backdrop.SetBounds(0, 0, 320, 240);
+    app->mWidgetManager->AttachChild(&backdrop);
+    app->Init();
+    app->mForceDraw = true;
+    ASSERT_TRUE(app->DrawDirtyStuff());
+    const std::string folder = AppDataFolder() + "_screenshots/";
+    VornTest::WriteFile(folder + "image4.png", "older");
+    ASSERT_TRUE(app->TakeScreenshot());
+    ASSERT_TRUE(app->TakeScreenshot());
+    std::unique_ptr<ImageLib::Image> shot = ImageLib::ReadPng(folder + "image6.png");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder + "image5.png"));
+    EXPECT_EQ(shot->GetWidth(), 320);
+    EXPECT_EQ(shot->GetHeight(), 240);
+    EXPECT_EQ(shot->GetBits()[120 * 320 + 160] & 0xFFFFFF, 0x0AC81Eu);
+    app->mWidgetManager->DetachChild(&backdrop);
+}
+
+TEST(AppDebugToolsTest, TheImageDumpListsEveryImageInAFreshFolder)
+{
+    ToolsFixture f;
+    const std::string dump = AppDataFolder() + "_dump/";
+    VornTest::WriteFile(dump + "stale.txt", "from an older dump");
+
+    std::unique_ptr<DDImage> big(f.app->NewDisplayImage());
+    big->CreateEmpty(40, 30);
+    ASSERT_NE(big->GetPixels(), nullptr);  // made on first use
+    big->mPath = "images/a<b>&\"c\".png";
+    std::unique_ptr<DDImage> small(f.app->NewDisplayImage());
+    small->CreateEmpty(2, 2);
+    ASSERT_NE(small->GetPixels(), nullptr);
+    std::unique_ptr<DDImage> empty(f.app->NewDisplayImage());  // no pixels: listed, no picture
+    const size_t images = f.app->mMemoryImages.size();
+
+    ASSERT_TRUE(f.app->DumpImages());
+    EXPECT_FALSE(std::filesystem::exists(dump + "stale.txt"));
+    const std::string page = VornTest::ReadFile(dump + "imagelist.html");
+    EXPECT_EQ(page.rfind("<HTML><BODY BGCOLOR=EEEEFF><CENTER><FONT SIZE=+2><B>", 0), 0u);
+    EXPECT_NE(page.find("</TABLE></CENTER></BODY></HTML>"), std::string::npos);
+    // Largest first.
+    EXPECT_NE(page.find("<TD ALIGN=RIGHT>40 x 30<BR>4,800 bytes</TD><TD>mBits<BR>4,800</TD>"), std::string::npos);
+    EXPECT_NE(page.find("<TD>images/a&lt;b&gt;&amp;&quot;c&quot;.png</TD>"), std::string::npos);
+    EXPECT_EQ(page.find("a<b>"), std::string::npos);
+    size_t rows = 0;
+    for (size_t at = page.find("<TR>"); at != std::string::npos; at = page.find("<TR>", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, images);
+    EXPECT_TRUE(std::filesystem::exists(dump + "img0000.png"));
+    EXPECT_TRUE(std::filesystem::exists(dump + "thumb0000.jpg"));
+    std::unique_ptr<ImageLib::Image> first = ImageLib::ReadPng(dump + "img0000.png");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetWidth(), 40);
+    // Totals add up in 64 bits and are grouped the same way.
+    EXPECT_EQ(GroupThousands(int64_t{5000000000}), u"5,000,000,000");
+}
+
+TEST(AppDebugToolsTest, AnImageDumpThatCannotMakeItsFolderGivesUp)
+{
+    ToolsFixture f;
+    // A file where the folder must go: it can neither be emptied nor made.
+    VornTest::WriteFile(AppDataFolder() + "_dump", "in the way");
+    const double before = f.NowMs();
+    EXPECT_FALSE(f.app->DumpImages());
+    EXPECT_LE(f.NowMs() - before, 5000);  // a few tries, not for ever
+    const std::vector<std::string> log = f.app->DebugLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("The image dump could not make its folder", 0), 0u);
+    EXPECT_EQ(VornTest::ReadFile(AppDataFolder() + "_dump"), "in the way");
+}
+
+}  // namespace
