@@ -232,19 +232,8 @@ void VornAppBase::RecordDemoMessage(const Message& m)
         mDemoBuffer.WriteBits(static_cast<uint32_t>(dx), 6);
         mDemoBuffer.WriteBits(static_cast<uint32_t>(dy), 6);
     }
-    int button = 0;
-    bool down = true;
-    switch (m.message) {
-    case WM_LBUTTONDOWN: button = 1; break;
-    case WM_LBUTTONUP: button = 1; down = false; break;
-    case WM_LBUTTONDBLCLK: button = 2; break;
-    case WM_RBUTTONDOWN: button = -1; break;
-    case WM_RBUTTONUP: button = -1; down = false; break;
-    case WM_RBUTTONDBLCLK: button = -2; break;
-    case WM_MBUTTONDOWN: button = 3; break;
-    case WM_MBUTTONUP: button = 3; down = false; break;
-    default: break;
-    }
+    bool down = false;
+    const int button = ClickCodeOf(m.message, down);
     if (button != 0) {
         RecordFrameDelta();
         WriteDemoShortMouse(mDemoBuffer, kDemoShortButton);
@@ -277,7 +266,8 @@ void VornAppBase::ReadDemoScreenMode()
 
 void VornAppBase::PlayDemoEvents()
 {
-    if (!mPlayingDemo || mShutDown)
+    // An open panel holds the stream where it is.
+    if (!mPlayingDemo || mShutDown || mDemoPanel)
         return;
     while (!mShutDown) {
         // A header already read stays due even when its event is the last
@@ -409,10 +399,11 @@ void VornAppBase::DemoPlaybackKey(char16_t c)
         break;
     case u's':
     case u'S': ToggleDemoSound(); break;
-    default:
-        // 'J' and 'L' (jump dialog, marker list) need system dialogs this
-        // platform does not have.
-        break;
+    case u'j':
+    case u'J': ShowJumpDialog(); break;
+    case u'l':
+    case u'L': ShowMarkerList(); break;
+    default: break;
     }
 }
 

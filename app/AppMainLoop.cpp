@@ -3,6 +3,7 @@
 // drawn when something changed, and the loading and cursor threads.
 #include "app/StringUtils.h"
 #include "app/VornAppBase.h"
+#include "app/DemoPanel.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -161,6 +162,12 @@ bool VornAppBase::Process(bool allowSleep)
     if (mShutdownRequested)
         Shutdown();
 
+    if (mDemoPanel) {
+        if (!mDemoPanel->IsClosed())
+            return DemoPanelPass(allowSleep);
+        CloseDemoPanel();
+    }
+
     // Playback jump: run updates without sleeping, drawing about once a second.
     // A stream with no event left stands at its last one: the jump is over
     // there, whatever its target.
@@ -317,7 +324,7 @@ bool VornAppBase::Process(bool allowSleep)
 
 bool VornAppBase::TryUpdateFrames()
 {
-    if (mIdlePause)
+    if (mIdlePause || mDemoPanel)
         return false;
     if (mPlayingDemo) {
         // Events due now are taken first: the step machine may ask here
@@ -396,7 +403,7 @@ bool VornAppBase::DrawDirtyStuff()
 
     const uint32_t start = Now();
     mInPaint = true;
-    const bool dirty = WidgetsPaintDirty();
+    const bool dirty = PaintWidgets();
     mInPaint = false;
     const uint32_t painted = Now();
 
@@ -527,9 +534,10 @@ void VornAppBase::CursorThreadMain()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (mShutDown || !display || !mHost || mDrawCount == 0)
             continue;
-        // A played demo shows the recorded pointer, not the real one.
-        const Plat::Point p = mPlayingDemo ? Plat::Point{mDemoPointerX.load(), mDemoPointerY.load()}
-                                           : mHost->GetCursorClientPos();
+        // A played demo shows the recorded pointer, not the real one (unless
+        // a playback panel has the live pointer).
+        const Plat::Point p = DemoDrivesPointer() ? Plat::Point{mDemoPointerX.load(), mDemoPointerY.load()}
+                                                  : mHost->GetCursorClientPos();
         if (p.x == display->mCursorX && p.y == display->mCursorY)
             continue;
         // Move the cursor at once only when the loop has not presented for

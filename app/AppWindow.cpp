@@ -225,7 +225,8 @@ LRESULT VornAppBase::AppWindowProc(const Message& m)
     }
     if (mPlayingDemo && m.message == WM_KEYDOWN)
         DebugKeyDown(static_cast<int>(m.wParam));
-    if (mPlayingDemo && m.message == WM_CHAR)
+    // An open panel takes the typing itself.
+    if (mPlayingDemo && m.message == WM_CHAR && !mDemoPanel)
         DemoPlaybackKey(static_cast<char16_t>(m.wParam));
 
     // Dropping rules.
@@ -266,9 +267,12 @@ bool VornAppBase::FlushQueuedMessages()
 
     if (mRecordingDemo && !mShutDown)
         RecordDemoMessage(m);
-    // During playback the recorded events drive the program, not live input.
+    // During playback the recorded events drive the program, not live input;
+    // an open panel takes it.
     if (!mPlayingDemo)
         DeliverMessage(m);
+    else if (mDemoPanel)
+        DeliverToDemoPanel(m);
 
     if (m.message == WM_CLOSE && AllowClose()) {
         mDemoStreamEnded = true;
@@ -371,21 +375,39 @@ void VornAppBase::DeliverMessage(const Message& m)
     WidgetsPointerMotion(x, y);
     if (!mPointerInWindow)
         SetPointerInWindow(true);
-    // Release the capture only when no other button is still held.
-    auto release = [this](int otherButtons) {
-        if ((WidgetsHeldButtonMask() & ~otherButtons) == 0)
+    bool down = false;
+    const int code = ClickCodeOf(m.message, down);
+    if (code == 0)
+        return;
+    if (down) {
+        mHost->SetCapture(m.window);
+        WidgetsPointerDown(x, y, code);
+    } else {
+        // Release the capture only when no other button is still held.
+        const int button = code < 0 ? 2 : code == 3 ? 4 : 1;  // as the held-button mask counts them
+        if ((WidgetsHeldButtonMask() & ~button) == 0)
             mHost->ReleaseCapture();
-    };
-    switch (m.message) {
-    case WM_LBUTTONDOWN: mHost->SetCapture(m.window); WidgetsPointerDown(x, y, 1); break;
-    case WM_LBUTTONDBLCLK: mHost->SetCapture(m.window); WidgetsPointerDown(x, y, 2); break;
-    case WM_RBUTTONDOWN: mHost->SetCapture(m.window); WidgetsPointerDown(x, y, -1); break;
-    case WM_RBUTTONDBLCLK: mHost->SetCapture(m.window); WidgetsPointerDown(x, y, -2); break;
-    case WM_MBUTTONDOWN: mHost->SetCapture(m.window); WidgetsPointerDown(x, y, 3); break;
-    case WM_LBUTTONUP: release(1); WidgetsPointerUp(x, y, 1); break;
-    case WM_RBUTTONUP: release(2); WidgetsPointerUp(x, y, -1); break;
-    case WM_MBUTTONUP: release(4); WidgetsPointerUp(x, y, 3); break;
+        WidgetsPointerUp(x, y, code);
+    }
+}
+
+int VornAppBase::ClickCodeOf(uint32_t message, bool& down)
+{
+    down = true;
+    switch (message) {
+    case WM_LBUTTONDOWN: return 1;
+    case WM_LBUTTONDBLCLK: return 2;
+    case WM_RBUTTONDOWN: return -1;
+    case WM_RBUTTONDBLCLK: return -2;
+    case WM_MBUTTONDOWN: return 3;
     default: break;
+    }
+    down = false;
+    switch (message) {
+    case WM_LBUTTONUP: return 1;
+    case WM_RBUTTONUP: return -1;
+    case WM_MBUTTONUP: return 3;
+    default: return 0;
     }
 }
 
@@ -466,10 +488,10 @@ void VornAppBase::EnforceCursor()
     }
     const int kind = static_cast<int>(mCursorKind);
     MemoryImage* image = kind >= 0 && kind < kCursorKindCount ? mCursorImages[static_cast<size_t>(kind)] : nullptr;
-    if (image && (mPlayingDemo || mCustomCursors || mCursorKind == CursorKind::Custom)) {
+    if (image && (DemoDrivesPointer() || mCustomCursors || mCursorKind == CursorKind::Custom)) {
         if (mDisplay->SetCursorImage(image))
             mForceDraw = true;
-        if (mPlayingDemo) {
+        if (DemoDrivesPointer()) {
             // Live input does nothing during playback: say so over the picture.
             const Point client = mHost->GetCursorClientPos();
             const bool over = client.x >= 0 && client.y >= 0 && client.x < mWidth && client.y < mHeight;

@@ -3,6 +3,7 @@
 #include "app/MersenneRandom.h"
 #include "app/StringUtils.h"
 #include "display/DDAppDisplay.h"
+#include "app/DemoPanel.h"
 #include "display/DDImage.h"
 #include "graphics/FontData.h"
 #include "graphics/SysFont.h"
@@ -132,6 +133,7 @@ VornAppBase::~VornAppBase()
     // the sound manager: it must be finished before any of them goes.
     WaitForLoadingThread();
 
+    mDemoPanel.reset();
     DeleteDialogs();
     // Whatever still waits for deletion goes while the widget manager exists.
     ProcessDeferredDeletes();

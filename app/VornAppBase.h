@@ -55,6 +55,7 @@
 namespace Vorn {
 
 class DDImage;
+class DemoPanel;
 class Dialog;
 class Image;
 class MemoryImage;
@@ -266,6 +267,11 @@ public:
     // Playback's sound key: music and sound effects each go to 0, or back to
     // the level they had before.
     void ToggleDemoSound();
+    // The playback panels (keys L and J; AppDemoPanels.cpp): one at a time,
+    // only while playing.
+    void ShowMarkerList();
+    void ShowJumpDialog();
+    DemoPanel* GetDemoPanel() const { return mDemoPanel.get(); }
 
     // ------------------------------------------------------------ demo stream
     // Starts an event at the current update count (fillers bridge gaps of
@@ -645,6 +651,10 @@ public:
     // The levels the sound key put to 0.
     double mDemoMutedMusicVolume = 0;
     double mDemoMutedSfxVolume = 0;
+    // The open playback panel; the flag is read by the cursor thread.
+    std::unique_ptr<DemoPanel> mDemoPanel;
+    std::atomic<bool> mDemoPanelOpen{false};
+    CursorKind mCursorKindBeforePanel = CursorKind::Arrow;
 
 protected:
     // The display for the first MakeWindow; the base makes a MemoryDisplay.
@@ -680,6 +690,20 @@ protected:
     // Playing, and the stream has no event left: the last one has been taken
     // and the playback stands at it for good.
     bool DemoStreamExhausted() const;
+    // The recorded pointer is the one shown and acted on: playing, with no
+    // panel open.
+    bool DemoDrivesPointer() const { return mPlayingDemo && !mDemoPanelOpen; }
+    void OpenDemoPanel(std::unique_ptr<DemoPanel> panel);
+    void CloseDemoPanel();
+    // A main-loop pass while a panel is open: no update, the panel ticked,
+    // a frame drawn, a step slept.
+    bool DemoPanelPass(bool allowSleep);
+    void DeliverToDemoPanel(const Plat::Message& m);
+    // The widgets' paint pass, with the open panel over the game's picture.
+    bool PaintWidgets();
+    // The mouse messages' click codes (1 left, 2 left double, -1 right, -2
+    // right double, 3 middle; 0 for others) and whether a button went down.
+    static int ClickCodeOf(uint32_t message, bool& down);
     // The next event's payload taken as the given command's (a synchronised
     // answer is read where the program asks for it, whatever the header
     // says); false when the stream does not hold it.
