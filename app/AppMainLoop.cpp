@@ -91,7 +91,8 @@ bool VornAppBase::UpdateAppStep(bool* updated)
         return true;
     }
 
-    if (mSingleStepState != 0) {
+    // An open playback panel holds single steps too (Process serves it).
+    if (mSingleStepState != 0 && !mDemoPanel) {
         if (mSingleStepState == 2) {
             SleepMs(static_cast<uint32_t>(mFrameTime));
             mStepState = 3;

@@ -259,6 +259,7 @@ TEST(AppDebugToolsTest, TheImageDumpListsEveryImageInAFreshFolder)
         ++rows;
     EXPECT_EQ(rows, images);
     EXPECT_TRUE(std::filesystem::exists(dump + "img0000.png"));
+    EXPECT_FALSE(std::filesystem::exists(dump + "img0002.png"));  // the image without pixels
     EXPECT_TRUE(std::filesystem::exists(dump + "thumb0000.jpg"));
     std::unique_ptr<ImageLib::Image> first = ImageLib::ReadPng(dump + "img0000.png");
     ASSERT_NE(first, nullptr);
