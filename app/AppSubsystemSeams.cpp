@@ -262,7 +262,7 @@ void VornAppBase::EndProgram(int code)
 // The sounds the sound manager has loaded; none without one.
 int VornAppBase::SoundLoadedCount()
 {
-    return 0;
+    return mSoundManager ? mSoundManager->CountLoadedSounds() : 0;
 }
 
 // ------------------------------------------------------------ shared images
