@@ -193,26 +193,10 @@ TEST(AppDebugToolsTest, ScreenshotNumbersSkipOddNames)
     EXPECT_EQ(VornAppBase::NextScreenshotNumber(folder), 13);
 }
 
-class ScreenshotTest : public VornTest::DisplayAppFixture {
-protected:
-    ScreenshotTest() : DisplayAppFixture(320, 240) {}
-};
-
-// Paints the whole screen one colour.
-class Backdrop : public Widget {
-public:
-    void Paint(Graphics& g) override
-    {
-        g.SetColor(Color(10, 200, 30));
-        g.FillRect(0, 0, width, height);
-    }
-};
+using ScreenshotTest = VornTest::BackdropDisplayTest;
 
 TEST_F(ScreenshotTest, EachScreenshotIsTheNextNumberedPng)
 {
-    Backdrop backdrop;
-    backdrop.SetBounds(0, 0, 320, 240);
-    app->mWidgetManager->AttachChild(&backdrop);
     app->Init();
     app->mForceDraw = true;
     ASSERT_TRUE(app->DrawDirtyStuff());
@@ -225,8 +209,7 @@ TEST_F(ScreenshotTest, EachScreenshotIsTheNextNumberedPng)
     EXPECT_TRUE(std::filesystem::exists(folder + "image5.png"));
     EXPECT_EQ(shot->GetWidth(), 320);
     EXPECT_EQ(shot->GetHeight(), 240);
-    EXPECT_EQ(shot->GetBits()[120 * 320 + 160] & 0xFFFFFF, 0x0AC81Eu);
-    app->mWidgetManager->DetachChild(&backdrop);
+    EXPECT_EQ(shot->GetBits()[120 * 320 + 160] & 0xFFFFFF, VornTest::Backdrop::kRgb);
 }
 
 TEST(AppDebugToolsTest, TheImageDumpListsEveryImageInAFreshFolder)

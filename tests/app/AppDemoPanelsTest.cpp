@@ -10,6 +10,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/KeyMap.h"
+#include "tests/app/DemoTestSupport.h"
 #include "tests/app/DisplayAppFixture.h"
 #include "widgets/EditWidget.h"
 #include "widgets/ListWidget.h"
@@ -128,11 +129,9 @@ TEST(AppDemoPanelsTest, WhileAPanelIsOpenNoUpdateRunsAndTheStreamStands)
 {
     PanelFixture f;
     Buffer stream;
-    stream.WriteBits(0, 4);
-    WriteDemoCommand(stream, DemoCommand::KeyDown);
+    VornTest::AddDemoEvent(stream, 0, DemoCommand::KeyDown);
     stream.WriteByte('A');
-    stream.WriteBits(5, 4);
-    WriteDemoCommand(stream, DemoCommand::KeyUp);
+    VornTest::AddDemoEvent(stream, 5, DemoCommand::KeyUp);
     stream.WriteByte('A');
     f.app->mDemoBuffer.SetData(stream.DataPointer(), stream.ByteLength());
     f.app->mDemoBuffer.RewindRead();
@@ -241,19 +240,10 @@ public:
 TEST(AppDemoPanelsTest, APlaybackStandsStillWhileTheJumpBoxTakesLiveTyping)
 {
     VornTest::AppFixture<PlaybackApp> f;
-    // What Init reads (the "Is3D" setting, the screen mode), then keys at
-    // 10 and 20.
-    Buffer stream;
-    stream.WriteBits(0, 4);
-    WriteDemoCommand(stream, DemoCommand::RegistryRead);
-    stream.WriteBits(0, 1);
-    stream.WriteBits(0, 4);
-    WriteDemoCommand(stream, DemoCommand::ScreenMode);
-    stream.WriteBoolean(true);
-    stream.WriteByte(100);
+    // Keys at 10 and 20.
+    Buffer stream = VornTest::StreamReadByInit();
     for (int key : {'A', 'B'}) {
-        stream.WriteBits(10, 4);
-        WriteDemoCommand(stream, DemoCommand::KeyDown);
+        VornTest::AddDemoEvent(stream, 10, DemoCommand::KeyDown);
         stream.WriteByte(static_cast<uint8_t>(key));
     }
     std::string error;
@@ -307,25 +297,10 @@ TEST(AppDemoPanelsTest, APlaybackStandsStillWhileTheJumpBoxTakesLiveTyping)
 
 // ------------------------------------------------------------- the picture
 
-class PanelPictureTest : public VornTest::DisplayAppFixture {
-protected:
-    PanelPictureTest() : DisplayAppFixture(320, 240) {}
-};
-
-class Backdrop : public Widget {
-public:
-    void Paint(Graphics& g) override
-    {
-        g.SetColor(Color(10, 200, 30));
-        g.FillRect(0, 0, width, height);
-    }
-};
+using PanelPictureTest = VornTest::BackdropDisplayTest;
 
 TEST_F(PanelPictureTest, ThePanelIsPaintedOverTheGameAndGoesWithItsClosing)
 {
-    Backdrop backdrop;
-    backdrop.SetBounds(0, 0, 320, 240);
-    app->mWidgetManager->AttachChild(&backdrop);
     app->Init();
     app->mPlayingDemo = true;
     MemoryImage* screen = app->GetDisplay()->GetScreenImage();
@@ -341,7 +316,7 @@ TEST_F(PanelPictureTest, ThePanelIsPaintedOverTheGameAndGoesWithItsClosing)
     const Widget* box = panel.children.front();
     const int x = box->x + 12;  // the drawn frame's outline
     const int y = box->y + 12;
-    EXPECT_EQ(pixelAt(x, y), 0x0AC81Eu);
+    EXPECT_EQ(pixelAt(x, y), VornTest::Backdrop::kRgb);
     app->mStepState = 1;
     app->Process(true);
     EXPECT_EQ(pixelAt(x, y), 0xFFFFFFu);
@@ -353,9 +328,8 @@ TEST_F(PanelPictureTest, ThePanelIsPaintedOverTheGameAndGoesWithItsClosing)
     app->Process(true);
     EXPECT_EQ(app->GetDemoPanel(), nullptr);
     app->DrawDirtyStuff();
-    EXPECT_EQ(pixelAt(x, y), 0x0AC81Eu);
+    EXPECT_EQ(pixelAt(x, y), VornTest::Backdrop::kRgb);
     app->mPlayingDemo = false;
-    app->mWidgetManager->DetachChild(&backdrop);
 }
 
 }  // namespace

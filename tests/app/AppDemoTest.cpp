@@ -5,6 +5,7 @@
 #include "app/DemoFile.h"
 #include "platform/KeyMap.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/DemoTestSupport.h"
 #include "widgets/EditWidget.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -566,12 +567,9 @@ TEST(AppDemoPlayTest, AJumpHeldForTheLoadingStaysMutedAndGoesOnOnceItEnds)
     DemoFixture f;
     f.app->Init();
     Buffer stream;
-    stream.WriteBits(1, 4);
-    WriteDemoCommand(stream, DemoCommand::LoadingDone);
-    stream.WriteBits(15, 4);
-    WriteDemoCommand(stream, DemoCommand::Filler);
-    stream.WriteBits(14, 4);
-    WriteDemoCommand(stream, DemoCommand::Close);
+    VornTest::AddDemoEvent(stream, 1, DemoCommand::LoadingDone);
+    VornTest::AddDemoEvent(stream, 15, DemoCommand::Filler);
+    VornTest::AddDemoEvent(stream, 14, DemoCommand::Close);
     f.PlayStream(stream);
     f.app->mLoadingFinished = false;  // the real loading has not finished yet
     f.app->mLoadingHandled = false;
@@ -804,16 +802,8 @@ void PlayDemoFile(DemoFixture& f, const Buffer& stream, int length)
 // before the end.
 Buffer StreamEndingAtUpdate5()
 {
-    Buffer stream;
-    stream.WriteBits(0, 4);
-    WriteDemoCommand(stream, DemoCommand::RegistryRead);
-    stream.WriteBits(0, 1);
-    stream.WriteBits(0, 4);
-    WriteDemoCommand(stream, DemoCommand::ScreenMode);
-    stream.WriteBoolean(true);
-    stream.WriteByte(100);
-    stream.WriteBits(5, 4);
-    WriteDemoCommand(stream, DemoCommand::KeyDown);
+    Buffer stream = VornTest::StreamReadByInit();
+    VornTest::AddDemoEvent(stream, 5, DemoCommand::KeyDown);
     stream.WriteByte('A');
     return stream;
 }
@@ -850,10 +840,8 @@ TEST(AppDemoRoundTripTest, APausedPlaybackStillTakesKeysAndAClose)
 {
     DemoFixture f;
     Buffer stream = StreamEndingAtUpdate5();
-    stream.WriteBits(15, 4);
-    WriteDemoCommand(stream, DemoCommand::Filler);
-    stream.WriteBits(15, 4);
-    WriteDemoCommand(stream, DemoCommand::KeyUp);
+    VornTest::AddDemoEvent(stream, 15, DemoCommand::Filler);
+    VornTest::AddDemoEvent(stream, 15, DemoCommand::KeyUp);
     stream.WriteByte('A');
     PlayDemoFile(f, stream, 40);
     f.app->Init();

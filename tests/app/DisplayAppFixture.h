@@ -4,6 +4,9 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "display/DDAppDisplay.h"
+#include "graphics/Graphics.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
 
@@ -83,6 +86,34 @@ protected:
     std::shared_ptr<Vorn::Plat::DrawDriver> previousDriver;
     std::unique_ptr<Vorn::Plat::HeadlessHost> host;
     std::unique_ptr<DisplayTestApp> app;
+};
+
+// A widget that paints its whole area one colour (0x0AC81E).
+class Backdrop : public Vorn::Widget {
+public:
+    static constexpr uint32_t kRgb = 0x0AC81E;
+    void Paint(Vorn::Graphics& g) override
+    {
+        g.SetColor(Vorn::Color(10, 200, 30));
+        g.FillRect(0, 0, width, height);
+    }
+};
+
+// A 320 x 240 application whose whole picture is a backdrop.
+class BackdropDisplayTest : public DisplayAppFixture {
+protected:
+    BackdropDisplayTest() : DisplayAppFixture(320, 240)
+    {
+        backdrop.SetBounds(0, 0, 320, 240);
+        app->mWidgetManager->AttachChild(&backdrop);
+    }
+    ~BackdropDisplayTest() override
+    {
+        if (app && app->mWidgetManager)
+            app->mWidgetManager->DetachChild(&backdrop);
+    }
+
+    Backdrop backdrop;
 };
 
 }  // namespace VornTest
