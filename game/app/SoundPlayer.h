@@ -1,0 +1,43 @@
+#pragma once
+// Sound effects played by resource id, with a per-id cooldown so that a burst
+// of identical events (many cells removed at once) gives one sound.
+#include <map>
+#include <string>
+
+namespace Vorn {
+
+// What the sound player needs of the application: the current resource
+// manager's id lookup and sample playing. The game application implements it;
+// without one, nothing plays.
+class SoundPlayerHost {
+public:
+    virtual ~SoundPlayerHost() = default;
+    // The loaded sound's id, -1 when the id is unknown.
+    virtual int FindSoundId(const std::string& resourceId) = 0;
+    virtual void PlaySample(int soundId) = 0;
+};
+
+class SoundPlayer {
+public:
+    // The process's sound player, created empty on first call.
+    static SoundPlayer* Instance();
+    // Deletes it (the application's destruction).
+    static void Destroy();
+
+    void SetApp(SoundPlayerHost* app) { mApp = app; }
+    SoundPlayerHost* GetApp() const { return mApp; }
+
+    // Nothing while the id cools down. Otherwise plays it and, with a
+    // cooldown above 0, holds it back for that many seconds. An id that is
+    // not loaded plays nothing and starts no cooldown.
+    void Play(const std::string& resourceId, float cooldown);
+    // Once per update: every cooldown falls by 0.01 s and ends at 0.
+    void Update();
+    bool IsCoolingDown(const std::string& resourceId) const { return mCooldowns.count(resourceId) != 0; }
+
+private:
+    SoundPlayerHost* mApp = nullptr;
+    std::map<std::string, float> mCooldowns;
+};
+
+}  // namespace Vorn
