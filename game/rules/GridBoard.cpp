@@ -1,0 +1,28 @@
+#include "game/rules/GridBoard.h"
+
+namespace Vorn {
+
+bool GridBoard::OnCellRemoved(Cell* cell, bool counts)
+{
+    (void)cell;
+    (void)counts;
+    return true;
+}
+
+void GridBoard::AddParticleEffect(const std::string& definitionPath, Image* image, float x, float y)
+{
+    (void)definitionPath;
+    (void)image;
+    (void)x;
+    (void)y;
+}
+
+void GridBoard::AddVanishEffect(Image* image, float x, float y, const Rect& sourceRect)
+{
+    (void)image;
+    (void)x;
+    (void)y;
+    (void)sourceRect;
+}
+
+}  // namespace Vorn
