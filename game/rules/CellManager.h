@@ -113,6 +113,9 @@ public:
     const std::map<std::string, int>& GetCaps() const { return mCaps; }
     const std::map<std::string, float>& GetDynamicDifficulty() const { return mDynamicDifficulty; }
     const std::vector<std::string>& GetBonusQueue() const { return mBonusQueue; }
+    // The next new cell takes this kind first, ahead of the draw (the bonus
+    // rules queue their bonus cells this way).
+    void QueueKind(const std::string& path) { mBonusQueue.push_back(path); }
     const WeightedPicker& GetPicker() const { return mPicker; }
     float GetSeeCoeff() const { return mSeeCoeff; }
     float GetSeeFourCoeff() const { return mSeeFourCoeff; }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <vector>
 
 namespace Vorn {
 
@@ -48,6 +49,26 @@ double LevelReal(const std::u16string& text)
     if (result.ec != std::errc())
         return 0;
     return value;
+}
+
+bool LevelNumbers(const std::u16string& text, int count, double* values)
+{
+    std::vector<std::u16string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsSpace(text[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !IsSpace(text[i]))
+            ++i;
+        if (i > start)
+            words.push_back(text.substr(start, i - start));
+    }
+    if (static_cast<int>(words.size()) != count)
+        return false;
+    for (int k = 0; k < count; ++k)
+        values[k] = LevelReal(words[static_cast<std::size_t>(k)]);
+    return true;
 }
 
 }  // namespace Vorn

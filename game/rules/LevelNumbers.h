@@ -8,5 +8,9 @@ namespace Vorn {
 
 int LevelInt(const std::u16string& text);
 double LevelReal(const std::u16string& text);
+// A value of exactly count numbers separated by spaces (two for a pair such as
+// "pos", three for "draw_pos"). False, and values untouched, for any other
+// number of words: such values are ignored.
+bool LevelNumbers(const std::u16string& text, int count, double* values);
 
 }  // namespace Vorn
