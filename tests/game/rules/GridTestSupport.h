@@ -308,17 +308,25 @@ protected:
         return *mManager;
     }
 
-    // Runs updates until the grid waits for a move with every cell at rest.
+    // Runs updates until the grid waits for a move with every cell still.
     bool Settle(int maxUpdates = 5000)
     {
         for (int i = 0; i < maxUpdates; ++i) {
-            if (mManager->GetPhase() == GridPhase::Waiting && mManager->AllCellsAtRest() &&
-                mManager->GetLeavingCells().empty())
+            if (mManager->GetPhase() == GridPhase::Waiting && Still())
                 return true;
             mManager->Update();
             ++board.updateCount;
         }
         return false;
+    }
+
+    bool Still() const
+    {
+        for (int col = 0; col < mManager->GetColumns(); ++col)
+            for (int row = 0; row < mManager->GetRows(); ++row)
+                if (const Cell* cell = mManager->GetCell(col, row); cell != nullptr && cell->IsMoving())
+                    return false;
+        return mManager->GetLeavingCells().empty();
     }
 
     // Lays kinds by letter over the cells of the grid, rows from the top; a
