@@ -334,7 +334,9 @@ void Cell::DrawOverlay(Graphics& g, Image* image, FloatPoint pos, float scale)
         return;
     const float edge = static_cast<float>(mSize) * scale;
     LazyTransform2D transform;
-    transform.Scale(edge / static_cast<float>(src.width), edge / static_cast<float>(src.height));
+    // A frame already of the cell's size is drawn as it is, not resampled.
+    if (edge != static_cast<float>(src.width) || edge != static_cast<float>(src.height))
+        transform.Scale(edge / static_cast<float>(src.width), edge / static_cast<float>(src.height));
     const float half = static_cast<float>(mSize) / 2;
     const float cx = (pos.x + half) * scale;
     const float cy = (pos.y + half) * scale;
