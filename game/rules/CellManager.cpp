@@ -223,9 +223,28 @@ bool CellManager::MakeFirstGrid()
     }
     if (HasLineOfLiveCells())
         mPhase = GridPhase::Settle;
-    for (const CollectCell& preset : mCollectCells) {
-        if (Cell* cell = GetCell(preset.col, preset.row))
-            cell->SetConfig(GetCellConfig(preset.path));
+    std::vector<char> preset(mGrid.size(), 0);
+    for (const CollectCell& place : mCollectCells) {
+        if (Cell* cell = GetCell(place.col, place.row)) {
+            cell->SetConfig(GetCellConfig(place.path));
+            preset[static_cast<std::size_t>(place.col) + static_cast<std::size_t>(place.row) * mColumns] = 1;
+        }
+    }
+    // A preset kind can take away the move found above: the other cells,
+    // still falling in, are drawn again until there is one. Should none come,
+    // the cycle's own move check takes over (and asks for the dialog).
+    for (int pass = 0; !FindAnyMove(mHintMove); ++pass) {
+        if (pass == kMaxFirstMovePasses) {
+            mPhase = GridPhase::Settle;
+            break;
+        }
+        for (std::size_t i = 0; i < mGrid.size(); ++i) {
+            Cell* cell = mGrid[i];
+            if (cell != nullptr && !preset[i] && cell->IsNew() && !cell->Config().bonus && !cell->Config().IsInert())
+                RerollCell(cell);
+        }
+        if (HasLineOfLiveCells())
+            mPhase = GridPhase::Settle;
     }
     return true;
 }

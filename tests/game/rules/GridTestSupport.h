@@ -182,6 +182,10 @@ public:
     int opponentCharge = 0;
     bool opponentCanShoot = false;
     int opponentShotType = 0;
+    // The match board's own charge rules instead of the two values above: the
+    // opponent shoots from a charge of 2, graded against a scale of 4.
+    bool chargeRules = false;
+    bool dialogOpen = false;
     float opponentOxygen = 100;
     int noTurnsDialogs = 0;
     bool eyeView = false;
@@ -242,8 +246,14 @@ public:
     void SetShotType(int type) override { shotType = type; }
     void ClearPlayerShootCharge() override { playerCharge = 0; }
     void ClearOpponentShootCharge() override { opponentCharge = 0; }
-    bool CanOpponentShoot() override { return opponentCanShoot; }
-    int GetOpponentShotType() override { return opponentShotType; }
+    bool CanOpponentShoot() override { return chargeRules ? opponentCharge >= 2 : opponentCanShoot; }
+    int GetOpponentShotType() override
+    {
+        if (!chargeRules)
+            return opponentShotType;
+        const int c = opponentCharge;
+        return c >= 4 ? 4 : c >= 3 ? 3 : c >= 2 ? 2 : c >= 1 ? 1 : 0;
+    }
     bool IsPlayerGoalOpen(const std::string& kind) override
     {
         const auto it = playerGoals.find(kind);
@@ -269,7 +279,11 @@ public:
     void AddVanishEffect(Image*, float, float, const Rect&) override { ++vanishEffects; }
     void ShowScatEffect(Cell*) override { ++scatEffects; }
     bool IsEyeViewOpen() override { return eyeView; }
-    void ShowNoTurnsDialog() override { ++noTurnsDialogs; }
+    void ShowNoTurnsDialog() override
+    {
+        ++noTurnsDialogs;
+        dialogOpen = true;
+    }
     FloatPoint GetSlideOffset(FloatPoint) override { return slide; }
     int GetUpdateCount() override { return updateCount; }
 };
