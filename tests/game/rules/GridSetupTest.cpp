@@ -72,6 +72,28 @@ TEST_F(GridSetupTest, HolesPresetsAndBottomStones)
     EXPECT_EQ(m.FindCell("nothing"), nullptr);
 }
 
+// Presets come last and can take away the move found for the new grid; the
+// grid then still starts with a move.
+TEST_F(GridSetupTest, PresetsLeaveAMove)
+{
+    std::string presets = "<CollectCells>";
+    for (int col = 0; col < 5; ++col)
+        for (int row = 0; row < 3; ++row)
+            if ((col + row) % 2 == 0)
+                presets += "<Cell x=\"" + std::to_string(col) + "\" y=\"" + std::to_string(row) +
+                           "\" config=\"data/cells/pearl.xml\"/>";
+    presets += "</CollectCells>";
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        SeedRandom(seed);
+        CellManager& m = Make(LevelXml(5, 5, "RGBY", presets));
+        EXPECT_EQ(LetterOf(m.GetCell(0, 0)), 'C');
+        Cell* a = nullptr;
+        Cell* b = nullptr;
+        EXPECT_TRUE(m.FindMoveHorizontal(a, b, "any") || m.FindMoveVertical(a, b, "any")) << seed;
+        EXPECT_TRUE(m.GetHintMove().IsSet());
+    }
+}
+
 TEST_F(GridSetupTest, FindCellTakesTheTopOfTheFirstNonEmptyColumn)
 {
     CellManager& m = Make(LevelXml(4, 3, "RGBY", "<FreeCells><Cell x=\"0\" y=\"0\"/><Cell x=\"0\" y=\"1\"/>"
