@@ -1,7 +1,6 @@
 #include "game/rules/Cell.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "app/MersenneRandom.h"
 #include "app/StringUtils.h"
@@ -36,6 +35,7 @@ void Cell::Init(GridServices* services, GridBoard* board, const CellConfig& conf
     mBirthDelay = 0;
     mFadeOutTimer = -1;
     mConfig = config;
+    UpdateSearchKey();
     mImage = mServices->GetImage("IMAGE_CELL_" + ToUpperNarrow(mConfig.name));
     mLockImage = mServices->GetImage("IMAGE_CELL_LOCK");
     mCoinMarkerImage = mServices->GetImage("IMAGE_CELL_SVITOC");
@@ -50,10 +50,19 @@ void Cell::Init(GridServices* services, GridBoard* board, const CellConfig& conf
 void Cell::SetConfig(const CellConfig& config)
 {
     mConfig = config;
+    UpdateSearchKey();
     mImage = mServices->GetImage("IMAGE_CELL_" + ToUpperNarrow(mConfig.name));
     if (mConfig.timed)
         mCoinTimer = 0;
     ChooseMirroring();
+}
+
+void Cell::UpdateSearchKey()
+{
+    if (mConfig.IsInert() || mConfig.nameNumber < 0)
+        mSearchKey = -1;
+    else
+        mSearchKey = mConfig.nameNumber * 2 + (mConfig.locked ? 1 : 0);
 }
 
 void Cell::ChooseMirroring()
@@ -283,6 +292,7 @@ void Cell::BreakLock()
 {
     PlaySound("SOUND_BREAK_LOCK");
     mConfig.locked = false;
+    UpdateSearchKey();
 }
 
 // The frame shown now: the board's update count over the frame delay, from

@@ -48,6 +48,9 @@ public:
     bool IsMirrored() const { return mMirrored; }
     CellConfig GetConfig() const { return mConfig; }
     const CellConfig& Config() const { return mConfig; }
+    // The kind by name twice over plus 1 when locked; -1 for cells that never
+    // take part in lines (stones, collect parts). The move searches read it.
+    int SearchKey() const { return mSearchKey; }
     // The source rectangle of the frame now shown.
     Rect GetFrameRect() const;
     bool IsNew() const { return mNew; }
@@ -94,7 +97,7 @@ private:
     FloatPoint GridToPixel() const;
     FloatPoint SpawnPixel() const;
     void SnapToPlace();
-    void LoadImages();
+    void UpdateSearchKey();
     void ChooseMirroring();
     // One movement step; true when the movement is over.
     bool Move();
@@ -102,6 +105,7 @@ private:
     Rect FrameRect(Image* image, int frame, bool mirrored) const;
     void DrawOverlay(Graphics& g, Image* image, FloatPoint pos, float scale);
 
+    int mSearchKey = -1;
     GridServices* mServices = nullptr;
     GridBoard* mBoard = nullptr;
     float mSelectionAlpha = 0;

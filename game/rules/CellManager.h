@@ -226,10 +226,10 @@ private:
     void StartEffect(const std::string& definition, Image* image, float x, float y);
     // CellManagerSearch.cpp
     int TargetNumber(const std::string& target) const;
-    int LineKind(int col, int row) const;
-    bool Swappable(int col, int row) const;
-    bool FindMoveThree(CellPair& move, int target, bool vertical) const;
-    bool FindMoveFour(CellPair& move, int target, bool vertical) const;
+    const int* BuildSearchMap() const;
+    template <int Length>
+    bool FindMoveIn(const int* map, CellPair& move, int target, bool vertical) const;
+    bool FindMoveOut(Cell*& first, Cell*& second, const std::string& target, bool vertical, int length) const;
     template <typename Absent>
     bool HasLine(Absent absent) const;
     // CellManagerPlay.cpp
@@ -290,6 +290,9 @@ private:
     std::vector<Cell*> mLeavingCells;  // owned
     float mAiCursorFrame = 0;
     int mAiCursorShown = -1;
+    // The grid's search keys with a border of absent places, rebuilt by each
+    // search (kept here only to reuse its memory).
+    mutable std::vector<int> mSearchMap;
 };
 
 }  // namespace Vorn

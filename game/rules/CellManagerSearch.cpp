@@ -15,22 +15,6 @@ namespace {
 constexpr int kAnyKind = -2;
 constexpr int kUnknownKind = -3;  // a name no cell has: matches nothing
 
-struct Step {
-    int dc;
-    int dr;
-};
-
-// Along a horizontal line the upper neighbour is tried before the lower; along
-// a vertical one the right before the left.
-struct Direction {
-    Step along;
-    Step firstSide;
-    Step secondSide;
-};
-
-constexpr Direction kHorizontal{{1, 0}, {0, -1}, {0, 1}};
-constexpr Direction kVertical{{0, 1}, {1, 0}, {-1, 0}};
-
 }  // namespace
 
 int CellManager::TargetNumber(const std::string& target) const
@@ -41,63 +25,82 @@ int CellManager::TargetNumber(const std::string& target) const
     return it != mKindNumbers.end() ? it->second : kUnknownKind;
 }
 
-// The kind by name of a present place, -1 for an absent one.
-int CellManager::LineKind(int col, int row) const
+// The search keys of the grid (Cell::SearchKey: kind x 2 + locked, -1 for an
+// absent place) with a border of absent places one wide, so that the
+// neighbours of every window can be read without bounds tests.
+const int* CellManager::BuildSearchMap() const
 {
-    const Cell* cell = GetCell(col, row);
-    if (cell == nullptr)
-        return -1;
-    const CellConfig& config = cell->Config();
-    return config.IsInert() ? -1 : config.nameNumber;
+    const int stride = mColumns + 2;
+    const std::size_t size = static_cast<std::size_t>(stride) * (mRows + 2);
+    if (mSearchMap.size() != size || mGrid.empty())
+        mSearchMap.assign(size, -1);  // the border stays absent from then on
+    if (mGrid.empty())
+        return mSearchMap.data();
+    for (int row = 0; row < mRows; ++row) {
+        const Cell* const* cells = mGrid.data() + static_cast<std::size_t>(row) * mColumns;
+        int* keys = mSearchMap.data() + static_cast<std::size_t>(row + 1) * stride + 1;
+        for (int col = 0; col < mColumns; ++col)
+            keys[col] = cells[col] != nullptr ? cells[col]->SearchKey() : -1;
+    }
+    return mSearchMap.data();
 }
 
-bool CellManager::Swappable(int col, int row) const
+// Windows of three (or four) present places along a line: all alike but one
+// odd cell, whose place a neighbour alike to the others can move into. The
+// odd cell is tried last, first, then in the order of the window; only one
+// can hold. A locked gap or partner gives no move. Along a horizontal line
+// the upper neighbour is tried before the lower, along a vertical one the
+// right before the left; a gap at an end also tries the cell beyond it.
+template <int Length>
+bool CellManager::FindMoveIn(const int* map, CellPair& move, int target, bool vertical) const
 {
-    const Cell* cell = GetCell(col, row);
-    return cell != nullptr && !cell->Config().locked;
-}
-
-// Windows of three: two alike cells and an odd one whose place a neighbour
-// alike to them can move into. The odd cell is tried last, first, then in
-// the middle of the window (only one of these can hold).
-bool CellManager::FindMoveThree(CellPair& move, int target, bool vertical) const
-{
-    const Direction& d = vertical ? kVertical : kHorizontal;
-    constexpr int kOddOrder[] = {2, 0, 1};
-    for (int col = 0; col < mColumns; ++col) {
-        for (int row = 0; row < mRows; ++row) {
-            int kinds[3];
+    constexpr int length = Length;
+    const int stride = mColumns + 2;
+    const int along = vertical ? stride : 1;
+    const int firstSide = vertical ? 1 : -stride;
+    static constexpr int kOrderThree[] = {2, 0, 1};
+    static constexpr int kOrderFour[] = {3, 0, 1, 2};
+    const int* order = length == 3 ? kOrderThree : kOrderFour;
+    // Windows that reach past the grid hold an absent place and are skipped.
+    const int columns = vertical ? mColumns : mColumns - length + 1;
+    const int rows = vertical ? mRows - length + 1 : mRows;
+    for (int col = 0; col < columns; ++col) {
+        for (int row = 0; row < rows; ++row) {
+            const int base = (row + 1) * stride + col + 1;
+            int kinds[length];
             bool present = true;
-            for (int i = 0; i < 3 && present; ++i) {
-                kinds[i] = LineKind(col + d.along.dc * i, row + d.along.dr * i);
-                present = kinds[i] >= 0;
+            for (int i = 0; i < length; ++i) {
+                const int key = map[base + i * along];
+                present = present && key >= 0;
+                kinds[i] = key >> 1;
             }
             if (!present)
                 continue;
-            for (int odd : kOddOrder) {
-                const int a = kinds[(odd + 1) % 3];
-                const int b = kinds[(odd + 2) % 3];
-                if (a != b || kinds[odd] == a)
+            for (int k = 0; k < length; ++k) {
+                const int odd = order[k];
+                const int kind = kinds[(odd + 1) % length];
+                bool alike = kinds[odd] != kind;
+                for (int i = 0; i < length && alike; ++i)
+                    alike = i == odd || kinds[i] == kind;
+                if (!alike)
                     continue;
-                // This is the window's one case; it is used or skipped.
-                if (target != kAnyKind && target != a)
+                // This is the window's one case: it gives the move or none.
+                if (target != kAnyKind && target != kind)
                     break;
-                const int gapCol = col + d.along.dc * odd;
-                const int gapRow = row + d.along.dr * odd;
-                if (!Swappable(gapCol, gapRow))
+                const int gap = base + odd * along;
+                if (map[gap] & 1)
                     break;
-                Step candidates[3] = {d.firstSide, d.secondSide, {0, 0}};
+                int candidates[3] = {gap + firstSide, gap - firstSide, 0};
                 int count = 2;
-                if (odd == 2)
-                    candidates[count++] = d.along;
+                if (odd == length - 1)
+                    candidates[count++] = gap + along;
                 else if (odd == 0)
-                    candidates[count++] = Step{-d.along.dc, -d.along.dr};
-                for (int k = 0; k < count; ++k) {
-                    const int pc = gapCol + candidates[k].dc;
-                    const int pr = gapRow + candidates[k].dr;
-                    if (LineKind(pc, pr) == a && Swappable(pc, pr)) {
-                        move.first = GetCell(gapCol, gapRow);
-                        move.second = GetCell(pc, pr);
+                    candidates[count++] = gap - along;
+                for (int c = 0; c < count; ++c) {
+                    const int key = map[candidates[c]];
+                    if (key >= 0 && (key >> 1) == kind && (key & 1) == 0) {
+                        move.first = GetCell(gap % stride - 1, gap / stride - 1);
+                        move.second = GetCell(candidates[c] % stride - 1, candidates[c] / stride - 1);
                         return true;
                     }
                 }
@@ -108,92 +111,38 @@ bool CellManager::FindMoveThree(CellPair& move, int target, bool vertical) const
     return false;
 }
 
-// Windows of four: three alike and one odd, tried with the odd cell fourth,
-// first, second, then third.
-bool CellManager::FindMoveFour(CellPair& move, int target, bool vertical) const
+bool CellManager::FindMoveOut(Cell*& first, Cell*& second, const std::string& target, bool vertical,
+                              int length) const
 {
-    const Direction& d = vertical ? kVertical : kHorizontal;
-    constexpr int kOddOrder[] = {3, 0, 1, 2};
-    for (int col = 0; col < mColumns; ++col) {
-        for (int row = 0; row < mRows; ++row) {
-            int kinds[4];
-            bool present = true;
-            for (int i = 0; i < 4 && present; ++i) {
-                kinds[i] = LineKind(col + d.along.dc * i, row + d.along.dr * i);
-                present = kinds[i] >= 0;
-            }
-            if (!present)
-                continue;
-            for (int odd : kOddOrder) {
-                const int a = kinds[(odd + 1) % 4];
-                if (kinds[(odd + 2) % 4] != a || kinds[(odd + 3) % 4] != a || kinds[odd] == a)
-                    continue;
-                if (target != kAnyKind && target != a)
-                    break;
-                const int gapCol = col + d.along.dc * odd;
-                const int gapRow = row + d.along.dr * odd;
-                if (!Swappable(gapCol, gapRow))
-                    break;
-                Step candidates[3] = {d.firstSide, d.secondSide, {0, 0}};
-                int count = 2;
-                if (odd == 3)
-                    candidates[count++] = d.along;
-                else if (odd == 0)
-                    candidates[count++] = Step{-d.along.dc, -d.along.dr};
-                for (int k = 0; k < count; ++k) {
-                    const int pc = gapCol + candidates[k].dc;
-                    const int pr = gapRow + candidates[k].dr;
-                    if (LineKind(pc, pr) == a && Swappable(pc, pr)) {
-                        move.first = GetCell(gapCol, gapRow);
-                        move.second = GetCell(pc, pr);
-                        return true;
-                    }
-                }
-                break;
-            }
-        }
-    }
-    return false;
+    CellPair move;
+    const int* map = BuildSearchMap();
+    const bool found = length == 3 ? FindMoveIn<3>(map, move, TargetNumber(target), vertical)
+                                   : FindMoveIn<4>(map, move, TargetNumber(target), vertical);
+    if (!found)
+        return false;
+    first = move.first;
+    second = move.second;
+    return true;
 }
 
 bool CellManager::FindMoveHorizontal(Cell*& first, Cell*& second, const std::string& target) const
 {
-    CellPair move;
-    if (!FindMoveThree(move, TargetNumber(target), false))
-        return false;
-    first = move.first;
-    second = move.second;
-    return true;
+    return FindMoveOut(first, second, target, false, 3);
 }
 
 bool CellManager::FindMoveVertical(Cell*& first, Cell*& second, const std::string& target) const
 {
-    CellPair move;
-    if (!FindMoveThree(move, TargetNumber(target), true))
-        return false;
-    first = move.first;
-    second = move.second;
-    return true;
+    return FindMoveOut(first, second, target, true, 3);
 }
 
 bool CellManager::FindMoveFourHorizontal(Cell*& first, Cell*& second, const std::string& target) const
 {
-    CellPair move;
-    if (!FindMoveFour(move, TargetNumber(target), false))
-        return false;
-    first = move.first;
-    second = move.second;
-    return true;
+    return FindMoveOut(first, second, target, false, 4);
 }
 
 bool CellManager::FindMoveFourVertical(Cell*& first, Cell*& second, const std::string& target) const
 {
-    CellPair move;
-    if (!FindMoveFour(move, TargetNumber(target), true))
-        return false;
-    first = move.first;
-    second = move.second;
-    return true;
+    return FindMoveOut(first, second, target, true, 4);
 }
 
 // The windows of FindMatches: a line of three alike present cells, with the
@@ -246,16 +195,25 @@ void CellManager::ListKinds(std::vector<std::string>& names) const
     }
 }
 
+// Kinds are taken by number from the search map, in scan order; stones and
+// collect parts, which never have moves, are left out of the walk.
 int CellManager::CountKindsWithMoves() const
 {
-    std::vector<std::string> kinds;
-    ListKinds(kinds);
+    const int* map = BuildSearchMap();
+    const int stride = mColumns + 2;
+    std::vector<int> kinds;
+    for (int col = 0; col < mColumns; ++col) {
+        for (int row = 0; row < mRows; ++row) {
+            const int key = map[(row + 1) * stride + col + 1];
+            if (key >= 0 && std::find(kinds.begin(), kinds.end(), key >> 1) == kinds.end())
+                kinds.push_back(key >> 1);
+        }
+    }
     int count = 0;
-    for (const std::string& kind : kinds) {
-        const int target = TargetNumber(kind);
+    for (const int kind : kinds) {
         CellPair move;
-        count += FindMoveThree(move, target, false) ? 1 : 0;
-        count += FindMoveThree(move, target, true) ? 1 : 0;
+        count += FindMoveIn<3>(map, move, kind, false) ? 1 : 0;
+        count += FindMoveIn<3>(map, move, kind, true) ? 1 : 0;
     }
     return count;
 }
