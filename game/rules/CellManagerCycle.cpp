@@ -2,6 +2,7 @@
 // fall and the grid refills until the cascade ends with a move on the grid.
 #include <map>
 
+#include "game/app/ParticleManager.h"
 #include "game/app/SoundPlayer.h"
 #include "game/rules/CellManager.h"
 #include "game/rules/GridBoard.h"
@@ -305,9 +306,21 @@ void CellManager::ShowMatchEffect(int length, const std::string& kindName, int c
     }
 }
 
+// An effect that cannot be made (no particle manager, no definition, all
+// emitters in use) is skipped.
 void CellManager::StartEffect(const std::string& definition, Image* image, float x, float y)
 {
-    mBoard.AddParticleEffect(definition, image, x, y);
+    ParticleManager* particles = mBoard.GetParticleManager();
+    if (particles == nullptr)
+        return;
+    const ParticleDef* def = mServices.GetParticleDef(definition);
+    if (def == nullptr)
+        return;
+    ParticleEmitter* emitter = particles->AddEmitter(def->header, image, x, y);
+    if (emitter == nullptr)
+        return;
+    emitter->mAdditive = def->additive;
+    emitter->Restart();
 }
 
 void CellManager::KillCells(const std::vector<Cell*>& matched)

@@ -9,14 +9,6 @@ bool GridBoard::OnCellRemoved(Cell* cell, bool counts)
     return true;
 }
 
-void GridBoard::AddParticleEffect(const std::string& definitionPath, Image* image, float x, float y)
-{
-    (void)definitionPath;
-    (void)image;
-    (void)x;
-    (void)y;
-}
-
 void GridBoard::AddVanishEffect(Image* image, float x, float y, const Rect& sourceRect)
 {
     (void)image;

@@ -14,6 +14,7 @@ namespace Vorn {
 
 class Cell;
 class Image;
+class ParticleManager;
 
 class GridBoard {
 public:
@@ -45,10 +46,9 @@ public:
     // Appends the opponent's goal kinds not yet reached, in goal order.
     virtual void GetOpenOpponentGoals(std::vector<std::string>& kindNames) { (void)kindNames; }
 
-    // Effects the board owns and draws. The particle effect is a ".psi"
-    // definition started at a point (design pixels) with an image; a board
-    // that cannot create it skips it.
-    virtual void AddParticleEffect(const std::string& definitionPath, Image* image, float x, float y);
+    // Effects the board owns and draws: its particle effects (none: the grid
+    // starts no effects), and the vanishing copy of an exploded cell.
+    virtual ParticleManager* GetParticleManager() { return nullptr; }
     virtual void AddVanishEffect(Image* image, float x, float y, const Rect& sourceRect);
     virtual void ShowScatEffect(Cell* cell) { (void)cell; }
 

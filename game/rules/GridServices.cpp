@@ -44,6 +44,14 @@ void GridServices::MirrorImage(MemoryImage* image)
     image->PixelsChanged();
 }
 
+const ParticleDef* GridServices::GetParticleDef(const std::string& path)
+{
+    auto it = mParticleDefs.find(path);
+    if (it == mParticleDefs.end())
+        it = mParticleDefs.emplace(path, ParticleDef::Load(path)).first;
+    return &it->second;
+}
+
 std::unique_ptr<GridVoice> GridServices::NewVoice(const std::string& soundResourceId)
 {
     (void)soundResourceId;

@@ -1,14 +1,16 @@
 #pragma once
 // What the cell grid needs of the application: images by resource id, the
 // image cache, image copies, the looping selection voice, the cursor, the UI
-// scale, the pointer and the combo thresholds. Sound effects by name go
+// scale, the pointer, the combo thresholds and particle definitions. Sound effects by name go
 // through the SoundPlayer. The game application implements these; the
 // defaults serve a grid without a window: no resource images, an image
-// cache in memory, no voice, a UI scale of 1.
+// cache in memory, no voice, a UI scale of 1, definitions read from their
+// files.
 #include <map>
 #include <memory>
 #include <string>
 
+#include "game/app/ParticleDef.h"
 #include "graphics/Point.h"
 
 namespace Vorn {
@@ -59,9 +61,12 @@ public:
     // The pointer in window pixels.
     virtual Point GetPointerPosition() { return Point(-1, -1); }
     virtual ComboThresholds GetComboThresholds() { return ComboThresholds(); }
+    // The particle definition of a ".psi" file, read once; null when there is none.
+    virtual const ParticleDef* GetParticleDef(const std::string& path);
 
 private:
     std::map<std::string, std::unique_ptr<MemoryImage>> mCache;
+    std::map<std::string, ParticleDef> mParticleDefs;
 };
 
 }  // namespace Vorn

@@ -53,7 +53,7 @@ TEST_F(CycleTest, ALineIsRemovedCreditedAndRefilledFromAbove)
     EXPECT_EQ(sounds.Count("SOUND_KILL_OXYGEN"), 1);
     EXPECT_EQ(sounds.Count("SOUND_MOVE"), 1);
     EXPECT_EQ(m.GetLinesCount(), 0);
-    EXPECT_TRUE(board.effects.empty());  // a line of three shows nothing, and no combo
+    EXPECT_TRUE(services.effects.empty());  // a line of three shows nothing, and no combo
     // The cells above fell one place; the queue refilled the top.
     EXPECT_EQ(Picture(), (std::vector<std::string>{
                              "RRBPGY", "GYBYBP", "BPGPGY", "GYBYBP", "BPGPGY", "GYGYYP"}));
@@ -93,6 +93,7 @@ TEST_F(CycleTest, CascadeLinesChooseTheCombo)
         CellManager& m = MakeLaid();
         board = FakeBoard();
         board.manager = &m;
+        services.effects.clear();
         Lay({"YYPPGY", "RPYYBP", "RBBGGY", "BPGYBP", "GYBPGY", "BPGYYP"});
         Queue(c.refills);
         Swap({2, 0}, {2, 1});
@@ -100,7 +101,7 @@ TEST_F(CycleTest, CascadeLinesChooseTheCombo)
         EXPECT_TRUE(m.GetBonusQueue().empty()) << c.refills;  // every scripted cell was used
         EXPECT_EQ(board.playerRuns, c.runs) << c.refills;
         const std::string effect = "particles/cool_" + std::to_string(c.combo) + ".psi";
-        EXPECT_EQ(board.effects, c.combo == 0 ? std::vector<std::string>{} : std::vector<std::string>{effect});
+        EXPECT_EQ(services.effects, c.combo == 0 ? std::vector<std::string>{} : std::vector<std::string>{effect});
         for (int combo = 1; combo <= 3; ++combo)
             EXPECT_EQ(sounds.Count("SOUND_COOL_" + std::to_string(combo)), combo == c.combo ? 1 : 0) << c.refills;
         EXPECT_EQ(m.GetLinesCount(), 0);
@@ -119,7 +120,7 @@ TEST_F(CycleTest, ACrossCountsFiveAtItsCrossingCell)
     // The column pass reports the vertical three; the row pass the cross,
     // and the two cells left of it as a run of their own.
     EXPECT_EQ(board.playerRuns, (std::vector<int>{3, 5, 2}));
-    EXPECT_EQ(board.effects, (std::vector<std::string>{"particles/five.psi"}));
+    EXPECT_EQ(services.effects, (std::vector<std::string>{"particles/five.psi"}));
     EXPECT_EQ(board.removed.size(), 5u);
     int bonusCells = 0;
     for (int col = 0; col < 6; ++col)
@@ -175,14 +176,43 @@ TEST_F(CycleTest, KillSoundsByKindAndCount)
     MakeLaid();
     board = FakeBoard();
     board.manager = mManager.get();
+    services.effects.clear();
     Lay({"......", "......", "......", "......", "..R...", "RRBR.."});
     Swap({2, 4}, {2, 5});
     ASSERT_TRUE(Settle());
     EXPECT_EQ(board.playerRuns, (std::vector<int>{4}));
     EXPECT_EQ(board.playerCharge, 1);
-    EXPECT_EQ(board.effects, (std::vector<std::string>{"particles/four.psi"}));
+    EXPECT_EQ(services.effects, (std::vector<std::string>{"particles/four.psi"}));
+    ASSERT_EQ(board.particles->GetEmitterCount(), 1);
+    const ParticleEmitter* effect = board.particles->GetEmitter(0);
+    EXPECT_EQ(effect->GetX(), 280.0f);  // the top left of the run's last place, (3,5)
+    EXPECT_EQ(effect->GetY(), 400.0f);
+    EXPECT_FALSE(effect->IsStopped());  // restarted
     EXPECT_EQ(sounds.Count("SOUND_KILL_FOUR"), 1);
     EXPECT_EQ(sounds.Count("SOUND_KILL_ANY"), 0);
+}
+
+TEST_F(CycleTest, EffectsThatCannotBeMadeAreSkipped)
+{
+    CellManager& m = MakeLaid();
+    const ParticleHeader header{};
+    while (board.particles->AddEmitter(header, nullptr, 0, 0) != nullptr) {
+    }
+    Lay({"......", "......", "......", "......", "..R...", "RRBR.."});
+    Swap({2, 4}, {2, 5});
+    ASSERT_TRUE(Settle());
+    ASSERT_FALSE(board.playerRuns.empty());
+    EXPECT_EQ(board.playerRuns.front(), 4);
+    EXPECT_EQ(board.particles->GetEmitterCount(), ParticleManager::MaxEmitters);
+
+    board.particles.reset();  // a board without effects at all
+    board.playerRuns.clear();
+    Lay({"......", "......", "......", "......", "..R...", "RRBR.."});
+    Swap({2, 4}, {2, 5});
+    ASSERT_TRUE(Settle());
+    ASSERT_FALSE(board.playerRuns.empty());
+    EXPECT_EQ(board.playerRuns.front(), 4);
+    (void)m;
 }
 
 TEST_F(CycleTest, TurnsPassOnThreeAndStayOnFourOrAShot)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/MersenneRandom.h"
+#include "game/app/ParticleManager.h"
 #include "game/app/SoundPlayer.h"
 #include "game/rules/CellManager.h"
 #include "game/rules/GridBoard.h"
@@ -156,6 +157,13 @@ public:
     void SetCursorImage(Image* image) override { cursors.push_back(image); }
     float GetUiScale() override { return uiScale; }
     Point GetPointerPosition() override { return pointer; }
+    // Records every particle definition asked for: the effects the grid starts.
+    const ParticleDef* GetParticleDef(const std::string& path) override
+    {
+        effects.push_back(path);
+        return GridServices::GetParticleDef(path);
+    }
+    std::vector<std::string> effects;
 };
 
 // Follows the match board's rules of removal: a locked cell loses its lock
@@ -174,7 +182,7 @@ public:
     std::map<std::string, int> opponentGoals;
     std::vector<int> playerRuns;
     std::vector<int> opponentRuns;
-    std::vector<std::string> effects;
+    std::unique_ptr<ParticleManager> particles = std::make_unique<ParticleManager>(60.0f);
     int vanishEffects = 0;
     int scatEffects = 0;
     int shotType = 0;
@@ -272,10 +280,7 @@ public:
                 kinds.push_back(kind);
         }
     }
-    void AddParticleEffect(const std::string& definition, Image*, float, float) override
-    {
-        effects.push_back(definition);
-    }
+    ParticleManager* GetParticleManager() override { return particles.get(); }
     void AddVanishEffect(Image*, float, float, const Rect&) override { ++vanishEffects; }
     void ShowScatEffect(Cell*) override { ++scatEffects; }
     bool IsEyeViewOpen() override { return eyeView; }
