@@ -5,36 +5,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/BestTimeReporter.h"
 #include "game/app/GameMath.h"
 #include "graphics/MemoryImage.h"
 #include "tests/game/app/BlurReference.h"
 
 namespace {
-
-// Keeps the fastest CPU time of every benchmark by its full name (with the
-// radius), since one function runs at several radii.
-class BestByNameReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> best;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double t = r.GetAdjustedCPUTime();
-            auto [it, fresh] = best.emplace(r.benchmark_name(), t);
-            if (!fresh)
-                it->second = std::min(it->second, t);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
@@ -106,13 +86,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    BestByNameReporter reporter;
+    BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (const char* radius : {"1", "3", "8"}) {
-        const auto ours = reporter.best.find(std::string("BM_BlurImage/") + radius);
-        const auto peer = reporter.best.find(std::string("BM_BlurPlainReference/") + radius);
-        if (ours != reporter.best.end() && peer != reporter.best.end() && ours->second > 0)
+        const auto ours = reporter.bestByName.find(std::string("BM_BlurImage/") + radius);
+        const auto peer = reporter.bestByName.find(std::string("BM_BlurPlainReference/") + radius);
+        if (ours != reporter.bestByName.end() && peer != reporter.bestByName.end() && ours->second > 0)
             std::printf("radius %s: plain reference / BlurImage (best CPU time): %.1fx faster, identical output\n",
                         radius, peer->second / ours->second);
     }

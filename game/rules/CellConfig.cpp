@@ -8,20 +8,10 @@ namespace Vorn {
 
 namespace {
 
-// Reads the attribute into value when the element has it.
-bool Attribute(const XMLItem& item, const char16_t* name, std::u16string& value)
-{
-    const auto it = item.attributes.find(name);
-    if (it == item.attributes.end())
-        return false;
-    value = it->second;
-    return true;
-}
-
 void ReadFlag(const XMLItem& item, const char16_t* name, bool& flag)
 {
     std::u16string text;
-    if (Attribute(item, name, text))
+    if (LevelAttribute(item, name, text))
         flag = LevelInt(text) != 0;
 }
 
@@ -39,20 +29,18 @@ CellConfig ReadCellConfigFile(const std::string& path)
         if (item.type != XMLItemType::Start)
             continue;
         if (item.value == u"Root_Element") {
-            if (Attribute(item, u"name", text))
+            if (LevelAttribute(item, u"name", text))
                 config.name = WideToNarrow(text);
-            if (Attribute(item, u"scores", text))
-                config.scores = LevelInt(text);
+            ReadLevelInt(item, u"scores", config.scores);
             ReadFlag(item, u"locked", config.locked);
             ReadFlag(item, u"collectPart", config.collectPart);
             ReadFlag(item, u"can_mirror", config.canMirror);
             ReadFlag(item, u"bonus", config.bonus);
         } else if (item.value == u"oxigen") {
-            if (Attribute(item, u"value", text))
+            if (LevelAttribute(item, u"value", text))
                 config.oxygen = static_cast<float>(LevelInt(text));
         } else if (item.value == u"birth_coins") {
-            if (Attribute(item, u"count", text))
-                config.birthCoins = LevelInt(text);
+            ReadLevelInt(item, u"count", config.birthCoins);
         } else if (item.value == u"stone") {
             config.stone = true;
         } else if (item.value == u"explosion") {

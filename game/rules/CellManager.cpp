@@ -22,28 +22,6 @@ constexpr int kMaxFirstMovePasses = 200;
 constexpr int kMaxShuffles = 50;
 constexpr int kMaxGridSide = 256;
 
-bool Attribute(const XMLItem& item, const char16_t* name, std::u16string& value)
-{
-    const auto it = item.attributes.find(name);
-    if (it == item.attributes.end())
-        return false;
-    value = it->second;
-    return true;
-}
-
-void ReadInt(const XMLItem& item, const char16_t* name, int& value)
-{
-    std::u16string text;
-    if (Attribute(item, name, text))
-        value = LevelInt(text);
-}
-
-std::string NarrowAttribute(const XMLItem& item, const char16_t* name)
-{
-    std::u16string text;
-    return Attribute(item, name, text) ? WideToNarrow(text) : std::string();
-}
-
 }  // namespace
 
 CellManager::CellManager(GridServices& services, GridBoard& board, const std::string& levelPath)
@@ -101,49 +79,49 @@ void CellManager::LoadSettings()
         const std::u16string& name = item.value;
         const std::u16string& section = item.section;
         if (name == u"CellManagerSettings" && section == root) {
-            ReadInt(item, u"x_cells_count", mColumns);
-            ReadInt(item, u"y_cells_count", mRows);
-            ReadInt(item, u"cell_size", mCellSize);
-            ReadInt(item, u"game_arey_x_start", mOriginX);
-            ReadInt(item, u"game_arey_y_start", mOriginY);
+            ReadLevelInt(item, u"x_cells_count", mColumns);
+            ReadLevelInt(item, u"y_cells_count", mRows);
+            ReadLevelInt(item, u"cell_size", mCellSize);
+            ReadLevelInt(item, u"game_arey_x_start", mOriginX);
+            ReadLevelInt(item, u"game_arey_y_start", mOriginY);
         } else if (name == u"Cell" && section == settings + u"/CollectCells") {
             CollectCell cell;
-            ReadInt(item, u"x", cell.col);
-            ReadInt(item, u"y", cell.row);
-            cell.path = NarrowAttribute(item, u"config");
+            ReadLevelInt(item, u"x", cell.col);
+            ReadLevelInt(item, u"y", cell.row);
+            cell.path = LevelText(item, u"config");
             mCollectCells.push_back(cell);
         } else if (name == u"Cell" && section == settings + u"/FreeCells") {
             FreeCell cell;
-            ReadInt(item, u"x", cell.col);
-            ReadInt(item, u"y", cell.row);
+            ReadLevelInt(item, u"x", cell.col);
+            ReadLevelInt(item, u"y", cell.row);
             mFreeCells.push_back(cell);
         } else if (name == u"Cell" && section == settings + u"/CellsConfigs") {
             std::u16string prob;
-            const float weight = Attribute(item, u"prob", prob) ? static_cast<float>(LevelReal(prob)) : 1.0f;
-            mPicker.Add(NarrowAttribute(item, u"config"), weight);
+            const float weight = LevelAttribute(item, u"prob", prob) ? static_cast<float>(LevelReal(prob)) : 1.0f;
+            mPicker.Add(LevelText(item, u"config"), weight);
         } else if (name == u"MaxEquals" && section == settings) {
             for (const auto& [kind, value] : item.attributes)
                 mCaps["data/cells/" + WideToNarrow(kind) + ".xml"] = LevelInt(value);
         } else if (name == u"Bonus" && section == root + u"/Bonuses") {
             BonusRule rule;
-            ReadInt(item, u"count", rule.count);
-            rule.collectName = NarrowAttribute(item, u"collect_name");
-            rule.bonusConfig = NarrowAttribute(item, u"bonus_config");
+            ReadLevelInt(item, u"count", rule.count);
+            rule.collectName = LevelText(item, u"collect_name");
+            rule.bonusConfig = LevelText(item, u"bonus_config");
             if (rule.count > 0)
                 mBonusRules.push_back(rule);
         } else if (name == u"AiSettings" && section == root) {
             std::u16string text;
-            if (Attribute(item, u"see_coeff", text))
+            if (LevelAttribute(item, u"see_coeff", text))
                 mSeeCoeff = static_cast<float>(LevelInt(text));
-            if (Attribute(item, u"see_four_coeff", text))
+            if (LevelAttribute(item, u"see_four_coeff", text))
                 mSeeFourCoeff = static_cast<float>(LevelInt(text));
-            if (Attribute(item, u"think_time", text))
+            if (LevelAttribute(item, u"think_time", text))
                 mThinkTime = static_cast<float>(LevelReal(text));
             mAiEnabled = true;
         } else if (name == u"Cell" && section == settings + u"/DynamicDifficulty") {
             std::u16string prob;
-            mDynamicDifficulty[NarrowAttribute(item, u"config")] =
-                Attribute(item, u"prob", prob) ? static_cast<float>(LevelReal(prob)) : 0.0f;
+            mDynamicDifficulty[LevelText(item, u"config")] =
+                LevelAttribute(item, u"prob", prob) ? static_cast<float>(LevelReal(prob)) : 0.0f;
         }
     }
     if (parser.HasFailed()) {
@@ -331,30 +309,16 @@ bool CellManager::IsFreeCell(int col, int row) const
 
 Cell* CellManager::CellAt(float x, float y) const
 {
-    for (int col = 0; col < mColumns; ++col) {
-        for (int row = 0; row < mRows; ++row) {
-            Cell* cell = GetCell(col, row);
-            if (cell != nullptr && cell->HitTest(x, y))
-                return cell;
-        }
-    }
-    return nullptr;
+    return FirstCell([&](const Cell* cell) { return cell->HitTest(x, y); });
 }
 
 Cell* CellManager::FindCell(const std::string& kindName) const
 {
-    for (int col = 0; col < mColumns; ++col) {
-        for (int row = 0; row < mRows; ++row) {
-            Cell* cell = GetCell(col, row);
-            if (cell == nullptr)
-                continue;
-            const CellConfig& config = cell->Config();
-            if (kindName == "any" || (kindName == "locked" && config.locked) ||
-                (kindName == "birth_coin" && config.birthCoins > 0) || config.name == kindName)
-                return cell;
-        }
-    }
-    return nullptr;
+    return FirstCell([&](const Cell* cell) {
+        const CellConfig& config = cell->Config();
+        return kindName == "any" || (kindName == "locked" && config.locked) ||
+               (kindName == "birth_coin" && config.birthCoins > 0) || config.name == kindName;
+    });
 }
 
 bool CellManager::AllCellsAtRest() const
@@ -465,30 +429,22 @@ void CellManager::RerollCells(const std::vector<Cell*>& cells)
 
 void CellManager::RerollNewCells()
 {
-    for (int col = 0; col < mColumns; ++col) {
-        for (int row = 0; row < mRows; ++row) {
-            Cell* cell = GetCell(col, row);
-            if (cell != nullptr && !cell->IsAtRest() && cell->IsNew() && !cell->Config().bonus)
-                RerollCell(cell);
-        }
-    }
+    ForEachCell([this](Cell* cell) {
+        if (!cell->IsAtRest() && cell->IsNew() && !cell->Config().bonus)
+            RerollCell(cell);
+    });
 }
 
 void CellManager::RerollAllCells()
 {
     for (int pass = 0; pass < kMaxShuffles; ++pass) {
-        for (int col = 0; col < mColumns; ++col) {
-            for (int row = 0; row < mRows; ++row) {
-                Cell* cell = GetCell(col, row);
-                if (cell == nullptr)
-                    continue;
-                const CellConfig& kind = cell->Config();
-                if (kind.stone || kind.bonus || kind.collectPart)
-                    continue;
-                RerollCell(cell);
-                cell->StartFadeIn();
-            }
-        }
+        ForEachCell([this](Cell* cell) {
+            const CellConfig& kind = cell->Config();
+            if (kind.stone || kind.bonus || kind.collectPart)
+                return;
+            RerollCell(cell);
+            cell->StartFadeIn();
+        });
         if (FindAnyMove(mHintMove))
             return;
     }
@@ -527,10 +483,7 @@ void CellManager::ResetHintTimer(bool force)
 
 void CellManager::StartCellTimers()
 {
-    for (Cell* cell : mGrid) {
-        if (cell != nullptr)
-            cell->StartFadeOut();
-    }
+    ForEachCell([](Cell* cell) { cell->StartFadeOut(); });
 }
 
 void CellManager::ApplyDynamicDifficulty(int restarts)

@@ -202,6 +202,30 @@ public:
     FloatPoint mLastKillPoint{-100, -100};
 
 private:
+    // The first grid cell, in scan order (columns from the left, each from
+    // the top), for which found(cell) holds; null when none does.
+    template <typename Found>
+    Cell* FirstCell(Found found) const
+    {
+        for (int col = 0; col < mColumns; ++col) {
+            for (int row = 0; row < mRows; ++row) {
+                Cell* cell = GetCell(col, row);
+                if (cell != nullptr && found(cell))
+                    return cell;
+            }
+        }
+        return nullptr;
+    }
+    // Every grid cell in scan order.
+    template <typename Visit>
+    void ForEachCell(Visit visit) const
+    {
+        FirstCell([&](Cell* cell) {
+            visit(cell);
+            return false;
+        });
+    }
+
     // CellManager.cpp
     void LoadSettings();
     void CheckKinds();
@@ -220,6 +244,7 @@ private:
     void Settle();
     void SwitchTurns(int longest);
     void Refill();
+    bool CheckForMove(int firstAttempt, bool oxygenFirst);
     bool FindAnyMove(CellPair& move) const;
     bool FindOxygenMove(CellPair& move) const;
     void PlayCombo();

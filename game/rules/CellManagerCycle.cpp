@@ -229,20 +229,29 @@ int CellManager::ReportRuns(const std::vector<Cell*>& matched)
         ShowMatchEffect(length, last->Config().name, last->GetCol(), last->GetRow());
     };
 
-    for (int col = 0; col < mColumns; ++col) {
-        int length = 0;
-        Cell* previous = nullptr;
-        for (int row = 0; row < mRows; ++row) {
-            Cell* cell = at(col, row);
-            if (alike(cell, previous)) {
-                ++length;
-            } else {
-                report(length, previous);
-                length = cell != nullptr ? 1 : 0;
-            }
-            previous = cell;
+    // One place of a walk along a line: the run goes on or is reported at
+    // its last cell.
+    int length = 0;
+    Cell* previous = nullptr;
+    auto walk = [&](Cell* cell) {
+        if (alike(cell, previous)) {
+            ++length;
+        } else {
+            report(length, previous);
+            length = cell != nullptr ? 1 : 0;
         }
+        previous = cell;
+    };
+    auto endWalk = [&]() {
         report(length, previous);
+        length = 0;
+        previous = nullptr;
+    };
+
+    for (int col = 0; col < mColumns; ++col) {
+        for (int row = 0; row < mRows; ++row)
+            walk(at(col, row));
+        endWalk();
     }
 
     auto runThrough = [&](int col, int row, int dc, int dr) {
@@ -255,8 +264,6 @@ int CellManager::ReportRuns(const std::vector<Cell*>& matched)
         return length;
     };
     for (int row = 0; row < mRows; ++row) {
-        int length = 0;
-        Cell* previous = nullptr;
         for (int col = 0; col < mColumns; ++col) {
             Cell* cell = at(col, row);
             if (cell != nullptr) {
@@ -271,15 +278,9 @@ int CellManager::ReportRuns(const std::vector<Cell*>& matched)
                     continue;
                 }
             }
-            if (alike(cell, previous)) {
-                ++length;
-            } else {
-                report(length, previous);
-                length = cell != nullptr ? 1 : 0;
-            }
-            previous = cell;
+            walk(cell);
         }
-        report(length, previous);
+        endWalk();
     }
     return best;
 }
@@ -424,22 +425,34 @@ bool CellManager::FindOxygenMove(CellPair& move) const
            FindMoveVertical(move.first, move.second, "oxygen");
 }
 
+// Looks for a move, re-rolling the cells still falling in when there is
+// none, for at most about 50 attempts; then the board is asked for its
+// no-moves dialog. False when it was asked.
+bool CellManager::CheckForMove(int firstAttempt, bool oxygenFirst)
+{
+    for (int attempt = firstAttempt;; ++attempt) {
+        if (oxygenFirst)
+            FindOxygenMove(mOxygenHintMove);
+        if (FindAnyMove(mHintMove))
+            return true;
+        RerollNewCells();
+        mPhase = GridPhase::Settle;
+        if (attempt > kMoveCheckAttempts) {
+            mBoard.ShowNoTurnsDialog();
+            return false;
+        }
+    }
+}
+
 void CellManager::Refill()
 {
     FillGrid(false);
     if (HasLineOfLiveCells()) {
+        // The cascade goes on.
         for (int pass = 0; pass < kMaxMovingLineRerolls && HasLineOfMovingCells(); ++pass)
             RerollNewCells();
-        for (int attempt = 0;; ++attempt) {
-            if (FindAnyMove(mHintMove))
-                break;
-            RerollNewCells();
-            mPhase = GridPhase::Settle;
-            if (attempt > kMoveCheckAttempts) {
-                mBoard.ShowNoTurnsDialog();
-                return;
-            }
-        }
+        if (!CheckForMove(0, false))
+            return;
         FindOxygenMove(mOxygenHintMove);
         mPhase = GridPhase::Settle;
         return;
@@ -449,17 +462,7 @@ void CellManager::Refill()
     mPhase = GridPhase::Waiting;
     mHintMove.Clear();
     mOxygenHintMove.Clear();
-    for (int attempt = 1;; ++attempt) {
-        FindOxygenMove(mOxygenHintMove);
-        if (FindAnyMove(mHintMove))
-            return;
-        RerollNewCells();
-        mPhase = GridPhase::Settle;
-        if (attempt > kMoveCheckAttempts) {
-            mBoard.ShowNoTurnsDialog();
-            return;
-        }
-    }
+    CheckForMove(1, true);
 }
 
 void CellManager::PlayCombo()

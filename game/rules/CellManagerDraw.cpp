@@ -25,18 +25,9 @@ void CellManager::Draw(Graphics& g)
         return;
     const FloatPoint offset =
         mBoard.GetSlideOffset(FloatPoint(static_cast<float>(mOriginX), static_cast<float>(mOriginY)));
-    for (int col = 0; col < mColumns; ++col) {
-        for (int row = 0; row < mRows; ++row) {
-            if (Cell* cell = GetCell(col, row))
-                cell->Draw(g, offset);
-        }
-    }
-    for (int col = 0; col < mColumns; ++col) {
-        for (int row = 0; row < mRows; ++row) {
-            if (Cell* cell = GetCell(col, row))
-                cell->DrawSelection(g, offset);
-        }
-    }
+    ForEachCell([&](Cell* cell) { cell->Draw(g, offset); });
+    // Selection marks lie over all cells.
+    ForEachCell([&](Cell* cell) { cell->DrawSelection(g, offset); });
     for (Cell* cell : mLeavingCells)
         cell->Draw(g, offset);
     DrawFreeCells(g, offset);

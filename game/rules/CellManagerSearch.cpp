@@ -183,16 +183,11 @@ bool CellManager::HasLineOfMovingCells() const
 void CellManager::ListKinds(std::vector<std::string>& names) const
 {
     const std::size_t start = names.size();
-    for (int col = 0; col < mColumns; ++col) {
-        for (int row = 0; row < mRows; ++row) {
-            const Cell* cell = GetCell(col, row);
-            if (cell == nullptr)
-                continue;
-            const std::string& name = cell->Config().name;
-            if (std::find(names.begin() + static_cast<std::ptrdiff_t>(start), names.end(), name) == names.end())
-                names.push_back(name);
-        }
-    }
+    ForEachCell([&](const Cell* cell) {
+        const std::string& name = cell->Config().name;
+        if (std::find(names.begin() + static_cast<std::ptrdiff_t>(start), names.end(), name) == names.end())
+            names.push_back(name);
+    });
 }
 
 // Kinds are taken by number from the search map, in scan order; stones and

@@ -1,5 +1,8 @@
 #include "game/rules/LevelNumbers.h"
 
+#include "app/StringUtils.h"
+#include "resources/XMLParser.h"
+
 #include <charconv>
 #include <climits>
 #include <vector>
@@ -69,6 +72,28 @@ bool LevelNumbers(const std::u16string& text, int count, double* values)
     for (int k = 0; k < count; ++k)
         values[k] = LevelReal(words[static_cast<std::size_t>(k)]);
     return true;
+}
+
+bool LevelAttribute(const XMLItem& item, const char16_t* name, std::u16string& value)
+{
+    const auto it = item.attributes.find(name);
+    if (it == item.attributes.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+void ReadLevelInt(const XMLItem& item, const char16_t* name, int& value)
+{
+    std::u16string text;
+    if (LevelAttribute(item, name, text))
+        value = LevelInt(text);
+}
+
+std::string LevelText(const XMLItem& item, const char16_t* name)
+{
+    std::u16string text;
+    return LevelAttribute(item, name, text) ? WideToNarrow(text) : std::string();
 }
 
 }  // namespace Vorn

@@ -59,23 +59,30 @@ protected:
         bool opponentWon = false;
     };
 
-    Game Play(std::uint32_t seed, int drawsPerUpdate)
+    // A fresh board and a manager of the level text, from the seed.
+    CellManager& Start(const std::string& path, const std::string& level, std::uint32_t seed)
     {
         SeedRandom(seed);
+        mManager.reset();
         board = FakeBoard();
         board.chargeRules = true;
-        board.playerGoals = {{"red", 12}, {"green", 12}};
-        board.opponentGoals = {{"blue", 12}, {"yellow", 12}};
+        WriteLevel(path, level);
+        mManager = std::make_unique<CellManager>(services, board, path);
+        board.manager = mManager.get();
+        EXPECT_EQ(mManager->GetLoadError(), "");
+        return *mManager;
+    }
+
+    Game Play(std::uint32_t seed, int drawsPerUpdate)
+    {
         for (const char* id : {"IMAGE_CELL_RED", "IMAGE_CELL_GREEN", "IMAGE_CELL_BLUE", "IMAGE_CELL_YELLOW",
                                "IMAGE_CELL_OXYGEN", "IMAGE_CELL_STONE", "IMAGE_CELL_LOCK", "IMAGE_HELPER",
                                "IMAGE_CELL_EMPTY", "IMAGE_CELL_SELECTION"})
             services.AddImage(id, 4, 4, 0xFF336699u);
         services.uiScale = 0.125f;
-        WriteLevel("data/configs/competition/1.xml", kCompetition);
-        mManager = std::make_unique<CellManager>(services, board, "data/configs/competition/1.xml");
-        board.manager = mManager.get();
-        EXPECT_EQ(mManager->GetLoadError(), "");
-        CellManager& m = *mManager;
+        CellManager& m = Start("data/configs/competition/1.xml", kCompetition, seed);
+        board.playerGoals = {{"red", 12}, {"green", 12}};
+        board.opponentGoals = {{"blue", 12}, {"yellow", 12}};
         MemoryImage canvas;
         canvas.CreateEmpty(128, 96);
         Graphics g(&canvas);
