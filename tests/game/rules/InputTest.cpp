@@ -150,6 +150,54 @@ TEST_F(InputTest, CoinsAndBirthCoinCells)
     ASSERT_TRUE(Settle(300));
 }
 
+TEST_F(InputTest, AnExplosiveSelectionLoopsItsVoiceAndTheEyeViewHaltsIt)
+{
+    CellManager& m = MakeQuiet();
+    Lay({"X....."});
+    Click(0, 0);
+    m.Update();
+    m.Update();
+    EXPECT_EQ(services.voiceStarts, 1);  // started once, looping
+    board.eyeView = true;
+    const FloatPoint before = m.GetCell(3, 3)->GetPosition();
+    board.shotType = ShotType_None;
+    for (int i = 0; i < 50; ++i)
+        m.Update();
+    EXPECT_EQ(m.GetCell(0, 0)->GetSelectionAlpha(), 50.0f);  // nothing moves on while the eye view shows
+    EXPECT_EQ(m.GetCell(3, 3)->GetPosition(), before);
+    board.eyeView = false;
+    m.Update();
+    EXPECT_EQ(services.voiceStarts, 2);  // the halted voice starts again
+    Click(2, 0);                         // another, plain cell: the voice stops
+    m.Update();
+    m.Update();
+    EXPECT_EQ(services.voiceStarts, 2);
+}
+
+// A cell that goes leaves nothing that still points at it.
+TEST_F(InputTest, RemovedCellsAreForgottenEverywhere)
+{
+    CellManager& m = MakeQuiet();
+    Click(0, 0);
+    Click(1, 0);  // a swap without a line: it goes back and the move check sets the hint
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(m.GetHintMove().IsSet());
+    const Point hint = m.GetHintMove().first->GetGridPos();
+    Click(hint.x, hint.y);
+    ASSERT_EQ(m.GetSelectedCell(), m.GetHintMove().first);
+    board.shotType = ShotType_Block;
+    services.pointer = Point(X(hint.x), Y(hint.y));
+    m.Update();
+    ASSERT_FALSE(m.GetShotPreview().empty());
+    m.Explode(hint.x, hint.y);
+    EXPECT_EQ(m.GetSelectedCell(), nullptr);
+    EXPECT_FALSE(m.GetHintMove().IsSet());
+    for (const Cell* cell : m.GetShotPreview())
+        EXPECT_NE(m.GetCell(cell->GetCol(), cell->GetRow()), nullptr);
+    board.shotType = ShotType_None;
+    ASSERT_TRUE(Settle());
+}
+
 TEST_F(InputTest, PressesDuringACascade)
 {
     CellManager& m = MakeQuiet();

@@ -169,7 +169,8 @@ TEST_F(LevelReaderTest, RepeatedSectionsOverwriteAndAnEmptyOpponentHasDefaults)
     EXPECT_EQ(m.GetSeeFourCoeff(), 12.0f);
     EXPECT_EQ(m.GetThinkTime(), 0.75f);
 
-    CellManager& empty = Make(LevelXml(6, 6, "RGB", "", "<AiSettings/>"));
+    // A level file named without '.' or '_' plays as well.
+    CellManager& empty = Make(LevelXml(6, 6, "RGB", "", "<AiSettings/>"), "data/configs/plain");
     EXPECT_TRUE(empty.HasAi());
     EXPECT_EQ(empty.GetSeeCoeff(), 0.0f);
     EXPECT_EQ(empty.GetSeeFourCoeff(), 0.0f);

@@ -170,7 +170,8 @@ TEST_F(SelfPlayTest, AGameIsTheSameWhateverTheFramesAndTheClock)
 {
     const Game plain = Play(77, 0);
     EXPECT_TRUE(plain.playerWon || plain.opponentWon) << plain.updates;
-    printf("self-play: %d updates, %d settles, %s won\n", plain.updates, plain.settles, plain.playerWon ? "player" : "opponent");
+    RecordProperty("updates", plain.updates);
+    RecordProperty("winner", plain.playerWon ? "player" : "opponent");
     EXPECT_GT(plain.settles, 5);
     EXPECT_FALSE(board.opponentRuns.empty());
     EXPECT_FALSE(board.playerRuns.empty());
