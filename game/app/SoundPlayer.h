@@ -4,18 +4,9 @@
 #include <map>
 #include <string>
 
-namespace Vorn {
+#include "game/app/GameServicesHost.h"
 
-// What the sound player needs of the application: the current resource
-// manager's id lookup and sample playing. The game application implements it;
-// without one, nothing plays.
-class SoundPlayerHost {
-public:
-    virtual ~SoundPlayerHost() = default;
-    // The loaded sound's id, -1 when the id is unknown.
-    virtual int FindSoundId(const std::string& resourceId) = 0;
-    virtual void PlaySample(int soundId) = 0;
-};
+namespace Vorn {
 
 class SoundPlayer {
 public:
@@ -24,8 +15,10 @@ public:
     // Deletes it (the application's destruction).
     static void Destroy();
 
-    void SetApp(SoundPlayerHost* app) { mApp = app; }
-    SoundPlayerHost* GetApp() const { return mApp; }
+    // Sound ids and playing come from the application (FindSoundId and
+    // PlaySample); without one, nothing plays.
+    void SetApp(GameServicesHost* app) { mApp = app; }
+    GameServicesHost* GetApp() const { return mApp; }
 
     // Nothing while the id cools down. Otherwise plays it and, with a
     // cooldown above 0, holds it back for that many seconds. An id that is
@@ -36,7 +29,7 @@ public:
     bool IsCoolingDown(const std::string& resourceId) const { return mCooldowns.count(resourceId) != 0; }
 
 private:
-    SoundPlayerHost* mApp = nullptr;
+    GameServicesHost* mApp = nullptr;
     std::map<std::string, float> mCooldowns;
 };
 

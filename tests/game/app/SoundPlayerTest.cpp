@@ -7,10 +7,10 @@
 namespace Vorn {
 namespace {
 
-class RecordingHost : public SoundPlayerHost {
+class RecordingHost : public GameServicesHost {
 public:
     std::vector<int> played;
-    int FindSoundId(const std::string& id) override
+    int FindSoundId(std::string_view id) override
     {
         if (id == "SOUND_A")
             return 3;

@@ -88,18 +88,18 @@ inline std::string LevelXml(int columns, int rows, const std::string& kinds, con
 }
 
 // Sound resource ids in the order first asked for, and every one played.
-class SoundLog : public SoundPlayerHost {
+class SoundLog : public GameServicesHost {
 public:
     std::vector<std::string> ids;
     std::vector<std::string> played;
 
-    int FindSoundId(const std::string& id) override
+    int FindSoundId(std::string_view id) override
     {
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (ids[i] == id)
                 return static_cast<int>(i);
         }
-        ids.push_back(id);
+        ids.emplace_back(id);
         return static_cast<int>(ids.size() - 1);
     }
     void PlaySample(int soundId) override { played.push_back(ids[static_cast<std::size_t>(soundId)]); }
