@@ -31,3 +31,15 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// Runs the benchmarks the command line selects through the reporter; false
+// when the command line holds arguments the library does not know.
+inline bool RunBenchmarks(int argc, char** argv, BestTimeReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}

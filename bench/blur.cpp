@@ -83,12 +83,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     BestTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter))
+        return 1;
     for (const char* radius : {"1", "3", "8"}) {
         const auto ours = reporter.bestByName.find(std::string("BM_BlurImage/") + radius);
         const auto peer = reporter.bestByName.find(std::string("BM_BlurPlainReference/") + radius);
