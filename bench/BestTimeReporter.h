@@ -12,6 +12,9 @@
 class BestTimeReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> best;
+    // The same by full name, arguments included ("BM_Blur/3"), for functions
+    // run with several arguments.
+    std::map<std::string, double> bestByName;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -19,10 +22,24 @@ public:
             if (r.run_type != Run::RT_Iteration || r.error_occurred)
                 continue;
             const double t = r.GetAdjustedCPUTime();
-            auto [it, fresh] = best.emplace(r.run_name.function_name, t);
-            if (!fresh)
-                it->second = std::min(it->second, t);
+            for (auto [map, name] : {std::pair{&best, r.run_name.function_name}, {&bestByName, r.benchmark_name()}}) {
+                auto [it, fresh] = map->emplace(name, t);
+                if (!fresh)
+                    it->second = std::min(it->second, t);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// Runs the benchmarks the command line selects through the reporter; false
+// when the command line holds arguments the library does not know.
+inline bool RunBenchmarks(int argc, char** argv, BestTimeReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}

@@ -46,4 +46,9 @@ void AppServicesHost::ReportError(std::string_view text)
     mApp.DebugOutput(text);
 }
 
+void AppServicesHost::PlaySample(int soundId)
+{
+    mApp.PlaySample(soundId);
+}
+
 }  // namespace Vorn

@@ -1,7 +1,8 @@
 #pragma once
 // The game's services served by the application object: its volumes, its
-// demo stream and its debug output. Resource images come once there is a
-// resource manager to take them from (until then none, as by default).
+// demo stream, its debug output and its sample playing. Resource images and
+// sound ids come once there is a resource manager to take them from (until
+// then none, as by default).
 #include "game/app/GameServicesHost.h"
 
 namespace Vorn {
@@ -20,6 +21,7 @@ public:
     bool IsPlayingDemo() override;
     // Written to the application's debug output.
     void ReportError(std::string_view text) override;
+    void PlaySample(int soundId) override;
 
 private:
     VornAppBase& mApp;

@@ -1,10 +1,11 @@
 #pragma once
 // What the game's services need of the application, owned here so that the
 // services sit below the game application: volumes, the demo stream, error
-// reports and resource images. Every operation has a working default, so the
-// services run (and are tested) without an application: volumes are kept
-// here, nothing is recorded or played, errors go to stderr, and no resource
-// image exists. AppServicesHost serves them from the application object.
+// reports, resource images and sound samples. Every operation has a working
+// default, so the services run (and are tested) without an application:
+// volumes are kept here, nothing is recorded or played, errors go to stderr,
+// and no resource image or sound exists. AppServicesHost serves them from the
+// application object.
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ public:
 
     // An image of the current resource group by id; null when there is none.
     virtual Image* GetResourceImage(std::string_view /*id*/) { return nullptr; }
+
+    // The sound id of a sound resource of the current group, -1 when there is
+    // none; and playing a sound by its id (the SoundPlayer's two needs).
+    virtual int FindSoundId(std::string_view /*id*/) { return -1; }
+    virtual void PlaySample(int /*soundId*/) {}
 
 private:
     double mMusicVolume = 0;

@@ -1,0 +1,60 @@
+#include "game/app/WeightedPicker.h"
+
+#include "app/MersenneRandom.h"
+
+namespace Vorn {
+
+void WeightedPicker::Add(const std::string& name, float weight)
+{
+    mEntries.push_back(WeightedEntry{name, weight, 0, 0});
+    mRangesValid = false;
+}
+
+void WeightedPicker::AddWeight(const std::string& name, float amount)
+{
+    mRangesValid = false;
+    for (WeightedEntry& entry : mEntries) {
+        if (entry.name == name) {
+            entry.weight += amount;
+            return;
+        }
+    }
+}
+
+void WeightedPicker::RebuildRanges()
+{
+    mTotal = 0;
+    for (WeightedEntry& entry : mEntries) {
+        entry.rangeLow = mTotal;
+        entry.rangeHigh = mTotal + entry.weight;
+        mTotal = mTotal + entry.weight;
+    }
+    mRangesValid = true;
+}
+
+std::string WeightedPicker::Pick()
+{
+    if (mEntries.empty())
+        return std::string();
+    if (!mRangesValid)
+        RebuildRanges();
+    const float r = RandomFloat(mTotal);
+    for (const WeightedEntry& entry : mEntries) {
+        if (entry.rangeLow <= r && r < entry.rangeHigh)
+            return entry.name;
+    }
+    // The draw can equal the total, which no half-open range holds.
+    for (auto it = mEntries.rbegin(); it != mEntries.rend(); ++it) {
+        if (it->weight > 0)
+            return it->name;
+    }
+    return std::string();
+}
+
+void WeightedPicker::Clear()
+{
+    mEntries.clear();
+    mRangesValid = false;
+}
+
+}  // namespace Vorn

@@ -1,0 +1,39 @@
+#pragma once
+// One kind of cell, as its kind file in "data/cells/" describes it. Every
+// cell keeps its own copy; the run-time flags (popped, timed, collected) live
+// only in that copy.
+#include <string>
+
+namespace Vorn {
+
+struct CellConfig {
+    std::string path;
+    std::string name;
+    int nameNumber = -1;  // kind number of the name: cells match by it
+    int pathNumber = -1;  // kind number of the path: caps and counts use it
+    float oxygen = 0;
+    int scores = 0;
+    int birthCoins = 0;
+    bool popped = false;
+    bool timed = false;
+    bool collected = false;
+    bool stone = false;
+    bool explosion = false;
+    bool bonus = false;
+    bool locked = false;
+    bool canMirror = false;
+    bool collectPart = false;
+
+    CellConfig() = default;
+    explicit CellConfig(const std::string& filePath) : path(filePath) {}
+    void Assign(const CellConfig& other) { *this = other; }
+
+    // Stones and collect parts never take part in lines or swaps.
+    bool IsInert() const { return stone || collectPart; }
+};
+
+// Reads a kind file. A file that cannot be opened gives the defaults with
+// the path set and an empty name.
+CellConfig ReadCellConfigFile(const std::string& path);
+
+}  // namespace Vorn

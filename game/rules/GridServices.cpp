@@ -1,0 +1,61 @@
+#include "game/rules/GridServices.h"
+
+#include <algorithm>
+
+#include "graphics/MemoryImage.h"
+
+namespace Vorn {
+
+GridServices::GridServices() = default;
+GridServices::~GridServices() = default;
+
+Image* GridServices::GetImage(const std::string& resourceId)
+{
+    (void)resourceId;
+    return nullptr;
+}
+
+Image* GridServices::GetCachedImage(const std::string& path)
+{
+    const auto it = mCache.find(path);
+    return it != mCache.end() ? it->second.get() : nullptr;
+}
+
+void GridServices::AddCachedImage(const std::string& path, MemoryImage* image)
+{
+    std::unique_ptr<MemoryImage> owned(image);
+    if (image != nullptr && mCache.count(path) == 0)
+        mCache.emplace(path, std::move(owned));
+}
+
+MemoryImage* GridServices::CopyImage(Image* image)
+{
+    auto* memory = dynamic_cast<MemoryImage*>(image);
+    return memory != nullptr ? new MemoryImage(*memory) : nullptr;
+}
+
+void GridServices::MirrorImage(MemoryImage* image)
+{
+    std::uint32_t* pixels = image->GetPixels();
+    for (int y = 0; y < image->mHeight; ++y) {
+        std::uint32_t* row = pixels + static_cast<std::size_t>(y) * image->mWidth;
+        std::reverse(row, row + image->mWidth);
+    }
+    image->PixelsChanged();
+}
+
+const ParticleDef* GridServices::GetParticleDef(const std::string& path)
+{
+    auto it = mParticleDefs.find(path);
+    if (it == mParticleDefs.end())
+        it = mParticleDefs.emplace(path, ParticleDef::Load(path)).first;
+    return &it->second;
+}
+
+std::unique_ptr<GridVoice> GridServices::NewVoice(const std::string& soundResourceId)
+{
+    (void)soundResourceId;
+    return nullptr;
+}
+
+}  // namespace Vorn

@@ -1,0 +1,25 @@
+#pragma once
+// Numbers in level and cell kind files, read the way the C library's wide
+// conversions read them, whatever the user's locale: leading spaces, a sign,
+// then as many digits as there are; text that is no number reads as 0.
+#include <string>
+
+namespace Vorn {
+
+struct XMLItem;
+
+int LevelInt(const std::u16string& text);
+double LevelReal(const std::u16string& text);
+// A value of exactly count numbers separated by spaces (two for a pair such as
+// "pos", three for "draw_pos"). False, and values untouched, for any other
+// number of words: such values are ignored.
+bool LevelNumbers(const std::u16string& text, int count, double* values);
+
+// An element's attribute: true and value set when the element has it.
+bool LevelAttribute(const XMLItem& item, const char16_t* name, std::u16string& value);
+// Sets value to the attribute read as an integer, when the element has it.
+void ReadLevelInt(const XMLItem& item, const char16_t* name, int& value);
+// The attribute as a narrow string, empty when the element lacks it.
+std::string LevelText(const XMLItem& item, const char16_t* name);
+
+}  // namespace Vorn
