@@ -160,7 +160,11 @@ void VornAppBase::SmoothWatch()
 
 bool VornAppBase::Process(bool allowSleep)
 {
-    if (mShutdownRequested)
+    // A thread that asks for shutdown hands its error box over first: read
+    // the request before the boxes, so none is lost to the shutdown.
+    const bool shutdownRequested = mShutdownRequested;
+    ShowHandedOverBoxes();
+    if (shutdownRequested)
         Shutdown();
 
     if (mDemoPanel) {

@@ -101,9 +101,9 @@ void VornAppBase::ReInitImages()
 
 // ----------------------------------------------------------- image files
 
-DDImage* VornAppBase::LoadImageFile(const std::string& fileName, bool commit)
+DDImage* VornAppBase::LoadImageFile(const std::string& fileName, bool commit, uint32_t maskOnlyColour)
 {
-    std::unique_ptr<ImageLib::Image> file = ImageLib::LoadImageFile(fileName, true);
+    std::unique_ptr<ImageLib::Image> file = ImageLib::LoadImageFile(fileName, true, maskOnlyColour);
     if (!file || file->GetBits() == nullptr)
         return nullptr;
     DDImage* image = NewDisplayImage();
@@ -115,7 +115,7 @@ DDImage* VornAppBase::LoadImageFile(const std::string& fileName, bool commit)
 // ---------------------------------------------------------- shared images
 
 SharedImageHandle VornAppBase::GetSharedImage(const std::string& fileName, const std::string& variant,
-                                              bool* created)
+                                              bool* created, uint32_t maskOnlyColour)
 {
     SharedImageHandle handle;
     SharedImageRecord* record = nullptr;
@@ -158,13 +158,38 @@ SharedImageHandle VornAppBase::GetSharedImage(const std::string& fileName, const
     };
     try {
         DDImage* image = !fileName.empty() && fileName[0] == '!' ? NewDisplayImage()
-                                                                 : LoadImageFile(fileName, false);
+                                                                 : LoadImageFile(fileName, false, maskOnlyColour);
         finish(image);
     } catch (...) {
         finish(nullptr);  // the waiters must not wait for ever
         throw;
     }
     return handle;
+}
+
+void VornAppBase::DiscardSharedImage(SharedImageHandle& handle)
+{
+    SharedImageRecord* record = handle.Record();
+    if (record == nullptr) {
+        handle.Release();
+        return;
+    }
+    ScopedSectionLock lock(GetDisplayLock());
+    // A count of 1 is this handle's own: no other handle exists to be copied,
+    // and a lookup that would add one takes this lock first.
+    if (record->refCount.load() == 1 && !record->loading.load()) {
+        for (auto it = mSharedImages.begin(); it != mSharedImages.end(); ++it) {
+            if (&it->second == record) {
+                DDImage* image = record->image;
+                record->image = nullptr;
+                handle.Release();
+                mSharedImages.erase(it);
+                delete image;
+                return;
+            }
+        }
+    }
+    handle.Release();
 }
 
 std::size_t VornAppBase::SharedImageCount()

@@ -5,6 +5,7 @@
 // pointer is null) the hand-over does nothing, which is exactly what the
 // application would do without that subsystem.
 #include "app/VornAppBase.h"
+#include "app/ResourceManager.h"
 
 #include "display/DDImage.h"
 
@@ -302,6 +303,7 @@ void VornAppBase::DeleteSubsystems()
 {
     delete mWidgetManager;
     mWidgetManager = nullptr;
+    delete mResourceManager;
     mResourceManager = nullptr;
     // The music's streams go before the sound manager lets the device go.
     delete mMusicInterface;

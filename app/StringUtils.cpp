@@ -430,6 +430,17 @@ int FindNoCase(std::u16string_view text, std::u16string_view pattern) {
                         [](char16_t c) { return std::towlower(static_cast<wint_t>(c)); });
 }
 
+bool StringLessNoCase::operator()(std::string_view a, std::string_view b) const {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char ca = static_cast<unsigned char>(Plat::FoldAsciiCase(a[i]));
+        const unsigned char cb = static_cast<unsigned char>(Plat::FoldAsciiCase(b[i]));
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() < b.size();
+}
+
 std::u16string DecodeXMLEntities(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());

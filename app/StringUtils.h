@@ -53,6 +53,12 @@ std::string TrimSpaces(std::string_view text);
 int FindNoCase(std::string_view text, std::string_view pattern);
 int FindNoCase(std::u16string_view text, std::u16string_view pattern);
 
+// Orders narrow strings without regard to ASCII case (for maps and sets
+// whose keys compare that way).
+struct StringLessNoCase {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
 // &lt; &amp; &gt; &quot; &apos; &nbsp; (a space) and &cr; (a line feed);
 // an unknown entity leaves '&' alone and drops its name.
 std::u16string DecodeXMLEntities(std::u16string_view text);

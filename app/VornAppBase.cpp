@@ -1,6 +1,7 @@
 #include "app/VornAppBase.h"
 
 #include "app/MersenneRandom.h"
+#include "app/ResourceManager.h"
 #include "app/StringUtils.h"
 #include "display/DDAppDisplay.h"
 #include "app/DemoPanel.h"
@@ -87,6 +88,7 @@ VornAppBase::VornAppBase()
     });
     WidgetManager::SetSurfaceLockHooks(LockScreenSurface, UnlockScreenSurface);
     mWidgetManager = new WidgetManager(this);
+    mResourceManager = new ResourceManager(this);
 }
 
 VornAppBase::~VornAppBase()

@@ -14,6 +14,7 @@
 // AppBoxes.cpp:    message and error boxes.
 // AppDemo.cpp:     demo recording and playback, synchronised answers.
 // AppServices.cpp: sound calls, live and shared images, clipboard, files.
+// AppResources.cpp: resource errors and loading a resource group.
 // AppSubsystemSeams.cpp: the hand-overs to subsystems built elsewhere
 //                  (widget manager, sound, music).
 // AppDialogs.cpp:  the dialogs kept by id and their standard buttons.
@@ -32,6 +33,7 @@
 #include "platform/Instance.h"
 #include "platform/Settings.h"
 #include "platform/Thread.h"
+#include "resources/ImageLib.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/DialogListener.h"
 #include "widgets/WidgetAppServices.h"
@@ -315,15 +317,24 @@ public:
     virtual void DeleteExtraImageBuffers();
     // Reads an image file (alpha mask merged) into a new display image owned
     // by the caller; commit brings its alpha flags up to date at once. Null
-    // when the file cannot be read.
-    virtual DDImage* LoadImageFile(const std::string& fileName, bool commit);
+    // when the file cannot be read. An image that exists only as a mask file
+    // takes maskOnlyColour (0xRRGGBB).
+    virtual DDImage* LoadImageFile(const std::string& fileName, bool commit,
+                                   uint32_t maskOnlyColour = ImageLib::kDefaultMaskOnlyColour);
     // A handle on the shared image {file name, variant}; created tells
-    // whether this call made the record (and loaded the image). A name
-    // beginning with '!' gets an empty image for the caller to draw into.
-    // A lookup of a record that another thread is still loading waits for
-    // that load to end. Must not be called with the display's lock held.
+    // whether this call made the record (and loaded the image, a mask-only
+    // file in maskOnlyColour). A name beginning with '!' gets an empty image
+    // for the caller to draw into. A lookup of a record that another thread
+    // is still loading waits for that load to end. Must not be called with
+    // the display's lock held.
     virtual SharedImageHandle GetSharedImage(const std::string& fileName, const std::string& variant,
-                                             bool* created = nullptr);
+                                             bool* created = nullptr,
+                                             uint32_t maskOnlyColour = ImageLib::kDefaultMaskOnlyColour);
+    // Takes the record of a handle's shared image out of the map at once
+    // (and deletes its image) when that handle is its only holder, so that
+    // the next lookup loads the file afresh; the handle is left empty either
+    // way. For a load that failed half-way after making the record.
+    void DiscardSharedImage(SharedImageHandle& handle);
     std::size_t SharedImageCount();
     // New display images owned by the caller: the rectangle of the image, or
     // all of it, with the source's frame layout.
@@ -349,6 +360,23 @@ public:
     uint32_t SoundTimeMs() override;
     void ShowErrorBox(const std::string& text, const std::string& caption) override;
     void EndProgram(int code) override;
+
+    // ------------------------------------------------------ resource groups
+    // AppResources.cpp. The current resource manager's error text in an
+    // error box; with exit the program then ends (code 0). Boxes belong to
+    // the main thread: from another thread the box is handed over, and the
+    // main thread shows it at its next pass, before it acts on a shutdown
+    // asked for after this call.
+    void ShowResourceError(bool exit);
+    // Main thread, once the current manager has read its manifest: the
+    // loading counters for the group (tasks total = its size, none done),
+    // the loading flags cleared, and the loading thread started.
+    void StartResourceGroupLoading(const std::string& group);
+    // The loading thread's work for a group of the current manager: one
+    // resource per call, each counted as a task done; it stops at once when
+    // the application has shut down meanwhile. A failure shows the
+    // manager's error and asks for shutdown.
+    void LoadResourceGroup(const std::string& group);
 
     // Crash reports and the clipboard.
     virtual void SilenceAndHide();
@@ -792,6 +820,13 @@ private:
     void RegisterWindowProc();
     bool SmoothTight() const;
     void SmoothWatch();
+
+    // Error boxes other threads asked for: text, and whether the program
+    // ends after the box.
+    void ShowHandedOverBoxes();
+    std::mutex mHandedBoxesLock;
+    std::vector<std::pair<std::string, bool>> mHandedBoxes;
+    std::atomic<bool> mHandedBoxesPending{false};
 
     Plat::Host* mHost = nullptr;
     std::unique_ptr<Plat::Host> mOwnedHost;

@@ -89,6 +89,9 @@ public:
     bool AlphaFlagsStale() const { return mAlphaFlagsStale; }
     bool ChangesOften() const { return mChangesOften; }
     bool ReleasePixelsWanted() const { return mReleasePixelsWanted; }
+    // Whether ReleasePixels is to run again after a display change; the
+    // resource manager sets it from an image's options.
+    void SetReleasePixelsWanted(bool wanted) { mReleasePixelsWanted = wanted; }
     bool PaletteWanted() const { return mPaletteWanted; }
     void SetPaletteWanted(bool wanted) { mPaletteWanted = wanted; }
     int GetChangeCount() const { return mChangeCount; }

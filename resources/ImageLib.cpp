@@ -1,6 +1,7 @@
 #include "resources/ImageLib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
@@ -164,7 +165,7 @@ std::unique_ptr<Image> ReadImageFromMemory(ImageFileKind kind, const uint8_t* da
     return nullptr;
 }
 
-std::unique_ptr<Image> LoadImageFile(const std::string& name, bool lookForAlpha) {
+std::unique_ptr<Image> LoadImageFile(const std::string& name, bool lookForAlpha, uint32_t maskOnlyColour) {
     std::unique_ptr<Image> image = ReadByExtension(name);
     if (!lookForAlpha)
         return image;
@@ -193,7 +194,7 @@ std::unique_ptr<Image> LoadImageFile(const std::string& name, bool lookForAlpha)
         return image;
     }
     // Only the mask exists: it becomes the image, in the mask-only colour.
-    const uint32_t rgb = MaskOnlyColour.load() & 0x00FFFFFFu;
+    const uint32_t rgb = maskOnlyColour & 0x00FFFFFFu;
     uint32_t* p = mask->GetBits();
     for (size_t i = 0; i < count; ++i)
         p[i] = ((m[i] & 0xFFu) << 24) | rgb;

@@ -1,7 +1,6 @@
 #pragma once
 // Reading image files into 32-bit ARGB pixel arrays, and writing such arrays
 // as PNG or JPEG files.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,15 +46,19 @@ private:
 // True when width x height lies within kMaxImageSide and kMaxImagePixels.
 bool ImageSizeAllowed(int64_t width, int64_t height);
 
-// The colour (0xRRGGBB) given to the pixels of an image that exists only as
-// an alpha mask. The resource manager sets it around its own loads.
-inline std::atomic<uint32_t> MaskOnlyColour{0xFFFFFF};
+// The colour (0xRRGGBB) given by default to the pixels of an image that exists
+// only as an alpha mask.
+inline constexpr uint32_t kDefaultMaskOnlyColour = 0xFFFFFF;
 
 // Reads name (with or without an extension) with the readers of the known
 // kinds in order (".tga", ".jpg", ".png", ".gif", ".j2k", ".jp2") and, when
 // lookForAlpha is set, merges the alpha mask file beside it ("_" before the
 // file name, or after the whole name). Files are read through the pak layer.
-std::unique_ptr<Image> LoadImageFile(const std::string& name, bool lookForAlpha);
+// An image that exists only as a mask takes maskOnlyColour (0xRRGGBB) as its
+// colour: passed with each load, since the loading thread and the main
+// thread read images at the same time.
+std::unique_ptr<Image> LoadImageFile(const std::string& name, bool lookForAlpha,
+                                     uint32_t maskOnlyColour = kDefaultMaskOnlyColour);
 
 // The single-kind readers; each opens its file through the pak layer with "rb".
 std::unique_ptr<Image> ReadTga(const std::string& name);

@@ -249,7 +249,7 @@ TEST_F(AppServicesTest, BangNamesGiveEmptyImagesAndMissingFilesGiveNone)
 // record while its image is still being loaded.
 class GatedLoadApp : public VornTest::TestApp {
 public:
-    DDImage* LoadImageFile(const std::string& fileName, bool commit) override
+    DDImage* LoadImageFile(const std::string& fileName, bool commit, uint32_t maskOnlyColour) override
     {
         ++loads;
         // Another thread can take the display's lock: it is not held here.
@@ -263,7 +263,7 @@ public:
         loading = true;
         changed.notify_all();
         changed.wait(hold, [this] { return open; });
-        return VornAppBase::LoadImageFile(fileName, commit);
+        return VornAppBase::LoadImageFile(fileName, commit, maskOnlyColour);
     }
 
     std::mutex mutex;

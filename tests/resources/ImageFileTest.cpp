@@ -402,9 +402,7 @@ TEST_F(ImageFileLoad, MaskAloneBecomesTheImageInTheMaskOnlyColour) {
     EXPECT_EQ(At(*image, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(At(*image, 5, 1), 0x00FFFFFFu);
 
-    MaskOnlyColour = 0x123456;
-    image = LoadImageFile(home.Sub("ghost"), true);
-    MaskOnlyColour = 0xFFFFFF;
+    image = LoadImageFile(home.Sub("ghost"), true, 0x123456);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(At(*image, 0, 0), 0xFF123456u);
     EXPECT_EQ(At(*image, 5, 1), 0x00123456u);
