@@ -663,21 +663,7 @@ TEST(AppDemoFileTest, InitShowsTheLoadersOwnTextAndEnds)
 // when a run would hang (a playback out of step stands still for good).
 bool RunToEnd(DemoFixture& f, int watchdogSeconds = 20)
 {
-    std::atomic<bool> done{false};
-    std::atomic<bool> fired{false};
-    std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
-        while (!done && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!done) {
-            fired = true;
-            f.app->Shutdown();
-        }
-    });
-    f.app->Start();
-    done = true;
-    watchdog.join();
-    return !fired;
+    return VornTest::RunToEnd(*f.app, watchdogSeconds);
 }
 
 TEST(AppDemoRoundTripTest, PlaybackShowsTheWidgetsWhatTheRecordingDid)

@@ -7,6 +7,8 @@
 #include "platform/HeadlessHost.h"
 #include "tests/support/TempHome.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -115,6 +117,27 @@ class ExitingTestApp : public TestApp {
 public:
     void ExitHook(int code) override { throw ExitRequested{code}; }
 };
+
+// Runs the application's Start to its end, with a watchdog that asks it to
+// shut down after the given time; false when the watchdog had to.
+inline bool RunToEnd(Vorn::VornAppBase& app, int watchdogSeconds = 20)
+{
+    std::atomic<bool> done{false};
+    std::atomic<bool> fired{false};
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!done) {
+            fired = true;
+            app.Shutdown();
+        }
+    });
+    app.Start();
+    done = true;
+    watchdog.join();
+    return !fired;
+}
 
 // Keeps the process's working folder in folder (made when missing) for the
 // life of the object.
