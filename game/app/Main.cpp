@@ -3,13 +3,17 @@
 // Frames are painted by the widget manager into the DirectDraw display's
 // screen image and shown in the SDL window through a presenter. Until the
 // game's screens exist, a gallery dialog of the widget controls in the
-// middle of the screen shows that pointer, keys and the clipboard arrive. Closing the window (or Ctrl+C /
+// middle of the screen shows that pointer, keys and the clipboard arrive, and
+// a bar below it shows a resource group loading on the loading thread. Closing the window (or Ctrl+C /
 // SIGTERM, which SDL turns into a close request) ends the program the normal
 // way, so the settings are written.
+#include "app/ResourceManager.h"
+#include "app/StringUtils.h"
 #include "app/VornAppBase.h"
 #include "crash/CrashReporter.h"
 #include "display/DDAppDisplay.h"
 #include "game/app/DemoWidget.h"
+#include "game/app/LoadBarWidget.h"
 #include "platform/AudioOutput.h"
 #include "platform/CommandLine.h"
 #include "platform/DrawDevice.h"
@@ -99,6 +103,8 @@ public:
         mDemo.MoveTo((mWidth - Tessmere::DemoWidget::kWidth) / 2, (mHeight - Tessmere::DemoWidget::kHeight) / 2);
         mWidgetManager->AttachChild(&mDemo);
         mWidgetManager->FocusWidget(&mDemo);
+        mLoadBar.SetBounds((mWidth - 640) / 2, mHeight - 160, 640, 120);
+        mWidgetManager->AttachChild(&mLoadBar);
     }
 
     ~TessmereApp() override { WaitForLoadingThread(); }
@@ -111,6 +117,31 @@ public:
             PlaySample(mSoundManager->FindOrLoadSlot("sounds/sample_chime"));
         if (mMusicInterface && mMusicInterface->LoadTrack(0, "sounds/sample_music.ogg"))
             mMusicInterface->FadeTrackIn(0, 0, 0.004, false);
+    }
+
+    // Until the game's own groups load: its menu group once its data is
+    // there, else the stand-in group made beside the program.
+    void Start() override
+    {
+        if (!IsShutDown()) {
+            mStartLoadingAtStart = false;
+            const bool sampleData = FileExistsSynced("data/resourcemanifest/menu.xml");
+            mGroup = sampleData ? "Menu" : "StandIn";
+            if (!mResourceManager->ReadManifestFile(sampleData ? "data/resourcemanifest/menu.xml"
+                                                               : "standin/resources.xml"))
+                ShowResourceError(true);
+            StartResourceGroupLoading(mGroup);
+        }
+        VornAppBase::Start();
+    }
+
+    void LoadingThreadProc() override { LoadResourceGroup(mGroup); }
+
+    void LoadingThreadCompleted() override
+    {
+        if (!mShutdownRequested)
+            DebugOutput(FormatString("Resource group %s: %d of %d loaded\r\n", mGroup.c_str(), mTasksDone.load(),
+                                     mTasksTotal.load()));
     }
 
     void MakeWindow() override
@@ -154,8 +185,10 @@ private:
     GameDisplay* Display() { return static_cast<GameDisplay*>(mDisplay.get()); }
 
     Plat::SdlHost& mSdlHost;
-    // Declared last: it leaves the widget tree before the manager goes.
+    std::string mGroup;
+    // Declared last: they leave the widget tree before the manager goes.
     Tessmere::DemoWidget mDemo;
+    Tessmere::LoadBarWidget mLoadBar{*this, "IMAGE_STANDIN_TITLE"};
 };
 
 }  // namespace

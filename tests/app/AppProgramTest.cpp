@@ -1,6 +1,7 @@
-// The game program itself on SDL's dummy video driver: it starts, runs its
-// loop, and a termination request closes it the normal way, writing its
-// settings. Skipped when the program has not been built.
+// The game program itself on SDL's dummy video driver: it starts, loads its
+// resource group on the loading thread while its loop runs, and a
+// termination request closes it the normal way, writing its settings.
+// Skipped when the program has not been built.
 #include "platform/Settings.h"
 #include "tests/support/TempHome.h"
 
@@ -9,7 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -41,28 +44,39 @@ TEST(AppProgramTest, StartsOnTheDummyDriverAndClosesCleanly)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const std::string settingsFile = Vorn::Plat::Settings::DefaultPath("Orlavent", "Tessmere");
 
+    // Its debug output (stderr) tells what it loaded.
+    const std::string output = home.Sub("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_AUDIODRIVER");
     ASSERT_EQ(spawned, 0);
 
-    // Running once it has marked the settings "in progress".
+    // Running once it has marked the settings "in progress" and its main
+    // loop has seen the group loaded.
+    const std::regex loaded("Resource group [A-Za-z]+: ([0-9]+) of \\1 loaded");
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool running = false;
-    while (!running && std::chrono::steady_clock::now() < limit) {
+    bool groupLoaded = false;
+    while (!(running && groupLoaded) && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (std::filesystem::exists(settingsFile)) {
             Vorn::Plat::Settings s(settingsFile);
             running = Dword(s, "InProgress") == 1;
         }
+        groupLoaded = std::regex_search(VornTest::ReadFile(output), loaded);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(running);
+    EXPECT_TRUE(groupLoaded) << VornTest::ReadFile(output);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
