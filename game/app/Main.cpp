@@ -4,9 +4,9 @@
 // screen image and shown in the SDL window through a presenter. Until the
 // game's screens exist, a gallery dialog of the widget controls in the
 // middle of the screen shows that pointer, keys and the clipboard arrive, and
-// a bar below it shows a resource group loading on the loading thread. Closing the window (or Ctrl+C /
-// SIGTERM, which SDL turns into a close request) ends the program the normal
-// way, so the settings are written.
+// a bar below it shows a resource group loading on the loading thread.
+// Closing the window (or Ctrl+C / SIGTERM, which SDL turns into a close
+// request) ends the program the normal way, so the settings are written.
 #include "app/ResourceManager.h"
 #include "app/StringUtils.h"
 #include "app/VornAppBase.h"
