@@ -233,6 +233,36 @@ TEST_F(ManifestTest, SameIdTwiceInOneKindFailsButKindsHaveTheirOwnIds)
     EXPECT_EQ(again.GroupList("G")->size(), 1u);
 }
 
+// Both options are off in the program; a manager may turn them on.
+class LenientManager : public ResourceManager {
+public:
+    LenientManager() : ResourceManager(nullptr)
+    {
+        mAllowAlreadyDefinedResources = true;
+        mAllowMissingProgramResources = true;
+    }
+};
+
+TEST_F(ManifestTest, WithRedefinitionAllowedTheLaterDefinitionUpdatesTheFirst)
+{
+    LenientManager lenient;
+    VornTest::WriteFile(home.Sub("again.xml"), "<ResourceManifest><Resources id=\"G\">"
+                                                "<Image path=\"a.png\" id=\"X\" rows=\"2\"/>"
+                                                "<Image path=\"b.png\" id=\"X\" cols=\"3\"/>"
+                                                "<Image path=\"!program\" id=\"MADE\"/>"
+                                                "</Resources></ResourceManifest>");
+    ASSERT_TRUE(lenient.ReadManifestFile("again.xml")) << lenient.ErrorText();
+    auto& image = static_cast<Res::ImageRes&>(*lenient.Images().at("X"));
+    EXPECT_EQ(image.mPath, "b.png");
+    EXPECT_EQ(image.mCols, 3);
+    EXPECT_EQ(image.mXMLAttributes.count(u"rows"), 0u);
+    EXPECT_EQ(lenient.GroupList("G")->size(), 2u);
+    // An unloaded program resource may be asked for; an unknown id still throws.
+    EXPECT_EQ(lenient.RequireImage("MADE").GetImage(), nullptr);
+    EXPECT_FALSE(lenient.HasFailed());
+    EXPECT_THROW(lenient.RequireImage("NONE"), ResourceManagerException);
+}
+
 TEST_F(ManifestTest, GroupsOfTheSameNameInAnyCaseFormOneList)
 {
     ASSERT_TRUE(Read(R"(<ResourceManifest>
