@@ -11,6 +11,7 @@
 #include "resources/XMLParser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -21,21 +22,39 @@ namespace {
 
 using Attributes = std::map<std::u16string, std::u16string>;
 
-const std::u16string* FindAttribute(const XMLItem& item, const char16_t* name)
+// The maps are small: a scan compares in place, where a lookup would first
+// make a key string.
+const std::u16string* FindAttribute(const Attributes& attributes, std::u16string_view name)
 {
-    auto it = item.attributes.find(name);
-    return it == item.attributes.end() ? nullptr : &it->second;
+    for (const auto& [key, value] : attributes)
+        if (key == name)
+            return &value;
+    return nullptr;
 }
 
-bool HasAttribute(const XMLItem& item, const char16_t* name)
+bool HasAttribute(const Attributes& attributes, std::u16string_view name)
 {
-    return FindAttribute(item, name) != nullptr;
+    return FindAttribute(attributes, name) != nullptr;
 }
 
-std::string NarrowAttribute(const XMLItem& item, const char16_t* name)
+std::string NarrowAttribute(const Attributes& attributes, std::u16string_view name)
 {
-    const std::u16string* value = FindAttribute(item, name);
+    const std::u16string* value = FindAttribute(attributes, name);
     return value ? WideToNarrow(*value) : std::string();
+}
+
+// Appends the text as UTF-8, as WideToNarrow would make it (ASCII, the
+// usual case, without a string of its own).
+void AppendNarrow(std::string& out, std::u16string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && text[i] < 0x80)
+        ++i;
+    out.reserve(out.size() + i);
+    for (size_t k = 0; k < i; ++k)
+        out.push_back(static_cast<char>(text[k]));
+    if (i < text.size())
+        out += WideToNarrow(text.substr(i));
 }
 
 bool IsBlank(char16_t c)
@@ -61,9 +80,9 @@ int LeadingInt(std::u16string_view text)
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
-int IntAttribute(const XMLItem& item, const char16_t* name, int fallback)
+int IntAttribute(const Attributes& attributes, std::u16string_view name, int fallback)
 {
-    const std::u16string* value = FindAttribute(item, name);
+    const std::u16string* value = FindAttribute(attributes, name);
     return value ? LeadingInt(*value) : fallback;
 }
 
@@ -83,9 +102,8 @@ std::vector<int> IntList(std::u16string_view text)
 
 // Like "%x": blanks, an optional "0x", hexadecimal digits; the fallback when
 // there are none.
-uint32_t HexAttribute(const XMLItem& item, const char16_t* name, uint32_t fallback)
+uint32_t HexValue(const std::u16string* value, uint32_t fallback)
 {
-    const std::u16string* value = FindAttribute(item, name);
     if (!value)
         return fallback;
     std::u16string_view text = *value;
@@ -280,7 +298,7 @@ bool ResourceManager::ReadManifestBody()
         if (item.type == XMLItemType::Start) {
             if (item.value != u"Resources")
                 return Fail("Invalid Section '" + WideToNarrow(item.value) + "'");
-            mCurResGroup = NarrowAttribute(item, u"id");
+            mCurResGroup = NarrowAttribute(item.attributes, u"id");
             mCurResGroupList = &mResGroupMap[mCurResGroup];
             if (mCurResGroup.empty())
                 return Fail("No id specified.");
@@ -324,34 +342,38 @@ bool ResourceManager::ReadGroupBody()
 
 bool ResourceManager::ExpectEndTag()
 {
-    XMLItem item;
+    if (!mEndTagItem)
+        mEndTagItem = std::make_unique<XMLItem>();
+    XMLItem& item = *mEndTagItem;
     if (!mXMLParser->NextItem(item) || item.type != XMLItemType::End)
         return Fail("Unexpected element found.");
     return true;
 }
 
-bool ResourceManager::ReadCommonAttributes(const XMLItem& item, BaseRes* res, ResMap& map)
+bool ResourceManager::ReadCommonAttributes(XMLItem& item, BaseRes* res, ResMap& map)
 {
     mHadAlreadyDefinedError = false;
-    const std::u16string* path = FindAttribute(item, u"path");
+    const std::u16string* path = FindAttribute(item.attributes, u"path");
     if (path == nullptr || path->empty())
         return Fail("No path specified.");
 
-    res->mXMLAttributes = item.attributes;
-    const std::string value = WideToNarrow(*path);
-    if (value[0] == '!') {
-        res->mPath = value;
-        res->mFromProgram = value == "!program";
+    // The item is read no further: its attributes move into the resource.
+    res->mXMLAttributes = std::move(item.attributes);
+    if ((*path)[0] == u'!') {
+        AppendNarrow(res->mPath, *path);
+        res->mFromProgram = res->mPath == "!program";
     } else {
-        res->mPath = mDefaultPath + value;
+        res->mPath = mDefaultPath;
+        AppendNarrow(res->mPath, *path);
         if (!CheckDataPath(res->mPath))
             return false;
     }
 
-    if (const std::u16string* id = FindAttribute(item, u"id"))
-        res->mId = mDefaultIdPrefix + WideToNarrow(*id);
+    res->mId = mDefaultIdPrefix;
+    if (const std::u16string* id = FindAttribute(res->mXMLAttributes, u"id"))
+        AppendNarrow(res->mId, *id);
     else
-        res->mId = mDefaultIdPrefix + FileBaseName(res->mPath);
+        res->mId += FileBaseName(res->mPath);
     res->mResGroup = mCurResGroup;
 
     auto [at, inserted] = map.try_emplace(res->mId);
@@ -369,7 +391,7 @@ bool ResourceManager::ReadCommonAttributes(const XMLItem& item, BaseRes* res, Re
 // the new path and attributes and is read into instead. Null when reading
 // must stop.
 template <class Res>
-Res* ResourceManager::ReadDefinition(const XMLItem& item, ResMap& map)
+Res* ResourceManager::ReadDefinition(XMLItem& item, ResMap& map)
 {
     auto fresh = std::make_unique<Res>();
     if (ReadCommonAttributes(item, fresh.get(), map))
@@ -380,55 +402,81 @@ Res* ResourceManager::ReadDefinition(const XMLItem& item, ResMap& map)
     mHasFailed = false;
     Res* existing = static_cast<Res*>(map[fresh->mId].get());
     existing->mPath = fresh->mPath;
-    existing->mXMLAttributes = fresh->mXMLAttributes;
+    existing->mXMLAttributes = std::move(fresh->mXMLAttributes);
     return existing;
 }
 
-bool ResourceManager::ReadSoundElement(const XMLItem& item)
+bool ResourceManager::ReadSoundElement(XMLItem& item)
 {
     SoundRes* res = ReadDefinition<SoundRes>(item, mSoundMap);
     if (res == nullptr)
         return false;
-    if (const std::u16string* volume = FindAttribute(item, u"volume"))
+    const Attributes& a = res->mXMLAttributes;
+    if (const std::u16string* volume = FindAttribute(a, u"volume"))
         ReadDouble(*volume, res->mVolume);
-    res->mPanning = IntAttribute(item, u"pan", res->mPanning);
+    res->mPanning = IntAttribute(a, u"pan", res->mPanning);
     return true;
 }
 
-bool ResourceManager::ReadImageElement(const XMLItem& item)
+namespace {
+
+// The attributes an image reads, found in one pass over its attributes.
+enum ImageField {
+    kNoAlpha, kNoPal, kA4R4G4B4, kA8R8G8B8, kDDSurface, kMinSubdivide, kNoBits, kNoBits3D, kNoBits2D,
+    kAlphaImage, kAlphaGrid, kAlphaColor, kVariant, kRows, kCols, kAnim, kFrameDelay, kBeginDelay,
+    kEndDelay, kPerFrameDelay, kFrameMap, kImageFieldCount
+};
+constexpr std::u16string_view kImageFieldNames[kImageFieldCount] = {
+    u"noalpha", u"nopal", u"a4r4g4b4", u"a8r8g8b8", u"ddsurface", u"minsubdivide", u"nobits", u"nobits3d",
+    u"nobits2d", u"alphaimage", u"alphagrid", u"alphacolor", u"variant", u"rows", u"cols", u"anim",
+    u"framedelay", u"begindelay", u"enddelay", u"perframedelay", u"framemap"};
+
+int IntOr(const std::u16string* value, int fallback)
+{
+    return value ? LeadingInt(*value) : fallback;
+}
+
+}  // namespace
+
+bool ResourceManager::ReadImageElement(XMLItem& item)
 {
     ImageRes* res = ReadDefinition<ImageRes>(item, mImageMap);
     if (res == nullptr)
         return false;
+    std::array<const std::u16string*, kImageFieldCount> f{};
+    for (const auto& [name, value] : res->mXMLAttributes) {
+        auto known = std::find(std::begin(kImageFieldNames), std::end(kImageFieldNames), name);
+        if (known != std::end(kImageFieldNames))
+            f[static_cast<size_t>(known - std::begin(kImageFieldNames))] = &value;
+    }
 
     // Flags count by their presence, whatever their value.
-    res->mAlpha = !HasAttribute(item, u"noalpha");
-    res->mPalettize = !HasAttribute(item, u"nopal");
-    res->mA4R4G4B4 = HasAttribute(item, u"a4r4g4b4");
-    res->mA8R8G8B8 = HasAttribute(item, u"a8r8g8b8");
-    res->mDDSurface = HasAttribute(item, u"ddsurface");
-    res->mMinSubdivide = HasAttribute(item, u"minsubdivide");
+    res->mAlpha = !f[kNoAlpha];
+    res->mPalettize = !f[kNoPal];
+    res->mA4R4G4B4 = f[kA4R4G4B4];
+    res->mA8R8G8B8 = f[kA8R8G8B8];
+    res->mDDSurface = f[kDDSurface];
+    res->mMinSubdivide = f[kMinSubdivide];
     const bool threeD = mApp != nullptr && mApp->Is3DOn();
-    res->mNoBits = HasAttribute(item, u"nobits") || (threeD && HasAttribute(item, u"nobits3d")) ||
-                   (!threeD && HasAttribute(item, u"nobits2d"));
+    res->mNoBits = f[kNoBits] || (threeD && f[kNoBits3D]) || (!threeD && f[kNoBits2D]);
 
-    if (const std::u16string* alpha = FindAttribute(item, u"alphaimage")) {
-        res->mAlphaImage = mDefaultPath + WideToNarrow(*alpha);
+    if (f[kAlphaImage]) {
+        res->mAlphaImage = mDefaultPath + WideToNarrow(*f[kAlphaImage]);
         if (!CheckDataPath(res->mAlphaImage))
             return false;
     }
-    if (const std::u16string* grid = FindAttribute(item, u"alphagrid")) {
-        res->mAlphaGridImage = mDefaultPath + WideToNarrow(*grid);
+    if (f[kAlphaGrid]) {
+        res->mAlphaGridImage = mDefaultPath + WideToNarrow(*f[kAlphaGrid]);
         if (!CheckDataPath(res->mAlphaGridImage))
             return false;
     }
-    res->mAlphaColor = HexAttribute(item, u"alphacolor", 0xFFFFFF);
-    res->mVariant = NarrowAttribute(item, u"variant");
-    res->mRows = IntAttribute(item, u"rows", 1);
-    res->mCols = IntAttribute(item, u"cols", 1);
+    res->mAlphaColor = HexValue(f[kAlphaColor], 0xFFFFFF);
+    res->mVariant = f[kVariant] ? WideToNarrow(*f[kVariant]) : std::string();
+    res->mRows = IntOr(f[kRows], 1);
+    res->mCols = IntOr(f[kCols], 1);
 
     int kind = AnimKind_None;
-    if (const std::u16string* anim = FindAttribute(item, u"anim")) {
+    if (const std::u16string* anim = f[kAnim]) {
         static const std::pair<const char16_t*, int> kKinds[] = {
             {u"none", AnimKind_None}, {u"once", AnimKind_Once}, {u"pingpong", AnimKind_PingPong}, {u"loop", AnimKind_Loop}};
         auto found = std::find_if(std::begin(kKinds), std::end(kKinds),
@@ -441,48 +489,49 @@ bool ResourceManager::ReadImageElement(const XMLItem& item)
     res->mAnimInfo.kind = kind;
     if (kind != AnimKind_None) {
         const int frames = std::max(res->mRows, res->mCols);
-        res->mAnimInfo.frameDelay = IntAttribute(item, u"framedelay", 1);
-        if (const std::u16string* delays = FindAttribute(item, u"perframedelay"))
-            res->mAnimInfo.perFrameDelay = IntList(*delays);
-        if (const std::u16string* map = FindAttribute(item, u"framemap"))
-            res->mAnimInfo.frameMap = IntList(*map);
-        res->mAnimInfo.Compute(frames, IntAttribute(item, u"begindelay", 0), IntAttribute(item, u"enddelay", 0));
+        res->mAnimInfo.frameDelay = IntOr(f[kFrameDelay], 1);
+        if (f[kPerFrameDelay])
+            res->mAnimInfo.perFrameDelay = IntList(*f[kPerFrameDelay]);
+        if (f[kFrameMap])
+            res->mAnimInfo.frameMap = IntList(*f[kFrameMap]);
+        res->mAnimInfo.Compute(frames, IntOr(f[kBeginDelay], 0), IntOr(f[kEndDelay], 0));
     }
     return true;
 }
 
-bool ResourceManager::ReadFontElement(const XMLItem& item)
+bool ResourceManager::ReadFontElement(XMLItem& item)
 {
     FontRes* res = ReadDefinition<FontRes>(item, mFontMap);
     if (res == nullptr)
         return false;
+    const Attributes& a = res->mXMLAttributes;
 
-    if (const std::u16string* image = FindAttribute(item, u"image")) {
+    if (const std::u16string* image = FindAttribute(a, u"image")) {
         res->mImagePath = WideToNarrow(*image);
         if (!res->mImagePath.empty() && !CheckDataPath(res->mImagePath))
             return false;
     }
-    res->mTags = NarrowAttribute(item, u"tags");
+    res->mTags = NarrowAttribute(a, u"tags");
     if (StartsWith(res->mPath, "!sys:")) {
         res->mSysFont = true;
         res->mPath = res->mPath.substr(5);
-        const std::u16string* size = FindAttribute(item, u"size");
+        const std::u16string* size = FindAttribute(a, u"size");
         res->mSize = size ? LeadingInt(*size) : -1;
         if (res->mSize < 1)
             return Fail("SysFont needs point size");
-        res->mBold = HasAttribute(item, u"bold");
-        res->mItalic = HasAttribute(item, u"italic");
-        res->mShadow = HasAttribute(item, u"shadow");
-        res->mUnderline = HasAttribute(item, u"underline");
+        res->mBold = HasAttribute(a, u"bold");
+        res->mItalic = HasAttribute(a, u"italic");
+        res->mShadow = HasAttribute(a, u"shadow");
+        res->mUnderline = HasAttribute(a, u"underline");
     }
     return true;
 }
 
-bool ResourceManager::ReadSetDefaults(const XMLItem& item)
+bool ResourceManager::ReadSetDefaults(XMLItem& item)
 {
-    if (const std::u16string* path = FindAttribute(item, u"path"))
+    if (const std::u16string* path = FindAttribute(item.attributes, u"path"))
         mDefaultPath = WithoutTrailingSeparator(*path) + "/";
-    if (const std::u16string* prefix = FindAttribute(item, u"idprefix"))
+    if (const std::u16string* prefix = FindAttribute(item.attributes, u"idprefix"))
         mDefaultIdPrefix = WithoutTrailingSeparator(*prefix);
     return true;
 }

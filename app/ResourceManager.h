@@ -134,12 +134,13 @@ public:
     ResourceManager& operator=(const ResourceManager&) = delete;
 
     // ------------------------------------------------------- manifest reading
-    // On success, the map owns res; otherwise res stays the caller's.
-    virtual bool ReadCommonAttributes(const XMLItem& item, BaseRes* res, ResMap& map);
-    virtual bool ReadSoundElement(const XMLItem& item);
-    virtual bool ReadImageElement(const XMLItem& item);
-    virtual bool ReadFontElement(const XMLItem& item);
-    virtual bool ReadSetDefaults(const XMLItem& item);
+    // The item's attributes move into res. On success, the map owns res;
+    // otherwise res stays the caller's.
+    virtual bool ReadCommonAttributes(XMLItem& item, BaseRes* res, ResMap& map);
+    virtual bool ReadSoundElement(XMLItem& item);
+    virtual bool ReadImageElement(XMLItem& item);
+    virtual bool ReadFontElement(XMLItem& item);
+    virtual bool ReadSetDefaults(XMLItem& item);
     virtual bool ReadGroupBody();
 
     // -------------------------------------------------------------- unloading
@@ -204,7 +205,7 @@ protected:
     // The first step of every element reader (ReadCommonAttributes into a
     // new resource of the kind); the resource to read on into, or null.
     template <class Res>
-    Res* ReadDefinition(const XMLItem& item, ResMap& map);
+    Res* ReadDefinition(XMLItem& item, ResMap& map);
     // The file ended inside the root or a group.
     bool FailCutShort();
     // Reads the element's own end tag (elements hold nothing).
@@ -223,6 +224,8 @@ protected:
     ResMap mFontMap;
     ResGroupMap mResGroupMap;
     std::unique_ptr<XMLParser> mXMLParser;
+    // The element end tags are read into (kept from one to the next).
+    std::unique_ptr<XMLItem> mEndTagItem;
     std::string mError;
     bool mHasFailed = false;
     VornAppBase* mApp = nullptr;

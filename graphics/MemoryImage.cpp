@@ -171,12 +171,15 @@ void MemoryImage::SetPixels(const std::uint32_t* words, int width, int height, b
     if (words == nullptr && width > 0 && height > 0)
         return;
     FreePalette();
+    std::size_t count = 0;
     if (width != mWidth || height != mHeight || !mPixels) {
         mWidth = width;
         mHeight = height;
-        AllocPixels();
+        count = PixelCount();
+        // Every word is written below: no zeros first.
+        mPixels = std::make_unique_for_overwrite<std::uint32_t[]>(count + 1);
     }
-    std::size_t count = PixelCount();
+    count = PixelCount();
     if (count != 0)
         std::memcpy(mPixels.get(), words, count * sizeof(std::uint32_t));
     mPixels[count] = PixelGuardWord;

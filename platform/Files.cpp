@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,22 +28,68 @@ bool NameExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+// The names in folders read for case-insensitive lookups. A loader asks for
+// many names that are not there (the extensions an image file may have, the
+// alpha masks it may have) in the same folders, and each would read the
+// whole folder again. A listing is used again while the folder is the same
+// one with the same last-change time; a folder changed in the last seconds
+// is not kept, since a change within the same clock tick keeps that time.
+struct FolderListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    std::vector<std::string> names;
+};
+constexpr size_t kMaxListings = 64;
+constexpr time_t kSettledSeconds = 2;
+std::mutex gListingsLock;
+std::map<std::string, FolderListing> gListings;
+
+bool SameFolder(const FolderListing& listing, const struct stat& st) {
+    return listing.device == st.st_dev && listing.inode == st.st_ino &&
+           listing.changed.tv_sec == st.st_mtim.tv_sec && listing.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
 // The entry of `folder` whose name equals `name` ignoring case. Several may
 // match on a case-sensitive file system: the smallest one wins, so the answer
 // does not depend on the order the file system lists them in.
 bool FindNoCase(const std::string& folder, std::string_view name, std::string& found) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    const std::string path = folder.empty() ? "." : folder;
+    auto pick = [&](const std::vector<std::string>& names) {
+        bool any = false;
+        for (const std::string& entry : names) {
+            if (EqualIgnoringAsciiCase(entry, name) && (!any || entry < found)) {
+                found.assign(entry);
+                any = true;
+            }
+        }
+        return any;
+    };
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> hold(gListingsLock);
+        auto kept = gListings.find(path);
+        if (kept != gListings.end() && SameFolder(kept->second, st))
+            return pick(kept->second.names);
+    }
+    DIR* dir = opendir(path.c_str());
     if (!dir)
         return false;
-    bool any = false;
-    while (dirent* e = readdir(dir)) {
-        std::string_view entry = e->d_name;
-        if (EqualIgnoringAsciiCase(entry, name) && (!any || entry < found)) {
-            found.assign(entry);
-            any = true;
-        }
-    }
+    FolderListing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+    while (dirent* e = readdir(dir))
+        listing.names.emplace_back(e->d_name);
     closedir(dir);
+    const bool any = pick(listing.names);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (st.st_mtim.tv_sec + kSettledSeconds < now.tv_sec) {
+        std::lock_guard<std::mutex> hold(gListingsLock);
+        if (gListings.size() >= kMaxListings)
+            gListings.clear();
+        gListings[path] = std::move(listing);
+    }
     return any;
 }
 
@@ -264,8 +313,14 @@ bool FileExists(std::string_view path) {
 }
 
 bool IsFolder(std::string_view path) {
+    return GetPathKind(path) == PathKind::Folder;
+}
+
+PathKind GetPathKind(std::string_view path) {
     struct stat st;
-    return StatPath(path, st) && S_ISDIR(st.st_mode);
+    if (!StatPath(path, st))
+        return PathKind::None;
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
 bool RemoveFile(std::string_view path) {

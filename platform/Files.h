@@ -26,6 +26,9 @@ FILE* OpenFile(std::string_view path, const char* mode);
 
 bool FileExists(std::string_view path);    // a file or a folder
 bool IsFolder(std::string_view path);
+// What the name is, in one look (ignoring case as the other calls do).
+enum class PathKind { None, File, Folder };
+PathKind GetPathKind(std::string_view path);
 bool RemoveFile(std::string_view path);
 bool RenameFile(std::string_view from, std::string_view to);  // replaces 'to'
 

@@ -109,8 +109,13 @@ std::string StoredName(const std::string& raw) {
 namespace PakHandleOps {
 
 PakFileHandle* OpenDisk(std::string_view name, std::string_view mode) {
-    // fopen takes a folder for reading here; it is no file to read.
-    if (Vorn::Plat::IsFolder(name))
+    // fopen takes a folder for reading here; it is no file to read. A name
+    // to read that is not there at all (as most of a loader's probes for
+    // other extensions and masks are) is settled by the same one look.
+    using Vorn::Plat::PathKind;
+    const PathKind kind = Vorn::Plat::GetPathKind(name);
+    const bool reads = !mode.empty() && (mode[0] == 'r' || mode[0] == 'R');
+    if (kind == PathKind::Folder || (reads && kind == PathKind::None))
         return nullptr;
     std::string m = UpperKey(mode);
     FILE* f = (m == "R" || m == "RT") ? OpenTextFile(name)

@@ -199,6 +199,22 @@ XMLParser::Got XMLParser::ReadChar(char16_t& c) {
     return Got::Char;
 }
 
+void XMLParser::TakeQuotedRun(std::u16string& into) {
+    // Only where a byte is a character by itself and nothing waits to be
+    // read again.
+    if (!mPushBack.empty() || mPendingLow != 0 || mDecoder == Decoder::Utf16 ||
+        (mDecoder == Decoder::Utf8 && mFirstChar))
+        return;
+    size_t end = mBufferPos;
+    while (end < mBufferLen && mBuffer[end] != '"' && mBuffer[end] < 0x80) {
+        if (mBuffer[end] == '\n')
+            ++mLineNumber;
+        ++end;
+    }
+    into.append(mBuffer + mBufferPos, mBuffer + end);
+    mBufferPos = end;
+}
+
 XMLParser::Got XMLParser::NextChar(char16_t& c) {
     if (!mPushBack.empty()) {
         c = mPushBack.back();
@@ -213,11 +229,25 @@ XMLParser::Got XMLParser::NextChar(char16_t& c) {
 
 // ------------------------------------------------------------------ items
 
-void XMLParser::AddAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value) {
-    std::u16string key = DecodeXMLEntities(name);
-    item.attributes[key] = DecodeXMLEntities(value);
+namespace {
+
+// Most names and values hold no entity: they are taken as they are.
+void DecodeInPlace(std::u16string& text) {
+    if (text.find(u'&') != std::u16string::npos)
+        text = DecodeXMLEntities(text);
+}
+
+}  // namespace
+
+XMLParser::AttributeMap::iterator XMLParser::AddAttribute(XMLItem& item, const std::u16string& name,
+                                                          const std::u16string& value) {
+    std::u16string key = name;
+    DecodeInPlace(key);
     if (key != u"/")
         item.attributeOrder.push_back(key);
+    std::u16string decoded = value;
+    DecodeInPlace(decoded);
+    return item.attributes.insert_or_assign(std::move(key), std::move(decoded)).first;
 }
 
 bool XMLParser::NextItem(XMLItem& item) {
@@ -238,15 +268,17 @@ bool XMLParser::NextItem(XMLItem& item) {
         bool valueMode = false;      // start tag: building an attribute's value
         bool quotedValue = false;    // a quoted value was closed for this attribute
         size_t quoteEnd = 0;         // value length when that quote closed
-        std::u16string attrName;
-        std::u16string attrValue;
-        std::u16string lastAdded;    // name of the last attribute added
+        // Built in buffers kept from item to item, then copied at their size.
+        std::u16string& attrName = mAttrName;
+        std::u16string& attrValue = mAttrValue;
+        attrName.clear();
+        attrValue.clear();
+        AttributeMap::iterator lastAdded;  // the last attribute added
         bool anyAdded = false;
         bool finished = false;
 
         auto addPending = [&]() {
-            AddAttribute(item, attrName, attrValue);
-            lastAdded = DecodeXMLEntities(attrName);
+            lastAdded = AddAttribute(item, attrName, attrValue);
             anyAdded = true;
             attrName.clear();
             attrValue.clear();
@@ -254,6 +286,10 @@ bool XMLParser::NextItem(XMLItem& item) {
         };
 
         while (!finished) {
+            // Inside a quoted value every character but the quote is the
+            // value's: take the run from the buffer at once.
+            if (inQuote && valueMode && !pendingSpace && !readingName && item.type == XMLItemType::Start)
+                TakeQuotedRun(attrValue);
             char16_t c;
             Got got = NextChar(c);
             if (got != Got::Char) {
@@ -330,7 +366,7 @@ bool XMLParser::NextItem(XMLItem& item) {
                         if (attrName == u"/") {
                             selfClosing = true;
                         } else if (anyAdded) {
-                            std::u16string& last = item.attributes[lastAdded];
+                            std::u16string& last = lastAdded->second;
                             if (!last.empty() && last.back() == '/') {
                                 last.pop_back();
                                 // A quoted value ending in '/' before it loses that too.
@@ -421,7 +457,7 @@ bool XMLParser::NextItem(XMLItem& item) {
             if (!mReturnComments)
                 continue;
         } else if (item.type != XMLItemType::Instruction) {
-            item.value = DecodeXMLEntities(item.value);
+            DecodeInPlace(item.value);
         }
         return true;
     }

@@ -57,13 +57,19 @@ public:
 
 protected:
     void Fail(const std::u16string& text);
-    void AddAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value);
+    using AttributeMap = std::map<std::u16string, std::u16string>;
+    // Adds the attribute with the entities of both decoded (a repeated name
+    // keeps the last value); where it is stored.
+    AttributeMap::iterator AddAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value);
 
 private:
     enum class Got { Char, End, Error };
     enum class Decoder { Bytes, Utf8, Utf16 };
 
     Got NextChar(char16_t& c);
+    // Appends the characters up to the next '"' (or the end of the bytes
+    // read) when each byte is one character; reads nothing otherwise.
+    void TakeQuotedRun(std::u16string& into);
     Got ReadChar(char16_t& c);
     Got ReadUtf8(char16_t& c);
     Got ReadUtf16(char16_t& c);
@@ -77,6 +83,8 @@ private:
     int mLineNumber = 0;
     bool mReturnComments = false;
     std::u16string mPushBack;   // read again before the file, last first
+    std::u16string mAttrName;   // the attribute being read
+    std::u16string mAttrValue;
     std::u16string mSection;
     Decoder mDecoder = Decoder::Utf8;
     bool mFirstChar = true;

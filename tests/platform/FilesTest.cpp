@@ -73,6 +73,22 @@ TEST_F(Files, ReadingLooksUpEachComponentIgnoringCase) {
     EXPECT_EQ(ReadVia(P("data/level_1.xml/x")), std::nullopt);
 }
 
+// Folders listed for case-insensitive lookups are read again once they
+// change, even after a lookup has kept their listing.
+TEST_F(Files, AKeptFolderListingFollowsTheFolder) {
+    WriteFile(P("Art/Fish.png"), "fish");
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, P("Art").c_str(), longAgo, 0), 0);
+    for (int i = 0; i < 2; ++i)  // listed, then answered from the listing
+        EXPECT_EQ(ResolvePath(P("art/FISH.PNG")), P("Art/Fish.png"));
+    EXPECT_EQ(GetPathKind(P("art/_fish.png")), PathKind::None);
+
+    WriteFile(P("Art/_Fish.png"), "mask");  // the folder changes
+    EXPECT_EQ(GetPathKind(P("art/_fish.png")), PathKind::File);
+    EXPECT_EQ(ReadVia(P("ART/_FISH.PNG")), "mask");
+    EXPECT_EQ(GetPathKind(P("art")), PathKind::Folder);
+}
+
 TEST_F(Files, ExactNameWinsOverOtherCases) {
     WriteFile(P("x.txt"), "lower");
     WriteFile(P("X.TXT"), "upper");
