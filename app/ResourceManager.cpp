@@ -9,6 +9,7 @@
 #include "graphics/SysFont.h"
 #include "resources/ImageLib.h"
 #include "resources/XMLParser.h"
+#include "sound/DSoundManager.h"
 
 #include <algorithm>
 #include <array>
@@ -179,8 +180,8 @@ std::string WithoutTrailingSeparator(std::u16string_view value)
 
 void ResourceManager::SoundRes::ReleaseData()
 {
-    // The sound manager's slot goes with the sound (wired with the sound
-    // library).
+    if (mSoundManager != nullptr && mSoundId != -1)
+        mSoundManager->FreeSlot(mSoundId);
     mSoundId = -1;
     mSoundManager = nullptr;
 }
@@ -699,7 +700,22 @@ bool ResourceManager::MergeAlphaGrid(ImageRes* res, MemoryImage* image)
 
 bool ResourceManager::LoadSoundResource(SoundRes* res)
 {
-    return Fail(FormatString("Failed to load sound: %s", res->mPath.c_str()));
+    SoundManager* sounds = mApp ? mApp->mSoundManager : nullptr;
+    if (sounds == nullptr)
+        return Fail(FormatString("Failed to load sound: %s", res->mPath.c_str()));
+    const SoundId id = sounds->FirstFreeSlot();
+    if (id == -1)
+        return Fail("Out of free sound ids");
+    if (!sounds->LoadSlot(id, res->mPath))
+        return Fail(FormatString("Failed to load sound: %s", res->mPath.c_str()));
+    if (res->mVolume >= 0)
+        sounds->SetBaseLevel(id, res->mVolume);
+    if (res->mPanning != 0)
+        sounds->SetBaseBalance(id, res->mPanning);
+    res->mSoundId = id;
+    res->mSoundManager = sounds;
+    ResourceLoaded(res);
+    return true;
 }
 
 bool ResourceManager::LoadFontResource(FontRes* res)

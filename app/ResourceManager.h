@@ -14,6 +14,7 @@
 #include "app/SharedImageHandle.h"
 #include "app/StringUtils.h"
 #include "graphics/ImageAnim.h"
+#include "sound/SoundManager.h"
 
 #include <cstdint>
 #include <exception>
@@ -27,12 +28,9 @@ namespace Vorn {
 
 class Font;
 class MemoryImage;
-class SoundManager;
 class VornAppBase;
 class XMLParser;
 struct XMLItem;
-
-using SoundId = int;
 
 // Thrown by the Require* lookups; carries the manager's error text.
 class ResourceManagerException : public std::exception {

@@ -7,6 +7,8 @@
 #include "graphics/ImageFont.h"
 #include "graphics/SysFont.h"
 #include "resources/ImageLib.h"
+#include "sound/DSoundInstance.h"
+#include "sound/DSoundManager.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +374,74 @@ TEST_F(ResourceLoadTest, FontsFromImagesDescriptorsReferencesAndTheSystem)
             }
         }
     }
+}
+
+// A 16-bit mono WAV file of a few samples.
+void WriteWav(const std::string& path)
+{
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
+        return out;
+    };
+    const std::string samples(64, '\x10');
+    VornTest::WriteFile(path, "RIFF" + le(36 + static_cast<uint32_t>(samples.size()), 4) + "WAVEfmt " + le(16, 4) +
+                                  le(1, 2) + le(1, 2) + le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2) + "data" +
+                                  le(static_cast<uint32_t>(samples.size()), 4) + samples);
+}
+
+TEST_F(ResourceLoadTest, SoundsTakeFreeSlotsWithTheirLevelAndBalanceUntilNoneIsLeft)
+{
+    auto* sounds = new DSoundManager(1, false);  // sound on, into no output
+    app->mSoundManager = sounds;
+    WriteWav(home.Sub("sounds/plain.wav"));
+    WriteWav(home.Sub("sounds/soft.wav"));
+    ASSERT_TRUE(ReadGroup(R"(<SetDefaults path="sounds" idprefix="SOUND_"/>
+<Sound path="plain"/>
+<Sound path="soft" volume="0.5" pan="-300"/>
+<Sound path="plain" id="MUTE" volume="0"/>)"));
+    ASSERT_TRUE(manager.LoadGroup("G")) << manager.ErrorText();
+
+    const SoundId plain = manager.FindSoundId("SOUND_plain");
+    const SoundId soft = manager.FindSoundId("SOUND_soft");
+    const SoundId mute = manager.FindSoundId("SOUND_MUTE");
+    ASSERT_TRUE(IsValidSoundId(plain) && IsValidSoundId(soft) && IsValidSoundId(mute));
+    EXPECT_NE(plain, soft);
+    EXPECT_NE(plain, mute);  // the same file twice takes two slots
+    EXPECT_EQ(manager.RequireSoundId("SOUND_soft"), soft);
+    struct Case {
+        SoundId id;
+        int32_t volume;  // hundredths of a decibel
+        int32_t pan;
+    } const cases[] = {{plain, 0, 0}, {soft, -605, -300}, {mute, -10000, 0}};
+    for (const Case& c : cases) {
+        auto* voice = dynamic_cast<DSoundInstance*>(sounds->NewVoice(c.id));
+        ASSERT_NE(voice, nullptr) << c.id;
+        int32_t volume = 1;
+        int32_t pan = 1;
+        voice->Buffer()->GetVolume(volume);
+        voice->Buffer()->GetPan(pan);
+        EXPECT_EQ(volume, c.volume) << c.id;
+        EXPECT_EQ(pan, c.pan) << c.id;
+        voice->Discard();
+    }
+
+    // Unloading frees the slots.
+    manager.UnloadGroup("G");
+    EXPECT_FALSE(sounds->SlotLoaded(plain));
+    EXPECT_EQ(manager.FindSoundId("SOUND_plain"), -1);
+
+    // A missing file, then no free slot left.
+    ResourceManager other(app.get());
+    ASSERT_TRUE(ReadGroup(R"(<Sound path="sounds/none"/>)", &other, "none.xml"));
+    EXPECT_FALSE(other.LoadGroup("G"));
+    EXPECT_EQ(other.ErrorText(), "Failed to load sound: sounds/none");
+    for (SoundId id = sounds->FirstFreeSlot(); id != -1; id = sounds->FirstFreeSlot())
+        ASSERT_TRUE(sounds->LoadSlot(id, "sounds/plain"));
+    EXPECT_FALSE(manager.LoadGroup("G"));
+    EXPECT_EQ(manager.ErrorText(), "Out of free sound ids");
+    EXPECT_EQ(manager.FindSoundId("SOUND_plain"), -1);
 }
 
 TEST_F(ResourceLoadTest, UnloadingAGroupKeepsTheDefinitionsForTheNextLoad)

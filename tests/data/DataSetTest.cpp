@@ -15,9 +15,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/ResourceManager.h"
 #include "app/StringUtils.h"
+#include "app/VornAppBase.h"
 #include "game/app/ParticleFile.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
@@ -25,6 +28,7 @@
 #include "resources/PakAccess.h"
 #include "resources/PakInterface.h"
 #include "resources/XMLParser.h"
+#include "sound/DSoundManager.h"
 #include "sound/PakByteSource.h"
 #include "sound/SoundFiles.h"
 #include "platform/Mixer.h"
@@ -227,6 +231,27 @@ TEST_F(DataSet, EveryIdIsInTheManifestOfItsGroup) {
     for (const char* who : {"1", "2", "3", "4", "5", "6", "7", "SHARK"})
         for (const char* state : {"", "_OVER", "_UNACTIVE"})
             EXPECT_TRUE(InManifest(sMenu, std::string("IMAGE_COMPETITION_") + who + state)) << who << state;
+}
+
+// Both groups through the resource manager, as the game loads them: every
+// image, font and sound of the manifests loads, and the ids are there.
+TEST_F(DataSet, BothGroupsLoadCompletelyThroughTheResourceManager) {
+    Vorn::VornAppBase app;
+    app.mSoundManager = new Vorn::DSoundManager(1, false);  // sound on, into no output
+    for (const auto& [file, group, manifest] : {std::tuple{"data/resourcemanifest/menu.xml", "Menu", &sMenu},
+                                                std::tuple{"data/resourcemanifest/game.xml", "Game", &sGame}}) {
+        Vorn::ResourceManager manager(&app);
+        ASSERT_TRUE(manager.ReadManifestFile(file)) << manager.ErrorText();
+        EXPECT_TRUE(manager.LoadGroup(group)) << manager.ErrorText();
+        EXPECT_EQ(manager.CountGroupResources(group),
+                  static_cast<int>(manifest->images.size() + manifest->sounds.size() + manifest->fonts.size()));
+        for (const auto& [id, e] : manifest->images)
+            EXPECT_TRUE(e.Get("path") == "!program" || manager.FindImage(id).GetImage()) << id;
+        for (const auto& [id, e] : manifest->fonts)
+            EXPECT_NE(manager.FindFont(id), nullptr) << id;
+        for (const auto& [id, e] : manifest->sounds)
+            EXPECT_NE(manager.FindSoundId(id), -1) << id;
+    }
 }
 
 TEST_F(DataSet, ManifestImagesLoadAndMultiFrameImagesAnimate) {
