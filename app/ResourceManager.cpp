@@ -461,15 +461,15 @@ bool ResourceManager::ReadImageElement(XMLItem& item)
     const bool threeD = mApp != nullptr && mApp->Is3DOn();
     res->mNoBits = f[kNoBits] || (threeD && f[kNoBits3D]) || (!threeD && f[kNoBits2D]);
 
-    if (f[kAlphaImage]) {
-        res->mAlphaImage = mDefaultPath + WideToNarrow(*f[kAlphaImage]);
-        if (!CheckDataPath(res->mAlphaImage))
+    // A path refused is not kept: the resource stays defined without it.
+    for (auto [field, into] : {std::pair{kAlphaImage, &res->mAlphaImage}, std::pair{kAlphaGrid, &res->mAlphaGridImage}}) {
+        if (!f[field])
+            continue;
+        std::string path = mDefaultPath;
+        AppendNarrow(path, *f[field]);
+        if (!CheckDataPath(path))
             return false;
-    }
-    if (f[kAlphaGrid]) {
-        res->mAlphaGridImage = mDefaultPath + WideToNarrow(*f[kAlphaGrid]);
-        if (!CheckDataPath(res->mAlphaGridImage))
-            return false;
+        *into = std::move(path);
     }
     res->mAlphaColor = HexValue(f[kAlphaColor], 0xFFFFFF);
     res->mVariant = f[kVariant] ? WideToNarrow(*f[kVariant]) : std::string();
@@ -508,9 +508,10 @@ bool ResourceManager::ReadFontElement(XMLItem& item)
     const Attributes& a = res->mXMLAttributes;
 
     if (const std::u16string* image = FindAttribute(a, u"image")) {
-        res->mImagePath = WideToNarrow(*image);
-        if (!res->mImagePath.empty() && !CheckDataPath(res->mImagePath))
+        std::string path = WideToNarrow(*image);
+        if (!path.empty() && !CheckDataPath(path))
             return false;
+        res->mImagePath = std::move(path);
     }
     res->mTags = NarrowAttribute(a, u"tags");
     if (StartsWith(res->mPath, "!sys:")) {

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the resource manager's manifest reader. Whatever
 // the bytes, reading ends with a result that matches the failed flag and an
-// error text; every resource read is in its kind's map under its id and in
-// the list of its group; no path that names a file leaves the data folder;
-// and the lookups, counts and unloading work on what was read.
+// error text; every resource read, even one whose reading failed, is in its
+// kind's map under its id and in the list of its group, and none holds a
+// path to a file outside the data folder; the lookups, counts and unloading
+// work on what was read.
 //
 //   build/fuzz/fuzz/fuzz_manifest -dict=fuzz/manifest.dict -max_total_time=600 corpus/
 #include <unistd.h>
@@ -93,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!font.mSysFont)
                     CheckFilePath(font.mPath);
                 CheckFilePath(font.mImagePath);
-                Check(!font.mSysFont || font.mSize >= 1);
+                // (A font whose reading failed stays defined as it was read.)
+                Check(!read || !font.mSysFont || font.mSize >= 1);
                 Check(manager.FindFont(id) == nullptr);
             } else {
                 CheckFilePath(res->mPath);

@@ -373,6 +373,14 @@ TEST_F(ManifestTest, AResourceWhoseReaderFailsAfterItsDefinitionStaysDefined)
     manager.StartGroupLoad("G");
     EXPECT_FALSE(manager.HasFailed());
     EXPECT_EQ(manager.ErrorText(), "");
+
+    // A refused path is not kept with a resource that stays defined.
+    ResourceManager other(nullptr);
+    VornTest::WriteFile(home.Sub("out.xml"), "<ResourceManifest><Resources id=\"G\">"
+                                              "<Image path=\"a.png\" alphagrid=\"../../grid.png\"/>"
+                                              "</Resources></ResourceManifest>");
+    EXPECT_FALSE(other.ReadManifestFile("out.xml"));
+    EXPECT_EQ(static_cast<Res::ImageRes&>(*other.Images().at("a")).mAlphaGridImage, "");
 }
 
 }  // namespace
