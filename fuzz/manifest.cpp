@@ -6,21 +6,14 @@
 // work on what was read.
 //
 //   build/fuzz/fuzz/fuzz_manifest -dict=fuzz/manifest.dict -max_total_time=600 corpus/
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <set>
 #include <string>
 
 #include "app/ResourceManager.h"
+#include "fuzz/FuzzFiles.h"
 
 namespace {
-
-std::string TempPath() {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/vorn-fuzz-manifest-" + std::to_string(getpid()) + ".xml";
-}
 
 void Check(bool condition) {
     if (!condition)
@@ -56,13 +49,8 @@ void CheckFilePath(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = TempPath();
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        __builtin_trap();
-    if (size && fwrite(data, 1, size, f) != size)
-        __builtin_trap();
-    fclose(f);
+    static const std::string path = VornFuzz::TempPath("manifest");
+    VornFuzz::WriteAll(path, data, size);
 
     Vorn::ResourceManager manager(nullptr);
     const bool read = manager.ReadManifestFile(path);

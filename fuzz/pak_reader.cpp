@@ -1,8 +1,6 @@
 // Treats the input as an unscrambled pak archive: adds it, then reads every
 // entry every way there is and checks each result against the input bytes.
 // A refused archive must leave nothing behind.
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzFiles.h"
 #include "resources/PakAccess.h"
 #include "resources/PakInterface.h"
 #include "resources/PakWriter.h"
@@ -19,11 +18,6 @@ namespace {
 void Check(bool ok) {
     if (!ok)
         __builtin_trap();
-}
-
-std::string TempPath() {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/vorn-fuzz-reader-" + std::to_string(getpid()) + ".pak";
 }
 
 void ReadEntry(PakInterface& pak, const std::string& key, const PakEntry& entry, const std::string& plain) {
@@ -86,14 +80,11 @@ void ReadEntry(PakInterface& pak, const std::string& key, const PakEntry& entry,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = TempPath();
+    static const std::string path = VornFuzz::TempPath("reader");
     const std::string plain(reinterpret_cast<const char*>(data), size);
     std::string stored = plain;
     PakScramble(stored);
-    FILE* f = fopen(path.c_str(), "wb");
-    Check(f != nullptr);
-    Check(size == 0 || fwrite(stored.data(), 1, size, f) == size);
-    fclose(f);
+    VornFuzz::WriteAll(path, stored.data(), size);
 
     PakInterface pak;
     if (!pak.AddPakFile(path)) {

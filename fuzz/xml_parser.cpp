@@ -1,31 +1,15 @@
 // Feeds arbitrary bytes to XMLParser twice: as a disk file (text mode) and as
 // a file inside a pak archive. Without carriage returns both must give the
 // same items, the same error and the same line.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "fuzz/FuzzFiles.h"
 #include "resources/PakInterface.h"
 #include "resources/PakWriter.h"
 #include "resources/XMLParser.h"
 
 namespace {
-
-std::string TempPath(const char* tag) {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/vorn-fuzz-" + tag + "-" + std::to_string(getpid());
-}
-
-void WriteAll(const std::string& path, const void* data, size_t size) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        __builtin_trap();
-    if (size && fwrite(data, 1, size, f) != size)
-        __builtin_trap();
-    fclose(f);
-}
 
 std::u16string Run(const std::string& path) {
     Vorn::XMLParser parser;
@@ -60,14 +44,14 @@ std::u16string Run(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string xmlPath = TempPath("xml");
-    static const std::string pakPath = TempPath("pak");
-    WriteAll(xmlPath, data, size);
+    static const std::string xmlPath = VornFuzz::TempPath("xml");
+    static const std::string pakPath = VornFuzz::TempPath("pak");
+    VornFuzz::WriteAll(xmlPath, data, size);
     std::u16string fromDisk = Run(xmlPath);
 
     std::string bytes(reinterpret_cast<const char*>(data), size);
     std::string pak = PakArchiveBytes({{"in.xml", bytes}});
-    WriteAll(pakPath, pak.data(), pak.size());
+    VornFuzz::WriteAll(pakPath, pak.data(), pak.size());
     PakInterface paks;
     if (!paks.AddPakFile(pakPath))
         __builtin_trap();

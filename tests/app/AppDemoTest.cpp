@@ -52,26 +52,12 @@ public:
     void PointerLeave() override { Note("leave"); }
 };
 
-class DemoApp : public VornTest::TestApp {
+class DemoApp : public VornTest::DemoOptionsApp {
 public:
     using VornAppBase::DemoPlaybackKey;
     using VornAppBase::PlayDemoEvents;
 
-    bool record = false;
-    bool play = false;
-    std::string demoFile;
     std::vector<std::string> answers;  // what the synchronised calls said
-
-    // The command line is read after the settings: that is where the
-    // demo options take effect.
-    void ReadCommandLine() override
-    {
-        mCommandLineRead = true;
-        mRecordingDemo = record;
-        mPlayingDemo = play;
-        if (!demoFile.empty())
-            mDemoFileName = demoFile;
-    }
 };
 
 // The demo application on the headless host, with an input log to attach.

@@ -69,6 +69,24 @@ public:
     Vorn::MemoryDisplay* Display() const { return static_cast<Vorn::MemoryDisplay*>(mDisplay.get()); }
 };
 
+// A test application that records or plays a demo, as the command line
+// would have it ask (read after the settings, where the options take effect).
+class DemoOptionsApp : public TestApp {
+public:
+    bool record = false;
+    bool play = false;
+    std::string demoFile;
+
+    void ReadCommandLine() override
+    {
+        mCommandLineRead = true;
+        mRecordingDemo = record;
+        mPlayingDemo = play;
+        if (!demoFile.empty())
+            mDemoFileName = demoFile;
+    }
+};
+
 // The test application (TestApp, or a test's own kind of it) on a headless
 // host and a fake clock. The clock goes back to the system clock and the app
 // is deleted before the host goes.

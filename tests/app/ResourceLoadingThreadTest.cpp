@@ -33,21 +33,10 @@ public:
 
 // Loads the group "G" on the loading thread from update 1 on and notes the
 // update at which the main thread saw the loading end.
-class GroupApp : public VornTest::TestApp {
+class GroupApp : public VornTest::DemoOptionsApp {
 public:
-    bool record = false;
-    bool play = false;
-    std::string demoFile;
     int completedAt = -1;
 
-    void ReadCommandLine() override
-    {
-        mCommandLineRead = true;
-        mRecordingDemo = record;
-        mPlayingDemo = play;
-        if (!demoFile.empty())
-            mDemoFileName = demoFile;
-    }
     void LoadingThreadProc() override { LoadResourceGroup("G"); }
     void LoadingThreadCompleted() override
     {
