@@ -489,7 +489,11 @@ bool ResourceManager::ReadImageElement(XMLItem& item)
     res->mAnimInfo = ImageAnim();
     res->mAnimInfo.kind = kind;
     if (kind != AnimKind_None) {
+        // No image has more frames in a row or column than pixels: a grid
+        // past the largest image would only make the record huge.
         const int frames = std::max(res->mRows, res->mCols);
+        if (frames > ImageLib::kMaxImageSide)
+            return Fail("Invalid frame grid.");
         res->mAnimInfo.frameDelay = IntOr(f[kFrameDelay], 1);
         if (f[kPerFrameDelay])
             res->mAnimInfo.perFrameDelay = IntList(*f[kPerFrameDelay]);

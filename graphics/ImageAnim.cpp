@@ -1,6 +1,9 @@
 #include "graphics/ImageAnim.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 
 namespace Vorn {
 
@@ -31,17 +34,19 @@ void ImageAnim::Compute(int count, int beginDelay, int endDelay)
         SetFrameDelay(beginDelay, 0);
     if (endDelay > 0)
         SetFrameDelay(endDelay, frameCount - 1);
+    // Delays come from data files: a total past the int range stops at its end.
+    std::int64_t total = 0;
     if (!perFrameDelay.empty()) {
         perFrameDelay.resize(static_cast<std::size_t>(frameCount), 0);
-        totalDuration = 0;
         for (int& d : perFrameDelay) {
             if (d < 1)
                 d = frameDelay;
-            totalDuration += d;
+            total += d;
         }
     } else {
-        totalDuration = frameCount * frameDelay;
+        total = std::int64_t{frameCount} * frameDelay;
     }
+    totalDuration = static_cast<int>(std::min<std::int64_t>(total, INT_MAX));
     if (!frameMap.empty())
         frameMap.resize(static_cast<std::size_t>(frameCount));
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -164,6 +165,9 @@ TEST_F(ManifestTest, ImageAttributesFlagsAndAnimation)
     EXPECT_EQ(loop.perFrameDelay, (std::vector<int>{20, 7, 9}));
     EXPECT_EQ(loop.totalDuration, 36);
 
+    ASSERT_TRUE(ReadGroup(R"(<Image path="slow.png" anim="once" cols="16384" framedelay="2000000000"/>)"));
+    EXPECT_EQ(Image("slow").mAnimInfo.totalDuration, INT_MAX);  // no overflow
+
     const ImageAnim& ping = Image("ping").mAnimInfo;
     EXPECT_EQ(ping.kind, AnimKind_PingPong);
     EXPECT_EQ(ping.frameMap, (std::vector<int>{0, 1, 2, 3, 2, 1}));  // the larger of rows and cols
@@ -310,6 +314,9 @@ TEST_F(ManifestTest, ErrorsAndTheirTexts)
          "Unexpected element found. on Line 2 in File 'e.xml'"},
         {"<ResourceManifest><Resources id=\"G\">\n<Image path=\"a.png\" anim=\"bounce\"/>\n</Resources></ResourceManifest>",
          "Invalid animation type. on Line 2 in File 'e.xml'"},
+        {"<ResourceManifest><Resources id=\"G\">\n<Image path=\"a.png\" anim=\"loop\" cols=\"2000000000\"/>\n"
+         "</Resources></ResourceManifest>",
+         "Invalid frame grid. on Line 2 in File 'e.xml'"},
         {"<ResourceManifest><Resources id=\"G\">\n<Font path=\"!sys:Arial\"/>\n</Resources></ResourceManifest>",
          "SysFont needs point size on Line 2 in File 'e.xml'"},
         {"<ResourceManifest><Resources id=\"G\">\n<Font path=\"!sys:Arial\" size=\"0\"/>\n</Resources></ResourceManifest>",
