@@ -47,8 +47,12 @@ ssize_t TextRead(void* cookie, char* buf, size_t size) {
         size_t n = fread(buf, 1, size, raw);
         if (n == 0)
             return ferror(raw) ? -1 : 0;
-        size_t out = 0;
-        for (size_t i = 0; i < n; ++i) {
+        // Most reads hold no carriage return: nothing to take out then.
+        const void* firstReturn = memchr(buf, '\r', n);
+        if (firstReturn == nullptr)
+            return static_cast<ssize_t>(n);
+        size_t out = static_cast<size_t>(static_cast<const char*>(firstReturn) - buf);
+        for (size_t i = out; i < n; ++i) {
             if (buf[i] == '\r') {
                 int next;
                 if (i + 1 < n) {

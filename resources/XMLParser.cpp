@@ -199,16 +199,38 @@ XMLParser::Got XMLParser::ReadChar(char16_t& c) {
     return Got::Char;
 }
 
-void XMLParser::TakeQuotedRun(std::u16string& into) {
+bool XMLParser::ByteRunsReadable() const {
     // Only where a byte is a character by itself and nothing waits to be
     // read again.
-    if (!mPushBack.empty() || mPendingLow != 0 || mDecoder == Decoder::Utf16 ||
-        (mDecoder == Decoder::Utf8 && mFirstChar))
+    return mPushBack.empty() && mPendingLow == 0 && mDecoder != Decoder::Utf16 &&
+           !(mDecoder == Decoder::Utf8 && mFirstChar);
+}
+
+void XMLParser::TakeQuotedRun(std::u16string& into) {
+    if (!ByteRunsReadable())
         return;
     size_t end = mBufferPos;
     while (end < mBufferLen && mBuffer[end] != '"' && mBuffer[end] < 0x80) {
         if (mBuffer[end] == '\n')
             ++mLineNumber;
+        mAttrEntity |= mBuffer[end] == '&';
+        ++end;
+    }
+    into.append(mBuffer + mBufferPos, mBuffer + end);
+    mBufferPos = end;
+}
+
+void XMLParser::TakeNameRun(std::u16string& into) {
+    if (!ByteRunsReadable())
+        return;
+    // A name goes on up to a quote, a tag mark, '=', a blank or a control
+    // character; '/' and '?' are part of a name already begun.
+    size_t end = mBufferPos;
+    while (end < mBufferLen) {
+        const uint8_t b = mBuffer[end];
+        if (b <= 32 || b >= 0x80 || b == '"' || b == '<' || b == '>' || b == '=')
+            break;
+        mAttrEntity |= b == '&';
         ++end;
     }
     into.append(mBuffer + mBufferPos, mBuffer + end);
@@ -233,7 +255,10 @@ namespace {
 
 // Most names and values hold no entity: they are taken as they are.
 void DecodeInPlace(std::u16string& text) {
-    if (text.find(u'&') != std::u16string::npos)
+    bool entity = false;
+    for (char16_t c : text)  // no early exit: the loop runs in vector steps
+        entity |= c == u'&';
+    if (entity)
         text = DecodeXMLEntities(text);
 }
 
@@ -241,12 +266,13 @@ void DecodeInPlace(std::u16string& text) {
 
 XMLParser::AttributeMap::iterator XMLParser::AddAttribute(XMLItem& item, const std::u16string& name,
                                                           const std::u16string& value) {
-    std::u16string key = name;
-    DecodeInPlace(key);
+    // The buffers note an '&' as they are filled: without one there is
+    // nothing to decode.
+    std::u16string key = mAttrEntity ? DecodeXMLEntities(name) : name;
     if (key != u"/")
         item.attributeOrder.push_back(key);
-    std::u16string decoded = value;
-    DecodeInPlace(decoded);
+    std::u16string decoded = mAttrEntity ? DecodeXMLEntities(value) : value;
+    mAttrEntity = false;
     return item.attributes.insert_or_assign(std::move(key), std::move(decoded)).first;
 }
 
@@ -273,6 +299,7 @@ bool XMLParser::NextItem(XMLItem& item) {
         std::u16string& attrValue = mAttrValue;
         attrName.clear();
         attrValue.clear();
+        mAttrEntity = false;
         AttributeMap::iterator lastAdded;  // the last attribute added
         bool anyAdded = false;
         bool finished = false;
@@ -288,8 +315,19 @@ bool XMLParser::NextItem(XMLItem& item) {
         while (!finished) {
             // Inside a quoted value every character but the quote is the
             // value's: take the run from the buffer at once.
-            if (inQuote && valueMode && !pendingSpace && !readingName && item.type == XMLItemType::Start)
-                TakeQuotedRun(attrValue);
+            if (item.type == XMLItemType::Start && !pendingSpace) {
+                if (inQuote) {
+                    if (valueMode && !readingName)
+                        TakeQuotedRun(attrValue);
+                } else if (readingName) {
+                    if (!item.value.empty())
+                        TakeNameRun(item.value);
+                } else if (!attrName.empty() && !valueMode) {
+                    TakeNameRun(attrName);
+                } else if (valueMode && !attrValue.empty() && !quotedValue) {
+                    TakeNameRun(attrValue);  // an unquoted value
+                }
+            }
             char16_t c;
             Got got = NextChar(c);
             if (got != Got::Char) {
@@ -439,8 +477,10 @@ bool XMLParser::NextItem(XMLItem& item) {
                     quotedValue = false;
                 } else if (valueMode) {
                     attrValue += c;
+                    mAttrEntity |= c == u'&';
                 } else {
                     attrName += c;
+                    mAttrEntity |= c == u'&';
                 }
             } else {
                 if (pendingSpace) {

@@ -70,6 +70,9 @@ private:
     // Appends the characters up to the next '"' (or the end of the bytes
     // read) when each byte is one character; reads nothing otherwise.
     void TakeQuotedRun(std::u16string& into);
+    // Appends the rest of a name (or unquoted value) already begun.
+    void TakeNameRun(std::u16string& into);
+    bool ByteRunsReadable() const;
     Got ReadChar(char16_t& c);
     Got ReadUtf8(char16_t& c);
     Got ReadUtf16(char16_t& c);
@@ -85,6 +88,7 @@ private:
     std::u16string mPushBack;   // read again before the file, last first
     std::u16string mAttrName;   // the attribute being read
     std::u16string mAttrValue;
+    bool mAttrEntity = false;   // an '&' went into the two since they were cleared
     std::u16string mSection;
     Decoder mDecoder = Decoder::Utf8;
     bool mFirstChar = true;

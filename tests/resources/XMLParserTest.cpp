@@ -100,6 +100,9 @@ TEST_F(XMLParserTest, Items) {
         {"<a b=\"x y\" c=\"\">", "<a b=x y c=>"},
         {"<a b=1 b=2>", "<a b=2 b=2>"},                 // repeated: new value, listed twice
         {"<a href=\"p?q=1&amp;r=2\">", "<a href=p?q=1&r=2>"},
+        // Entities in names and unquoted values, at their start and further in.
+        {"<a b=x&amp;y c=&lt;d n&amp;m=1 &gt;k=2>", "<a b=x&y c=<d n&m=1 >k=2>"},
+        {"<el&amp;x a=1>", "<el&x a=1>"},
         {"<a b=\"<>\">", "<a b=<>>"},
         // Self-closing forms: each gives the matching end item.
         {"<a/>", "<a> </a>"},
