@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/FontFace.h"
 #include "resources/ImageLib.h"
+#include "resources/TweakableValues.h"
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
@@ -160,9 +161,12 @@ bool VornAppBase::DebugKeyDown(int key)
 
     switch (key) {
     case 'R':
-        // Tweakable values are reloaded here; this build marks none, so no
-        // source file ever changed and the held keys are forgotten.
-        if (alt)
+        // Tweakable values are read again from their source files (the
+        // system's chime for a change has no counterpart here); when no file
+        // changed, the held keys are forgotten.
+        if (alt && !ReloadTweakedValues([this](const std::string& text, const std::string& title) {
+                MessageBoxNarrow(text, title, Plat::MB_OK);
+            }))
             WidgetsClearKeyTable();
         return false;
     case VK_F2: {

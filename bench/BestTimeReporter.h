@@ -15,6 +15,9 @@ public:
     // The same by full name, arguments included ("BM_Blur/3"), for functions
     // run with several arguments.
     std::map<std::string, double> bestByName;
+    // The fastest wall time, for work the benchmark's thread waits for on
+    // another thread (its own CPU time says nothing of that work).
+    std::map<std::string, double> bestReal;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -22,13 +25,19 @@ public:
             if (r.run_type != Run::RT_Iteration || r.error_occurred)
                 continue;
             const double t = r.GetAdjustedCPUTime();
-            for (auto [map, name] : {std::pair{&best, r.run_name.function_name}, {&bestByName, r.benchmark_name()}}) {
-                auto [it, fresh] = map->emplace(name, t);
-                if (!fresh)
-                    it->second = std::min(it->second, t);
-            }
+            for (auto [map, name] : {std::pair{&best, r.run_name.function_name}, {&bestByName, r.benchmark_name()}})
+                Keep(*map, name, t);
+            Keep(bestReal, r.run_name.function_name, r.GetAdjustedRealTime());
         }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    static void Keep(std::map<std::string, double>& times, const std::string& name, double t)
+    {
+        auto [it, fresh] = times.emplace(name, t);
+        if (!fresh)
+            it->second = std::min(it->second, t);
     }
 };
 

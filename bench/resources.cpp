@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BestTimeReporter.h"
 #include "app/ResourceManager.h"
 #include "app/VornAppBase.h"
 #include "resources/ImageLib.h"
@@ -212,33 +213,6 @@ void LibpngSimplifiedLoop(benchmark::State& state)
 }
 BENCHMARK(LibpngSimplifiedLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the fastest time per iteration of each benchmark over its
-// repetitions: the machines are shared, and a busy moment only adds time.
-class FastestReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
-                continue;
-            const std::string name = run.run_name.function_name;
-            Keep(real, name, run.GetAdjustedRealTime());
-            Keep(cpu, name, run.GetAdjustedCPUTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> real;
-    std::map<std::string, double> cpu;
-
-private:
-    static void Keep(std::map<std::string, double>& times, const std::string& name, double t)
-    {
-        auto [it, fresh] = times.emplace(name, t);
-        if (!fresh)
-            it->second = std::min(it->second, t);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -265,20 +239,18 @@ int main(int argc, char** argv)
     std::printf("manifest: %d resources, %zu bytes; group: %d PNG images of %dx%d\n", kResources, manifest.size(),
                 kImages, kImageSide, kImageSide);
 
-    benchmark::Initialize(&argc, argv);
-    FastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    BestTimeReporter reporter;
+    const bool ran = RunBenchmarks(argc, argv, reporter);
 
     auto ratio = [&](const std::map<std::string, double>& times, const char* ours, const char* peer,
                      const char* what) {
         if (times.count(ours) && times.count(peer) && times.at(peer) > 0)
             std::printf("%s / %s: %.3f (%s)\n", ours, peer, times.at(ours) / times.at(peer), what);
     };
-    ratio(reporter.cpu, "OurManifestReader", "TinyXmlLoadAndWalk", "CPU time; goal: below 1");
-    ratio(reporter.real, "OurGroupOnTheLoadingThread", "LibpngSimplifiedLoop", "wall time; goal: at most 1.1");
+    ratio(reporter.best, "OurManifestReader", "TinyXmlLoadAndWalk", "CPU time; goal: below 1");
+    ratio(reporter.bestReal, "OurGroupOnTheLoadingThread", "LibpngSimplifiedLoop", "wall time; goal: at most 1.1");
     fs::current_path(previous);
     std::error_code ec;
     fs::remove_all(gFolder, ec);
-    return 0;
+    return ran ? 0 : 1;
 }

@@ -94,8 +94,12 @@ TEST(AppDebugToolsTest, DeveloperKeyTable)
         {"F2 shows its report", VK_F2, {}, false,
          [&] { EXPECT_EQ(f.Boxes().back().rfind("Perf Results: Total Time", 0), 0u) << f.Boxes().back(); }},
         {"R alone", 'R', {VK_SHIFT}, false, [&] { EXPECT_EQ(app.mWidgetManager->keyDown[VK_SHIFT], 1); }},
-        {"Alt+R forgets the held keys", 'R', {VK_MENU}, false,
-         [&] { EXPECT_EQ(app.mWidgetManager->keyDown[VK_MENU], 0); }},
+        {"Alt+R reads no tweaked source and forgets the held keys", 'R', {VK_MENU}, false,
+         [&] {
+             EXPECT_EQ(app.mWidgetManager->keyDown[VK_MENU], 0);
+             EXPECT_EQ(f.Boxes().back(),
+                       "MODVAL WARNING!: WARNING: No file changes detected.  Files parsed: \r\n  none");
+         }},
         {"F11 without a screen", VK_F11, {}, true,
          [&] { EXPECT_FALSE(std::filesystem::exists(AppDataFolder() + "_screenshots")); }},
         {"Shift+F11 dump", VK_F11, {VK_SHIFT}, true,
