@@ -47,6 +47,9 @@ void VornAppBase::StartResourceGroupLoading(const std::string& group)
     mLoadingStarted = false;
     mLoadingFinished = false;
     mLoadingHandled = false;
+    // A played demo waits for this group's own recorded end of loading, not
+    // for the one an earlier group left seen.
+    mLoadingDoneSeen = false;
     StartLoadingThread();
 }
 

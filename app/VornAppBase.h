@@ -370,7 +370,8 @@ public:
     void ShowResourceError(bool exit);
     // Main thread, once the current manager has read its manifest: the
     // loading counters for the group (tasks total = its size, none done),
-    // the loading flags cleared, and the loading thread started.
+    // the loading flags and playback's mark of a recorded end of loading
+    // cleared, and the loading thread started.
     void StartResourceGroupLoading(const std::string& group);
     // The loading thread's work for a group of the current manager: one
     // resource per call, each counted as a task done; it stops at once when

@@ -1,7 +1,9 @@
 #include "game/app/AppServicesHost.h"
 
 #include "app/Buffer.h"
+#include "app/ResourceManager.h"
 #include "app/VornAppBase.h"
+#include "display/DDImage.h"
 
 namespace Vorn {
 
@@ -44,6 +46,18 @@ bool AppServicesHost::IsPlayingDemo()
 void AppServicesHost::ReportError(std::string_view text)
 {
     mApp.DebugOutput(text);
+}
+
+Image* AppServicesHost::GetResourceImage(std::string_view id)
+{
+    ResourceManager* manager = mApp.mResourceManager;
+    return manager ? manager->FindImage(std::string(id)).GetImage() : nullptr;
+}
+
+int AppServicesHost::FindSoundId(std::string_view id)
+{
+    ResourceManager* manager = mApp.mResourceManager;
+    return manager ? manager->FindSoundId(std::string(id)) : -1;
 }
 
 void AppServicesHost::PlaySample(int soundId)

@@ -1,8 +1,7 @@
 #pragma once
 // The game's services served by the application object: its volumes, its
-// demo stream, its debug output and its sample playing. Resource images and
-// sound ids come once there is a resource manager to take them from (until
-// then none, as by default).
+// demo stream, its debug output, its sample playing, and the images and
+// sound ids of its current resource manager (none while it has none).
 #include "game/app/GameServicesHost.h"
 
 namespace Vorn {
@@ -21,6 +20,8 @@ public:
     bool IsPlayingDemo() override;
     // Written to the application's debug output.
     void ReportError(std::string_view text) override;
+    Image* GetResourceImage(std::string_view id) override;
+    int FindSoundId(std::string_view id) override;
     void PlaySample(int soundId) override;
 
 private:

@@ -1,30 +1,21 @@
-// Entry of the game: makes the application, runs it and deletes it.
+// Entry of the game: makes the one game application, runs it and deletes it.
 //
 // Frames are painted by the widget manager into the DirectDraw display's
-// screen image and shown in the SDL window through a presenter. Until the
-// game's screens exist, a gallery dialog of the widget controls in the
-// middle of the screen shows that pointer, keys and the clipboard arrive, and
-// a bar below it shows a resource group loading on the loading thread.
-// Closing the window (or Ctrl+C / SIGTERM, which SDL turns into a close
-// request) ends the program the normal way, so the settings are written.
-#include "app/ResourceManager.h"
-#include "app/StringUtils.h"
-#include "app/VornAppBase.h"
+// screen image and shown in the SDL window through a presenter; that wiring
+// to the real window system is the only thing the program adds to the game
+// application. Closing the window (or Ctrl+C / SIGTERM, which SDL turns into
+// a close request) ends the program the normal way, so the settings are
+// written.
 #include "crash/CrashReporter.h"
 #include "display/DDAppDisplay.h"
-#include "game/app/DemoWidget.h"
-#include "game/app/LoadBarWidget.h"
+#include "game/app/GameApp.h"
 #include "platform/AudioOutput.h"
 #include "platform/CommandLine.h"
 #include "platform/DrawDevice.h"
 #include "platform/Files.h"
 #include "platform/Presenter.h"
 #include "platform/SdlHost.h"
-#include "raster/TriangleRasterTable.h"
 #include "resources/PakInterface.h"
-#include "sound/DSoundManager.h"
-#include "sound/MusicInterface.h"
-#include "widgets/WidgetManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -82,67 +73,9 @@ private:
     std::shared_ptr<Plat::SdlPresenter> mPresenter;
 };
 
-class TessmereApp : public VornAppBase {
+class ProgramApp : public GameApp {
 public:
-    explicit TessmereApp(Plat::SdlHost& host) : mSdlHost(host)
-    {
-        // The triangle fills stay empty until the game fills their table,
-        // before anything is drawn.
-        InitTriangleRasterTable();
-        SetHost(&host);
-        mDisplayName = "Tessmere";
-        mCompanyName = "Orlavent";
-        mProductName = "Tessmere";
-        mProductVersion = "1.0";
-        mRegKey = "Orlavent\\Tessmere";
-        mTitle = u"Tessmere";
-        mWidth = 1024;
-        mHeight = 768;
-        mColourDepth = 32;
-
-        mDemo.MoveTo((mWidth - Tessmere::DemoWidget::kWidth) / 2, (mHeight - Tessmere::DemoWidget::kHeight) / 2);
-        mWidgetManager->AttachChild(&mDemo);
-        mWidgetManager->FocusWidget(&mDemo);
-        mLoadBar.SetBounds((mWidth - 640) / 2, mHeight - 160, 640, 120);
-        mWidgetManager->AttachChild(&mLoadBar);
-    }
-
-    ~TessmereApp() override { WaitForLoadingThread(); }
-
-    // Until the game's screens choose their own: a chime and a looping track
-    // (made at build time into "sounds/" beside the program).
-    void PostInitHook() override
-    {
-        if (mSoundManager)
-            PlaySample(mSoundManager->FindOrLoadSlot("sounds/sample_chime"));
-        if (mMusicInterface && mMusicInterface->LoadTrack(0, "sounds/sample_music.ogg"))
-            mMusicInterface->FadeTrackIn(0, 0, 0.004, false);
-    }
-
-    // Until the game's own groups load: its menu group once its data is
-    // there, else the stand-in group made beside the program.
-    void Start() override
-    {
-        if (!IsShutDown()) {
-            mStartLoadingAtStart = false;
-            const bool sampleData = FileExistsSynced("data/resourcemanifest/menu.xml");
-            mGroup = sampleData ? "Menu" : "StandIn";
-            if (!mResourceManager->ReadManifestFile(sampleData ? "data/resourcemanifest/menu.xml"
-                                                               : "standin/resources.xml"))
-                ShowResourceError(true);
-            StartResourceGroupLoading(mGroup);
-        }
-        VornAppBase::Start();
-    }
-
-    void LoadingThreadProc() override { LoadResourceGroup(mGroup); }
-
-    void LoadingThreadCompleted() override
-    {
-        if (!mShutdownRequested)
-            DebugOutput(FormatString("Resource group %s: %d of %d loaded\r\n", mGroup.c_str(), mTasksDone.load(),
-                                     mTasksTotal.load()));
-    }
+    explicit ProgramApp(Plat::SdlHost& host) : mSdlHost(host) { SetHost(&host); }
 
     void MakeWindow() override
     {
@@ -185,10 +118,6 @@ private:
     GameDisplay* Display() { return static_cast<GameDisplay*>(mDisplay.get()); }
 
     Plat::SdlHost& mSdlHost;
-    std::string mGroup;
-    // Declared last: they leave the widget tree before the manager goes.
-    Tessmere::DemoWidget mDemo;
-    Tessmere::LoadBarWidget mLoadBar{*this, "IMAGE_STANDIN_TITLE"};
 };
 
 }  // namespace
@@ -199,7 +128,7 @@ int main(int argc, char** argv)
     // show the report.
     if (argc == 3 && std::strcmp(argv[1], kCrashReportOption) == 0)
         return RunCrashReporter(argv[2]);
-    InstallCrashHandler(Plat::UserDataFolder() + "Orlavent/Tessmere/");
+    InstallCrashHandler(Plat::UserDataFolder() + GameApp::kCompanyName + "/" + GameApp::kProductName + "/");
     Plat::SetCommandLine(argc, argv);
     // Sound goes to the sound card (SDL_AUDIODRIVER=dummy plays to nothing).
     Plat::SetDefaultAudioOutputName("sdl");
@@ -213,7 +142,7 @@ int main(int argc, char** argv)
     // to it during Init, and it outlives the application.
     PakInterface archives;
     {
-        TessmereApp app(*host);
+        ProgramApp app(*host);
         app.Init();
         app.Start();
     }

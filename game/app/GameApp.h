@@ -1,0 +1,229 @@
+#pragma once
+// The game's application object: the framework's application with what
+// belongs to the game. It keeps the current screen or board, the screen
+// state and the resource group, the profiles, the game texts, the image and
+// particle caches, the sound player's wiring and the screen fader's updates,
+// and it is the cell grid's GridServices and the game services' host.
+//
+// GameApp.cpp:       construction, Init, the update step, the window close,
+//                    destruction, the caches and the grid's services.
+// GameAppFlow.cpp:   screen states, resource groups, level start, music,
+//                    the profile dialogs.
+// GameAppSeams.cpp:  the screens, boards and dialogs that later work adds,
+//                    each made here by kind; what stands in until then.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/VornAppBase.h"
+#include "display/DDImage.h"
+#include "game/app/AppServicesHost.h"
+#include "game/rules/GridServices.h"
+#include "sound/MusicInterface.h"
+
+namespace Vorn {
+
+class CBaseBoard;
+class CLoadScreen;
+class CMainMenuScreen;
+class Dialog;
+class Font;
+class GameTexts;
+class Graphics;
+class ResourceManager;
+class UserManager;
+class Widget;
+
+// Where the game is, or is going (the screen state).
+enum AppScreenState : int {
+    ScreenStateNone = 0,
+    ScreenStateMainMenuRequested = 1,
+    ScreenStateSelectLevel = 2,
+    ScreenStateCompetition = 3,
+    ScreenStateMainMenu = 4,
+    ScreenStateLevel = 5,
+};
+
+// The board a level file asks for, by the root's children.
+enum LevelKind : int {
+    LevelKindMatch = 1,
+    LevelKindPairs = 2,
+    LevelKindPuzzle = 3,
+};
+
+// One letter of the level-won caption: its image path and its width.
+struct WinLetterImage {
+    std::string name;
+    float width = 0;
+};
+
+class GameApp : public VornAppBase, public GridServices {
+public:
+    static constexpr const char* kCompanyName = "Orlavent";
+    static constexpr const char* kProductName = "Ostrandel";
+    static constexpr const char* kRegistryKey = "Orlavent\\Tessmere";
+    static constexpr const char* kMenuManifest = "data/resourcemanifest/menu.xml";
+    static constexpr const char* kGameManifest = "data/resourcemanifest/game.xml";
+
+    GameApp();
+    ~GameApp() override;
+
+    // ------------------------------------------------ base operations
+    void Init() override;
+    void UpdateFrames() override;
+    void LoadingThreadProc() override;
+    void LoadingThreadCompleted() override;
+    void SwitchScreenMode(bool windowed, bool threeD, bool force) override;
+    // Refused while the close dialog is up; during play the next update
+    // opens it instead.
+    bool AllowClose() override;
+    // The window size chosen by Init passes through the demo stream here,
+    // after the demo is read and before the window is made, so that a played
+    // demo runs at its recorded size and UI scale whatever the desktop.
+    void PreWindowHook() override;
+
+    // ------------------------------------------------ game services
+    CBaseBoard* GetBoard() const { return mBoard; }
+    UserManager* GetUserManager() const { return mUserManager.get(); }
+    // Empty when the number has no text.
+    std::u16string GetText(int number) const;
+    GameServicesHost& Services() { return mServices; }
+
+    // Images loaded by path outside the resource manager, kept until the end.
+    // Null (and nothing stored) when the file cannot be loaded.
+    MemoryImage* GetCachedImage(const std::string& path) override;
+    bool TryCacheImage(const std::string& path);
+    void AddCachedImage(const std::string& path, MemoryImage* image) override;
+    // Deleted with the application.
+    void KeepImage(MemoryImage* image);
+    // Every "particles/*.psi" into the particle cache.
+    void LoadParticles();
+    // Draws the current group's images and the cached images once, just
+    // outside the window, so that their first real draw finds them prepared.
+    void PrewarmImages(Graphics& g);
+
+    // Resources of the current group. A required image that is missing is
+    // named in an error box (once per id and group) and answered null; an
+    // optional one is null without a word.
+    Image* GetResourceImage(const std::string& id, bool required);
+    // Null when missing: text drawn with no font is not drawn.
+    Font* GetResourceFont(const std::string& id);
+    // The same with the UI scale set on it; the fonts are shared, so the
+    // scale holds for all their users.
+    Font* GetScaledFont(const std::string& id);
+
+    const std::vector<WinLetterImage>& GetWinLetters() const { return mWinLetters; }
+    MemoryImage* GetOxygenImage() const { return mOxygenImage.get(); }
+
+    // ------------------------------------------------ grid services
+    Image* GetImage(const std::string& resourceId) override;
+    DDImage* CopyImage(Image* image) override;
+    void MirrorImage(MemoryImage* image) override;
+    std::unique_ptr<GridVoice> NewVoice(const std::string& soundResourceId) override;
+    using VornAppBase::SetCursorImage;
+    void SetCursorImage(Image* image) override;
+    float GetUiScale() override;
+    Point GetPointerPosition() override;
+    ComboThresholds GetComboThresholds() override { return mCombo; }
+
+    // ------------------------------------------------ state flow (GameAppFlow.cpp)
+    void GoToMainMenu();
+    void GoToSelectLevel();
+    void GoToCompetition();
+    // Level paths are normalised ('\' becomes '/') here, once, so that the
+    // board, the profile's ranks and every later comparison see one spelling.
+    void StartLevel(const std::string& levelPath, bool mapStart);
+    void StartLevelWithReturn(const std::string& levelPath, bool mapStart, const std::string& returnLevel);
+    void ChangeResourceGroup(const std::string& group);
+    // The load screen's call once the group has loaded.
+    void ShowScreenForState();
+    void ShowMainMenu();
+    void ShowSelectLevel();
+    void ShowCompetition();
+    void StartGame(const std::string& levelPath, bool mapStart);
+    void CreateBoard();
+    LevelKind GetLevelKind(const std::string& levelPath);
+    // "data/configs/level_<n-1>.xml" for a level named "..._<n>.xml" when that
+    // file exists, else empty.
+    std::string GetPreviousLevelPath();
+    std::string GetLevelConfigPath() { return GetPreviousLevelPath(); }
+    void PlayMusic(TrackId track);
+    static std::string GetMusicFile(TrackId track);
+    void SetCarryOverMessage(float time, float score, const std::u16string& medal);
+    void ShowCreateUserDialog();
+    void ShowDeleteUserDialog(const std::u16string& name);
+    // A board that closes itself (CBaseBoard::CloseBoard) is forgotten here,
+    // so that no later start of the same level takes up a board that is
+    // already on its way to deletion.
+    void BoardClosed(CBaseBoard* board);
+
+    // ------------------------------------------------ the pieces of later work (GameAppSeams.cpp)
+    // Each makes its piece by kind; a dialog that does not exist yet is
+    // null. Virtual so that tests can hand in pieces of their own.
+    virtual Dialog* MakeCloseAppDialog();
+    virtual Dialog* MakeOptionsDialog();
+    virtual Dialog* MakeUserManagerDialog(Image* background);
+    virtual Dialog* MakeCreateUserDialog(Image* background);
+    virtual Dialog* MakeDeleteUserDialog(const std::u16string& name, Image* background);
+    // The options dialog's full-screen box follows a change of screen mode.
+    virtual void OptionsScreenModeChanged(Dialog* options);
+    virtual Widget* MakeSelectLevelScreen();
+    virtual Widget* MakeCompetitionScreen();
+    virtual CBaseBoard* MakeBoard(LevelKind kind, const std::string& levelPath);
+
+    // ------------------------------------------------ members
+    int mScreenState = ScreenStateNone;
+    CBaseBoard* mBoard = nullptr;
+    CMainMenuScreen* mMainMenuScreen = nullptr;
+    Widget* mSelectLevelScreen = nullptr;
+    Widget* mCompetitionScreen = nullptr;
+    CLoadScreen* mLoadScreen = nullptr;
+    // "", "Menu" or "Game": the group the current resource manager holds.
+    std::string mResourceGroup;
+    TrackId mMusicTrack = -1;
+    std::string mLevelName;
+    std::string mReturnLevelName;
+    bool mMapStart = false;
+    // The "Menu" manager set aside while "Game" is loaded.
+    ResourceManager* mKeptMenuManager = nullptr;
+    std::u16string mCarryOverText;
+    float mCarryOverTime = 0;
+    float mCarryOverScore = 0;
+    bool mCloseRequested = false;
+
+private:
+    // Desktop fit and UI scale (Init's first steps, and again with the
+    // recorded size during playback).
+    void FitWindowToDesktop();
+    void LoadWinImages();
+    // Opens the close dialog the window close asked for.
+    void OpenCloseDialog();
+    // Sizes a game dialog to its background times the UI scale, places it
+    // (centred horizontally; at top when given, else centred vertically),
+    // adds it under its id and focuses it.
+    void PresentDialog(Dialog* dialog, int id, Image* background, int top = -1);
+    // Shows the place of the screen state; a level gets the level music
+    // only when it starts without a load.
+    void ShowPlace(bool levelMusic);
+    // A manager that is no longer current goes after the running update
+    // step, so that the board that drew from it goes first.
+    void RetireResourceManager(ResourceManager* manager);
+    // Detaches and deletes a screen or board still held.
+    void DeleteHeldWidget(Widget* widget);
+    void NoteMissingResource(const std::string& id);
+
+    AppServicesHost mServices{*this};
+    std::unique_ptr<GameTexts> mGameTexts;
+    std::unique_ptr<UserManager> mUserManager;
+    std::unique_ptr<DDImage> mOxygenImage;
+    std::map<std::string, std::unique_ptr<MemoryImage>> mImageCache;
+    std::vector<std::unique_ptr<MemoryImage>> mKeptImages;
+    ComboThresholds mCombo;
+    std::vector<WinLetterImage> mWinLetters;
+    // Missing required ids already reported, by group.
+    std::set<std::string> mReportedMissing;
+};
+
+}  // namespace Vorn

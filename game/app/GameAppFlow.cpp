@@ -1,0 +1,324 @@
+// Where the game is: the screen state, the resource group behind it, the
+// level start, the music, and the profile dialogs the menus open.
+//
+// The "Menu" group (menus and maps) and the "Game" group (levels) each have
+// a resource manager. A change of group shows the load screen and loads the
+// group on the loading thread; the "Menu" manager is set aside while "Game"
+// is loaded and comes back without loading.
+#include <climits>
+
+#include "app/ResourceManager.h"
+#include "app/StringUtils.h"
+#include "game/app/GameApp.h"
+#include "game/app/LevelPath.h"
+#include "game/app/UIScale.h"
+#include "game/app/XmlNode.h"
+#include "game/boards/CBaseBoard.h"
+#include "game/screens/CLoadScreen.h"
+#include "game/screens/CMainMenuScreen.h"
+#include "game/screens/GameDialogId.h"
+#include "widgets/Dialog.h"
+#include "widgets/WidgetManager.h"
+
+namespace Vorn {
+
+namespace {
+
+const char* ManifestOf(const std::string& group)
+{
+    if (group == "Menu")
+        return GameApp::kMenuManifest;
+    if (group == "Game")
+        return GameApp::kGameManifest;
+    return "";
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ places
+
+void GameApp::GoToMainMenu()
+{
+    mScreenState = ScreenStateMainMenuRequested;
+    ChangeResourceGroup("Menu");
+}
+
+void GameApp::GoToSelectLevel()
+{
+    mScreenState = ScreenStateSelectLevel;
+    ChangeResourceGroup("Menu");
+}
+
+void GameApp::GoToCompetition()
+{
+    mScreenState = ScreenStateCompetition;
+    ChangeResourceGroup("Menu");
+}
+
+void GameApp::StartLevel(const std::string& levelPath, bool mapStart)
+{
+    mSelectLevelScreen = nullptr;
+    mCompetitionScreen = nullptr;
+    mScreenState = ScreenStateLevel;
+    mLevelName = NormaliseLevelPath(levelPath);
+    mMapStart = mapStart;
+    mReturnLevelName.clear();
+    ChangeResourceGroup("Game");
+}
+
+void GameApp::StartLevelWithReturn(const std::string& levelPath, bool mapStart, const std::string& returnLevel)
+{
+    mScreenState = ScreenStateLevel;
+    mLevelName = NormaliseLevelPath(levelPath);
+    mMapStart = mapStart;
+    mReturnLevelName = NormaliseLevelPath(returnLevel);
+    ChangeResourceGroup("Game");
+}
+
+// ------------------------------------------------------------ resource groups
+
+void GameApp::RetireResourceManager(ResourceManager* manager)
+{
+    DeferDelete(manager);
+}
+
+void GameApp::ChangeResourceGroup(const std::string& group)
+{
+    // A group still loading keeps its manager until the thread is done with it.
+    WaitForLoadingThread();
+
+    if (mResourceGroup == "Menu" && mResourceManager != nullptr) {
+        mKeptMenuManager = mResourceManager;
+        mResourceManager = nullptr;
+    }
+    if (group == "Menu" && mKeptMenuManager != nullptr) {
+        if (mResourceManager != nullptr && mResourceManager != mKeptMenuManager)
+            RetireResourceManager(mResourceManager);
+        mResourceManager = mKeptMenuManager;
+        mResourceGroup = "Menu";
+    }
+    if (group == mResourceGroup) {
+        ShowPlace(true);
+        return;
+    }
+
+    auto* loadScreen = new CLoadScreen(*this);
+    loadScreen->SetBounds(0, 0, mWidth, mHeight);
+    mWidgetManager->AttachChild(loadScreen);
+    mWidgetManager->FocusWidget(loadScreen);
+    mLoadScreen = loadScreen;
+
+    // The first group loads into the manager the base made; every later one
+    // into a new manager.
+    if (!mResourceGroup.empty()) {
+        if (mKeptMenuManager == mResourceManager)
+            mResourceManager = nullptr;
+        if (mResourceManager != nullptr)
+            RetireResourceManager(mResourceManager);
+        mResourceManager = new ResourceManager(this);
+    }
+    mResourceGroup = group;
+    if (!mResourceManager->ReadManifestFile(ManifestOf(group)))
+        ShowResourceError(true);
+    StartResourceGroupLoading(group);
+}
+
+void GameApp::ShowPlace(bool levelMusic)
+{
+    switch (mScreenState) {
+    case ScreenStateMainMenuRequested:
+        PlayMusic(0);
+        ShowMainMenu();
+        break;
+    case ScreenStateSelectLevel:
+        PlayMusic(0);
+        ShowSelectLevel();
+        break;
+    case ScreenStateCompetition:
+        PlayMusic(0);
+        ShowCompetition();
+        break;
+    case ScreenStateLevel:
+        if (levelMusic)
+            PlayMusic(1);
+        StartGame(mLevelName, mMapStart);
+        break;
+    default:
+        break;
+    }
+}
+
+void GameApp::LoadingThreadProc()
+{
+    LoadResourceGroup(mResourceGroup);
+}
+
+void GameApp::LoadingThreadCompleted()
+{
+    DebugOutput(FormatString("Resource group %s: %d of %d loaded\r\n", mResourceGroup.c_str(), mTasksDone.load(),
+                             mTasksTotal.load()));
+    if (mShutdownRequested)
+        return;
+    if (mResourceGroup == "Game")
+        CreateBoard();
+    if (mLoadScreen != nullptr)
+        mLoadScreen->MarkLoaded();
+}
+
+void GameApp::ShowScreenForState()
+{
+    // After a load the boards choose their music themselves.
+    ShowPlace(false);
+    if (mLoadScreen != nullptr) {
+        mLoadScreen->Dismiss();
+        mLoadScreen = nullptr;
+    }
+}
+
+// ------------------------------------------------------------ screens
+
+void GameApp::ShowMainMenu()
+{
+    mScreenState = ScreenStateMainMenu;
+    mBoard = nullptr;
+    mSelectLevelScreen = nullptr;
+    mCompetitionScreen = nullptr;
+    auto* menu = new CMainMenuScreen(*this);
+    menu->SetBounds(0, 0, mWidth, mHeight);
+    mWidgetManager->AttachChild(menu);
+    mWidgetManager->FocusWidget(menu);
+    mMainMenuScreen = menu;
+}
+
+void GameApp::ShowSelectLevel()
+{
+    mMainMenuScreen = nullptr;
+    mBoard = nullptr;
+    Widget* screen = MakeSelectLevelScreen();
+    screen->SetBounds(0, 0, mWidth, mHeight);
+    mWidgetManager->AttachChild(screen);
+    mWidgetManager->FocusWidget(screen);
+    mSelectLevelScreen = screen;
+}
+
+void GameApp::ShowCompetition()
+{
+    mMainMenuScreen = nullptr;
+    mBoard = nullptr;
+    Widget* screen = MakeCompetitionScreen();
+    screen->SetBounds(0, 0, mWidth, mHeight);
+    mWidgetManager->AttachChild(screen);
+    mWidgetManager->FocusWidget(screen);
+    mCompetitionScreen = screen;
+}
+
+// ------------------------------------------------------------ levels
+
+void GameApp::StartGame(const std::string& levelPath, bool mapStart)
+{
+    if (mBoard == nullptr || mBoard->GetLevelPath() != levelPath)
+        CreateBoard();
+    mMainMenuScreen = nullptr;
+    mSelectLevelScreen = nullptr;
+    mBoard->SetBounds(0, 0, mWidth, mHeight);
+    if (!mapStart && levelPath.find("competition") == std::string::npos) {
+        mBoard->MarkHasReturnLevel();
+        mBoard->SetReturnLevel(mReturnLevelName);
+    }
+    mWidgetManager->AttachChild(mBoard);
+    mWidgetManager->FocusWidget(mBoard);
+}
+
+void GameApp::CreateBoard()
+{
+    mBoard = MakeBoard(GetLevelKind(mLevelName), mLevelName);
+    if (!mCarryOverText.empty()) {
+        mBoard->SetCarryOverMessage(mCarryOverTime, mCarryOverScore, mCarryOverText);
+        mCarryOverText.clear();
+    }
+}
+
+void GameApp::BoardClosed(CBaseBoard* board)
+{
+    if (mBoard == board)
+        mBoard = nullptr;
+}
+
+LevelKind GameApp::GetLevelKind(const std::string& levelPath)
+{
+    const std::unique_ptr<XmlNode> root = LoadXmlTree(levelPath);
+    if (!root)
+        return LevelKindMatch;
+    if (root->FindChild("PuzzleConfig") != nullptr)
+        return LevelKindPuzzle;
+    if (root->FindChild("PairsConfig") != nullptr)
+        return LevelKindPairs;
+    return LevelKindMatch;
+}
+
+std::string GameApp::GetPreviousLevelPath()
+{
+    const int number = LevelNumberOf(mLevelName);
+    if (number == INT_MIN)
+        return std::string();
+    const std::string path = FormatString("data/configs/level_%i.xml", number - 1);
+    return FileExistsSynced(path) ? path : std::string();
+}
+
+void GameApp::SetCarryOverMessage(float time, float score, const std::u16string& medal)
+{
+    mCarryOverTime = time;
+    mCarryOverScore = score;
+    mCarryOverText = medal;
+}
+
+// ------------------------------------------------------------ music
+
+std::string GameApp::GetMusicFile(TrackId track)
+{
+    switch (track) {
+    case 1:
+        return "music/level_music.ogg";
+    case 2:
+        return "music/contests.ogg";
+    default:
+        return "music/menu_music.ogg";
+    }
+}
+
+void GameApp::PlayMusic(TrackId track)
+{
+    if (track == mMusicTrack)
+        return;
+    if (mMusicInterface != nullptr) {
+        if (!mMusicInterface->IsTrackLoaded(track) && !mMusicInterface->LoadTrack(track, GetMusicFile(track)))
+            DebugOutput("Music track " + GetMusicFile(track) + " could not be loaded\r\n");
+        mMusicInterface->FadeTrackIn(track, 0, 0.004, false);
+        DebugOutput(FormatString("Music: track %d, %s\r\n", track, GetMusicFile(track).c_str()));
+        if (mMusicTrack != -1)
+            mMusicInterface->FadeTrackOut(mMusicTrack, true, 0.008);
+    }
+    mMusicTrack = track;
+}
+
+// ------------------------------------------------------------ profile dialogs
+
+void GameApp::ShowCreateUserDialog()
+{
+    Image* background = GetResourceImage("IMAGE_CREATE_USER", true);
+    if (background == nullptr)
+        return;
+    if (Dialog* dialog = MakeCreateUserDialog(background))
+        PresentDialog(dialog, DialogIdCreateUser, background, mHeight / 2);
+}
+
+void GameApp::ShowDeleteUserDialog(const std::u16string& name)
+{
+    Image* background = GetResourceImage("IMAGE_EXIT_DIALOG", true);
+    if (background == nullptr)
+        return;
+    if (Dialog* dialog = MakeDeleteUserDialog(name, background))
+        PresentDialog(dialog, DialogIdDeleteUser, background, mHeight / 2);
+}
+
+}  // namespace Vorn

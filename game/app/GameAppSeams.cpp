@@ -1,0 +1,69 @@
+// The pieces of the game that later work adds, each made here by kind, so
+// that the flow reaches them through the calls it will always make. A piece
+// that does not exist yet answers null (its caller then shows nothing) or is
+// a stand-in screen that says so.
+#include "game/app/GameApp.h"
+#include "game/boards/NotBuiltBoard.h"
+#include "game/screens/NotBuiltScreen.h"
+#include "widgets/Dialog.h"
+
+namespace Vorn {
+
+// Dialog 9, opened when the window is closed during play. Without it the
+// close goes ahead.
+Dialog* GameApp::MakeCloseAppDialog()
+{
+    return nullptr;
+}
+
+// Dialog 6, from the main menu's options button ("IMAGE_SETTINGS_BACK").
+Dialog* GameApp::MakeOptionsDialog()
+{
+    return nullptr;
+}
+
+void GameApp::OptionsScreenModeChanged(Dialog* options)
+{
+    // The options dialog re-ticks its full-screen box here.
+    (void)options;
+}
+
+// Dialog 3, the profile list, from the main menu's profile plate.
+Dialog* GameApp::MakeUserManagerDialog(Image* background)
+{
+    (void)background;
+    return nullptr;
+}
+
+// Dialog 4, from the main menu while there is no profile, and from dialog 3.
+Dialog* GameApp::MakeCreateUserDialog(Image* background)
+{
+    (void)background;
+    return nullptr;
+}
+
+// Dialog 5, from dialog 3.
+Dialog* GameApp::MakeDeleteUserDialog(const std::u16string& name, Image* background)
+{
+    (void)name;
+    (void)background;
+    return nullptr;
+}
+
+Widget* GameApp::MakeSelectLevelScreen()
+{
+    return new NotBuiltScreen(*this, NotBuiltScreen::Place::LevelMap);
+}
+
+Widget* GameApp::MakeCompetitionScreen()
+{
+    return new NotBuiltScreen(*this, NotBuiltScreen::Place::CompetitionMap);
+}
+
+// CSimpleBoard (1), CPairBoard (2), CPuzzleBoard (3).
+CBaseBoard* GameApp::MakeBoard(LevelKind kind, const std::string& levelPath)
+{
+    return new NotBuiltBoard(*this, kind, levelPath);
+}
+
+}  // namespace Vorn

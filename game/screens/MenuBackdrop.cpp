@@ -1,0 +1,78 @@
+#include "game/screens/MenuBackdrop.h"
+
+#include <cstdlib>
+
+#include "game/app/GameApp.h"
+#include "game/app/GameMath.h"
+#include "game/app/LeadingNumber.h"
+#include "game/app/TextLayout.h"
+#include "game/app/UIScale.h"
+#include "game/app/XmlNode.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+
+namespace Vorn {
+
+namespace {
+
+std::vector<std::u16string> Words(const std::string& text)
+{
+    std::vector<std::u16string> words;
+    SplitWords(std::u16string(text.begin(), text.end()), words);
+    return words;
+}
+
+}  // namespace
+
+void ReadMenuBackdrop(GameApp& app, const std::string& path, std::vector<BackdropItem>& items, Color& textColor)
+{
+    const std::unique_ptr<XmlNode> root = LoadXmlTree(path);
+    if (!root)
+        return;
+    if (const XmlAttribute* colour = root->FindAttribute("text_color")) {
+        const std::vector<std::u16string> words = Words(colour->value);
+        if (words.size() == 3) {
+            textColor.red = ParseLeadingInt(words[0]);
+            textColor.green = ParseLeadingInt(words[1]);
+            textColor.blue = ParseLeadingInt(words[2]);
+        }
+    }
+    const XmlNode* objects = root->FindChild("BackgroundObjects");
+    if (objects == nullptr)
+        return;
+    for (unsigned int i = 0; i < objects->GetChildCount(); ++i) {
+        const XmlNode* object = objects->GetChild(static_cast<int>(i));
+        BackdropItem item;
+        if (const XmlAttribute* name = object->FindAttribute("name")) {
+            MemoryImage* image = app.GetCachedImage(name->value);
+            // A full-screen background is opaque.
+            if (image != nullptr && image->GetWidth() == 1024 && image->GetHeight() == 768)
+                SetImageAlpha(image, 255, false);
+            item.image = image;
+        }
+        if (const XmlAttribute* after = object->FindAttribute("afterFish"))
+            item.afterFish = std::atoi(after->value.c_str()) != 0;
+        if (const XmlAttribute* pos = object->FindAttribute("pos")) {
+            const std::vector<std::u16string> words = Words(pos->value);
+            if (words.size() == 2) {
+                item.x = static_cast<float>(ParseLeadingDouble(words[0]));
+                item.y = static_cast<float>(ParseLeadingDouble(words[1]));
+            }
+        }
+        items.push_back(item);
+    }
+}
+
+void DrawMenuBackdrop(Graphics& g, const std::vector<BackdropItem>& items, bool afterFish)
+{
+    const float s = GetUIScale();
+    for (const BackdropItem& item : items) {
+        if (item.afterFish != afterFish || item.image == nullptr)
+            continue;
+        g.DrawImageStretched(item.image, static_cast<int>(item.x * s), static_cast<int>(item.y * s),
+                             static_cast<int>(item.image->GetWidth() * s),
+                             static_cast<int>(item.image->GetHeight() * s));
+    }
+}
+
+}  // namespace Vorn
