@@ -1,17 +1,141 @@
+// The board base: construction, the update, the slide of the board parts,
+// the shot charges, the restart and the pointer bubbles.
 #include "game/boards/CBaseBoard.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "app/MersenneRandom.h"
 #include "game/app/GameApp.h"
+#include "game/app/ParticleDef.h"
+#include "game/app/ParticleEmitter.h"
+#include "game/app/ParticleManager.h"
 #include "game/app/SoundPlayer.h"
+#include "game/app/UIScale.h"
+#include "game/app/UserManager.h"
+#include "game/app/XmlNode.h"
+#include "game/rules/CellManager.h"
 #include "game/screens/ScreenFader.h"
+#include "game/screens/SwimmingObject.h"
 #include "widgets/WidgetManager.h"
 
 namespace Vorn {
 
-CBaseBoard::CBaseBoard(GameApp& app, const std::string& levelPath) : mApp(app), mLevelPath(levelPath) {}
+namespace {
+
+constexpr float kTimeStep = 0.01f;
+constexpr int kFishCount = 10;
+// The pointer has to move this far (design pixels, both axes summed) between
+// two moves for a bubble to start.
+constexpr int kBubbleStep = 15;
+
+// The last pointer position the boards saw, one for the whole program.
+struct PointerTrail {
+    bool seen = false;
+    int x = 0;
+    int y = 0;
+};
+PointerTrail gPointerTrail;
+
+void ReadFloat(const XmlNode* node, const char* name, float& value)
+{
+    if (const XmlAttribute* attribute = node->FindAttribute(name))
+        value = static_cast<float>(std::atof(attribute->value.c_str()));
+}
+
+}  // namespace
+
+CBaseBoard::CBaseBoard(GameApp& app, const std::string& levelPath) : mApp(app), mLevelPath(levelPath)
+{
+    ReadBoardLevelSettings();
+
+    mHintsFont = app.GetScaledFont("FONT_TEXT_HINTS");
+    mHudFont = app.GetScaledFont("FONT_TEXT_HUD");
+
+    // The start comics play from GetStartComicsSection() when the comics
+    // scene joins the board.
+
+    for (int i = 0; i < kFishCount; ++i) {
+        const int r = RandomBelow(100);
+        const char* id = r < 30 ? "IMAGE_CELL_RAK" : r < 60 ? "IMAGE_CELL_YELLOW_TANG" : "IMAGE_CELL_YELLOW";
+        auto fish = std::make_unique<SwimmingObject>(app, app.GetResourceImage(id, false));
+        if (mFishSettingsPresent) {
+            const bool small = i % 2 == 0;
+            if (small)
+                fish->SetScaleRange(mSmallFishFrom, mSmallFishTo, true);
+            else
+                fish->SetScaleRange(mBigFishFrom, mBigFishTo, false);
+        }
+        mFish.push_back(std::move(fish));
+    }
+
+    mParticles = std::make_unique<ParticleManager>(60.0f);
+
+    UserManager* users = app.GetUserManager();
+    if (users == nullptr || users->GetFlag("disable_tips") != 1)
+        LoadDynamicHelp();
+}
 
 CBaseBoard::~CBaseBoard()
 {
+    mSkipButton.reset();
+    // The trails of the flying icons die with the particle manager.
+    mParticles.reset();
+    mFlyingIcons.clear();
+    mFish.clear();
+    mVanishEffects.clear();
+    mOxygenBubbles.clear();
     mApp.BoardClosed(this);
+}
+
+void CBaseBoard::ReadBoardLevelSettings()
+{
+    const std::unique_ptr<XmlNode> root = LoadXmlTree(mLevelPath);
+    if (!root)
+        return;
+    ReadFloat(root.get(), "dynamic_help_wait", mDynamicHelpWait);
+    const XmlNode* objects = root->FindChild("BackgroundObjects");
+    const XmlNode* fish = objects ? objects->FindChild("FishSettings") : nullptr;
+    if (fish == nullptr)
+        return;
+    mFishSettingsPresent = true;
+    ReadFloat(fish, "small_fish_start", mSmallFishFrom);
+    ReadFloat(fish, "small_fish_end", mSmallFishTo);
+    ReadFloat(fish, "big_fish_start", mBigFishFrom);
+    ReadFloat(fish, "big_fish_end", mBigFishTo);
+}
+
+std::string CBaseBoard::GetStartComicsSection()
+{
+    const std::string previous = mApp.GetLevelConfigPath();
+    UserManager* users = mApp.GetUserManager();
+    if (!previous.empty() && users != nullptr && users->GetLevelRank(previous) == u"not_win")
+        return "StartComicsLoseCompetition";
+    return "StartComics";
+}
+
+// ------------------------------------------------------------ update
+
+void CBaseBoard::Tick()
+{
+    if (!mApp.HasFocus())
+        return;
+    Widget::Tick();
+    Invalidate();
+    UpdateOxygenBubbles();
+    if (mFishSwim) {
+        const bool backIn = mSlideDistance < 1024 && mSlideDirection == -1;
+        for (const auto& fish : mFish) {
+            if (backIn)
+                fish->Swim(10, false);
+            else
+                fish->Swim(1, true);
+        }
+    }
+    UpdateFlyingIcons();
+    UpdateVanishEffects();
+    mParticles->Update(kTimeStep);
+    UpdateHelp();
 }
 
 void CBaseBoard::SetBounds(int nx, int ny, int nw, int nh)
@@ -20,9 +144,105 @@ void CBaseBoard::SetBounds(int nx, int ny, int nw, int nh)
     ScreenFader::Instance()->Reset();
 }
 
+FloatPoint CBaseBoard::GetSlideOffset(FloatPoint point)
+{
+    const float s = GetUIScale();
+    const float w = mApp.mWidth / s;
+    const float h = mApp.mHeight / s;
+    const int gx = static_cast<int>(point.x <= w / 2 ? point.x : point.x - w);
+    const int gy = static_cast<int>(point.y <= h / 2 ? point.y : point.y - h);
+    const float d = mSlideDistance;
+    if (std::abs(gy) > std::abs(gx))
+        return gx > 0 ? FloatPoint(-d, 0) : FloatPoint(d, 0);
+    if (gx < 0)
+        return FloatPoint(d, 0);
+    return gy > 0 ? FloatPoint(0, -d) : FloatPoint(0, d);
+}
+
+// ------------------------------------------------------------ charges
+
+void CBaseBoard::OnPlayerMatch(int runLength)
+{
+    if (runLength > 3)
+        mPlayerShootCharge += 1.0f;
+    if (mPlayerShootCharge > mPlayerMaxShootSwaps)
+        mPlayerShootCharge = mPlayerMaxShootSwaps;
+}
+
+void CBaseBoard::OnOpponentMatch(int runLength)
+{
+    if (runLength > 3)
+        mOpponentShootCharge += 1.0f;
+    if (mOpponentShootCharge > mOpponentMaxShootSwaps)
+        mOpponentShootCharge = mOpponentMaxShootSwaps;
+}
+
+bool CBaseBoard::CanOpponentShoot()
+{
+    return mOpponentShootCharge >= 2.0f;
+}
+
+int CBaseBoard::GetOpponentShotType()
+{
+    const float s = static_cast<float>(mOpponentShootSwaps);
+    const float c = mOpponentShootCharge;
+    if (c >= s)
+        return ShotType_Block;
+    if (c >= 0.75f * s)
+        return ShotType_Row;
+    if (c >= 0.5f * s)
+        return ShotType_Three;
+    if (c >= 0.25f * s)
+        return ShotType_One;
+    return ShotType_None;
+}
+
+// ------------------------------------------------------------ the boards' defaults
+
 void CBaseBoard::HoverEntered(int)
 {
     SoundPlayer::Instance()->Play("SOUND_OVER_BUTTON", 0);
+}
+
+bool CBaseBoard::OnCellRemoved(Cell*, bool)
+{
+    return false;
+}
+
+Cell* CBaseBoard::FindCellByName(const std::string&)
+{
+    return nullptr;
+}
+
+void CBaseBoard::OnGoalIconArrived(const std::string&, bool) {}
+
+void CBaseBoard::SetPaused(bool paused)
+{
+    mPaused = paused;
+    if (CellManager* cells = GetCellManager())
+        cells->ResetHintTimer(false);
+}
+
+void CBaseBoard::RestartLevel()
+{
+    SetPaused(false);
+    mOxygen = static_cast<float>(mMaxOxygen);
+    mSlideDirection = -1;
+    mStateTimer = 0;
+    mPlayerShootCharge = 0;
+    mSlideDistance = 1024;
+    mSlideSpeed = 0;
+    mGoldTimeAlpha = 255;
+    mSilverTimeAlpha = 0;
+    ScreenFader::Instance()->Reset();
+    // Nothing of the lost try flies on, vanishes or waits into the new one.
+    mOpponentShootCharge = 0;
+    mFlyingIcons.clear();
+    mVanishEffects.clear();
+    mParticles->Clear();
+    mHelpQueue.clear();
+    mSampleMoveFirst = nullptr;
+    mSampleMoveSecond = nullptr;
 }
 
 void CBaseBoard::CloseBoard()
@@ -33,16 +253,55 @@ void CBaseBoard::CloseBoard()
     mApp.DeferDelete(this);
 }
 
-void CBaseBoard::SetPaused(bool paused)
-{
-    mPaused = paused;
-}
-
 void CBaseBoard::SetCarryOverMessage(float time, float scores, const std::u16string& medal)
 {
     mCarryOverTime = time;
     mCarryOverScores = scores;
     mCarryOverMedal = medal;
+}
+
+// ------------------------------------------------------------ effects and pointer
+
+ParticleEmitter* CBaseBoard::StartEffect(const std::string& definition, const std::string& imageId, float x, float y)
+{
+    const ParticleDef* def = mApp.GetParticleDef(definition);
+    if (def == nullptr)
+        return nullptr;
+    ParticleEmitter* emitter = mParticles->AddEmitter(def->header, mApp.GetResourceImage(imageId, false), x, y);
+    if (emitter != nullptr)
+        emitter->mAdditive = def->additive;
+    return emitter;
+}
+
+bool CBaseBoard::HasLiveEffect(const ParticleEmitter* emitter) const
+{
+    if (emitter == nullptr)
+        return false;
+    for (int i = 0; i < mParticles->GetEmitterCount(); ++i) {
+        if (mParticles->GetEmitter(i) == emitter)
+            return true;
+    }
+    return false;
+}
+
+void CBaseBoard::PointerMove(int px, int py)
+{
+    Widget::PointerMove(px, py);
+    // Only while the background is shown on its own.
+    if (mSlideDistance != 1024 || mNameChangeShown)
+        return;
+    const float s = GetUIScale();
+    const int x = static_cast<int>(px / s);
+    const int y = static_cast<int>(py / s);
+    if (!gPointerTrail.seen) {
+        gPointerTrail.seen = true;
+        gPointerTrail.x = x;
+        gPointerTrail.y = y;
+    }
+    if (std::abs(x - gPointerTrail.x) + std::abs(y - gPointerTrail.y) > kBubbleStep)
+        StartEffect("particles/bubble.psi", "IMAGE_BUBBLE", static_cast<float>(x), static_cast<float>(y));
+    gPointerTrail.x = x;
+    gPointerTrail.y = y;
 }
 
 }  // namespace Vorn

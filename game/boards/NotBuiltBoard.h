@@ -13,6 +13,8 @@ public:
     NotBuiltBoard(GameApp& app, LevelKind kind, const std::string& levelPath);
 
     LevelKind GetKind() const { return mKind; }
+    bool IsLevelWon() override { return false; }
+    CellManager* GetCellManager() override { return nullptr; }
 
     void Tick() override;
     void Paint(Graphics& g) override;

@@ -195,6 +195,12 @@ void GameDialog::UpdateTips()
     }
 }
 
+void GameDialog::FadeTips()
+{
+    for (Tip& tip : mTips)
+        tip.alpha = Clamp(tip.alpha - kTipStep, 0, 255);
+}
+
 int GameDialog::TipBackWidth(const std::u16string& text) const
 {
     const int textWidth = mHintFont ? mHintFont->StringWidth(text) : 0;
@@ -279,6 +285,8 @@ void GameDialog::RenderSnapshot()
     DrawFace(g);
     for (Child& c : mChildren) {
         Widget* child = c.widget.get();
+        if (!PaintsChildInSnapshot(child))
+            continue;
         const bool wasShown = child->shown;
         g.PushState();
         g.Translate(c.dx, c.dy);

@@ -133,6 +133,12 @@ protected:
     void AddTip(Widget* anchor, Image* image, int textNumber, int dx, int tx);
     // timer 0, closing; the snapshot made again when the options ask for it.
     void StartClosing();
+    // The tips follow the pointer (done by Tick while open), or all fade.
+    void UpdateTips();
+    void FadeTips();
+    // Whether the snapshot shows this child (the help dialog leaves out its
+    // hidden OK button).
+    virtual bool PaintsChildInSnapshot(const Widget* child) const { (void)child; return true; }
     void PlayClick();
     Font* TextFont() const { return mTextFont; }
     Font* HintFont() const { return mHintFont; }
@@ -167,7 +173,6 @@ private:
 
     DialogButton* AddFrameButton(int id, const char* imageBase, bool withDisabled);
     void ShowChildren(bool show);
-    void UpdateTips();
     int TipBackWidth(const std::u16string& text) const;
 
     std::vector<Child> mChildren;
