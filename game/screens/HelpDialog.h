@@ -44,6 +44,7 @@ public:
     void Released(int buttonId) override;
 
     const std::string& GetLink() const { return mLink; }
+    const std::u16string& GetText() const { return mText; }
     const std::string& GetImageName() const { return mImageName; }
     bool IsAnchored() const { return mAnchored; }
     bool IsWaitingForAction() const { return mWaitingForAction; }

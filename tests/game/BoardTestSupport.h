@@ -27,6 +27,14 @@ public:
     // Plays on the level's grid (its move searches, clicks and cells).
     void MakeGrid() { cells = std::make_unique<Vorn::CellManager>(mApp, *this, mLevelPath); }
 
+    // The level time runs and the grid plays, as on the boards of play.
+    void Tick() override
+    {
+        CBaseBoard::Tick();
+        if (cells)
+            cells->Update();
+        mLevelTime += 0.01f;
+    }
     bool IsLevelWon() override { return false; }
     Vorn::CellManager* GetCellManager() override { return cells.get(); }
     Vorn::Cell* FindCellByName(const std::string& kindName) override

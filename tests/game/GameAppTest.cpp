@@ -265,7 +265,7 @@ TEST(GameAppTest, OnlyLevelsStartedOutsideTheMapsAndCompetitionsGetTheReturnLeve
     const Case cases[] = {
         {"data/configs/level_1.xml", true, "data/configs/level_2.xml", false},
         {"data/configs/competition/1.xml", false, "data/configs/level_2.xml", false},
-        {"data/configs/level_1.xml", false, "", true},
+        {"data/configs/level_1.xml", false, "", false},  // no name: no return level
         {"data/configs/level_3.xml", false, "data/configs/level_2.xml", true},
     };
     for (const Case& c : cases) {
