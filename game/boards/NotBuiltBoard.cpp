@@ -1,7 +1,6 @@
 #include "game/boards/NotBuiltBoard.h"
 
 #include "game/screens/NotBuiltNotice.h"
-#include "game/screens/ScreenFader.h"
 #include "graphics/Graphics.h"
 
 namespace Vorn {
@@ -44,7 +43,8 @@ void NotBuiltBoard::Paint(Graphics& g)
 
 void NotBuiltBoard::PaintOverlay(Graphics& g)
 {
-    ScreenFader::Instance()->Draw(g);
+    // The dialogs' transitions over the board, then the fader.
+    CBaseBoard::PaintOverlay(g);
 }
 
 void NotBuiltBoard::Leave()
