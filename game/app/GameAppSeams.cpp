@@ -3,6 +3,7 @@
 // that does not exist yet answers null (its caller then shows nothing) or is
 // a stand-in screen that says so.
 #include "game/app/GameApp.h"
+#include "game/app/ParticleManager.h"
 #include "game/boards/NotBuiltBoard.h"
 #include "game/screens/NotBuiltScreen.h"
 #include "widgets/Dialog.h"
@@ -64,6 +65,31 @@ Widget* GameApp::MakeCompetitionScreen()
 CBaseBoard* GameApp::MakeBoard(LevelKind kind, const std::string& levelPath)
 {
     return new NotBuiltBoard(*this, kind, levelPath);
+}
+
+// The board base keeps the board's effects.
+ParticleManager* GameApp::GetBoardParticles()
+{
+    return nullptr;
+}
+
+// The board base opens its help pop-up here.
+void GameApp::ShowBoardHelp(Image* image, const std::u16string& text, int top, Font* font)
+{
+    (void)image;
+    (void)text;
+    (void)top;
+    (void)font;
+}
+
+ParticleEmitter* GameApp::StartBoardEffect(const std::string& psiPath, Image* image, float x, float y)
+{
+    ParticleManager* particles = GetBoardParticles();
+    const ParticleDef* def = particles ? GetParticleDef(psiPath) : nullptr;
+    ParticleEmitter* emitter = def ? particles->AddEmitter(def->header, image, x, y) : nullptr;
+    if (emitter != nullptr)
+        emitter->mAdditive = def->additive;
+    return emitter;
 }
 
 }  // namespace Vorn

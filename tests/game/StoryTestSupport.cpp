@@ -1,0 +1,79 @@
+#include "tests/game/StoryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "resources/ImageLib.h"
+
+namespace VornTest {
+
+namespace fs = std::filesystem;
+
+void WriteTextFile(const std::string& path, const std::string& text)
+{
+    const fs::path file(path);
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void WritePicture(const std::string& path, int width, int height, uint32_t argb)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    Vorn::ImageLib::Image image;
+    ASSERT_TRUE(image.Create(width, height));
+    std::fill(image.GetBits(), image.GetBits() + width * height, argb);
+    ASSERT_TRUE(Vorn::ImageLib::SavePng(path, image));
+}
+
+StoryFixture::StoryFixture(int desktopWidth, int desktopHeight) : GameFixture(std::string(), desktopWidth, desktopHeight)
+{
+    // The working folder is the tiny data folder now.
+    const std::string manifest = "data/resourcemanifest/menu.xml";
+    std::stringstream menu;
+    menu << std::ifstream(manifest).rdbuf();
+    std::string text = menu.str();
+    std::string more;
+    for (const char* id : {"FONT_TEXT_COMICS", "FONT_TEXT_START_COMICS"})
+        more += std::string("<Font id=\"") + id + "\" path=\"fonts/hints.txt\" />\n";
+    more += "<Image id=\"IMAGE_TRAILS\" path=\"images/IMAGE_CELL_RAK.png\" />\n";
+    text.insert(text.find("</Resources>"), more);
+    WriteTextFile(manifest, text);
+
+    WriteTextFile("data/gametexts.txt", "-1 Story test\n3000 Hello there, friend!\n3001 Bye.\n3002 Help comes now.\n"
+                                        "4000 Once upon a tide\n4001 The end\n");
+    WritePicture("images/comics/figure.png", 40, 30, kFigureColour);
+    WritePicture("images/comics/change.png", 40, 30, kChangeColour);
+    WritePicture("images/comics/gift.png", 20, 20, kGiftColour);
+    WritePicture("images/story/small.png", 200, 100, kSmallPageColour);
+    std::string letters = "<WinImages>\n";
+    const int heights[] = {90, 80, 90, 70, 90};
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = "images/win/letter_" + std::to_string(i) + ".png";
+        WritePicture(path, 64, heights[i], 0xFF000000u | static_cast<uint32_t>(0x203040 * (i + 1)));
+        letters += "  <Letter name=\"" + path + "\" width=\"" + std::to_string(50 + 4 * i) + "\"/>\n";
+    }
+    WriteTextFile("data/win_images.xml", letters + "</WinImages>\n");
+
+    // One application at a time: the first goes before the second is made.
+    app.reset();
+    app = std::make_unique<StoryApp>();
+    app->SetHost(host.get());
+    app->SetSettingsPath(home.Sub("settings.ini"));
+}
+
+void StoryFixture::RunLoaded(const std::function<void()>& body)
+{
+    app->Init();
+    Then([this, body] {
+        body();
+        app->Shutdown();
+    });
+    ASSERT_TRUE(Run());
+}
+
+}  // namespace VornTest
