@@ -3,15 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "game/app/SoundPlayer.h"
 #include "resources/ImageLib.h"
 
 namespace VornTest {
 
 namespace fs = std::filesystem;
+
+bool ColourNear(uint32_t pixel, uint32_t colour, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((pixel >> shift) & 0xFF);
+        const int b = static_cast<int>((colour >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance)
+            return false;
+    }
+    return true;
+}
 
 void WriteTextFile(const std::string& path, const std::string& text)
 {
@@ -28,6 +41,25 @@ void WritePicture(const std::string& path, int width, int height, uint32_t argb)
     ASSERT_TRUE(image.Create(width, height));
     std::fill(image.GetBits(), image.GetBits() + width * height, argb);
     ASSERT_TRUE(Vorn::ImageLib::SavePng(path, image));
+}
+
+SoundRecorder::SoundRecorder() : mPrevious(Vorn::SoundPlayer::Instance()->GetApp())
+{
+    Vorn::SoundPlayer::Instance()->SetApp(this);
+}
+
+SoundRecorder::~SoundRecorder()
+{
+    Vorn::SoundPlayer::Instance()->SetApp(mPrevious);
+}
+
+int SoundRecorder::FindSoundId(std::string_view id)
+{
+    const auto it = std::find(mNames.begin(), mNames.end(), id);
+    if (it != mNames.end())
+        return static_cast<int>(it - mNames.begin());
+    mNames.emplace_back(id);
+    return static_cast<int>(mNames.size() - 1);
 }
 
 StoryFixture::StoryFixture(int desktopWidth, int desktopHeight) : GameFixture(std::string(), desktopWidth, desktopHeight)
@@ -54,9 +86,11 @@ StoryFixture::StoryFixture(int desktopWidth, int desktopHeight) : GameFixture(st
     const int heights[] = {90, 80, 90, 70, 90};
     for (int i = 0; i < 5; ++i) {
         const std::string path = "images/win/letter_" + std::to_string(i) + ".png";
-        WritePicture(path, 64, heights[i], 0xFF000000u | static_cast<uint32_t>(0x203040 * (i + 1)));
+        WritePicture(path, 64, heights[i], kLetterColours[i]);
         letters += "  <Letter name=\"" + path + "\" width=\"" + std::to_string(50 + 4 * i) + "\"/>\n";
     }
+    // A letter whose picture is missing still takes its width.
+    letters += "  <Letter name=\"images/win/missing.png\" width=\"30\"/>\n";
     WriteTextFile("data/win_images.xml", letters + "</WinImages>\n");
 
     // One application at a time: the first goes before the second is made.
