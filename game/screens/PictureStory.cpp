@@ -122,6 +122,10 @@ void PictureStory::Draw(Graphics& g)
     g.FillRect(0, 0, 1024, 768);
     for (const StoryFrame& frame : mFrames) {
         const int alpha = static_cast<int>(frame.alpha);
+        // A frame that has not started is not seen (the filtered software
+        // stretch would show it whatever its alpha).
+        if (alpha == 0)
+            continue;
         g.SetTintImages(true);
         if (frame.image != nullptr) {
             // Only the part of the source that lies on the picture is read;
