@@ -452,3 +452,45 @@ TEST(StoryComicsTest, TheNextWordIsMeasuredFromASpace)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Vorn;
+using namespace VornTest;
+
+TEST(StoryComicsTest, TheSampleLevelsEndComicsPlaysThrough)
+{
+    StoryFixture f(GeneratedData());
+    f.RunLoaded([&] {
+        SoundRecorder sounds;
+        StoryApp& app = f.App();
+        ComicsScene scene(app, "data/configs/level_6.xml", u"EndComics");
+        ASSERT_EQ(scene.GetPhraseCount(), 3);
+        for (const ComicsPhrase& phrase : scene.GetPhrases())
+            EXPECT_GT(phrase.text.size(), 10u);
+        int update = 0;
+        bool over = false;
+        while (!over && update < 3000) {
+            over = scene.Update();
+            ++update;
+        }
+        ASSERT_TRUE(over);
+        // The sign has turned into the new one, the turtle has landed with
+        // its sparks and sound, the pearl has flown to the corner.
+        const std::vector<ComicsObject>& objects = scene.GetObjects();
+        ASSERT_EQ(objects.size(), 3u);
+        EXPECT_EQ(objects[1].alpha, 0);
+        EXPECT_NE(objects[1].nameChangeImage, nullptr);
+        EXPECT_EQ(scene.GetPhrases()[1].objects[0].x, 120);
+        EXPECT_EQ(app.particles.GetEmitterCount(), 1);
+        EXPECT_EQ(sounds.played, std::vector<std::string>{"SOUND_COMPLETE_COLLECT"});
+        EXPECT_TRUE(objects[2].gift);
+        EXPECT_FALSE(objects[2].IsMoving());
+        EXPECT_EQ(objects[2].x, 40);
+        ASSERT_EQ(app.helpCalls.size(), 1u);
+        EXPECT_EQ(app.helpCalls[0].text, app.GetText(2040));
+        EXPECT_NE(app.helpCalls[0].image, nullptr);
+    });
+}
+
+}  // namespace

@@ -93,6 +93,16 @@ StoryFixture::StoryFixture(int desktopWidth, int desktopHeight) : GameFixture(st
     letters += "  <Letter name=\"images/win/missing.png\" width=\"30\"/>\n";
     WriteTextFile("data/win_images.xml", letters + "</WinImages>\n");
 
+    UseStoryApp();
+}
+
+StoryFixture::StoryFixture(const std::string& folder) : GameFixture(folder)
+{
+    UseStoryApp();
+}
+
+void StoryFixture::UseStoryApp()
+{
     // One application at a time: the first goes before the second is made.
     app.reset();
     app = std::make_unique<StoryApp>();

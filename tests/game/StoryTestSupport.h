@@ -66,10 +66,15 @@ constexpr uint32_t kLetterColours[5] = {0xFFF02020, 0xFF20F020, 0xFF2020F0, 0xFF
 class StoryFixture : public GameFixture {
 public:
     explicit StoryFixture(int desktopWidth = 1024, int desktopHeight = 768);
+    // In that data folder as it is (the generated data).
+    explicit StoryFixture(const std::string& folder);
     StoryApp& App() { return static_cast<StoryApp&>(*app); }
     // Starts the application and runs body once the menu group (fonts and
     // resource images) has loaded; the run then ends.
     void RunLoaded(const std::function<void()>& body);
+
+private:
+    void UseStoryApp();
 };
 
 // Every channel of the two ARGB colours within tolerance of the other's
