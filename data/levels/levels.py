@@ -15,7 +15,8 @@
 #   bonuses     [(run length, kind of the run or "any", bonus kind)]
 #   opponent    {"see": %, "four": %, "think": s, "goals": {kind: count}, "shots": (swaps, max)}
 #   help        [(text, start time, marker)] timed help bubbles
-#   start       comics before the level: [(text, (x, y, wrap), [(figure, (x, y), move-to or None)])]
+#   start       comics before the level: [(text, (x, y, wrap), [(figure, (x, y), move-to or None[, options])])]
+#               (figure: a comics figure's name or a picture path; options: see tools/datagen/levels.py)
 #   end         comics after a won level, the same form
 #   lose_start  comics before a competition level lost last time
 #   story       picture-story pages shown when the level starts
@@ -66,8 +67,13 @@ LEVELS = [
     dict(kind="match", kinds=["blue", ("blue_locked", 0.4), "yellow_tang", "green", "star", "puffer", ("oxygen", 0.8)],
          caps={"blue_locked": 6}, grid=(8, 9, 60), goals={"blue": 20, "puffer": 15}, oxygen=(100, 0.9),
          times=(110, 210), background=1, help=[(2011, 1.5, "")],
-         end=[(3020, (420, 280, 320), [("octopus", (140, 260), None)]),
-              (3021, (420, 280, 320), [])], pos=(550, 520)),
+         end=[(3020, (420, 280, 320), [("octopus", (140, 260), None),
+                                       ("images/backgrounds/sign_old.png", (700, 420), None,
+                                        dict(change="images/backgrounds/sign_new.png", after=1))]),
+              (3021, (420, 280, 320), [("turtle", (-240, 300), (120, 300), dict(
+                  speed=400, particles=[("particles/win_competition.psi", "SOUND_COMPLETE_COLLECT", (230, 420))]))]),
+              (3022, (420, 280, 320), [("images/cells/pearl_icon.png", (230, 400), (40, 40),
+                                        dict(gift=1, speed=900))])], pos=(550, 520)),
     dict(kind="pairs", kinds=["blue", "yellow_tang", "green", "star", "puffer", "rak", "yellow", "oxygen"],
          grid=(6, 5, 80), caps=dict({k: 6 for k in ["blue", "yellow_tang", "green", "star", "puffer", "rak", "yellow"]},
                                     oxygen=2),

@@ -32,6 +32,8 @@ class Dialog;
 class Font;
 class GameTexts;
 class Graphics;
+class ParticleEmitter;
+class ParticleManager;
 class ResourceManager;
 class UserManager;
 class Widget;
@@ -172,6 +174,14 @@ public:
     virtual Widget* MakeSelectLevelScreen();
     virtual Widget* MakeCompetitionScreen();
     virtual CBaseBoard* MakeBoard(LevelKind kind, const std::string& levelPath);
+    // The current board's particle effects; null without a board.
+    virtual ParticleManager* GetBoardParticles();
+    // The current board's help pop-up with this picture and text (a top of
+    // -1 centres it; a font replaces the pop-up's own).
+    virtual void ShowBoardHelp(Image* image, const std::u16string& text, int top, Font* font);
+    // Starts the effect of a ".psi" file at (x, y) on the current board;
+    // null when there is no board, no definition or no room for another.
+    ParticleEmitter* StartBoardEffect(const std::string& psiPath, Image* image, float x, float y);
 
     // ------------------------------------------------ members
     int mScreenState = ScreenStateNone;

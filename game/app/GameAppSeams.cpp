@@ -3,7 +3,9 @@
 // that does not exist yet answers null (its caller then shows nothing) or is
 // a stand-in screen that says so.
 #include "game/app/GameApp.h"
+#include "game/app/ParticleManager.h"
 #include "game/boards/NotBuiltBoard.h"
+#include "game/screens/HelpDialog.h"
 #include "game/screens/NotBuiltScreen.h"
 #include "widgets/Dialog.h"
 
@@ -64,6 +66,37 @@ Widget* GameApp::MakeCompetitionScreen()
 CBaseBoard* GameApp::MakeBoard(LevelKind kind, const std::string& levelPath)
 {
     return new NotBuiltBoard(*this, kind, levelPath);
+}
+
+// The board base keeps the board's effects.
+ParticleManager* GameApp::GetBoardParticles()
+{
+    return mBoard != nullptr ? mBoard->GetParticleManager() : nullptr;
+}
+
+// The comics scene's closing help opens on the current board; with no board
+// there is nothing to show it over.
+void GameApp::ShowBoardHelp(Image* image, const std::u16string& text, int top, Font* font)
+{
+    if (mBoard == nullptr)
+        return;
+    CHelpDialog* dialog = mBoard->ShowHelpDialog(image, text, {});
+    if (dialog == nullptr)
+        return;
+    if (top != -1)
+        dialog->SetTop(top);
+    if (font != nullptr)
+        dialog->SetTextFont(font);
+}
+
+ParticleEmitter* GameApp::StartBoardEffect(const std::string& psiPath, Image* image, float x, float y)
+{
+    ParticleManager* particles = GetBoardParticles();
+    const ParticleDef* def = particles ? GetParticleDef(psiPath) : nullptr;
+    ParticleEmitter* emitter = def ? particles->AddEmitter(def->header, image, x, y) : nullptr;
+    if (emitter != nullptr)
+        emitter->mAdditive = def->additive;
+    return emitter;
 }
 
 }  // namespace Vorn

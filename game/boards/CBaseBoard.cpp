@@ -15,6 +15,7 @@
 #include "game/app/UserManager.h"
 #include "game/app/XmlNode.h"
 #include "game/rules/CellManager.h"
+#include "game/screens/ComicsScene.h"
 #include "game/screens/ScreenFader.h"
 #include "game/screens/SwimmingObject.h"
 #include "widgets/WidgetManager.h"
@@ -52,8 +53,12 @@ CBaseBoard::CBaseBoard(GameApp& app, const std::string& levelPath) : mApp(app), 
     mHintsFont = app.GetScaledFont("FONT_TEXT_HINTS");
     mHudFont = app.GetScaledFont("FONT_TEXT_HUD");
 
-    // The start comics play from GetStartComicsSection() when the comics
-    // scene joins the board.
+    {
+        const std::string section = GetStartComicsSection();
+        mComics = std::make_unique<ComicsScene>(app, levelPath, std::u16string(section.begin(), section.end()));
+        if (mComics->GetPhraseCount() == 0)
+            mComics.reset();
+    }
 
     for (int i = 0; i < kFishCount; ++i) {
         const int r = RandomBelow(100);
@@ -78,6 +83,7 @@ CBaseBoard::CBaseBoard(GameApp& app, const std::string& levelPath) : mApp(app), 
 
 CBaseBoard::~CBaseBoard()
 {
+    mComics.reset();
     mSkipButton.reset();
     // The trails of the flying icons die with the particle manager.
     mParticles.reset();
@@ -288,7 +294,7 @@ void CBaseBoard::PointerMove(int px, int py)
 {
     Widget::PointerMove(px, py);
     // Only while the background is shown on its own.
-    if (mSlideDistance != 1024 || mNameChangeShown)
+    if (mSlideDistance != 1024 || mComics || mNameChangeShown)
         return;
     const float s = GetUIScale();
     const int x = static_cast<int>(px / s);

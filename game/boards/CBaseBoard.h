@@ -34,6 +34,7 @@ class CHelpDialog;
 class CStatsDialog;
 class Cell;
 class CellManager;
+class ComicsScene;
 class Font;
 class GameApp;
 class Image;
@@ -139,6 +140,8 @@ public:
     float mLevelTime = 0;
     std::list<HelpDialogEntry> mHelpDialogs;
     std::list<DynamicHelpEntry> mHelpQueue;
+    // The level's start comics; null when its section has no phrases.
+    std::unique_ptr<ComicsScene> mComics;
     std::unique_ptr<ParticleManager> mParticles;
     std::unique_ptr<Widget> mSkipButton;
     int mShotType = 0;

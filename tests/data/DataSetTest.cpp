@@ -475,6 +475,13 @@ TEST_F(DataSet, LevelsCanBePlayed) {
                     EXPECT_TRUE(Loads(e.Get("name_change"))) << e.Get("name_change");
                 }
             }
+            if (e.name == "Particles") {
+                // the sparks where a comics figure lands, and their sound
+                EXPECT_TRUE(fs::exists(e.Get("name"))) << e.Get("name");
+                if (e.Has("sound")) {
+                    EXPECT_TRUE(InManifest(sGame, e.Get("sound"))) << e.Get("sound");
+                }
+            }
         }
         if (coins) allNames.insert("coin");
         // every kind has its face in the "Game" group, every goal its icon

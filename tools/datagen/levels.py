@@ -30,22 +30,47 @@ def grid_origin(cols, rows, size):
 
 
 def comics(section, scenes, extra=""):
-    """A comics section: the first phrase's figures stay for the whole scene, later ones come with their phrase."""
-    def figure(fig, fx, fy, move, indent):
-        a = dict(name=FIGURE_FILES[fig][0], pos="%d %d" % (fx, fy))
+    """A comics section: the first phrase's figures stay for the whole scene, later ones come with their phrase.
+
+    A figure is (figure name or picture path, (x, y), move-to or None[, options]); options:
+    speed (moveSpeed), gift, change (the picture it cross-fades into), after (the phrase that starts
+    the cross-fade; scene figures only), particles [(psi file, sound id, (x, y))] started where a
+    phrase's figure lands.
+    """
+    def figure(fig, fx, fy, move, indent, opts):
+        a = dict(name=FIGURE_FILES[fig][0] if fig in FIGURE_FILES else fig, pos="%d %d" % (fx, fy))
         if move:
             a["posToMove"] = "%d %d" % move
-            a["moveSpeed"] = 120
-        return '%s<BackgroundObject%s/>' % (indent, attrs(**a))
+            a["moveSpeed"] = opts.get("speed", 120)
+        if opts.get("gift"):
+            a["gift"] = 1
+        if opts.get("change"):
+            a["name_change"] = opts["change"]
+        if "after" in opts:
+            a["change_after_phrase"] = opts["after"]
+        sparks = opts.get("particles", [])
+        if not sparks:
+            return ['%s<BackgroundObject%s/>' % (indent, attrs(**a))]
+        out = ['%s<BackgroundObject%s>' % (indent, attrs(**a))]
+        out += ['%s  <Particles%s/>' % (indent, attrs(name=psi, sound=sound, pos="%d %d" % at))
+                for psi, sound, at in sparks]
+        return out + ['%s</BackgroundObject>' % indent]
+
+    def figures(entries, indent):
+        out = []
+        for entry in entries:
+            fig, (fx, fy), move = entry[:3]
+            out += figure(fig, fx, fy, move, indent, entry[3] if len(entry) > 3 else {})
+        return out
 
     out = ["  <%s%s>" % (section, extra)]
-    for i, (text, (x, y, wrap), figures) in enumerate(scenes):
+    for i, (text, (x, y, wrap), entries) in enumerate(scenes):
         if i == 0:
-            out += [figure(fig, fx, fy, move, "    ") for fig, (fx, fy), move in figures]
-    for i, (text, (x, y, wrap), figures) in enumerate(scenes):
+            out += figures(entries, "    ")
+    for i, (text, (x, y, wrap), entries) in enumerate(scenes):
         out.append('    <Phrase%s>' % attrs(text=text, draw_pos="%d %d %d" % (x, y, wrap), afterPhraseWait=1.0))
         if i > 0:
-            out += [figure(fig, fx, fy, move, "      ") for fig, (fx, fy), move in figures]
+            out += figures(entries, "      ")
         out.append('    </Phrase>')
     out.append("  </%s>" % section)
     return out
