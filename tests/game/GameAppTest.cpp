@@ -111,6 +111,7 @@ protected:
 TEST_F(GameAppDialogTest, CloseDuringPlayOpensTheCloseDialogAndRefusesWhileItIsUp)
 {
     f.host->SetDesktop(Plat::DisplayMode{800, 600, 32, 60}, Plat::Rect{0, 0, 800, 600});
+    f.WriteProfile(u"Ann");  // no create-profile dialog in the count
     app->Init();
     std::vector<bool> answers;
     CBaseBoard* board = nullptr;
