@@ -46,6 +46,15 @@ void RecordingMusic::FadeTrackOut(Vorn::TrackId id, bool, double speed)
 
 // ------------------------------------------------------------ application
 
+void GameTestApp::ReadCommandLine()
+{
+    mCommandLineRead = true;
+    mRecordingDemo = record;
+    mPlayingDemo = play;
+    if (!demoFile.empty())
+        mDemoFileName = demoFile;
+}
+
 void GameTestApp::UpdateFrames()
 {
     GameApp::UpdateFrames();
