@@ -135,8 +135,11 @@ bool GameFixture::Settled() const
 
 bool GameFixture::Run(int watchdogSeconds)
 {
-    if (!mSteps.empty() && !app->onUpdate) {
-        app->onUpdate = [this] {
+    if (!mSteps.empty()) {
+        // After the test's own hook, when it has one.
+        app->onUpdate = [this, own = app->onUpdate] {
+            if (own)
+                own();
             if (mNextStep >= mSteps.size())
                 return;
             const Step& step = mSteps[mNextStep];
