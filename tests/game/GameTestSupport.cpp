@@ -1,10 +1,8 @@
 #include "tests/game/GameTestSupport.h"
+#include "tests/app/AppTestSupport.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -153,27 +151,7 @@ bool GameFixture::Run(int watchdogSeconds)
             step.act();
         };
     }
-    std::atomic<bool> done{false};
-    std::atomic<bool> fired{false};
-    std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
-        while (!done && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!done) {
-            fired = true;
-            app->Shutdown();
-        }
-    });
-    try {
-        app->Start();
-    } catch (...) {
-        done = true;
-        watchdog.join();
-        throw;
-    }
-    done = true;
-    watchdog.join();
-    return !fired;
+    return RunToEnd(*app, watchdogSeconds);
 }
 
 void GameFixture::WriteProfile(const std::u16string& name)
