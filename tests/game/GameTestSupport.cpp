@@ -109,6 +109,10 @@ GameFixture::GameFixture(const std::string& folder, int desktopWidth, int deskto
 
 GameFixture::~GameFixture()
 {
+    // The loading thread calls the application's own operations: it ends
+    // before any part of the test's application goes.
+    if (app)
+        app->WaitForLoadingThread();
     app.reset();
     pak.reset();
     host.reset();
