@@ -129,6 +129,10 @@ public:
     Plat::Surface* GetSecondarySurface() const { return mSecondarySurface.get(); }
     Plat::Surface* GetDrawSurface() const { return mDrawSurface.get(); }
     Plat::Surface* GetOldCursorArea() const { return mOldCursorArea.get(); }
+    bool IsCursorAreaImage(const DDImage* image) const
+    {
+        return image != nullptr && (image == mOldCursorAreaImage.get() || image == mNewCursorAreaImage.get());
+    }
     std::size_t LiveImageCount();
 
     std::atomic<bool> mIs3D{false};     // draw through Direct3D (never on in this build, see Init)

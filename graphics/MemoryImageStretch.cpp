@@ -327,10 +327,20 @@ inline void BlendRow(std::uint32_t* out, const std::uint32_t* sums, int n)
     }
 }
 
-// False when the source area is empty and nothing was drawn.
+// The filtered colour as it is, alpha included, in place of the blend.
+inline void ReplaceRow(std::uint32_t* out, const std::uint32_t* sums, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const std::uint32_t* c = sums + 4 * x;
+        out[x] = (c[3] >> 16) << 24 | (c[2] >> 16) << 16 | (c[1] >> 16) << 8 | (c[0] >> 16);
+    }
+}
+
+// False when the source area is empty and nothing was drawn. With replace
+// the filtered pixels are stored as they are instead of blended.
 template <class Src>
 bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect& d, const DoubleRect& s,
-                     std::uint32_t* dst, int dstStride)
+                     std::uint32_t* dst, int dstStride, bool replace = false)
 {
     int sx0 = static_cast<int>(std::floor(s.x));
     int sy0 = static_cast<int>(std::floor(s.y));
@@ -380,7 +390,10 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
                 }
                 WeightedRow(sums.data(), cells + 4, static_cast<std::uint16_t>(tap.weight), dw * 4, t == t0);
             }
-            BlendRow(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, sums.data(), dw);
+            if (replace)
+                ReplaceRow(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, sums.data(), dw);
+            else
+                BlendRow(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, sums.data(), dw);
         }
         return true;
     }
@@ -425,6 +438,10 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
         for (int x = 0; x < dw; ++x) {
             const Cell& c = line[static_cast<std::size_t>(x)];
             const std::uint32_t a = ClampChannel(c.a);
+            if (replace) {
+                out[x] = a << 24 | ClampChannel(c.r) << 16 | ClampChannel(c.g) << 8 | ClampChannel(c.b);
+                continue;
+            }
             if (a == 0)
                 continue;
             const std::uint32_t p = out[x];
@@ -552,6 +569,24 @@ bool ClipStretchRectsMirrored(const Rect& destRect, const Rect& clip, const Rect
     const double sx = static_cast<double>(srcRect.width) / destRect.width;
     clippedSrc.x = srcRect.x + sx * (destRect.x + destRect.width - clippedDest.x - clippedDest.width);
     return true;
+}
+
+void BlitStretchedSmooth(MemoryImage& dest, MemoryImage& source, const DoubleRect& srcArea)
+{
+    const Rect d(0, 0, dest.mWidth, dest.mHeight);
+    if (d.width <= 0 || d.height <= 0)
+        return;
+    std::uint32_t* out = dest.GetPixels();
+    bool drew;
+    if (source.HasPalette() && source.GetColorIndices() != nullptr) {
+        const PaletteSource ps{source.GetColorTable(), source.GetColorIndices(), source.mWidth};
+        drew = FilteredStretch(ps, source.mWidth, source.mHeight, d, srcArea, out, d.width, true);
+    } else {
+        const DirectSource ds{source.GetPixels(), source.mWidth};
+        drew = FilteredStretch(ds, source.mWidth, source.mHeight, d, srcArea, out, d.width, true);
+    }
+    if (drew)
+        dest.PixelsChanged();
 }
 
 void MemoryImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,

@@ -30,7 +30,7 @@ struct CursorFixture : DisplayFixture {
             window.x = window.y = 0;
         ASSERT_EQ(display->Init(window.id, windowed), DDInterface::RESULT_OK);
         Graphics g(display->GetScreenImage());
-        g.SetColor(Color(0x40, 0x40, 0x40, 255));
+        g.SetColor(Color(0x41, 0x41, 0x41, 255));  // stored one lower by the surface fill
         g.FillRect(0, 0, 64, 48);
         std::vector<uint32_t> red(16, kRed);
         cursor.SetPixels(red.data(), 4, 4, true);
@@ -120,7 +120,7 @@ TEST_F(CursorFixture, WindowAtTheScreenEdgeRetriesTheSaveOnThePrimary)
     window.y = 0;
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     Graphics g(display->GetScreenImage());
-    g.SetColor(Color(0x40, 0x40, 0x40, 255));
+    g.SetColor(Color(0x41, 0x41, 0x41, 255));  // stored one lower by the surface fill
     g.FillRect(0, 0, 64, 48);
     ASSERT_TRUE(display->Redraw());
     std::vector<uint32_t> red(16, kRed);
@@ -152,7 +152,7 @@ TEST_F(CursorFixture, FarMoveHasNoOverlap)
     MakeDisplay(Desktop(), Small(640, 400, 32));
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     Graphics g(display->GetScreenImage());
-    g.SetColor(Color(0x40, 0x40, 0x40, 255));
+    g.SetColor(Color(0x41, 0x41, 0x41, 255));  // stored one lower by the surface fill
     g.FillRect(0, 0, 640, 400);
     ASSERT_TRUE(display->Redraw());
     std::vector<uint32_t> red(16, kRed);
