@@ -121,6 +121,10 @@ private:
     bool HasOrCanMakeSurface();
     // Ends a surface draw: unlock, drop the now stale memory copies.
     void EndSurfaceDraw();
+    // Runs draw under one surface lock and then drops the memory copies;
+    // nothing happens when the lock cannot be taken.
+    template <class Draw>
+    void SurfaceDraw(Draw&& draw);
     // The destination's alpha flags send a draw to the memory pixels.
     bool MemoryPathForAlpha(bool firstPixelKeyExempts) const;
     bool IsCursorAreaImage() const;

@@ -134,6 +134,17 @@ void DDImage::EndSurfaceDraw()
     DeleteNonSurfaceData();
 }
 
+template <class Draw>
+void DDImage::SurfaceDraw(Draw&& draw)
+{
+    // One outer lock for the whole draw: when it cannot be had nothing is
+    // drawn and the memory copies, which still hold the picture, stay.
+    if (!LockSurface())
+        return;
+    draw();
+    EndSurfaceDraw();
+}
+
 bool DDImage::MemoryPathForAlpha(bool firstPixelKeyExempts) const
 {
     const bool transparency = mHasTransparency && !(firstPixelKeyExempts && mFirstPixelTrans);
@@ -178,11 +189,12 @@ void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode mode)
         DrawInMemory(rect, [&] { MemoryImage::FillRect(rect, color, mode); });
         return;
     }
-    if (mode == DrawMode::Normal)
-        FillRectNormal(rect, color);
-    else if (mode == DrawMode::Additive)
-        FillRectAdditive(rect, color);
-    DeleteNonSurfaceData();
+    SurfaceDraw([&] {
+        if (mode == DrawMode::Normal)
+            FillRectNormal(rect, color);
+        else if (mode == DrawMode::Additive)
+            FillRectAdditive(rect, color);
+    });
 }
 
 void DDImage::FillRectNormal(const Rect& rect, const Color& color)
@@ -222,11 +234,12 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
         FillRect(Rect(lo, TruncInt(y1), hi - lo + 1, TruncInt(y2 - y1 + 1)), color, mode);
     } else if (x1 != x2) {
         UpdateAlphaFlags();
-        if (mode == DrawMode::Normal)
-            DrawLineNormal(x1, y1, x2, y2, color);
-        else if (mode == DrawMode::Additive)
-            DrawLineAdditive(x1, y1, x2, y2, color);
-        DeleteNonSurfaceData();
+        SurfaceDraw([&] {
+            if (mode == DrawMode::Normal)
+                DrawLineNormal(x1, y1, x2, y2, color);
+            else if (mode == DrawMode::Additive)
+                DrawLineAdditive(x1, y1, x2, y2, color);
+        });
     } else {
         const int lo = TruncInt(std::min(y1, y2)), hi = TruncInt(std::max(y1, y2));
         FillRect(Rect(TruncInt(x1), lo, TruncInt(x2 - x1 + 1), hi - lo + 1), color, mode);
@@ -248,11 +261,12 @@ void DDImage::DrawLineAntialiased(double x1, double y1, double x2, double y2, co
         FillRect(Rect(lo, TruncInt(y1), hi - lo + 1, TruncInt(y2 - y1 + 1)), color, mode);
     } else if (x1 != x2) {
         UpdateAlphaFlags();
-        if (mode == DrawMode::Normal)
-            DrawLineAntialiasedNormal(x1, y1, x2, y2, color);
-        else if (mode == DrawMode::Additive)
-            DrawLineAntialiasedAdditive(x1, y1, x2, y2, color);
-        DeleteNonSurfaceData();
+        SurfaceDraw([&] {
+            if (mode == DrawMode::Normal)
+                DrawLineAntialiasedNormal(x1, y1, x2, y2, color);
+            else if (mode == DrawMode::Additive)
+                DrawLineAntialiasedAdditive(x1, y1, x2, y2, color);
+        });
     } else {
         const int lo = TruncInt(std::min(y1, y2)), hi = TruncInt(std::max(y1, y2));
         FillRect(Rect(TruncInt(x1), lo, TruncInt(x2 - x1 + 1), hi - lo + 1), color, mode);
@@ -338,11 +352,12 @@ void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& c
     // or write past the pixels.
     if (!RectInsideImage(srcRect, *src) || !RectInsideImage(Rect(x, y, srcRect.width, srcRect.height), *this))
         return;
-    if (mode == DrawMode::Normal)
-        BlitNormal(src, x, y, srcRect, color);
-    else if (mode == DrawMode::Additive)
-        BlitAdditive(src, x, y, srcRect, color);
-    DeleteNonSurfaceData();
+    SurfaceDraw([&] {
+        if (mode == DrawMode::Normal)
+            BlitNormal(src, x, y, srcRect, color);
+        else if (mode == DrawMode::Additive)
+            BlitAdditive(src, x, y, srcRect, color);
+    });
 }
 
 void DDImage::BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color)
@@ -414,11 +429,12 @@ void DDImage::BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const 
     }
     if (!RectInsideImage(srcRect, *src) || !RectInsideImage(Rect(x, y, srcRect.width, srcRect.height), *this))
         return;
-    if (mode == DrawMode::Normal)
-        BlitMirroredNormal(src, x, y, srcRect, color);
-    else if (mode == DrawMode::Additive)
-        BlitMirroredAdditive(src, x, y, srcRect, color);
-    DeleteNonSurfaceData();
+    SurfaceDraw([&] {
+        if (mode == DrawMode::Normal)
+            BlitMirroredNormal(src, x, y, srcRect, color);
+        else if (mode == DrawMode::Additive)
+            BlitMirroredAdditive(src, x, y, srcRect, color);
+    });
 }
 
 void DDImage::BlitMirroredNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color)
@@ -491,8 +507,10 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
             }
         }
         SurfaceTarget t;
-        if (m == nullptr || (mode != DrawMode::Normal && mode != DrawMode::Additive) || !LockTarget(t)) {
-            DeleteNonSurfaceData();
+        if (!LockTarget(t))
+            return;
+        if (m == nullptr || (mode != DrawMode::Normal && mode != DrawMode::Additive)) {
+            EndSurfaceDraw();
             return;
         }
         m->UpdateAlphaFlags();
@@ -512,8 +530,7 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
     MemoryImage temp(mApp);
     temp.CreateEmpty(d.width, d.height);
     BlitStretchedSmooth(temp, *m, s);
-    Blit(&temp, d.x, d.y, Rect(0, 0, d.width, d.height), color, mode);
-    DeleteNonSurfaceData();
+    SurfaceDraw([&] { Blit(&temp, d.x, d.y, Rect(0, 0, d.width, d.height), color, mode); });
 }
 
 void DDImage::BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
