@@ -12,6 +12,7 @@
 
 #include "display/SurfaceKernels.h"
 #include "display/SurfaceLayouts.h"
+#include "display/SurfaceSimd.h"
 
 namespace Vorn {
 
@@ -189,31 +190,6 @@ struct RunRules {
 };
 
 #if defined(__SSE2__)
-// The untinted blend of n pixels onto an 8-8-8 surface four at a time:
-// s + ((d_c x (256 - sa)) >> 8 per channel; the alpha byte comes from s.
-inline int BlendRunXrgbSse2(std::uint8_t* dst, const u32* s, int n)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i k256 = _mm_set1_epi16(256);
-    const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i dv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 4 * i)), colourBits);
-        const __m128i a = _mm_srli_epi32(sv, 24);
-        // 256 - a in every 16-bit lane of its pixel.
-        const __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-        const __m128i inv = _mm_sub_epi16(k256, a2);
-        const __m128i invLo = _mm_unpacklo_epi32(inv, inv);
-        const __m128i invHi = _mm_unpackhi_epi32(inv, inv);
-        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), invLo), 8);
-        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), invHi), 8);
-        const __m128i scaled = _mm_and_si128(_mm_packus_epi16(lo, hi), colourBits);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_add_epi32(scaled, sv));
-    }
-    return i;
-}
-
 // Saturating adds of n native pixels onto an 8-8-8 surface; the top byte becomes 0.
 inline int AddRunXrgbSse2(std::uint8_t* dst, const u32* s, int n)
 {
@@ -228,7 +204,7 @@ inline int AddRunXrgbSse2(std::uint8_t* dst, const u32* s, int n)
 }
 #endif
 
-template <class L, bool Palette, bool Mirror, SurfaceTintKind Kind, bool Simd = false>
+template <class L, bool Palette, bool Mirror, SurfaceTintKind Kind>
 void BlitRuns(const SurfaceTarget& t, const SurfaceSource& src, int x, int y, const Rect& r, const Color& color)
 {
     const L l(t.format);
@@ -256,17 +232,52 @@ void BlitRuns(const SurfaceTarget& t, const SurfaceSource& src, int x, int y, co
                                  rules.OpaquePixel(px.At(at + static_cast<std::size_t>(k))));
                 }
             } else {
-                int k = 0;
-#if defined(__SSE2__)
-                if constexpr (Simd)
-                    k = BlendRunXrgbSse2(row + static_cast<std::ptrdiff_t>(x + i) * 4, src.native + at, n);
-#endif
-                for (; k < n; ++k) {
+                for (int k = 0; k < n; ++k) {
                     const int dx = DestColumn<Mirror>(x, r.width, i + k);
                     Store<B>(row, dx, rules.BlendPixel(Load<B>(row, dx), px.At(at + static_cast<std::size_t>(k))));
                 }
             }
             i += n;
+        }
+    }
+}
+
+
+// The run path's untinted result pixel by pixel, without walking the runs:
+// the classes decide per pixel exactly as per run, and skipping the run
+// bookkeeping pays where runs are short (the soft edges of sprites).
+template <class L>
+void BlitPixelsWhite(const SurfaceTarget& t, const SurfaceSource& src, int x, int y, const Rect& r, const Color& color)
+{
+    const L l(t.format);
+    constexpr int B = L::kBpp;
+    const RunRules<L, SurfaceTintKind::White> rules(l, color);
+    for (int j = 0; j < r.height; ++j) {
+        std::uint8_t* row = Row(t, y + j);
+        const u32* s = src.native + SourceIndex(src, r.x, r.y + j);
+        int i = 0;
+#if defined(__SSE2__)
+        if constexpr (B == 32) {
+            if (r.width >= 4) {
+                std::uint8_t* out = row + static_cast<std::ptrdiff_t>(x) * 4;
+                for (; i + 4 <= r.width; i += 4)
+                    OverFourXrgb(out + 4 * i, s + i, _mm_setzero_si128());
+                // The last pixels as the last four, the ones already drawn kept.
+                if (i < r.width) {
+                    const int done = 4 - (r.width - i);
+                    const __m128i lanes = _mm_set_epi32(0, done > 2 ? -1 : 0, done > 1 ? -1 : 0, -1);
+                    OverFourXrgb(out + 4 * (r.width - 4), s + r.width - 4, lanes);
+                    i = r.width;
+                }
+            }
+        }
+#endif
+        for (; i < r.width; ++i) {
+            const u32 sp = s[i];
+            const u32 sa = sp >> 24;
+            if (sa == 0)
+                continue;
+            Store<B>(row, x + i, sa == 255 ? sp : rules.BlendPixel(Load<B>(row, x + i), sp));
         }
     }
 }
@@ -368,12 +379,14 @@ constexpr LayoutTables<MakeBlits, SurfaceBlitKernels> kBlits{};
 constexpr SurfaceBlitKernels MakeXrgbSse2()
 {
     SurfaceBlitKernels k = MakeBlits<Xrgb8888>::Get();
-    k.runs[0][0][0] = &BlitRuns<Xrgb8888, false, false, SurfaceTintKind::White, true>;
+    k.runs[0][0][0] = &BlitPixelsWhite<Xrgb8888>;
     k.additive[0][0][0] = &BlitAdditive<Xrgb8888, false, false, false, true>;
     return k;
 }
 constexpr SurfaceBlitKernels kXrgbSse2 = MakeXrgbSse2();
 #endif
+
+
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,6 +14,7 @@
 
 #include "display/SurfaceKernels.h"
 #include "display/SurfaceLayouts.h"
+#include "display/SurfaceSimd.h"
 
 namespace Vorn {
 
@@ -89,24 +91,6 @@ inline Axis MakeAxis(double pos, double extent, int count, int size)
     return a;
 }
 
-#if defined(__SSE2__)
-// The untinted normal rule on an 8-8-8 surface for four samples.
-VORN_SURFACE_INLINE __m128i OverXrgbSse2(__m128i sv, __m128i dv)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i k256 = _mm_set1_epi16(256);
-    const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
-    const __m128i a = _mm_srli_epi32(sv, 24);
-    const __m128i inv = _mm_sub_epi16(k256, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
-    const __m128i d = _mm_and_si128(dv, colourBits);
-    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(inv, inv)), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(inv, inv)), 8);
-    // inv is 256 for a = 0: the byte would saturate, but those lanes keep d below.
-    const __m128i blended = _mm_add_epi32(_mm_and_si128(_mm_packus_epi16(lo, hi), colourBits), sv);
-    const __m128i keep = _mm_cmpeq_epi32(a, zero);
-    return _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, blended));
-}
-#endif
 
 template <class L, bool Palette, bool Mirror, bool Additive, bool Tinted, bool Simd = false>
 void StretchNearest(const SurfaceTarget& t, const SurfaceSource& src, const Rect& d, const DoubleRect& s,
@@ -122,6 +106,16 @@ void StretchNearest(const SurfaceTarget& t, const SurfaceSource& src, const Rect
     // Samples outside the source would be read from memory that is not its.
     if (!ax.ok || !ay.ok)
         return;
+    // Every row samples the same columns: step them once.
+    std::vector<std::uint32_t> cols;
+    if constexpr (Simd) {
+        cols.resize(static_cast<std::size_t>(d.width));
+        i64 u = ax.start;
+        for (std::uint32_t& c : cols) {
+            c = static_cast<std::uint32_t>(u >> 16);
+            u += ax.step;
+        }
+    }
     i64 v = ay.start;
     for (int j = 0; j < d.height; ++j, v += ay.step) {
         std::uint8_t* row = Row(t, d.y + j);
@@ -137,15 +131,13 @@ void StretchNearest(const SurfaceTarget& t, const SurfaceSource& src, const Rect
 #if defined(__SSE2__)
         if constexpr (Simd) {
             std::uint8_t* out = row + static_cast<std::ptrdiff_t>(d.x) * 4;
+            const u32* line = words + base;
+            const std::uint32_t* c = cols.data();
             for (; i + 4 <= d.width; i += 4, u += 4 * ax.step) {
-                const u32 s0 = sample(u), s1 = sample(u + ax.step), s2 = sample(u + 2 * ax.step),
-                          s3 = sample(u + 3 * ax.step);
-                if ((s0 | s1 | s2 | s3) <= 0x00FFFFFFu)
-                    continue;   // four transparent samples
-                const __m128i sv = _mm_set_epi32(static_cast<int>(s3), static_cast<int>(s2), static_cast<int>(s1),
-                                                 static_cast<int>(s0));
-                __m128i* p = reinterpret_cast<__m128i*>(out + 4 * i);
-                _mm_storeu_si128(p, OverXrgbSse2(sv, _mm_loadu_si128(p)));
+                const __m128i four =
+                    _mm_set_epi32(static_cast<int>(line[c[i + 3]]), static_cast<int>(line[c[i + 2]]),
+                                  static_cast<int>(line[c[i + 1]]), static_cast<int>(line[c[i]]));
+                OverFourXrgb(out + 4 * i, four, _mm_setzero_si128());
             }
         }
 #endif
