@@ -203,6 +203,12 @@ void VornAppBase::RemoveImageTexture(MemoryImage* image)
         dd->Display().RemoveImageTexture(ddImage);
 }
 
+bool VornAppBase::ReadTexturesIntoImage(MemoryImage* image, std::uint32_t* pixels)
+{
+    DDAppDisplay* dd = AsDirectDraw(mDisplay.get());
+    return dd && dd->Display().ReadTexturesIntoImage(image, pixels);
+}
+
 NativeDisplay* VornAppBase::GetNativeDisplay()
 {
     // The format is known once the display is set up.

@@ -19,6 +19,7 @@ DDAppDisplay::~DDAppDisplay()
 void DDAppDisplay::CopyState()
 {
     mIs3D = mDisplay->mIs3D.load();
+    m3DRecommended = mDisplay->Is3DRecommended();
     mWidth = mDisplay->mWidth;
     mHeight = mDisplay->mHeight;
     mRefreshRate = static_cast<int>(mDisplay->mRefreshRate);

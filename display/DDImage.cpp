@@ -417,7 +417,10 @@ void DDImage::PixelsChanged()
 
 void DDImage::UpdateAlphaFlags()
 {
-    if (mSurface)
+    // Kept as they are while the surface holds the picture, and while there
+    // is no picture yet (CreateEmpty leaves them alone): an empty image
+    // about to be drawn into is not a transparent one.
+    if (mSurface || (!mPixels && !mColorTable && mTextureData == nullptr))
         return;
     MemoryImage::UpdateAlphaFlags();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "display/D3DInterface.h"
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 #include "display/SurfaceKernels.h"
@@ -78,6 +79,13 @@ SurfaceSource ArgbSource(MemoryImage& m)
     s.height = m.mHeight;
     s.transparent = m.HasTransparency();
     return s;
+}
+
+// A source the renderer can draw: a memory image, and a rectangle inside it.
+MemoryImage* RenderSource(Image* src, const Rect& srcRect)
+{
+    auto* m = dynamic_cast<MemoryImage*>(src);
+    return m != nullptr && RectInsideImage(srcRect, *m) && srcRect.width > 0 && srcRect.height > 0 ? m : nullptr;
 }
 
 DrawRect ToDrawRect(const Rect& r)
@@ -173,16 +181,22 @@ void DDImage::BltFrom(Surface* source, bool keyed, const DrawRect& dest, const D
 
 // ---------------------------------------------------------------- fills and lines
 
-bool DDImage::FillPolygon(const Point*, int, const Rect&, const Color&, DrawMode, int, int)
+bool DDImage::FillPolygon(const Point* vertices, int count, const Rect& clip, const Color& color, DrawMode mode,
+                          int tx, int ty)
 {
     // Only the 3D screen fills polygons itself; the caller fills the rest in software.
-    return false;
+    if (!IsOn3DScreen())
+        return false;
+    mDDInterface->GetRenderer()->FillPolygon(vertices, count, &clip, color, mode, tx, ty);
+    return true;
 }
 
 void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode mode)
 {
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        mDDInterface->GetRenderer()->FillRect(rect, color, mode);
         return;
+    }
     UpdateAlphaFlags();
     const bool is3D = mDDInterface != nullptr && mDDInterface->mIs3D;
     if (MemoryPathForAlpha(true) || is3D || !HasOrCanMakeSurface()) {
@@ -222,8 +236,10 @@ void DDImage::ClearRect(const Rect& rect)
 
 void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
 {
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        mDDInterface->GetRenderer()->DrawLine(x1, y1, x2, y2, color, mode);
         return;
+    }
     const bool is3D = mDDInterface != nullptr && mDDInterface->mIs3D;
     if (mSoftwareOnly || mHasAlpha || mHasTransparency || is3D || !HasOrCanMakeSurface()) {
         DrawInMemory(LineBounds(x1, y1, x2, y2), [&] { MemoryImage::DrawLine(x1, y1, x2, y2, color, mode); });
@@ -248,8 +264,10 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
 
 void DDImage::DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
 {
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        mDDInterface->GetRenderer()->DrawLine(x1, y1, x2, y2, color, mode);
         return;
+    }
     const bool is3D = mDDInterface != nullptr && mDDInterface->mIs3D;
     if (mSoftwareOnly || mHasAlpha || mHasTransparency || is3D || !HasOrCanMakeSurface()) {
         DrawInMemory(LineBounds(x1, y1, x2, y2),
@@ -317,8 +335,20 @@ void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& c
         hx = std::max(hx, spans[i].x + spans[i].width);
         hy = std::max(hy, spans[i].y + 1);
     }
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        // Spans are copied, moved to a picture of their bounds, and that
+        // picture is blitted: the caller's spans stay as they were.
+        std::vector<Span> moved(spans, spans + count);
+        for (Span& sp : moved) {
+            sp.x -= lx;
+            sp.y -= ly;
+        }
+        MemoryImage temp(mApp);
+        temp.CreateEmpty(hx - lx, hy - ly);
+        temp.FillSpansWithCoverage(moved.data(), count, color, mode, coverage, mapX - lx, mapY - ly, mapWidth, mapHeight);
+        Blit(&temp, lx, ly, Rect(0, 0, hx - lx, hy - ly), Color::White, mode);
         return;
+    }
     SurfaceTarget t;
     if (!HasOrCanMakeSurface()) {
         DrawInMemory(Rect(lx, ly, hx - lx, hy - ly), [&] {
@@ -338,8 +368,20 @@ void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& c
 {
     if (src == nullptr || !SourceReadable(src))
         return;
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        auto* dd = dynamic_cast<DDImage*>(src);
+        if (dd != nullptr && dd->SurfaceIfPresent() != nullptr && mode == DrawMode::Normal && color.EqualsWhite() &&
+            !dd->HasAlpha() && RectInsideImage(srcRect, *dd)) {
+            dd->mDrawnFrom = true;
+            BltFrom(dd->SurfaceIfPresent(), dd->HasTransparency(), ToDrawRect(Rect(x, y, srcRect.width, srcRect.height)),
+                    ToDrawRect(srcRect));
+        } else if (MemoryImage* m = RenderSource(src, srcRect)) {
+            src->mDrawnFrom = true;
+            mDDInterface->GetRenderer()->Blit(m, static_cast<float>(x), static_cast<float>(y), srcRect, color, mode,
+                                              false);
+        }
         return;
+    }
     UpdateAlphaFlags();
     const bool is3D = mDDInterface != nullptr && mDDInterface->mIs3D;
     const bool surfacePath = !MemoryPathForAlpha(true) && (!is3D || IsCursorAreaImage());
@@ -419,8 +461,12 @@ void DDImage::BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const 
 {
     if (src == nullptr || !SourceReadable(src))
         return;
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        if (MemoryImage* m = RenderSource(src, srcRect))
+            mDDInterface->GetRenderer()->BlitMirrored(m, static_cast<float>(x), static_cast<float>(y), srcRect, color,
+                                                      mode);
         return;
+    }
     UpdateAlphaFlags();
     if (!HasOrCanMakeSurface()) {
         DrawInMemory(Rect(x, y, srcRect.width, srcRect.height),
@@ -473,8 +519,13 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
 {
     if (src == nullptr || !SourceReadable(src))
         return;
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        if (MemoryImage* m = RenderSource(src, srcRect)) {
+            src->mDrawnFrom = true;
+            mDDInterface->GetRenderer()->BlitStretched(m, destRect, srcRect, clip, color, mode, fast, false);
+        }
         return;
+    }
     UpdateAlphaFlags();
     const bool is3D = mDDInterface != nullptr && mDDInterface->mIs3D;
     const Rect inImage = Rect::Intersection(clip, Rect(0, 0, mWidth, mHeight));
@@ -534,12 +585,17 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
 }
 
 void DDImage::BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
-                                    const Color& color, DrawMode mode, bool)
+                                    const Color& color, DrawMode mode, bool fast)
 {
     if (src == nullptr || !SourceReadable(src))
         return;
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        if (MemoryImage* m = RenderSource(src, srcRect)) {
+            src->mDrawnFrom = true;
+            mDDInterface->GetRenderer()->BlitStretched(m, destRect, srcRect, clip, color, mode, fast, true);
+        }
         return;
+    }
     UpdateAlphaFlags();
     src->mDrawnFrom = true;
     auto* m = dynamic_cast<MemoryImage*>(src);
@@ -569,8 +625,13 @@ void DDImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect, con
 {
     if (mSurfaceOnly || src == nullptr || !SourceReadable(src))
         return;
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        if (MemoryImage* m = RenderSource(src, srcRect)) {
+            src->mDrawnFrom = true;
+            mDDInterface->GetRenderer()->BlitRotated(m, x, y, clip, color, mode, centerX, centerY, srcRect, angle);
+        }
         return;
+    }
     UpdateAlphaFlags();
     const bool is3D = mDDInterface != nullptr && mDDInterface->mIs3D;
     const Rect inImage = Rect::Intersection(clip, Rect(0, 0, mWidth, mHeight));
@@ -601,8 +662,19 @@ void DDImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect, con
 void DDImage::BlitFloat(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
                         DrawMode mode)
 {
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        MemoryImage* m = RenderSource(src, srcRect);
+        if (m == nullptr)
+            return;
+        src->mDrawnFrom = true;
+        const DoubleRect dest(x, y, srcRect.width, srcRect.height);
+        const DoubleRect shown = DoubleRect::Intersection(DoubleRect(clip), dest);
+        if (shown.width == dest.width && shown.height == dest.height)
+            mDDInterface->GetRenderer()->Blit(m, x, y, srcRect, color, mode, true);
+        else if (shown.width != 0 && shown.height != 0)
+            mDDInterface->GetRenderer()->BlitFloat(m, x, y, srcRect, clip, color, mode);
         return;
+    }
     BlitRotated(src, x, y, srcRect, clip, color, mode, 0.0, 0.0f, 0.0f);
 }
 
@@ -636,8 +708,13 @@ void DDImage::BlitTransformed(Image* src, float x, float y, const Matrix3x3& mat
 {
     if (src == nullptr || !SourceReadable(src))
         return;
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        if (MemoryImage* m = RenderSource(src, srcRect)) {
+            src->mDrawnFrom = true;
+            mDDInterface->GetRenderer()->BlitTransformed(m, &clip, color, mode, srcRect, matrix, bilinear, x, y, true);
+        }
         return;
+    }
     const Rect inImage = Rect::Intersection(clip, Rect(0, 0, mWidth, mHeight));
     SurfaceTarget t;
     PixelFormatCode code{};
@@ -659,8 +736,13 @@ void DDImage::BlitTriangles(Image* texture, const TriVertex (*triangles)[3], int
 {
     if (texture == nullptr || !SourceReadable(texture))
         return;
-    if (IsOn3DScreen())
+    if (IsOn3DScreen()) {
+        if (auto* m = dynamic_cast<MemoryImage*>(texture); m != nullptr && m->mWidth > 0 && m->mHeight > 0) {
+            texture->mDrawnFrom = true;
+            mDDInterface->GetRenderer()->BlitTriangles(triangles, count, color, mode, m, tx, ty, bilinear);
+        }
         return;
+    }
     const Rect inImage = Rect::Intersection(clip, Rect(0, 0, mWidth, mHeight));
     SurfaceTarget t;
     PixelFormatCode code{};

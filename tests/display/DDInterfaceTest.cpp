@@ -1,5 +1,6 @@
 #include "tests/display/DisplayTestSupport.h"
 
+#include "display/D3DInterface.h"
 #include "graphics/Graphics.h"
 
 #include <string>
@@ -106,13 +107,15 @@ TEST_F(DisplayFixture, TwentyFourBitDesktopRefusesAWindow)
     EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_OK);
 }
 
-TEST_F(DisplayFixture, ThreeDWithoutARendererFailsAndTwoDThenWorks)
+TEST_F(DisplayFixture, ThreeDThatCannotStartFailsAndTwoDThenWorks)
 {
-    MakeDisplay(Desktop(), Small());
+    DrawDriverSetup setup = Desktop();
+    setup.device3D.available = false;
+    MakeDisplay(setup, Small());
     display->mIs3D = true;
     EXPECT_EQ(display->Init(window.id, true), DDInterface::RESULT_3D_FAIL);
     EXPECT_EQ(DDInterface::ResultToString(DDInterface::RESULT_3D_FAIL), "RESULT_UNKNOWN");
-    EXPECT_EQ(display->GetErrorText().rfind("3D init error: ", 0), 0u);
+    EXPECT_EQ(display->GetErrorText(), "3D init error: QueryInterface IID_IDirect3D7: DDERR_UNSUPPORTED");
     EXPECT_FALSE(display->IsInitialized());
     EXPECT_FALSE(display->Redraw());
     // The application's answer to 7: 3D off, set up again.
@@ -121,18 +124,24 @@ TEST_F(DisplayFixture, ThreeDWithoutARendererFailsAndTwoDThenWorks)
     EXPECT_TRUE(display->Redraw());
 }
 
-TEST_F(DisplayFixture, ThreeDTestThatCannotRunKeepsThreeDOff)
+TEST_F(DisplayFixture, ThreeDTestThatFailsKeepsThreeDOff)
 {
     DisplaySettings s = Small();
     s.test3D = true;
     s.auto3D = true;
-    MakeDisplay(Desktop(), s);
-    bool hookCalled = false;
-    display->mOn3DTestFinished = [&] { hookCalled = true; };
+    DrawDriverSetup setup = Desktop();
+    setup.device3D.available = false;
+    MakeDisplay(setup, s);
+    int hookCalls = 0;
+    display->mOn3DTestFinished = [&] { ++hookCalls; };
     display->mIs3D = true;
     EXPECT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     EXPECT_FALSE(display->mIs3D);
-    EXPECT_FALSE(hookCalled);
+    EXPECT_FALSE(display->Is3DSupported());
+    EXPECT_EQ(hookCalls, 1);  // a verdict of its own, without a cache to compare
+    // The test runs once per display.
+    EXPECT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+    EXPECT_EQ(hookCalls, 1);
 }
 
 // ------------------------------------------------------------ successful set-up
@@ -456,20 +465,22 @@ TEST_F(DisplayFixture, TearFreePresentSplitsTheFrameWhenTheBeamPassesTheMiddle)
 
 TEST_F(DisplayFixture, AspectLayoutWithThreeDOnAWideDesktop)
 {
-    // The layout is decided before the missing renderer fails the set-up.
     DrawDriverSetup setup = Desktop(1920, 1080, 32);
     DisplaySettings s = Small(1024, 768, 32);
     MakeDisplay(std::move(setup), s);
     display->mIs3D = true;
-    EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_3D_FAIL);
+    EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_OK);
     EXPECT_TRUE(display->mIsWidescreen);
     EXPECT_EQ(display->mDisplayWidth, 1920);
     EXPECT_EQ(display->mPresentationRect, Rect(240, 0, 1440, 1080));
+    // The renderer draws the whole draw buffer, whatever the presentation.
+    EXPECT_EQ(display->GetRenderer()->Viewport().width, 1024u);
+    EXPECT_EQ(display->GetRenderer()->Viewport().height, 768u);
 
     s.widenDrawBuffer = true;
     MakeDisplay(Desktop(1920, 1080, 32), s);
     display->mIs3D = true;
-    EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_3D_FAIL);
+    EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_OK);
     EXPECT_EQ(display->mWidth, 1365);
     EXPECT_EQ(display->mPresentationRect, Rect(0, 0, 1920, 1080));
 
