@@ -157,7 +157,7 @@ std::size_t DDInterface::LiveImageCount()
     return mDDImageSet.size();
 }
 
-void DDInterface::RemoveImageTexture(DDImage* image)
+void DDInterface::RemoveImageTexture(MemoryImage* image)
 {
     if (mD3DInterface)
         mD3DInterface->RemoveImageTexture(image);

@@ -105,7 +105,7 @@ public:
     void SetVideoOnlyDraw(bool videoOnly);
     void AddDDImage(DDImage* image);
     void RemoveDDImage(DDImage* image);
-    void RemoveImageTexture(DDImage* image);
+    void RemoveImageTexture(MemoryImage* image);
     // The image's textures copied back into its pixels (false: none current).
     bool ReadTexturesIntoImage(MemoryImage* image, std::uint32_t* pixels);
     bool Redraw(const Rect* dirty = nullptr);
