@@ -88,16 +88,23 @@ VORN_D3D_INLINE u32 Sample(const TextureView& t, u32 u, u32 v)
         const int x0 = us >> 16, y0 = vs >> 16;
         const u32 fx = (static_cast<u32>(us) >> 8) & 0xFF, fy = (static_cast<u32>(vs) >> 8) & 0xFF;
         const int xa = std::clamp(x0, 0, t.width - 1), xb = std::clamp(x0 + 1, 0, t.width - 1);
+        if ((fx | fy) == 0)   // on a texel's centre: that texel alone, as the weights give
+            return Texel<K>(t, xa, std::clamp(y0, 0, t.height - 1));
         const int ya = std::clamp(y0, 0, t.height - 1), yb = std::clamp(y0 + 1, 0, t.height - 1);
         const u32 p00 = Texel<K>(t, xa, ya), p10 = Texel<K>(t, xb, ya), p01 = Texel<K>(t, xa, yb),
                   p11 = Texel<K>(t, xb, yb);
-        u32 out = 0;
-        for (int sh = 0; sh < 32; sh += 8) {
-            const u32 top = ((p00 >> sh) & 0xFF) * (256 - fx) + ((p10 >> sh) & 0xFF) * fx;
-            const u32 bottom = ((p01 >> sh) & 0xFF) * (256 - fx) + ((p11 >> sh) & 0xFF) * fx;
-            out |= ((top * (256 - fy) + bottom * fy) >> 16) << sh;
-        }
-        return out;
+        // Per channel: top = c00 (256 - fx) + c10 fx, bottom likewise, then
+        // (top (256 - fy) + bottom fy) >> 16. Two channels at a time: red
+        // and blue, then alpha and green, in fields that never carry.
+        auto pair = [&](int shift) {
+            constexpr u32 M = 0x00FF00FFu;
+            const u32 top = ((p00 >> shift) & M) * (256 - fx) + ((p10 >> shift) & M) * fx;
+            const u32 bottom = ((p01 >> shift) & M) * (256 - fx) + ((p11 >> shift) & M) * fx;
+            auto wide = [](u32 v) { return static_cast<std::uint64_t>(v & 0xFFFF) | static_cast<std::uint64_t>(v >> 16) << 32; };
+            const std::uint64_t v = (wide(top) * (256 - fy) + wide(bottom) * fy) >> 16;
+            return static_cast<u32>(v & 0xFF) | static_cast<u32>((v >> 32) & 0xFF) << 16;
+        };
+        return pair(0) | pair(8) << 8;
     }
 }
 
@@ -196,15 +203,21 @@ struct FixedFill {
 
     void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
     {
+        // White diffuse all along the span (the usual sprite): the texel as
+        // it is, since t x (255 + 1) >> 8 is t.
+        if constexpr (K != TextureKind::None) {
+            const u32 white = 255u << 16;
+            if (c.a == white && c.r == white && c.g == white && c.b == white && (d.a | d.r | d.g | d.b) == 0) {
+                for (int i = 0; i < n; ++i, p += kPixelBytes) {
+                    Put(p, Sample<K, Linear>(st->texture, c.u, c.v));
+                    c.u += d.u;
+                    c.v += d.v;
+                }
+                return;
+            }
+        }
         for (int i = 0; i < n; ++i, p += kPixelBytes) {
-            const u32 s = ShadeT<K, Linear>(st->texture, c);
-            u32 ch[3], keep;
-            if constexpr (BK != BlendKind::Replace)
-                Target::Read(p, ch, keep);
-            else
-                keep = kPixelBytes == 4 ? Load(p, 4) & 0xFF000000u : 0;
-            BlendChannels<BK>(*st, s, ch);
-            Target::Write(p, ch, keep);
+            Put(p, ShadeT<K, Linear>(st->texture, c));
             c.u += d.u;
             c.v += d.v;
             c.a += d.a;
@@ -212,6 +225,33 @@ struct FixedFill {
             c.g += d.g;
             c.b += d.b;
         }
+    }
+
+private:
+    // One shaded sample into the pixel. Over a pixel: alpha 0 leaves it as
+    // it is and 255 replaces it, exactly what the blend gives for them.
+    VORN_D3D_INLINE void Put(std::uint8_t* p, u32 s) const
+    {
+        u32 ch[3], keep;
+        if constexpr (BK == BlendKind::Over) {
+            const u32 a = s >> 24;
+            if (a == 0)
+                return;
+            if (a == 255) {
+                keep = kPixelBytes == 4 ? Load(p, 4) & 0xFF000000u : 0;
+                ch[0] = (s >> 16) & 0xFF;
+                ch[1] = (s >> 8) & 0xFF;
+                ch[2] = s & 0xFF;
+                Target::Write(p, ch, keep);
+                return;
+            }
+        }
+        if constexpr (BK != BlendKind::Replace)
+            Target::Read(p, ch, keep);
+        else
+            keep = kPixelBytes == 4 ? Load(p, 4) & 0xFF000000u : 0;
+        BlendChannels<BK>(*st, s, ch);
+        Target::Write(p, ch, keep);
     }
 };
 

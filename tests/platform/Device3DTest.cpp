@@ -319,3 +319,48 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOne)
 
 }  // namespace
 }  // namespace DrawTest
+
+namespace DrawTest {
+namespace {
+
+// Bilinear samples against the per-channel formula: from texel centres,
+// 8-bit weights, clamped at the edges, times the diffuse colour.
+TEST(Device3DShade, BilinearSamplesFollowTheirFormula)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    std::mt19937 rng(5);
+    auto byte = [&] { return uint32_t(rng() % 256); };
+    std::vector<uint32_t> texels(4 * 3);
+    for (int round = 0; round < 400; ++round) {
+        for (uint32_t& t : texels)
+            t = rng();
+        DrawState s;
+        s.texture = TextureView{TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()), 16, 4, 3, nullptr};
+        s.linear = true;
+        Vorn::RasterWalk::Interp c;
+        c.u = uint32_t(int32_t(rng() % (6 << 16)) - (1 << 16));
+        c.v = uint32_t(int32_t(rng() % (5 << 16)) - (1 << 16));
+        const uint32_t diffuse[4] = {byte(), byte(), byte(), byte()};   // a r g b
+        c.a = diffuse[0] << 16;
+        c.r = diffuse[1] << 16;
+        c.g = diffuse[2] << 16;
+        c.b = diffuse[3] << 16;
+        const int32_t us = int32_t(c.u) - 0x8000, vs = int32_t(c.v) - 0x8000;
+        const int x0 = us >> 16, y0 = vs >> 16;
+        const uint32_t fx = (uint32_t(us) >> 8) & 0xFF, fy = (uint32_t(vs) >> 8) & 0xFF;
+        auto at = [&](int x, int y) { return texels[size_t(std::clamp(y, 0, 2)) * 4 + size_t(std::clamp(x, 0, 3))]; };
+        uint32_t want = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int sh = 24 - 8 * k;
+            auto ch = [&](uint32_t p) { return (p >> sh) & 0xFF; };
+            const uint32_t top = ch(at(x0, y0)) * (256 - fx) + ch(at(x0 + 1, y0)) * fx;
+            const uint32_t bottom = ch(at(x0, y0 + 1)) * (256 - fx) + ch(at(x0 + 1, y0 + 1)) * fx;
+            const uint32_t t = (top * (256 - fy) + bottom * fy) >> 16;
+            want |= ((t * (diffuse[k] + 1)) >> 8) << sh;
+        }
+        ASSERT_EQ(Shade(s, c), want) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace DrawTest
