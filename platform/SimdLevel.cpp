@@ -13,6 +13,8 @@ SimdLevel FromEnvironment()
     const char* v = std::getenv("VORN_SIMD");
     if (v != nullptr && (std::strcmp(v, "none") == 0 || std::strcmp(v, "0") == 0))
         return SimdLevel::None;
+    if (v != nullptr && std::strcmp(v, "sse2") == 0 && BuildSimdLevel() >= SimdLevel::Sse2)
+        return SimdLevel::Sse2;
     return BuildSimdLevel();
 }
 
@@ -26,7 +28,10 @@ std::atomic<int>& Level()
 
 SimdLevel BuildSimdLevel()
 {
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? SimdLevel::Avx2 : SimdLevel::Sse2;
+#elif defined(__SSE2__)
     return SimdLevel::Sse2;
 #else
     return SimdLevel::None;
