@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace BenchPictures {
@@ -105,5 +106,38 @@ struct SdlSurface {
     SdlSurface(const SdlSurface&) = delete;
     SdlSurface& operator=(const SdlSurface&) = delete;
 };
+
+// Sets src up to be drawn scaled from sw x sh onto dw x dh, edges padded.
+inline void PixmanScale(PixmanImage& src, int sw, int sh, int dw, int dh, pixman_filter_t filter)
+{
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(sw) / dw), pixman_double_to_fixed(double(sh) / dh));
+    pixman_image_set_transform(src.image, &t);
+    pixman_image_set_filter(src.image, filter, nullptr, 0);
+    pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
+}
+
+// Draws the size x size premultiplied src rotated by angle about its centre,
+// centred at each spot, bilinear, over the screen.
+inline void PixmanRotatedOver(PixmanImage& screen, PixmanImage& src, int size, double angle,
+                              const std::vector<std::pair<int, int>>& spots)
+{
+    pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    const double c = std::cos(angle), s = std::sin(angle);
+    // The rotated square's bounding box about its centre.
+    const int reach = static_cast<int>(std::ceil((std::fabs(c) + std::fabs(s)) * size / 2));
+    for (const auto& [cx, cy] : spots) {
+        // Destination to source: about the destination centre, then to the source centre.
+        pixman_f_transform_t f;
+        pixman_f_transform_init_translate(&f, -cx, -cy);
+        pixman_f_transform_rotate(&f, nullptr, c, s);
+        pixman_f_transform_translate(&f, nullptr, size / 2.0, size / 2.0);
+        pixman_transform_t t;
+        pixman_transform_from_pixman_f_transform(&t, &f);
+        pixman_image_set_transform(src.image, &t);
+        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, screen.image, cx - reach, cy - reach, 0, 0,
+                                 cx - reach, cy - reach, 2 * reach, 2 * reach);
+    }
+}
 
 }  // namespace BenchPictures

@@ -129,16 +129,14 @@ void SdlQuads(benchmark::State& state, bool linear)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     auto reg = [](const char* name, auto fn) { benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond); };
     reg("quads_point/ours", [](benchmark::State& s) { OursQuads(s, false); });
     reg("quads_point/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, false); });
     reg("quads_linear/ours", [](benchmark::State& s) { OursQuads(s, true); });
     reg("quads_linear/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, true); });
     BestTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunBenchmarks(argc, argv, reporter))
+        return 1;
     auto time = [&](const char* n) {
         auto it = reporter.best.find(n);
         return it == reporter.best.end() ? 0.0 : it->second;
@@ -150,6 +148,5 @@ int main(int argc, char** argv)
         if (o > 0 && p > 0)
             std::printf("textured blended quads, %-6s %10.1f us   %.2fx (%s 2.0)\n", kind, o, p / o, p / o >= 2 ? ">=" : "<");
     }
-    benchmark::Shutdown();
     return 0;
 }

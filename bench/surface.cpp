@@ -150,12 +150,7 @@ void PixmanStretch(benchmark::State& state)
 {
     PixmanImage screen(D().screen, kScreenW, kScreenH);
     PixmanImage src(D().stretchPre, kStretchW, kStretchH);
-    pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kStretchW) / kScreenW),
-                                pixman_double_to_fixed(double(kStretchH) / kScreenH));
-    pixman_image_set_transform(src.image, &t);
-    pixman_image_set_filter(src.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
+    PixmanScale(src, kStretchW, kStretchH, kScreenW, kScreenH, PIXMAN_FILTER_NEAREST);
     for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, screen.image, 0, 0, 0, 0, 0, 0, kScreenW, kScreenH);
         benchmark::DoNotOptimize(screen.pixels.data());
@@ -166,21 +161,8 @@ void PixmanRotated(benchmark::State& state)
 {
     PixmanImage screen(D().screen, kScreenW, kScreenH);
     PixmanImage src(D().rotPre, kRotSize, kRotSize);
-    pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    const double c = std::cos(kAngle), s = std::sin(kAngle);
-    const int reach = static_cast<int>(std::ceil((std::fabs(c) + std::fabs(s)) * kRotSize / 2));
     for (auto _ : state) {
-        for (const auto& [cx, cy] : D().rotSpots) {
-            pixman_f_transform_t f;
-            pixman_f_transform_init_translate(&f, -cx, -cy);
-            pixman_f_transform_rotate(&f, nullptr, c, s);
-            pixman_f_transform_translate(&f, nullptr, kRotSize / 2.0, kRotSize / 2.0);
-            pixman_transform_t t;
-            pixman_transform_from_pixman_f_transform(&t, &f);
-            pixman_image_set_transform(src.image, &t);
-            pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, screen.image, cx - reach, cy - reach, 0, 0,
-                                     cx - reach, cy - reach, 2 * reach, 2 * reach);
-        }
+        PixmanRotatedOver(screen, src, kRotSize, kAngle, D().rotSpots);
         benchmark::DoNotOptimize(screen.pixels.data());
     }
 }
@@ -268,13 +250,10 @@ void PrintRatios(const BestTimeReporter& rep)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RegisterAll();
     BestTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunBenchmarks(argc, argv, reporter))
+        return 1;
     PrintRatios(reporter);
-    benchmark::Shutdown();
     return 0;
 }

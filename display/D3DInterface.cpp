@@ -282,14 +282,19 @@ void D3DInterface::BlitTriangles(const TriVertex (*triangles)[3], int count, con
 
 // ---------------------------------------------------------------- untextured
 
-void D3DInterface::DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
+bool D3DInterface::BeginUntextured(DrawMode mode)
 {
     if (!PreDraw())
-        return;
+        return false;
     SetDrawMode(mode);
-    const uint32_t c = Pack(color);
-    if (CheckDXError("SetTexture NULL", mDevice->SetTexture(0, nullptr)))
+    return !CheckDXError("SetTexture NULL", mDevice->SetTexture(0, nullptr));
+}
+
+void D3DInterface::DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
+{
+    if (!BeginUntextured(mode))
         return;
+    const uint32_t c = Pack(color);
     const D3DVertex v[3] = {Vertex(static_cast<float>(x1), static_cast<float>(y1), c),
                             Vertex(static_cast<float>(x2), static_cast<float>(y2), c),
                             Vertex(static_cast<float>(x2 + 0.5), static_cast<float>(y2 + 0.5), c)};
@@ -298,12 +303,9 @@ void D3DInterface::DrawLine(double x1, double y1, double x2, double y2, const Co
 
 void D3DInterface::FillRect(const Rect& r, const Color& color, DrawMode mode)
 {
-    if (!PreDraw())
+    if (!BeginUntextured(mode))
         return;
-    SetDrawMode(mode);
     const uint32_t c = Pack(color);
-    if (CheckDXError("SetTexture NULL", mDevice->SetTexture(0, nullptr)))
-        return;
     const float x = static_cast<float>(r.x) - 0.5f, y = static_cast<float>(r.y) - 0.5f;
     const float w = static_cast<float>(r.width), h = static_cast<float>(r.height);
     const D3DVertex v[4] = {Vertex(x, y, c), Vertex(x, y + h, c), Vertex(x + w, y, c), Vertex(x + w, y + h, c)};
@@ -313,12 +315,9 @@ void D3DInterface::FillRect(const Rect& r, const Color& color, DrawMode mode)
 void D3DInterface::FillPolygon(const Point* points, int count, const Rect* clip, const Color& color, DrawMode mode,
                                int offsetX, int offsetY)
 {
-    if (count < 3 || points == nullptr || !PreDraw())
+    if (count < 3 || points == nullptr || !BeginUntextured(mode))
         return;
-    SetDrawMode(mode);
     const uint32_t c = Pack(color);
-    if (CheckDXError("SetTexture NULL", mDevice->SetTexture(0, nullptr)))
-        return;
     ClipVertexList polygon;
     for (int i = 0; i < count; ++i)
         polygon.Append(Vertex(static_cast<float>(points[i].x + offsetX), static_cast<float>(points[i].y + offsetY), c));

@@ -108,8 +108,10 @@ public:
     std::size_t TexturedImageCount() const { return mTexturedImages.size(); }
 
 private:
-    // Draws four vertices as a strip with the given texture (null: none).
-    void DrawQuad(const Plat::D3DVertex* v, const char* label);
+    // Opens the scene for an untextured draw: blend factors, no texture.
+    bool BeginUntextured(DrawMode mode);
+    template <class Part>
+    void ForEachPart(TextureData* data, const Rect& src, float x0, float y0, Part&& part);
     Display3DHost& Host() const;
 
     DDInterface* mDisplay = nullptr;

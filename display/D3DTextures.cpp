@@ -348,12 +348,16 @@ const std::shared_ptr<Surface>& D3DInterface::GetPieceTexture(TextureData* data,
     return piece.texture;
 }
 
-void D3DInterface::BlitPieces(TextureData* data, float x, float y, const Rect& src, const Color& color)
+// Walks the parts of the source rectangle piece by piece, row by row, with
+// their positions from (x0, y0) on; false from the call stops the walk.
+template <class Part>
+void D3DInterface::ForEachPart(TextureData* data, const Rect& src, float x0, float y0, Part&& part)
 {
-    const uint32_t c = Pack(color);
-    float dy = y;
+    if (!Rect(0, 0, data->imageWidth, data->imageHeight).Contains(src))
+        return;   // pieces exist only for the image's own area
+    float dy = y0;
     for (int sy = src.y; sy < src.y + src.height;) {
-        float dx = x;
+        float dx = x0;
         int rowH = 0;
         for (int sx = src.x; sx < src.x + src.width;) {
             int w = src.x + src.width - sx, h = src.y + src.height - sy;
@@ -361,13 +365,8 @@ void D3DInterface::BlitPieces(TextureData* data, float x, float y, const Rect& s
             const std::shared_ptr<Surface>& tex = GetPieceTexture(data, sx, sy, w, h, u0, v0, u1, v1);
             if (w <= 0 || h <= 0)
                 return;   // a piece without room: nothing sensible to draw
-            const float l = dx - 0.5f, t = dy - 0.5f;
-            const D3DVertex v[4] = {Vertex(l, t, c, u0, v0), Vertex(l, t + static_cast<float>(h), c, u0, v1),
-                                    Vertex(l + static_cast<float>(w), t, c, u1, v0),
-                                    Vertex(l + static_cast<float>(w), t + static_cast<float>(h), c, u1, v1)};
             if (!CheckDXError("SetTexture gTexture", mDevice->SetTexture(0, tex)))
-                CheckDXError("DrawPrimitive (Tri) 1",
-                             mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, v, 4, D3DDP_WAIT));
+                part(dx, dy, static_cast<float>(w), static_cast<float>(h), u0, v0, u1, v1);
             dx += static_cast<float>(w);
             sx += w;
             rowH = h;
@@ -375,6 +374,17 @@ void D3DInterface::BlitPieces(TextureData* data, float x, float y, const Rect& s
         dy += static_cast<float>(rowH);
         sy += rowH;
     }
+}
+
+void D3DInterface::BlitPieces(TextureData* data, float x, float y, const Rect& src, const Color& color)
+{
+    const uint32_t c = Pack(color);
+    ForEachPart(data, src, x, y, [&](float dx, float dy, float w, float h, float u0, float v0, float u1, float v1) {
+        const float l = dx - 0.5f, t = dy - 0.5f;
+        const D3DVertex v[4] = {Vertex(l, t, c, u0, v0), Vertex(l, t + h, c, u0, v1), Vertex(l + w, t, c, u1, v0),
+                                Vertex(l + w, t + h, c, u1, v1)};
+        CheckDXError("DrawPrimitive (Tri) 1", mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, v, 4, D3DDP_WAIT));
+    });
 }
 
 void D3DInterface::BlitPiecesTransformed(const Color& color, TextureData* data, const Matrix3x3& matrix,
@@ -392,41 +402,21 @@ void D3DInterface::BlitPiecesTransformed(const Color& color, TextureData* data, 
         return p.x >= static_cast<float>(clip->x) && p.x < static_cast<float>(clip->x + clip->width) &&
                p.y >= static_cast<float>(clip->y) && p.y < static_cast<float>(clip->y + clip->height);
     };
-    float dy = oy;
-    for (int sy = src.y; sy < src.y + src.height;) {
-        float dx = ox;
-        int rowH = 0;
-        for (int sx = src.x; sx < src.x + src.width;) {
-            int w = src.x + src.width - sx, h = src.y + src.height - sy;
-            float u0, v0, u1, v1;
-            const std::shared_ptr<Surface>& tex = GetPieceTexture(data, sx, sy, w, h, u0, v0, u1, v1);
-            if (w <= 0 || h <= 0)
-                return;
-            const FloatPoint tl = place(dx, dy), bl = place(dx, dy + static_cast<float>(h)),
-                             tr = place(dx + static_cast<float>(w), dy),
-                             br = place(dx + static_cast<float>(w), dy + static_cast<float>(h));
-            if (!CheckDXError("SetTexture gTexture", mDevice->SetTexture(0, tex))) {
-                if (clip == nullptr || (inside(tl) && inside(bl) && inside(tr) && inside(br))) {
-                    const D3DVertex v[4] = {Vertex(tl.x, tl.y, c, u0, v0), Vertex(bl.x, bl.y, c, u0, v1),
-                                            Vertex(tr.x, tr.y, c, u1, v0), Vertex(br.x, br.y, c, u1, v1)};
-                    CheckDXError("DrawPrimitive (Tri) 3",
-                                 mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, v, 4, D3DDP_WAIT));
-                } else {
-                    ClipVertexList polygon;
-                    polygon.Append(Vertex(tl.x, tl.y, c, u0, v0));
-                    polygon.Append(Vertex(bl.x, bl.y, c, u0, v1));
-                    polygon.Append(Vertex(br.x, br.y, c, u1, v1));
-                    polygon.Append(Vertex(tr.x, tr.y, c, u1, v0));
-                    ClipAndDrawPolygon(*clip, polygon, *this);
-                }
-            }
-            dx += static_cast<float>(w);
-            sx += w;
-            rowH = h;
+    ForEachPart(data, src, ox, oy, [&](float dx, float dy, float w, float h, float u0, float v0, float u1, float v1) {
+        const FloatPoint tl = place(dx, dy), bl = place(dx, dy + h), tr = place(dx + w, dy), br = place(dx + w, dy + h);
+        if (clip == nullptr || (inside(tl) && inside(bl) && inside(tr) && inside(br))) {
+            const D3DVertex v[4] = {Vertex(tl.x, tl.y, c, u0, v0), Vertex(bl.x, bl.y, c, u0, v1),
+                                    Vertex(tr.x, tr.y, c, u1, v0), Vertex(br.x, br.y, c, u1, v1)};
+            CheckDXError("DrawPrimitive (Tri) 3", mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, v, 4, D3DDP_WAIT));
+            return;
         }
-        dy += static_cast<float>(rowH);
-        sy += rowH;
-    }
+        ClipVertexList polygon;
+        polygon.Append(Vertex(tl.x, tl.y, c, u0, v0));
+        polygon.Append(Vertex(bl.x, bl.y, c, u0, v1));
+        polygon.Append(Vertex(br.x, br.y, c, u1, v1));
+        polygon.Append(Vertex(tr.x, tr.y, c, u1, v0));
+        ClipAndDrawPolygon(*clip, polygon, *this);
+    });
 }
 
 void D3DInterface::DrawTexturedTriangles(TextureData* data, const TriVertex (*triangles)[3], int count,

@@ -128,6 +128,12 @@ private:
     // The destination's alpha flags send a draw to the memory pixels.
     bool MemoryPathForAlpha(bool firstPixelKeyExempts) const;
     bool IsCursorAreaImage() const;
+    template <class Memory, class Normal, class Additive>
+    void DispatchLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode, Memory&& memory,
+                      Normal&& normal, Additive&& additive);
+    // The surface blitters for a rectangle inside both images, under one lock.
+    void BlitIntoSurface(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode,
+                         bool mirrored);
     // A Blt from the source's surface into this one, the lock kept as it was.
     void BltFrom(Plat::Surface* source, bool keyed, const Plat::DrawRect& dest, const Plat::DrawRect& src);
     // Runs a software draw on the memory pixels; `touched` bounds what it

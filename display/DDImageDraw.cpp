@@ -234,7 +234,12 @@ void DDImage::ClearRect(const Rect& rect)
     DrawInMemory(rect, [&] { MemoryImage::ClearRect(rect); });
 }
 
-void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
+// Both line dispatchers: the renderer's plain line on the 3D screen, the
+// memory line for images the surface path does not serve, fills for
+// horizontal and vertical lines, and the surface rasterisers for the rest.
+template <class Memory, class Normal, class Additive>
+void DDImage::DispatchLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode,
+                           Memory&& memory, Normal&& normal, Additive&& additive)
 {
     if (IsOn3DScreen()) {
         mDDInterface->GetRenderer()->DrawLine(x1, y1, x2, y2, color, mode);
@@ -242,7 +247,7 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
     }
     const bool is3D = mDDInterface != nullptr && mDDInterface->mIs3D;
     if (mSoftwareOnly || mHasAlpha || mHasTransparency || is3D || !HasOrCanMakeSurface()) {
-        DrawInMemory(LineBounds(x1, y1, x2, y2), [&] { MemoryImage::DrawLine(x1, y1, x2, y2, color, mode); });
+        DrawInMemory(LineBounds(x1, y1, x2, y2), memory);
         return;
     }
     if (y1 == y2) {
@@ -252,9 +257,9 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
         UpdateAlphaFlags();
         SurfaceDraw([&] {
             if (mode == DrawMode::Normal)
-                DrawLineNormal(x1, y1, x2, y2, color);
+                normal();
             else if (mode == DrawMode::Additive)
-                DrawLineAdditive(x1, y1, x2, y2, color);
+                additive();
         });
     } else {
         const int lo = TruncInt(std::min(y1, y2)), hi = TruncInt(std::max(y1, y2));
@@ -262,33 +267,19 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
     }
 }
 
+void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
+{
+    DispatchLine(
+        x1, y1, x2, y2, color, mode, [&] { MemoryImage::DrawLine(x1, y1, x2, y2, color, mode); },
+        [&] { DrawLineNormal(x1, y1, x2, y2, color); }, [&] { DrawLineAdditive(x1, y1, x2, y2, color); });
+}
+
 void DDImage::DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
 {
-    if (IsOn3DScreen()) {
-        mDDInterface->GetRenderer()->DrawLine(x1, y1, x2, y2, color, mode);
-        return;
-    }
-    const bool is3D = mDDInterface != nullptr && mDDInterface->mIs3D;
-    if (mSoftwareOnly || mHasAlpha || mHasTransparency || is3D || !HasOrCanMakeSurface()) {
-        DrawInMemory(LineBounds(x1, y1, x2, y2),
-                     [&] { MemoryImage::DrawLineAntialiased(x1, y1, x2, y2, color, mode); });
-        return;
-    }
-    if (y1 == y2) {
-        const int lo = TruncInt(std::min(x1, x2)), hi = TruncInt(std::max(x1, x2));
-        FillRect(Rect(lo, TruncInt(y1), hi - lo + 1, TruncInt(y2 - y1 + 1)), color, mode);
-    } else if (x1 != x2) {
-        UpdateAlphaFlags();
-        SurfaceDraw([&] {
-            if (mode == DrawMode::Normal)
-                DrawLineAntialiasedNormal(x1, y1, x2, y2, color);
-            else if (mode == DrawMode::Additive)
-                DrawLineAntialiasedAdditive(x1, y1, x2, y2, color);
-        });
-    } else {
-        const int lo = TruncInt(std::min(y1, y2)), hi = TruncInt(std::max(y1, y2));
-        FillRect(Rect(TruncInt(x1), lo, TruncInt(x2 - x1 + 1), hi - lo + 1), color, mode);
-    }
+    DispatchLine(
+        x1, y1, x2, y2, color, mode, [&] { MemoryImage::DrawLineAntialiased(x1, y1, x2, y2, color, mode); },
+        [&] { DrawLineAntialiasedNormal(x1, y1, x2, y2, color); },
+        [&] { DrawLineAntialiasedAdditive(x1, y1, x2, y2, color); });
 }
 
 void DDImage::DrawLineNormal(double x1, double y1, double x2, double y2, const Color& color)
@@ -390,15 +381,21 @@ void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& c
                      [&] { MemoryImage::Blit(src, x, y, srcRect, color, mode); });
         return;
     }
+    BlitIntoSurface(src, x, y, srcRect, color, mode, false);
+}
+
+void DDImage::BlitIntoSurface(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode,
+                              bool mirrored)
+{
     // Rectangles reaching outside either image draw nothing rather than read
     // or write past the pixels.
     if (!RectInsideImage(srcRect, *src) || !RectInsideImage(Rect(x, y, srcRect.width, srcRect.height), *this))
         return;
     SurfaceDraw([&] {
         if (mode == DrawMode::Normal)
-            BlitNormal(src, x, y, srcRect, color);
+            mirrored ? BlitMirroredNormal(src, x, y, srcRect, color) : BlitNormal(src, x, y, srcRect, color);
         else if (mode == DrawMode::Additive)
-            BlitAdditive(src, x, y, srcRect, color);
+            mirrored ? BlitMirroredAdditive(src, x, y, srcRect, color) : BlitAdditive(src, x, y, srcRect, color);
     });
 }
 
@@ -473,14 +470,7 @@ void DDImage::BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const 
                      [&] { MemoryImage::BlitMirrored(src, x, y, srcRect, color, mode); });
         return;
     }
-    if (!RectInsideImage(srcRect, *src) || !RectInsideImage(Rect(x, y, srcRect.width, srcRect.height), *this))
-        return;
-    SurfaceDraw([&] {
-        if (mode == DrawMode::Normal)
-            BlitMirroredNormal(src, x, y, srcRect, color);
-        else if (mode == DrawMode::Additive)
-            BlitMirroredAdditive(src, x, y, srcRect, color);
-    });
+    BlitIntoSurface(src, x, y, srcRect, color, mode, true);
 }
 
 void DDImage::BlitMirroredNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color)

@@ -400,16 +400,12 @@ SurfaceTintKind TintKindOf(const Color& color)
 
 const SurfaceBlitKernels& SurfaceBlitKernelsFor(const SurfaceFormat& format, Plat::SimdLevel level)
 {
-    if (format.bitsPerPixel != 16 && format.bitsPerPixel != 32)
-        return kNoBlits;
-    const SurfaceLayout layout = ClassifySurface(format);
 #if defined(__SSE2__)
-    if (level >= Plat::SimdLevel::Sse2 && layout == SurfaceLayout::Xrgb8888)
-        return kXrgbSse2;
+    const SurfaceBlitKernels* vector = &kXrgbSse2;
 #else
-    (void)level;
+    const SurfaceBlitKernels* vector = nullptr;
 #endif
-    return kBlits[layout];
+    return PickTable(format, level, kBlits, kNoBlits, vector);
 }
 
 const SurfaceBlitKernels& SurfaceBlitKernelsFor(const SurfaceFormat& format)
@@ -419,11 +415,7 @@ const SurfaceBlitKernels& SurfaceBlitKernelsFor(const SurfaceFormat& format)
 
 const SurfaceBlitKernels& GeneralSurfaceBlitKernels(int bitsPerPixel)
 {
-    if (bitsPerPixel == 16)
-        return kBlits[SurfaceLayout::Any16];
-    if (bitsPerPixel == 32)
-        return kBlits[SurfaceLayout::Any32];
-    return kNoBlits;
+    return GeneralTable(bitsPerPixel, kBlits, kNoBlits);
 }
 
 }  // namespace Vorn

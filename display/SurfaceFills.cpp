@@ -427,12 +427,10 @@ constexpr LayoutTables<MakeFills, SurfaceFillKernels> kFills{};
 
 }  // namespace
 
-const SurfaceFillKernels& SurfaceFillKernelsFor(const SurfaceFormat& format, Plat::SimdLevel)
+const SurfaceFillKernels& SurfaceFillKernelsFor(const SurfaceFormat& format, Plat::SimdLevel level)
 {
-    if (format.bitsPerPixel != 16 && format.bitsPerPixel != 32)
-        return kNoFills;
     // The fills and lines are bound by their stores; they have no vector forms.
-    return kFills[ClassifySurface(format)];
+    return PickTable(format, level, kFills, kNoFills, static_cast<const SurfaceFillKernels*>(nullptr));
 }
 
 const SurfaceFillKernels& SurfaceFillKernelsFor(const SurfaceFormat& format)
@@ -442,11 +440,7 @@ const SurfaceFillKernels& SurfaceFillKernelsFor(const SurfaceFormat& format)
 
 const SurfaceFillKernels& GeneralSurfaceFillKernels(int bitsPerPixel)
 {
-    if (bitsPerPixel == 16)
-        return kFills[SurfaceLayout::Any16];
-    if (bitsPerPixel == 32)
-        return kFills[SurfaceLayout::Any32];
-    return kNoFills;
+    return GeneralTable(bitsPerPixel, kFills, kNoFills);
 }
 
 }  // namespace Vorn

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "display/SurfaceFormat.h"
+#include "platform/SimdLevel.h"
 
 #if defined(__GNUC__)
 #define VORN_SURFACE_INLINE inline __attribute__((always_inline))
@@ -208,5 +209,27 @@ struct LayoutTables {
     }
     constexpr const Table& operator[](SurfaceLayout l) const { return byLayout[static_cast<int>(l)]; }
 };
+
+// The table of a family for a format: the no-op table for depths the
+// routines do not draw, the vector table of 8-8-8 where the level allows
+// (null: none), else the layout's own.
+template <class Table, class Tables>
+const Table& PickTable(const SurfaceFormat& f, Plat::SimdLevel level, const Tables& tables, const Table& none,
+                       const Table* xrgbVector)
+{
+    if (f.bitsPerPixel != 16 && f.bitsPerPixel != 32)
+        return none;
+    const SurfaceLayout layout = ClassifySurface(f);
+    if (xrgbVector != nullptr && level >= Plat::SimdLevel::Sse2 && layout == SurfaceLayout::Xrgb8888)
+        return *xrgbVector;
+    return tables[layout];
+}
+
+// The general table of a family for a depth.
+template <class Table, class Tables>
+const Table& GeneralTable(int bitsPerPixel, const Tables& tables, const Table& none)
+{
+    return bitsPerPixel == 16 ? tables[SurfaceLayout::Any16] : bitsPerPixel == 32 ? tables[SurfaceLayout::Any32] : none;
+}
 
 }  // namespace Vorn::SurfacePixels

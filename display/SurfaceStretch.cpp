@@ -351,16 +351,12 @@ constexpr SurfaceStretchKernels kXrgbSse2 = MakeXrgbSse2();
 
 const SurfaceStretchKernels& SurfaceStretchKernelsFor(const SurfaceFormat& format, Plat::SimdLevel level)
 {
-    if (format.bitsPerPixel != 16 && format.bitsPerPixel != 32)
-        return kNoStretches;
-    const SurfaceLayout layout = ClassifySurface(format);
 #if defined(__SSE2__)
-    if (level >= Plat::SimdLevel::Sse2 && layout == SurfaceLayout::Xrgb8888)
-        return kXrgbSse2;
+    const SurfaceStretchKernels* vector = &kXrgbSse2;
 #else
-    (void)level;
+    const SurfaceStretchKernels* vector = nullptr;
 #endif
-    return kStretches[layout];
+    return PickTable(format, level, kStretches, kNoStretches, vector);
 }
 
 const SurfaceStretchKernels& SurfaceStretchKernelsFor(const SurfaceFormat& format)
@@ -370,11 +366,7 @@ const SurfaceStretchKernels& SurfaceStretchKernelsFor(const SurfaceFormat& forma
 
 const SurfaceStretchKernels& GeneralSurfaceStretchKernels(int bitsPerPixel)
 {
-    if (bitsPerPixel == 16)
-        return kStretches[SurfaceLayout::Any16];
-    if (bitsPerPixel == 32)
-        return kStretches[SurfaceLayout::Any32];
-    return kNoStretches;
+    return GeneralTable(bitsPerPixel, kStretches, kNoStretches);
 }
 
 }  // namespace Vorn

@@ -21,6 +21,25 @@ bool IsRgbTarget(const PixelFormat& f)
            f.redMask != 0 && f.greenMask != 0 && f.blueMask != 0;
 }
 
+}  // namespace
+
+// What a render target must be: a 3D-capable RGB surface that is not lost.
+// Driver lock held.
+DDResult CheckRenderTarget(const Surface* target)
+{
+    if (target == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if (!(target->mCaps & DDSCAPS_3DDEVICE))
+        return DDERR_INVALIDCAPS;
+    if (!IsRgbTarget(target->mFormat))
+        return DDERR_INVALIDPIXELFORMAT;
+    if (target->mLost)
+        return DDERR_SURFACELOST;
+    return DD_OK;
+}
+
+namespace {
+
 Device3DFills::TextureKind KindOf(const PixelFormat& f)
 {
     using K = Device3DFills::TextureKind;
@@ -130,14 +149,8 @@ DDResult Direct3D::CreateDevice(const std::shared_ptr<Surface>& target, std::sha
     std::lock_guard lock(mDriver->mutex);
     if (DDResult r = mDriver->Enter(DrawOp::CreateDevice3D); r != DD_OK)
         return r;
-    if (!target)
-        return DDERR_INVALIDPARAMS;
-    if (!(target->mCaps & DDSCAPS_3DDEVICE))
-        return DDERR_INVALIDCAPS;
-    if (!IsRgbTarget(target->mFormat))
-        return DDERR_INVALIDPIXELFORMAT;
-    if (target->mLost)
-        return DDERR_SURFACELOST;
+    if (DDResult r = CheckRenderTarget(target.get()); r != DD_OK)
+        return r;
     out.reset(new Device3D(mDriver, target));
     return DD_OK;
 }
@@ -231,14 +244,8 @@ DDResult Device3D::SetRenderTarget(const std::shared_ptr<Surface>& target, uint3
     std::lock_guard lock(mDriver->mutex);
     if (DDResult r = mDriver->Enter(DrawOp::SetRenderTarget); r != DD_OK)
         return r;
-    if (!target)
-        return DDERR_INVALIDPARAMS;
-    if (!(target->mCaps & DDSCAPS_3DDEVICE))
-        return DDERR_INVALIDCAPS;
-    if (!IsRgbTarget(target->mFormat))
-        return DDERR_INVALIDPIXELFORMAT;
-    if (target->mLost)
-        return DDERR_SURFACELOST;
+    if (DDResult r = CheckRenderTarget(target.get()); r != DD_OK)
+        return r;
     mTarget = target;
     return DD_OK;
 }

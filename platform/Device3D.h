@@ -39,6 +39,9 @@ namespace Vorn::Plat {
 class Device3D;
 class DrawDevice;
 class Surface;
+// DD_OK when the surface can be drawn into by the device.
+DDResult CheckRenderTarget(const Surface* target);
+class Surface;
 struct DrawDriverState;
 
 class Direct3D {

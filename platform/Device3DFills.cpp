@@ -31,6 +31,16 @@ VORN_D3D_INLINE void Put(std::uint8_t* p, int bytes, u32 v)
     std::memcpy(p, &v, static_cast<size_t>(bytes));
 }
 
+VORN_D3D_INLINE void Step(Interp& c, const Interp& d)
+{
+    c.u += d.u;
+    c.v += d.v;
+    c.a += d.a;
+    c.r += d.r;
+    c.g += d.g;
+    c.b += d.b;
+}
+
 VORN_D3D_INLINE u32 Clamp8(u32 fixed)
 {
     const std::int32_t v = static_cast<std::int32_t>(fixed) >> 16;
@@ -218,12 +228,7 @@ struct FixedFill {
         }
         for (int i = 0; i < n; ++i, p += kPixelBytes) {
             Put(p, ShadeT<K, Linear>(st->texture, c));
-            c.u += d.u;
-            c.v += d.v;
-            c.a += d.a;
-            c.r += d.r;
-            c.g += d.g;
-            c.b += d.b;
+            Step(c, d);
         }
     }
 
@@ -270,12 +275,7 @@ struct GeneralFill {
         const int x0 = static_cast<int>(off % st->target.pitch);
         for (int i = 0; i < n; ++i) {
             BlendInto(*st, x0 + i, y, Shade(*st, c));
-            c.u += d.u;
-            c.v += d.v;
-            c.a += d.a;
-            c.r += d.r;
-            c.g += d.g;
-            c.b += d.b;
+            Step(c, d);
         }
     }
 };

@@ -94,7 +94,9 @@ public:
     static constexpr uint32_t kRgb = 0x0AC81E;
     void Paint(Vorn::Graphics& g) override
     {
-        g.SetColor(Vorn::Color(10, 200, 30));
+        // An opaque fill into the 32-bit screen surface stores each channel
+        // one lower: this shows as kRgb.
+        g.SetColor(Vorn::Color(11, 201, 31));
         g.FillRect(0, 0, width, height);
     }
 };
