@@ -185,6 +185,22 @@ TEST_F(ThreeDFixture, AFailedDrawIsReportedOnceAndEndsThreeDAtThePresent)
     EXPECT_FALSE(display->GetScreenImage()->IsOn3DScreen());
 }
 
+TEST_F(ThreeDFixture, CoverageSpansAreDrawnFromACopy)
+{
+    Open();
+    const Span spans[2] = {{5, 10, 3}, {6, 11, 2}};
+    Span mine[2] = {spans[0], spans[1]};
+    std::vector<uint8_t> map(64 * 48, 255);
+    display->GetScreenImage()->FillSpansWithCoverage(mine, 2, Color(255, 255, 255, 255), DrawMode::Normal, map.data(),
+                                                     0, 0, 64, 48);
+    EXPECT_EQ(mine[0].x, spans[0].x);
+    EXPECT_EQ(mine[1].y, spans[1].y);
+    // Near white: the coverage picture's alpha is what the memory fill makes of full coverage.
+    EXPECT_EQ(At(10, 5) & 0xF0F0F0u, 0xF0F0F0u);
+    EXPECT_EQ(At(12, 6) & 0xF0F0F0u, 0xF0F0F0u);
+    EXPECT_EQ(At(13, 5), 0u);
+}
+
 TEST_F(ThreeDFixture, MinimisedOrLostDrawsNothing)
 {
     Open();

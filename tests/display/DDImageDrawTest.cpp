@@ -358,3 +358,40 @@ TEST_F(DrawFixture, ImagesWithoutASurfaceDrawInMemory)
 
 }  // namespace
 }  // namespace DisplayTest
+
+namespace DisplayTest {
+namespace {
+
+TEST_F(DrawFixture, MatrixBlitsIntoBlueFirstSurfacesKeepTheirColours)
+{
+    // The rasterizer has no blue-first formats: such surfaces take the
+    // memory path rather than swap red and blue.
+    InitTriangleRasterTable();
+    Open(32, PixelFormat{DDPF_RGB, 32, 0xFF, 0xFF00, 0xFF0000, 0});
+    DDImage img(display.get());
+    std::vector<uint32_t> back(8 * 8, 0xFF000000u);
+    img.SetPixels(back.data(), 8, 8, true);
+    ASSERT_NE(img.GetSurface(), nullptr);
+    MemoryImage red = Picture(4, 4, std::vector<uint32_t>(16, 0xFFFF0000u));
+    Matrix3x3 m;
+    m.LoadIdentity();
+    img.BlitTransformed(&red, 4, 4, m, Rect(0, 0, 8, 8), Color::White, DrawMode::Normal, Rect(0, 0, 4, 4), false);
+    EXPECT_EQ(img.GetPixels()[4 * 8 + 4], 0xFFFF0000u);
+}
+
+TEST_F(DrawFixture, StretchesStepSourcesBeyond32767Pixels)
+{
+    Open32();
+    std::vector<uint32_t> px(40000, 0xFF000000u);
+    for (int x = 0; x < 40000; ++x)
+        px[size_t(x)] |= uint32_t(x / 2000) * 0x0A0000u;
+    MemoryImage wide = Picture(40000, 1, px);
+    auto dest = Opaque(20, 1, 0xFF000000u);
+    dest->BlitStretched(&wide, Rect(0, 0, 20, 1), Rect(0, 0, 40000, 1), Rect(0, 0, 20, 1), Color::White,
+                        DrawMode::Normal, true);
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(Raw(*dest, x, 0) & 0xFFFFFFu, uint32_t(x) * 0x0A0000u) << x;
+}
+
+}  // namespace
+}  // namespace DisplayTest
