@@ -3,6 +3,7 @@
 // sprite, a banded picture with every alpha, an opaque background, and
 // pixman images and SDL surfaces over copies of them.
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cmath>
@@ -137,6 +138,32 @@ inline void PixmanRotatedOver(PixmanImage& screen, PixmanImage& src, int size, d
         pixman_image_set_transform(src.image, &t);
         pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, screen.image, cx - reach, cy - reach, 0, 0,
                                  cx - reach, cy - reach, 2 * reach, 2 * reach);
+    }
+}
+
+// The peer benchmarks both blit benchmarks share: a premultiplied picture
+// stretched over a whole opaque screen, and rotated pictures at the spots.
+inline void PixmanStretchOver(benchmark::State& state, const Pixels& screenPixels, int screenW, int screenH,
+                              const Pixels& srcPre, int srcW, int srcH, pixman_filter_t filter)
+{
+    PixmanImage screen(screenPixels, screenW, screenH);
+    PixmanImage src(srcPre, srcW, srcH);
+    PixmanScale(src, srcW, srcH, screenW, screenH, filter);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, screen.image, 0, 0, 0, 0, 0, 0, screenW, screenH);
+        benchmark::DoNotOptimize(screen.pixels.data());
+    }
+}
+
+inline void PixmanRotatedBench(benchmark::State& state, const Pixels& screenPixels, int screenW, int screenH,
+                               const Pixels& srcPre, int size, double angle,
+                               const std::vector<std::pair<int, int>>& spots)
+{
+    PixmanImage screen(screenPixels, screenW, screenH);
+    PixmanImage src(srcPre, size, size);
+    for (auto _ : state) {
+        PixmanRotatedOver(screen, src, size, angle, spots);
+        benchmark::DoNotOptimize(screen.pixels.data());
     }
 }
 

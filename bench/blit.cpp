@@ -142,24 +142,12 @@ void PixmanSprites(benchmark::State& state, pixman_op_t op, bool tinted)
 
 void PixmanStretch(benchmark::State& state, pixman_filter_t filter)
 {
-    PixmanImage screen(D().screen, kScreenW, kScreenH);
-    PixmanImage src(D().stretchPre, kStretchW, kStretchH);
-    PixmanScale(src, kStretchW, kStretchH, kScreenW, kScreenH, filter);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, screen.image, 0, 0, 0, 0, 0, 0, kScreenW,
-                                 kScreenH);
-        benchmark::DoNotOptimize(screen.pixels.data());
-    }
+    PixmanStretchOver(state, D().screen, kScreenW, kScreenH, D().stretchPre, kStretchW, kStretchH, filter);
 }
 
 void PixmanRotated(benchmark::State& state)
 {
-    PixmanImage screen(D().screen, kScreenW, kScreenH);
-    PixmanImage src(D().rotPre, kRotSize, kRotSize);
-    for (auto _ : state) {
-        PixmanRotatedOver(screen, src, kRotSize, kAngle, D().rotSpots);
-        benchmark::DoNotOptimize(screen.pixels.data());
-    }
+    PixmanRotatedBench(state, D().screen, kScreenW, kScreenH, D().rotPre, kRotSize, kAngle, D().rotSpots);
 }
 
 // ---- SDL2 software surfaces ----------------------------------------------

@@ -131,6 +131,9 @@ private:
     template <class Memory, class Normal, class Additive>
     void DispatchLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode, Memory&& memory,
                       Normal&& normal, Additive&& additive);
+    // The walk over the alpha runs, and over the additive runs.
+    void BlitRuns(MemoryImage& source, int x, int y, const Rect& srcRect, const Color& color, bool mirrored);
+    void BlitAddedRuns(Image* src, int x, int y, const Rect& srcRect, const Color& color, bool mirrored);
     // The surface blitters for a rectangle inside both images, under one lock.
     void BlitIntoSurface(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode,
                          bool mirrored);

@@ -433,15 +433,21 @@ void DDImage::BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Co
         UnlockSurface();
         return;
     }
+    BlitRuns(*m, x, y, srcRect, color, false);
+}
+
+void DDImage::BlitRuns(MemoryImage& m, int x, int y, const Rect& srcRect, const Color& color, bool mirrored)
+{
+    SurfaceTarget t;
     if (mSurfaceOnly || !LockTarget(t))
         return;
-    const SurfaceSource s = NativeSource(*m, mDDInterface, false);
-    SurfaceBlitKernelsFor(t.format).runs[s.indices != nullptr][0][static_cast<int>(TintKindOf(color))](t, s, x, y,
-                                                                                                    srcRect, color);
+    const SurfaceSource s = NativeSource(m, mDDInterface, false);
+    SurfaceBlitKernelsFor(t.format).runs[s.indices != nullptr][mirrored][static_cast<int>(TintKindOf(color))](
+        t, s, x, y, srcRect, color);
     UnlockSurface();
 }
 
-void DDImage::BlitAdditive(Image* src, int x, int y, const Rect& srcRect, const Color& color)
+void DDImage::BlitAddedRuns(Image* src, int x, int y, const Rect& srcRect, const Color& color, bool mirrored)
 {
     src->mDrawnFrom = true;
     auto* m = dynamic_cast<MemoryImage*>(src);
@@ -449,9 +455,14 @@ void DDImage::BlitAdditive(Image* src, int x, int y, const Rect& srcRect, const 
     if (mSurfaceOnly || m == nullptr || !LockTarget(t))
         return;
     const SurfaceSource s = NativeSource(*m, mDDInterface, true);
-    SurfaceBlitKernelsFor(t.format).additive[s.indices != nullptr][0][!color.EqualsWhite()](t, s, x, y, srcRect,
-                                                                                           color);
+    SurfaceBlitKernelsFor(t.format).additive[s.indices != nullptr][mirrored][!color.EqualsWhite()](t, s, x, y,
+                                                                                                  srcRect, color);
     UnlockSurface();
+}
+
+void DDImage::BlitAdditive(Image* src, int x, int y, const Rect& srcRect, const Color& color)
+{
+    BlitAddedRuns(src, x, y, srcRect, color, false);
 }
 
 void DDImage::BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode)
@@ -480,26 +491,12 @@ void DDImage::BlitMirroredNormal(Image* src, int x, int y, const Rect& srcRect, 
     if (m == nullptr)
         return;
     m->UpdateAlphaFlags();
-    SurfaceTarget t;
-    if (mSurfaceOnly || !LockTarget(t))
-        return;
-    const SurfaceSource s = NativeSource(*m, mDDInterface, false);
-    SurfaceBlitKernelsFor(t.format).runs[s.indices != nullptr][1][static_cast<int>(TintKindOf(color))](t, s, x, y,
-                                                                                                    srcRect, color);
-    UnlockSurface();
+    BlitRuns(*m, x, y, srcRect, color, true);
 }
 
 void DDImage::BlitMirroredAdditive(Image* src, int x, int y, const Rect& srcRect, const Color& color)
 {
-    src->mDrawnFrom = true;
-    auto* m = dynamic_cast<MemoryImage*>(src);
-    SurfaceTarget t;
-    if (mSurfaceOnly || m == nullptr || !LockTarget(t))
-        return;
-    const SurfaceSource s = NativeSource(*m, mDDInterface, true);
-    SurfaceBlitKernelsFor(t.format).additive[s.indices != nullptr][1][!color.EqualsWhite()](t, s, x, y, srcRect,
-                                                                                           color);
-    UnlockSurface();
+    BlitAddedRuns(src, x, y, srcRect, color, true);
 }
 
 // ---------------------------------------------------------------- stretches and rotation
