@@ -246,7 +246,7 @@ void BlitRuns(const SurfaceTarget& t, const SurfaceSource& src, int x, int y, co
 // The run path's untinted result pixel by pixel, without walking the runs:
 // the classes decide per pixel exactly as per run, and skipping the run
 // bookkeeping pays where runs are short (the soft edges of sprites).
-template <class L>
+template <class L, bool Wide = false>
 void BlitPixelsWhite(const SurfaceTarget& t, const SurfaceSource& src, int x, int y, const Rect& r, const Color& color)
 {
     const L l(t.format);
@@ -260,6 +260,10 @@ void BlitPixelsWhite(const SurfaceTarget& t, const SurfaceSource& src, int x, in
         if constexpr (B == 32) {
             if (r.width >= 4) {
                 std::uint8_t* out = row + static_cast<std::ptrdiff_t>(x) * 4;
+#if defined(VORN_SURFACE_AVX2)
+                if constexpr (Wide)
+                    i = OverRowXrgbAvx2(out, s, r.width);
+#endif
                 for (; i + 4 <= r.width; i += 4)
                     OverFourXrgb(out + 4 * i, s + i, _mm_setzero_si128());
                 // The last pixels as the last four, the ones already drawn kept.
@@ -386,6 +390,16 @@ constexpr SurfaceBlitKernels MakeXrgbSse2()
 constexpr SurfaceBlitKernels kXrgbSse2 = MakeXrgbSse2();
 #endif
 
+#if defined(VORN_SURFACE_AVX2)
+constexpr SurfaceBlitKernels MakeXrgbAvx2()
+{
+    SurfaceBlitKernels k = MakeXrgbSse2();
+    k.runs[0][0][0] = &BlitPixelsWhite<Xrgb8888, true>;
+    return k;
+}
+constexpr SurfaceBlitKernels kXrgbAvx2 = MakeXrgbAvx2();
+#endif
+
 
 
 }  // namespace
@@ -405,7 +419,12 @@ const SurfaceBlitKernels& SurfaceBlitKernelsFor(const SurfaceFormat& format, Pla
 #else
     const SurfaceBlitKernels* vector = nullptr;
 #endif
-    return PickTable(format, level, kBlits, kNoBlits, vector);
+#if defined(VORN_SURFACE_AVX2)
+    const SurfaceBlitKernels* wide = &kXrgbAvx2;
+#else
+    const SurfaceBlitKernels* wide = nullptr;
+#endif
+    return PickTable(format, level, kBlits, kNoBlits, vector, wide);
 }
 
 const SurfaceBlitKernels& SurfaceBlitKernelsFor(const SurfaceFormat& format)

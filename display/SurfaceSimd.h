@@ -5,6 +5,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VORN_SURFACE_AVX2 1
+#define VORN_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace Vorn::SurfacePixels {
 
@@ -40,6 +45,57 @@ VORN_SURFACE_INLINE void OverFourXrgb(std::uint8_t* dst, __m128i sv, __m128i ski
 VORN_SURFACE_INLINE void OverFourXrgb(std::uint8_t* dst, const u32* src, __m128i skip)
 {
     OverFourXrgb(dst, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), skip);
+}
+#endif
+
+#if defined(VORN_SURFACE_AVX2)
+// OverFourXrgb for eight pixels (AVX2 only: call when the level allows).
+VORN_AVX2 inline void OverEightXrgb(std::uint8_t* dst, __m256i sv)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i alpha = _mm256_and_si256(sv, opaque);
+    const __m256i keep = _mm256_cmpeq_epi32(alpha, zero);
+    if (_mm256_movemask_epi8(keep) == -1)
+        return;
+    __m256i* p = reinterpret_cast<__m256i*>(dst);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, opaque)) == -1) {
+        _mm256_storeu_si256(p, sv);
+        return;
+    }
+    const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i dv = _mm256_loadu_si256(p);
+    const __m256i a = _mm256_srli_epi32(sv, 24);
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(256), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
+    const __m256i d = _mm256_and_si256(dv, colourBits);
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(inv, inv)), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(inv, inv)), 8);
+    const __m256i blended = _mm256_add_epi32(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colourBits), sv);
+    _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(keep, dv), _mm256_andnot_si256(keep, blended)));
+}
+
+// Eight native pixels at a time along a row; returns how many it drew.
+VORN_AVX2 inline int OverRowXrgbAvx2(std::uint8_t* dst, const u32* s, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        OverEightXrgb(dst + 4 * i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    return i;
+}
+
+// Eight stretch samples at a time (line[cols[i]]); returns how many it drew.
+VORN_AVX2 inline int OverSamplesXrgbAvx2(std::uint8_t* dst, const u32* line, const std::uint32_t* cols, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint32_t* c = cols + i;
+        const __m256i sv = _mm256_setr_epi32(
+            static_cast<int>(line[c[0]]), static_cast<int>(line[c[1]]), static_cast<int>(line[c[2]]),
+            static_cast<int>(line[c[3]]), static_cast<int>(line[c[4]]), static_cast<int>(line[c[5]]),
+            static_cast<int>(line[c[6]]), static_cast<int>(line[c[7]]));
+        OverEightXrgb(dst + 4 * i, sv);
+    }
+    return i;
 }
 #endif
 

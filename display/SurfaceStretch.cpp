@@ -92,7 +92,7 @@ inline Axis MakeAxis(double pos, double extent, int count, int size)
 }
 
 
-template <class L, bool Palette, bool Mirror, bool Additive, bool Tinted, bool Simd = false>
+template <class L, bool Palette, bool Mirror, bool Additive, bool Tinted, bool Simd = false, bool Wide = false>
 void StretchNearest(const SurfaceTarget& t, const SurfaceSource& src, const Rect& d, const DoubleRect& s,
                     const Color& color)
 {
@@ -133,6 +133,12 @@ void StretchNearest(const SurfaceTarget& t, const SurfaceSource& src, const Rect
             std::uint8_t* out = row + static_cast<std::ptrdiff_t>(d.x) * 4;
             const u32* line = words + base;
             const std::uint32_t* c = cols.data();
+#if defined(VORN_SURFACE_AVX2)
+            if constexpr (Wide) {
+                i = OverSamplesXrgbAvx2(out, line, c, d.width);
+                u += static_cast<i64>(i) * ax.step;
+            }
+#endif
             for (; i + 4 <= d.width; i += 4, u += 4 * ax.step) {
                 const __m128i four =
                     _mm_set_epi32(static_cast<int>(line[c[i + 3]]), static_cast<int>(line[c[i + 2]]),
@@ -347,6 +353,16 @@ constexpr SurfaceStretchKernels MakeXrgbSse2()
 constexpr SurfaceStretchKernels kXrgbSse2 = MakeXrgbSse2();
 #endif
 
+#if defined(VORN_SURFACE_AVX2)
+constexpr SurfaceStretchKernels MakeXrgbAvx2()
+{
+    SurfaceStretchKernels k = MakeXrgbSse2();
+    k.nearest[0][0][0][0] = &StretchNearest<Xrgb8888, false, false, false, false, true, true>;
+    return k;
+}
+constexpr SurfaceStretchKernels kXrgbAvx2 = MakeXrgbAvx2();
+#endif
+
 }  // namespace
 
 const SurfaceStretchKernels& SurfaceStretchKernelsFor(const SurfaceFormat& format, Plat::SimdLevel level)
@@ -356,7 +372,12 @@ const SurfaceStretchKernels& SurfaceStretchKernelsFor(const SurfaceFormat& forma
 #else
     const SurfaceStretchKernels* vector = nullptr;
 #endif
-    return PickTable(format, level, kStretches, kNoStretches, vector);
+#if defined(VORN_SURFACE_AVX2)
+    const SurfaceStretchKernels* wide = &kXrgbAvx2;
+#else
+    const SurfaceStretchKernels* wide = nullptr;
+#endif
+    return PickTable(format, level, kStretches, kNoStretches, vector, wide);
 }
 
 const SurfaceStretchKernels& SurfaceStretchKernelsFor(const SurfaceFormat& format)

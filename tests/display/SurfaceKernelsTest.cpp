@@ -48,10 +48,12 @@ struct Rng {
 };
 
 // Which routine of the family a case runs.
-enum class Variant { General, Plain, Vector };
+// Wide runs the AVX2 routines where the processor has them (else the table
+// stays at the level it has).
+enum class Variant { General, Plain, Vector, Wide };
 const char* VariantName(Variant v)
 {
-    return v == Variant::General ? "General" : v == Variant::Plain ? "Plain" : "Vector";
+    return v == Variant::General ? "General" : v == Variant::Plain ? "Plain" : v == Variant::Vector ? "Vector" : "Wide";
 }
 
 using Param = std::tuple<int, Variant>;
@@ -73,7 +75,12 @@ protected:
         f.rgbOrder = F().RgbOrder();
         return f;
     }
-    Plat::SimdLevel Level() const { return V() == Variant::Vector ? Plat::SimdLevel::Sse2 : Plat::SimdLevel::None; }
+    Plat::SimdLevel Level() const
+    {
+        return V() == Variant::Wide     ? Plat::SimdLevel::Avx2
+               : V() == Variant::Vector ? Plat::SimdLevel::Sse2
+                                        : Plat::SimdLevel::None;
+    }
     const SurfaceFillKernels& Fills() const
     {
         return V() == Variant::General ? GeneralSurfaceFillKernels(F().bpp) : SurfaceFillKernelsFor(Format(), Level());
@@ -382,7 +389,8 @@ TEST_P(SurfaceKernelTest, RotationMatchesItsSpansAndWeights)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SurfaceKernelTest,
                          ::testing::Combine(::testing::Range(0, int(std::size(SurfaceRef::kLayouts))),
-                                            ::testing::Values(Variant::General, Variant::Plain, Variant::Vector)),
+                                            ::testing::Values(Variant::General, Variant::Plain, Variant::Vector,
+                                                              Variant::Wide)),
                          [](const auto& info) {
                              return std::string(SurfaceRef::kLayouts[std::get<0>(info.param)].name) +
                                     VariantName(std::get<1>(info.param));
