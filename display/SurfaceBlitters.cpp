@@ -275,6 +275,12 @@ void BlitPixelsWhite(const SurfaceTarget& t, const SurfaceSource& src, int x, in
                 }
             }
         }
+        if constexpr (B == 16) {
+#if defined(VORN_SURFACE_AVX2)
+            if constexpr (Wide)
+                i = OverRowRgb565Avx2(row + static_cast<std::ptrdiff_t>(x) * 2, s, r.width);
+#endif
+        }
 #endif
         for (; i < r.width; ++i) {
             const u32 sp = s[i];
@@ -400,6 +406,17 @@ constexpr SurfaceBlitKernels MakeXrgbAvx2()
 constexpr SurfaceBlitKernels kXrgbAvx2 = MakeXrgbAvx2();
 #endif
 
+#if defined(VORN_SURFACE_AVX2)
+// 5-6-5 sprites sixteen pixels at a time.
+constexpr SurfaceBlitKernels MakeRgb565Avx2()
+{
+    SurfaceBlitKernels k = MakeBlits<Rgb565>::Get();
+    k.runs[0][0][0] = &BlitPixelsWhite<Rgb565, true>;
+    return k;
+}
+constexpr SurfaceBlitKernels kRgb565Avx2 = MakeRgb565Avx2();
+#endif
+
 
 
 }  // namespace
@@ -423,6 +440,11 @@ const SurfaceBlitKernels& SurfaceBlitKernelsFor(const SurfaceFormat& format, Pla
     const SurfaceBlitKernels* wide = &kXrgbAvx2;
 #else
     const SurfaceBlitKernels* wide = nullptr;
+#endif
+#if defined(VORN_SURFACE_AVX2)
+    if (std::min(level, Plat::BuildSimdLevel()) >= Plat::SimdLevel::Avx2 && format.bitsPerPixel == 16 &&
+        ClassifySurface(format) == SurfaceLayout::Rgb565)
+        return kRgb565Avx2;
 #endif
     return PickTable(format, level, kBlits, kNoBlits, vector, wide);
 }

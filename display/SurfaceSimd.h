@@ -97,6 +97,45 @@ VORN_AVX2 inline int OverSamplesXrgbAvx2(std::uint8_t* dst, const u32* line, con
     }
     return i;
 }
+
+// The untinted rule for sixteen native pixels onto a 5-6-5 surface: alpha
+// 0 keeps the pixel, 255 stores the native word, the rest are d's channels
+// times ((256 - a) >> 3), shifted right 5, plus the native word (what the
+// spread form computes, channel by channel). Returns how many it drew.
+VORN_AVX2 inline int OverRowRgb565Avx2(std::uint8_t* dst, const u32* s, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i k256 = _mm256_set1_epi16(256);
+    const __m256i m5 = _mm256_set1_epi16(0x1F), m6 = _mm256_set1_epi16(0x3F);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+        // Alpha and the low 16 bits of the sixteen words, in order.
+        const __m256i a = _mm256_permute4x64_epi64(
+            _mm256_packus_epi32(_mm256_srli_epi32(s0, 24), _mm256_srli_epi32(s1, 24)), 0xD8);
+        const __m256i word = _mm256_permute4x64_epi64(
+            _mm256_packus_epi32(_mm256_and_si256(s0, _mm256_set1_epi32(0xFFFF)), _mm256_and_si256(s1, _mm256_set1_epi32(0xFFFF))),
+            0xD8);
+        const __m256i keep = _mm256_cmpeq_epi16(a, zero);
+        if (_mm256_movemask_epi8(keep) == -1)
+            continue;
+        __m256i* p = reinterpret_cast<__m256i*>(dst + 2 * i);
+        const __m256i opaque = _mm256_cmpeq_epi16(a, full);
+        const __m256i d = _mm256_loadu_si256(p);
+        const __m256i w = _mm256_srli_epi16(_mm256_sub_epi16(k256, a), 3);
+        const __m256i r = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(d, 11), w), 5);
+        const __m256i g = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(d, 5), m6), w), 5);
+        const __m256i b = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, m5), w), 5);
+        const __m256i scaled = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r, 11), _mm256_slli_epi16(g, 5)), b);
+        __m256i out = _mm256_add_epi16(scaled, word);
+        out = _mm256_blendv_epi8(out, word, opaque);
+        out = _mm256_blendv_epi8(out, d, keep);
+        _mm256_storeu_si256(p, out);
+    }
+    return i;
+}
 #endif
 
 }  // namespace Vorn::SurfacePixels
