@@ -117,7 +117,11 @@ void VornAppBase::MakeWindow()
         if (ReadRegistryBool("Is3D", stored3D) && stored3D)
             mDisplay->mIs3D = true;
     }
-    if (!HandleDisplaySetUpResult(ReinitDisplay()))
+    const int result = ReinitDisplay();
+    // A fresh verdict of the 3D test lets the automatic choice apply again.
+    if (mDisplay->m3DTestFresh)
+        EraseRegistryValue(u"Is3D");
+    if (!HandleDisplaySetUpResult(result))
         return;
     mDisplayLost = false;
 
