@@ -761,11 +761,13 @@ bool DDInterface::SaveArea(Surface* target, Surface* into, Area& area)
     return r == DD_OK;
 }
 
-void DDInterface::DrawCursorOn(DDImage* image, int x, int y)
+void DDInterface::DrawCursorOn(DDImage* image, int x, int y, const Rect* clip)
 {
     if (image == nullptr || mCursorImage == nullptr)
         return;
     Graphics g(image);
+    if (clip != nullptr)
+        g.NarrowClipRect(*clip);
     g.DrawImage(mCursorImage, x, y);
 }
 
@@ -794,7 +796,9 @@ void DDInterface::DrawCursor(Surface* target, bool screenCoords)
     mHasOldCursorArea = SaveArea(target, mOldCursorArea.get(), a);
 
     if (target == mDrawSurface.get() && !mIs3D && mScreenImage && mScreenImage->SurfaceIfPresent() == target) {
-        DrawCursorOn(mScreenImage.get(), mCursorDrawnX - W / 2 + (W - iw) / 2, mCursorDrawnY - H / 2 + (H - ih) / 2);
+        // Only the saved area is put back: a larger image stays inside it.
+        const Rect area = CursorArea(mCursorDrawnX, mCursorDrawnY);
+        DrawCursorOn(mScreenImage.get(), area.x + (W - iw) / 2, area.y + (H - ih) / 2, &area);
         return;
     }
     if (a.rect.width <= 0 || a.rect.height <= 0)

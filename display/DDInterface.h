@@ -193,7 +193,8 @@ private:
     Area ClippedArea(int x, int y, const Rect& clip) const;
     Point ClientOrigin() const;
     bool SaveArea(Plat::Surface* target, Plat::Surface* into, Area& area);
-    void DrawCursorOn(DDImage* image, int x, int y);
+    // Draws the cursor image at (x, y), within clip when one is given.
+    void DrawCursorOn(DDImage* image, int x, int y, const Rect* clip = nullptr);
     void NoteSurfaceWritten(Plat::Surface* surface);
     int32_t TearFreePresent(const Plat::DrawRect& src, const Plat::DrawRect& dest, const Plat::BltFx& fx);
     int CurrentScreenHeight() const;
