@@ -231,12 +231,7 @@ using RatioReporter = BestTimeReporter;
 
 void PrintRatios(const RatioReporter& rep)
 {
-    auto time = [&](const char* name) -> double {
-        if (name == nullptr)
-            return 0;
-        auto it = rep.best.find(name);
-        return it == rep.best.end() ? 0 : it->second;
-    };
+    auto time = [&](const char* name) { return rep.Best(name); };
     std::printf("\nSpeed of ours relative to each peer (peer CPU time / our CPU time, best run of each;\n"
                 "above 1 means ours is faster)\n");
     std::printf("%-40s %12s %14s %14s\n", "operation", "ours (us)", "vs pixman", "vs SDL2");

@@ -137,10 +137,7 @@ int main(int argc, char** argv)
     BestTimeReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter))
         return 1;
-    auto time = [&](const char* n) {
-        auto it = reporter.best.find(n);
-        return it == reporter.best.end() ? 0.0 : it->second;
-    };
+    auto time = [&](const char* n) { return reporter.Best(n); };
     std::printf("\nSpeed of ours relative to SDL_RenderGeometry on the software renderer (its CPU time / ours):\n");
     for (const char* kind : {"point", "linear"}) {
         const std::string ours = std::string("quads_") + kind + "/ours", sdl = std::string("quads_") + kind + "/sdl_rendergeometry";

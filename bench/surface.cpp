@@ -211,12 +211,7 @@ void RegisterAll()
 
 void PrintRatios(const BestTimeReporter& rep)
 {
-    auto time = [&](const char* name) -> double {
-        if (name == nullptr)
-            return 0;
-        auto it = rep.best.find(name);
-        return it == rep.best.end() ? 0 : it->second;
-    };
+    auto time = [&](const char* name) { return rep.Best(name); };
     std::printf("\nSpeed of ours relative to each peer (peer CPU time / our CPU time, best run of each;\n"
                 "above 1 means ours is faster), with the goal of each\n");
     std::printf("%-40s %10s %18s %18s\n", "operation", "ours (us)", "vs pixman", "vs SDL2");
