@@ -314,7 +314,10 @@ std::string VornAppBase::VideoStatsText()
         ScopedSectionLock lock(GetDisplayLock());
         images = mMemoryImages.size();
     }
-    const char* verdict = mDisplay && mDisplay->m3DRecommended ? "Recommended" : "Unsupported";
+    const char* verdict = !mDisplay                   ? "Unsupported"
+                          : mDisplay->m3DRecommended ? "Recommended"
+                          : mDisplay->m3DSupported   ? "Supported"
+                                                     : "Unsupported";
     std::string text = FormatString("3D-Mode is %s (3D is %s on this system)\r\n\r\n", Is3DOn() ? "On" : "Off", verdict);
     text += FormatString("Num Images: %d\r\n", static_cast<int>(images));
     text += FormatString("Num Sounds: %d\r\n", SoundLoadedCount());

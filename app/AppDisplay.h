@@ -62,8 +62,11 @@ public:
     std::string mErrorText;
     // 3D drawing is switched on.
     std::atomic<bool> mIs3D{false};
-    // The 3D capability test recommends 3D.
+    // The 3D capability test recommends 3D, or at least finds it works.
     bool m3DRecommended = false;
+    bool m3DSupported = false;
+    // The last Init ran the 3D capability test afresh (not from its cache).
+    bool m3DTestFresh = false;
     // The 3D renderer met a run-time problem: its drawing may have been wrong.
     std::atomic<bool> m3DMayNotHaveWorked{false};
     // Where the software cursor was last drawn, and where the next present

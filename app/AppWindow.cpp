@@ -111,12 +111,17 @@ void VornAppBase::MakeWindow()
 
     if (!mDisplay) {
         mDisplay = CreateDisplay();
-        // Read once for its place in the settings traffic; the display's own
-        // 3D choice decides.
+        // A stored choice of 3D drawing is where the display starts; its
+        // capability test can still turn it off.
         bool stored3D = false;
-        ReadRegistryBool("Is3D", stored3D);
+        if (ReadRegistryBool("Is3D", stored3D) && stored3D)
+            mDisplay->mIs3D = true;
     }
-    if (!HandleDisplaySetUpResult(ReinitDisplay()))
+    const int result = ReinitDisplay();
+    // A fresh verdict of the 3D test lets the automatic choice apply again.
+    if (mDisplay->m3DTestFresh)
+        EraseRegistryValue(u"Is3D");
+    if (!HandleDisplaySetUpResult(result))
         return;
     mDisplayLost = false;
 

@@ -197,10 +197,16 @@ DDAppDisplay* AsDirectDraw(AppDisplay* display)
 
 void VornAppBase::RemoveImageTexture(MemoryImage* image)
 {
+    // Any image drawn on the 3D screen has textures, surface image or not.
     DDAppDisplay* dd = AsDirectDraw(mDisplay.get());
-    auto* ddImage = dynamic_cast<DDImage*>(image);
-    if (dd && ddImage)
-        dd->Display().RemoveImageTexture(ddImage);
+    if (dd && image)
+        dd->Display().RemoveImageTexture(image);
+}
+
+bool VornAppBase::ReadTexturesIntoImage(MemoryImage* image, std::uint32_t* pixels)
+{
+    DDAppDisplay* dd = AsDirectDraw(mDisplay.get());
+    return dd && dd->Display().ReadTexturesIntoImage(image, pixels);
 }
 
 NativeDisplay* VornAppBase::GetNativeDisplay()

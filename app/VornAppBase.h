@@ -27,6 +27,7 @@
 #include "app/Buffer.h"
 #include "app/DemoFile.h"
 #include "app/SharedImageHandle.h"
+#include "display/Display3DHost.h"
 #include "graphics/ImageServices.h"
 #include "sound/SoundServices.h"
 #include "platform/Host.h"
@@ -87,7 +88,8 @@ class VornAppBase : public ButtonListener,
                     public DialogListener,
                     public ImageServices,
                     public WidgetAppServices,
-                    public SoundServices {
+                    public SoundServices,
+                    public Display3DHost {
 public:
     // A shared image lost its last handle (called from any thread).
     void NoteSharedImagesChanged() { mSharedImagesChanged = true; }
@@ -448,7 +450,19 @@ public:
     // the built-in defaults serve.
     bool Is3DOn() override { return std::as_const(*this).Is3DOn(); }
     void RemoveImageTexture(MemoryImage* image) override;
+    bool ReadTexturesIntoImage(MemoryImage* image, std::uint32_t* pixels) override;
     NativeDisplay* GetNativeDisplay() override;
+
+    // ---------------------------------------------------- 3D display host
+    // The 3D test's cache and the renderer's run-time error go to the
+    // settings; its verdict goes through the demo stream.
+    Plat::Settings* Settings3D() override { return SettingsStore(); }
+    std::string SettingsKeyPath3D() override { return mRegKey.empty() ? std::string() : "SOFTWARE\\" + mRegKey; }
+    void WriteSettingString3D(std::string_view name, std::string_view text) override { WriteRegistryString(name, text); }
+    bool IsPlayingDemo3D() override { return mPlayingDemo; }
+    void SyncDemoString3D(std::string& text) override { SyncDemoString(text); }
+    void SyncDemoBool3D(bool& flag) override { SyncDemoBool(flag); }
+    bool IsMinimised3D() override { return mMinimised; }
     LockSection& GetDisplayLock() override;
     AppDisplay* GetDisplay() const { return mDisplay.get(); }
     bool IsShutDown() const { return mShutDown.load(); }

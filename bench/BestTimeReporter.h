@@ -19,6 +19,15 @@ public:
     // another thread (its own CPU time says nothing of that work).
     std::map<std::string, double> bestReal;
 
+    // The fastest CPU time of a benchmark function; 0 when it did not run.
+    double Best(const char* name) const
+    {
+        if (name == nullptr)
+            return 0;
+        const auto it = best.find(name);
+        return it == best.end() ? 0 : it->second;
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {

@@ -2,6 +2,7 @@
 // the same pixels: alpha, additive and tinted sprite blits, filtered and
 // nearest stretches, and rotated blits. Prints the speed ratios at the end.
 // SDL is used through software surfaces only; no window, no video init.
+#include "bench/BenchPictures.h"
 #include "bench/BestTimeReporter.h"
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 
 namespace {
 
+using namespace BenchPictures;
 using Vorn::Color;
 using Vorn::DrawMode;
 using Vorn::MemoryImage;
@@ -33,59 +35,6 @@ constexpr int kStretchW = 800, kStretchH = 600;
 constexpr int kRotSize = 256;
 constexpr int kRotations = 8;  // rotated blits per iteration
 constexpr double kAngle = 0.5;
-
-// Straight ARGB, as our images hold it.
-using Pixels = std::vector<std::uint32_t>;
-
-// A round sprite: opaque core, soft edge, transparent corners.
-Pixels MakeSprite(int size, std::mt19937& rng)
-{
-    Pixels p(static_cast<std::size_t>(size * size));
-    const double c = (size - 1) / 2.0, r = size / 2.0;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const double d = std::hypot(x - c, y - c) / r;
-            const int a = d < 0.75 ? 255 : d > 1.0 ? 0 : static_cast<int>((1.0 - d) / 0.25 * 255);
-            const std::uint32_t rgb = (rng() & 0xFFFFFF) | 0x404040;
-            p[static_cast<std::size_t>(y * size + x)] = static_cast<std::uint32_t>(a) << 24 | rgb;
-        }
-    return p;
-}
-
-// A picture with alpha everywhere from 0 to 255 in broad bands.
-Pixels MakeBanded(int w, int h)
-{
-    Pixels p(static_cast<std::size_t>(w * h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t a = (x / 8 + y / 8) % 3 == 0 ? 255u : static_cast<std::uint32_t>((x + 2 * y) & 0xFF);
-            p[static_cast<std::size_t>(y * w + x)] =
-                a << 24 | static_cast<std::uint32_t>(x & 0xFF) << 16 | static_cast<std::uint32_t>(y & 0xFF) << 8 | 0x60;
-        }
-    return p;
-}
-
-Pixels MakeOpaque(int w, int h)
-{
-    Pixels p(static_cast<std::size_t>(w * h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            p[static_cast<std::size_t>(y * w + x)] =
-                0xFF000000u | static_cast<std::uint32_t>((x * 3) & 0xFF) << 16 |
-                static_cast<std::uint32_t>((y * 5) & 0xFF) << 8 | static_cast<std::uint32_t>((x ^ y) & 0xFF);
-    return p;
-}
-
-Pixels Premultiply(const Pixels& in)
-{
-    Pixels out(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const std::uint32_t p = in[i], a = p >> 24;
-        const std::uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
-        out[i] = a << 24 | r << 16 | g << 8 | b;
-    }
-    return out;
-}
 
 struct Data {
     Pixels sprite, spritePre, screen, stretchSrc, stretchPre, rot, rotPre;
@@ -169,18 +118,6 @@ void OursRotated(benchmark::State& state)
 
 // ---- pixman --------------------------------------------------------------
 
-struct PixmanImage {
-    Pixels pixels;
-    pixman_image_t* image = nullptr;
-    PixmanImage(const Pixels& px, int w, int h) : pixels(px)
-    {
-        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, pixels.data(), w * 4);
-    }
-    ~PixmanImage() { pixman_image_unref(image); }
-    PixmanImage(const PixmanImage&) = delete;
-    PixmanImage& operator=(const PixmanImage&) = delete;
-};
-
 void PixmanSprites(benchmark::State& state, pixman_op_t op, bool tinted)
 {
     PixmanImage screen(D().screen, kScreenW, kScreenH);
@@ -205,61 +142,15 @@ void PixmanSprites(benchmark::State& state, pixman_op_t op, bool tinted)
 
 void PixmanStretch(benchmark::State& state, pixman_filter_t filter)
 {
-    PixmanImage screen(D().screen, kScreenW, kScreenH);
-    PixmanImage src(D().stretchPre, kStretchW, kStretchH);
-    pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kStretchW) / kScreenW),
-                                pixman_double_to_fixed(double(kStretchH) / kScreenH));
-    pixman_image_set_transform(src.image, &t);
-    pixman_image_set_filter(src.image, filter, nullptr, 0);
-    pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, screen.image, 0, 0, 0, 0, 0, 0, kScreenW,
-                                 kScreenH);
-        benchmark::DoNotOptimize(screen.pixels.data());
-    }
+    PixmanStretchOver(state, D().screen, kScreenW, kScreenH, D().stretchPre, kStretchW, kStretchH, filter);
 }
 
 void PixmanRotated(benchmark::State& state)
 {
-    PixmanImage screen(D().screen, kScreenW, kScreenH);
-    PixmanImage src(D().rotPre, kRotSize, kRotSize);
-    pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    const double c = std::cos(kAngle), s = std::sin(kAngle);
-    // The rotated square's bounding box about its centre.
-    const int reach = static_cast<int>(std::ceil((std::fabs(c) + std::fabs(s)) * kRotSize / 2));
-    for (auto _ : state) {
-        for (const auto& [cx, cy] : D().rotSpots) {
-            // Destination to source: about the destination centre, then to the source centre.
-            pixman_f_transform_t f;
-            pixman_f_transform_init_translate(&f, -cx, -cy);
-            pixman_f_transform_rotate(&f, nullptr, c, s);
-            pixman_f_transform_translate(&f, nullptr, kRotSize / 2.0, kRotSize / 2.0);
-            pixman_transform_t t;
-            pixman_transform_from_pixman_f_transform(&t, &f);
-            pixman_image_set_transform(src.image, &t);
-            pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, screen.image, cx - reach, cy - reach, 0, 0,
-                                     cx - reach, cy - reach, 2 * reach, 2 * reach);
-        }
-        benchmark::DoNotOptimize(screen.pixels.data());
-    }
+    PixmanRotatedBench(state, D().screen, kScreenW, kScreenH, D().rotPre, kRotSize, kAngle, D().rotSpots);
 }
 
 // ---- SDL2 software surfaces ----------------------------------------------
-
-struct SdlSurface {
-    SDL_Surface* surface = nullptr;
-    SdlSurface(const Pixels& px, int w, int h)
-    {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(static_cast<char*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch,
-                        px.data() + static_cast<std::ptrdiff_t>(y) * w, static_cast<std::size_t>(w) * 4);
-    }
-    ~SdlSurface() { SDL_FreeSurface(surface); }
-    SdlSurface(const SdlSurface&) = delete;
-    SdlSurface& operator=(const SdlSurface&) = delete;
-};
 
 void SdlSprites(benchmark::State& state, SDL_BlendMode mode, bool tinted)
 {
@@ -340,12 +231,7 @@ using RatioReporter = BestTimeReporter;
 
 void PrintRatios(const RatioReporter& rep)
 {
-    auto time = [&](const char* name) -> double {
-        if (name == nullptr)
-            return 0;
-        auto it = rep.best.find(name);
-        return it == rep.best.end() ? 0 : it->second;
-    };
+    auto time = [&](const char* name) { return rep.Best(name); };
     std::printf("\nSpeed of ours relative to each peer (peer CPU time / our CPU time, best run of each;\n"
                 "above 1 means ours is faster)\n");
     std::printf("%-40s %12s %14s %14s\n", "operation", "ours (us)", "vs pixman", "vs SDL2");

@@ -1,5 +1,6 @@
 #include "display/DDAppDisplay.h"
 
+#include "display/D3DTester.h"
 #include "graphics/MemoryImage.h"
 
 namespace Vorn {
@@ -19,6 +20,8 @@ DDAppDisplay::~DDAppDisplay()
 void DDAppDisplay::CopyState()
 {
     mIs3D = mDisplay->mIs3D.load();
+    m3DRecommended = mDisplay->Is3DRecommended();
+    m3DSupported = mDisplay->Is3DSupported();
     mWidth = mDisplay->mWidth;
     mHeight = mDisplay->mHeight;
     mRefreshRate = static_cast<int>(mDisplay->mRefreshRate);
@@ -33,8 +36,11 @@ void DDAppDisplay::CopyState()
 int DDAppDisplay::Init(Plat::WindowId window, bool windowed)
 {
     mDisplay->mIs3D = mIs3D.load();
+    // The test runs in the first Init only.
+    const bool tested = mDisplay->GetTester() != nullptr;
     const int result = mDisplay->Init(window, windowed);
     CopyState();
+    m3DTestFresh = !tested && mDisplay->GetTester() != nullptr && mDisplay->GetTester()->IsFresh();
     return result;
 }
 

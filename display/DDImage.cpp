@@ -79,25 +79,6 @@ inline uint32_t LoadSurfacePixel(const uint8_t* row, int x, int bpp)
     return v;
 }
 
-// A source the software primitives can read: a memory image needs a
-// picture in some form (a surface-only or unreadable one has none).
-bool SourceReadable(Image* src)
-{
-    auto* m = dynamic_cast<MemoryImage*>(src);
-    if (m == nullptr)
-        return true;
-    return m->HasPalette() || m->GetPixels() != nullptr;
-}
-
-Rect LineBounds(double x1, double y1, double x2, double y2)
-{
-    // Antialiased lines touch a pixel beyond either end.
-    double lx = std::min(x1, x2) - 1, ly = std::min(y1, y2) - 1;
-    double hx = std::max(x1, x2) + 2, hy = std::max(y1, y2) + 2;
-    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
-    return Rect(clampInt(lx), clampInt(ly), clampInt(hx - lx), clampInt(hy - ly));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- lifetime
@@ -436,7 +417,10 @@ void DDImage::PixelsChanged()
 
 void DDImage::UpdateAlphaFlags()
 {
-    if (mSurface)
+    // Kept as they are while the surface holds the picture, and while there
+    // is no picture yet (CreateEmpty leaves them alone): an empty image
+    // about to be drawn into is not a transparent one.
+    if (mSurface || (!mPixels && !mColorTable && mTextureData == nullptr))
         return;
     MemoryImage::UpdateAlphaFlags();
 }
@@ -547,127 +531,6 @@ bool DDImage::ConvertToPalette()
         return false;
     DeleteDDSurface();
     return true;
-}
-
-// ---------------------------------------------------------------- drawing
-
-template <class Draw>
-void DDImage::DrawInMemory(const Rect& touched, Draw&& draw)
-{
-    // The 3D screen belongs to the renderer, which this build does not have.
-    if (IsOn3DScreen())
-        return;
-    if (GetPixels() == nullptr)
-        return;
-    const bool wasPending = mWriteBackPending;
-    const Rect wasRect = mWriteBackRect;
-    mWriteBackPending = true;
-    mWriteBackRect = Rect::Intersection(touched, Rect(0, 0, mWidth, mHeight));
-    draw();
-    mWriteBackPending = wasPending;
-    mWriteBackRect = wasRect;
-}
-
-bool DDImage::FillPolygon(const Point*, int, const Rect&, const Color&, DrawMode, int, int)
-{
-    // Only the 3D screen fills polygons itself; the caller fills the rest in software.
-    return false;
-}
-
-void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode mode)
-{
-    if (IsOn3DScreen())
-        return;
-    UpdateAlphaFlags();
-    DrawInMemory(rect, [&] { MemoryImage::FillRect(rect, color, mode); });
-}
-
-void DDImage::ClearRect(const Rect& rect)
-{
-    DrawInMemory(rect, [&] { MemoryImage::ClearRect(rect); });
-}
-
-void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
-{
-    DrawInMemory(LineBounds(x1, y1, x2, y2), [&] { MemoryImage::DrawLine(x1, y1, x2, y2, color, mode); });
-}
-
-void DDImage::DrawLineAntialiased(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
-{
-    DrawInMemory(LineBounds(x1, y1, x2, y2),
-                 [&] { MemoryImage::DrawLineAntialiased(x1, y1, x2, y2, color, mode); });
-}
-
-void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& color, DrawMode mode,
-                                    const std::uint8_t* coverage, int mapX, int mapY, int mapWidth, int mapHeight)
-{
-    if (spans == nullptr || count <= 0)
-        return;
-    int lx = spans[0].x, ly = spans[0].y, hx = spans[0].x + spans[0].width, hy = spans[0].y + 1;
-    for (int i = 1; i < count; ++i) {
-        lx = std::min(lx, spans[i].x);
-        ly = std::min(ly, spans[i].y);
-        hx = std::max(hx, spans[i].x + spans[i].width);
-        hy = std::max(hy, spans[i].y + 1);
-    }
-    DrawInMemory(Rect(lx, ly, hx - lx, hy - ly), [&] {
-        MemoryImage::FillSpansWithCoverage(spans, count, color, mode, coverage, mapX, mapY, mapWidth, mapHeight);
-    });
-}
-
-void DDImage::Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode)
-{
-    if (!SourceReadable(src))
-        return;
-    DrawInMemory(Rect(x, y, srcRect.width, srcRect.height),
-                 [&] { MemoryImage::Blit(src, x, y, srcRect, color, mode); });
-}
-
-void DDImage::BlitFloat(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
-                        DrawMode mode)
-{
-    if (!SourceReadable(src))
-        return;
-    DrawInMemory(clip, [&] { MemoryImage::BlitFloat(src, x, y, srcRect, clip, color, mode); });
-}
-
-void DDImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
-                          DrawMode mode, double angle, float centerX, float centerY)
-{
-    if (!SourceReadable(src))
-        return;
-    DrawInMemory(clip, [&] {
-        MemoryImage::BlitRotated(src, x, y, srcRect, clip, color, mode, angle, centerX, centerY);
-    });
-}
-
-void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
-                            const Color& color, DrawMode mode, bool fast)
-{
-    if (!SourceReadable(src))
-        return;
-    DrawInMemory(Rect::Intersection(destRect, clip),
-                 [&] { MemoryImage::BlitStretched(src, destRect, srcRect, clip, color, mode, fast); });
-}
-
-void DDImage::BlitTransformed(Image* src, float x, float y, const Matrix3x3& matrix, const Rect& clip,
-                              const Color& color, DrawMode mode, const Rect& srcRect, bool bilinear)
-{
-    if (!SourceReadable(src))
-        return;
-    DrawInMemory(clip, [&] {
-        MemoryImage::BlitTransformed(src, x, y, matrix, clip, color, mode, srcRect, bilinear);
-    });
-}
-
-void DDImage::BlitTriangles(Image* texture, const TriVertex (*triangles)[3], int count, const Rect& clip,
-                            const Color& color, DrawMode mode, float tx, float ty, bool bilinear)
-{
-    if (!SourceReadable(texture))
-        return;
-    DrawInMemory(clip, [&] {
-        MemoryImage::BlitTriangles(texture, triangles, count, clip, color, mode, tx, ty, bilinear);
-    });
 }
 
 }  // namespace Vorn

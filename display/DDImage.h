@@ -3,14 +3,18 @@
 // surface in the screen's pixel format. The picture lives in memory, in the
 // surface, or in both; the operations here keep the two from disagreeing.
 //
-// Drawing into the image goes through the software primitives of
-// MemoryImage on the memory pixels (read back from the surface first when
-// the surface is the only copy). A change of the memory pixels releases a
-// surface the image made itself; an adopted surface (screen, cursor areas)
-// is kept and receives the changed rectangle instead.
+// Where things live: storage and the copy between memory and surface in
+// DDImage.cpp; the choice of drawing path for every draw in DDImageDraw.cpp
+// (the renderer on the 3D screen, a Blt, the surface routines of
+// SurfaceKernels.h, or the software primitives of MemoryImage).
+//
+// A draw into the surface drops the memory copies; a draw into the memory
+// pixels releases a surface the image made itself, while an adopted surface
+// (screen, cursor areas) is kept and receives the changed rectangle.
 #include <cstdint>
 #include <memory>
 
+#include "display/SurfaceFormat.h"
 #include "graphics/MemoryImage.h"
 #include "platform/DrawTypes.h"
 #include "platform/Surface.h"
@@ -30,7 +34,7 @@ public:
     DDImage(const DDImage&) = delete;
     DDImage& operator=(const DDImage&) = delete;
 
-    // --- Drawing (software primitives on the memory pixels)
+    // --- Drawing (DDImageDraw.cpp)
     bool FillPolygon(const Point* vertices, int count, const Rect& clip, const Color& color, DrawMode mode, int tx,
                      int ty) override;
     void FillRect(const Rect& rect, const Color& color, DrawMode mode) override;
@@ -52,6 +56,9 @@ public:
                          const Color& color, DrawMode mode, const Rect& srcRect, bool bilinear) override;
     void BlitTriangles(Image* texture, const TriVertex (*triangles)[3], int count, const Rect& clip,
                        const Color& color, DrawMode mode, float tx, float ty, bool bilinear) override;
+    void BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode) override;
+    void BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                               const Color& color, DrawMode mode, bool fast) override;
 
     // --- Storage
     void ReleasePixels() override;
@@ -66,6 +73,17 @@ public:
 
     virtual void SetVideoMemory(bool videoMemory);
     virtual void GenerateColorKeyedSurface();
+    // Straight into the locked surface (no path choice, no clipping).
+    virtual void FillRectNormal(const Rect& rect, const Color& color);
+    virtual void FillRectAdditive(const Rect& rect, const Color& color);
+    virtual void BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color);
+    virtual void BlitAdditive(Image* src, int x, int y, const Rect& srcRect, const Color& color);
+    virtual void DrawLineNormal(double x1, double y1, double x2, double y2, const Color& color);
+    virtual void DrawLineAdditive(double x1, double y1, double x2, double y2, const Color& color);
+    virtual void DrawLineAntialiasedNormal(double x1, double y1, double x2, double y2, const Color& color);
+    virtual void DrawLineAntialiasedAdditive(double x1, double y1, double x2, double y2, const Color& color);
+    virtual void BlitMirroredNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color);
+    virtual void BlitMirroredAdditive(Image* src, int x, int y, const Rect& srcRect, const Color& color);
     virtual bool LockSurface();
     virtual bool UnlockSurface();
     virtual Plat::DDResult SetSurface(std::shared_ptr<Plat::Surface> surface);
@@ -95,6 +113,32 @@ public:
 private:
     friend class DDInterface;
     void SharedSetup();
+    // The locked surface described for the surface routines; false (and no
+    // lock held) when it cannot be locked or has a depth they do not draw.
+    bool LockTarget(SurfaceTarget& target);
+    // False when this image cannot hold a surface at all (partial alpha, no
+    // display): a surface draw then goes to the memory pixels instead.
+    bool HasOrCanMakeSurface();
+    // Ends a surface draw: unlock, drop the now stale memory copies.
+    void EndSurfaceDraw();
+    // Runs draw under one surface lock and then drops the memory copies;
+    // nothing happens when the lock cannot be taken.
+    template <class Draw>
+    void SurfaceDraw(Draw&& draw);
+    // The destination's alpha flags send a draw to the memory pixels.
+    bool MemoryPathForAlpha(bool firstPixelKeyExempts) const;
+    bool IsCursorAreaImage() const;
+    template <class Memory, class Normal, class Additive>
+    void DispatchLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode, Memory&& memory,
+                      Normal&& normal, Additive&& additive);
+    // The walk over the alpha runs, and over the additive runs.
+    void BlitRuns(MemoryImage& source, int x, int y, const Rect& srcRect, const Color& color, bool mirrored);
+    void BlitAddedRuns(Image* src, int x, int y, const Rect& srcRect, const Color& color, bool mirrored);
+    // The surface blitters for a rectangle inside both images, under one lock.
+    void BlitIntoSurface(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode,
+                         bool mirrored);
+    // A Blt from the source's surface into this one, the lock kept as it was.
+    void BltFrom(Plat::Surface* source, bool keyed, const Plat::DrawRect& dest, const Plat::DrawRect& src);
     // Runs a software draw on the memory pixels; `touched` bounds what it
     // may change (used to update an adopted surface).
     template <class Draw>

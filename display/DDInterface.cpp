@@ -5,7 +5,10 @@
 #include <numeric>
 
 #include "app/StringUtils.h"
+#include "display/D3DInterface.h"
+#include "display/D3DTester.h"
 #include "display/DDImage.h"
+#include "display/Display3DHost.h"
 #include "display/DisplayWindow.h"
 #include "display/DirectXErrorText.h"
 #include "graphics/Graphics.h"
@@ -22,10 +25,6 @@ std::atomic<bool> DisplayRgbOrder{false};
 namespace {
 
 std::atomic<DDInterface*> gDefaultDisplay{nullptr};
-
-// This build has no Direct3D renderer: asking for 3D fails the way a
-// renderer that cannot start does.
-constexpr const char* kNo3DRenderer = "no Direct3D renderer in this build";
 
 // Scan-line polls of one wait, besides its 200 ms: a clock that does not
 // move must not hold the present for ever.
@@ -75,7 +74,12 @@ bool DisplayAspectDiffers(const DisplayAspect& a, const DisplayAspect& b)
 // ---------------------------------------------------------------- lifetime
 
 DDInterface::DDInterface(ImageServices* app, DisplayWindow* host, DisplaySettings settings)
-    : mApp(app != nullptr ? app : GetImageServices()), mHost(host), mSettings(settings)
+    : mApp(app != nullptr ? app : GetImageServices()),
+      mHost3D(dynamic_cast<Display3DHost*>(mApp) != nullptr ? dynamic_cast<Display3DHost*>(mApp)
+                                                            : &Display3DHost::Default()),
+      mHost(host),
+      mSettings(settings),
+      mD3DInterface(std::make_unique<D3DInterface>())
 {
     Graphics::SetOn3DScreenTest(&DDImage::IsImageOn3DScreen);
     gDefaultDisplay.store(this);
@@ -88,6 +92,8 @@ DDInterface::~DDInterface()
     mGreenAddTable.clear();
     mBlueAddTable.clear();
     Cleanup();
+    mD3DInterface.reset();
+    mTester.reset();
     // Images outlive the display: they keep their pictures in memory and
     // forget it, so that deleting them later touches nothing freed.
     std::set<DDImage*> images;
@@ -151,21 +157,44 @@ std::size_t DDInterface::LiveImageCount()
     return mDDImageSet.size();
 }
 
-void DDInterface::RemoveImageTexture(DDImage*)
+void DDInterface::RemoveImageTexture(MemoryImage* image)
 {
-    // Texture data exists only with the 3D renderer, which this build lacks.
+    if (mD3DInterface)
+        mD3DInterface->RemoveImageTexture(image);
+}
+
+bool DDInterface::ReadTexturesIntoImage(MemoryImage* image, std::uint32_t* pixels)
+{
+    return mD3DInterface && mD3DInterface->ReadTexturesIntoImage(image, pixels);
+}
+
+bool DDInterface::Is3DSupported() const
+{
+    return mTester && mTester->FailureReason().empty();
+}
+
+bool DDInterface::Is3DRecommended() const
+{
+    return Is3DSupported() && mTester->Warning().empty();
 }
 
 // ---------------------------------------------------------------- set-up
 
-bool DDInterface::RunD3DTest(WindowId)
+bool DDInterface::RunD3DTest(WindowId window)
 {
-    if (!mSettings.test3D && !mSettings.auto3D)
+    if (mTester || (!mSettings.test3D && !mSettings.auto3D))
         return false;
-    // The capability test cannot run without a renderer: 3D stays off and
-    // no fresh verdict is reported.
-    mIs3D = false;
-    return false;
+    mTester = std::make_unique<D3DTester>(mHost3D);
+    mTester->SetVidMemoryThresholds(static_cast<unsigned>(std::max(mSettings.minVidMemoryMB, 0)),
+                                    static_cast<unsigned>(std::max(mSettings.recVidMemoryMB, 0)));
+    mTester->Run(mDD, window);
+    const bool failed = !mTester->FailureReason().empty();
+    const bool warned = !mTester->Warning().empty();
+    if (mSettings.auto3D && !failed && !warned)
+        mIs3D = true;
+    if (failed || (mTester->IsFresh() && warned))
+        mIs3D = false;
+    return true;
 }
 
 Point DDInterface::ClientOrigin() const
@@ -200,7 +229,11 @@ int DDInterface::Init(WindowId window, bool windowed)
     mDD = std::move(device);
 
     // 2. The 3D test (fresh verdicts reach the application).
-    RunD3DTest(window);
+    if (RunD3DTest(window) && mTester->IsFresh()) {
+        if (mOn3DTestFinished)
+            mOn3DTestFinished();
+        mHost3D->On3DTestFinished();
+    }
 
     // 3. Sizes.
     mWindow = window;
@@ -410,8 +443,8 @@ int DDInterface::Init(WindowId window, bool windowed)
 
     SetVideoOnlyDraw(mVideoOnlyDraw);
 
-    if (mIs3D) {
-        mErrorString = std::string("3D init error: ") + kNo3DRenderer;
+    if (mIs3D && !mD3DInterface->Init(this)) {
+        mErrorString = "3D init error: " + D3DErrorText;
         return RESULT_3D_FAIL;
     }
     mInitialized = true;
@@ -493,6 +526,8 @@ void DDInterface::Cleanup()
 {
     ScopedSectionLock lock(mLock);
     mInitialized = false;
+    if (mD3DInterface)
+        mD3DInterface->Cleanup();
     mOldCursorAreaImage.reset();
     mNewCursorAreaImage.reset();
     mOldCursorArea.reset();
@@ -574,11 +609,15 @@ bool DDInterface::Redraw(const Rect* dirty)
         return false;
     mRedrawInProgress = true;
     if (mIs3D) {
-        // Without a renderer every 3D frame is a Direct3D failure.
-        mRedrawInProgress = false;
-        mIs3D = false;
-        mErrorString = std::string("Redraw: ") + kNo3DRenderer;
-        return false;
+        // A 3D call failed since the last present: the frame may be wrong,
+        // and 3D goes off; the application sets the display up again.
+        if (!D3DErrorText.empty()) {
+            mRedrawInProgress = false;
+            mIs3D = false;
+            mErrorString = D3DErrorText;
+            return false;
+        }
+        mD3DInterface->Flush();
     }
 
     Rect srcRect, destRect;
@@ -722,11 +761,13 @@ bool DDInterface::SaveArea(Surface* target, Surface* into, Area& area)
     return r == DD_OK;
 }
 
-void DDInterface::DrawCursorOn(DDImage* image, int x, int y)
+void DDInterface::DrawCursorOn(DDImage* image, int x, int y, const Rect* clip)
 {
     if (image == nullptr || mCursorImage == nullptr)
         return;
     Graphics g(image);
+    if (clip != nullptr)
+        g.NarrowClipRect(*clip);
     g.DrawImage(mCursorImage, x, y);
 }
 
@@ -755,7 +796,9 @@ void DDInterface::DrawCursor(Surface* target, bool screenCoords)
     mHasOldCursorArea = SaveArea(target, mOldCursorArea.get(), a);
 
     if (target == mDrawSurface.get() && !mIs3D && mScreenImage && mScreenImage->SurfaceIfPresent() == target) {
-        DrawCursorOn(mScreenImage.get(), mCursorDrawnX - W / 2 + (W - iw) / 2, mCursorDrawnY - H / 2 + (H - ih) / 2);
+        // Only the saved area is put back: a larger image stays inside it.
+        const Rect area = CursorArea(mCursorDrawnX, mCursorDrawnY);
+        DrawCursorOn(mScreenImage.get(), area.x + (W - iw) / 2, area.y + (H - ih) / 2, &area);
         return;
     }
     if (a.rect.width <= 0 || a.rect.height <= 0)

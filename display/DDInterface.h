@@ -21,7 +21,10 @@
 
 namespace Vorn {
 
+class D3DInterface;
+class D3DTester;
 class DDImage;
+class Display3DHost;
 class Image;
 class ImageServices;
 class MemoryImage;
@@ -102,7 +105,9 @@ public:
     void SetVideoOnlyDraw(bool videoOnly);
     void AddDDImage(DDImage* image);
     void RemoveDDImage(DDImage* image);
-    void RemoveImageTexture(DDImage* image);
+    void RemoveImageTexture(MemoryImage* image);
+    // The image's textures copied back into its pixels (false: none current).
+    bool ReadTexturesIntoImage(MemoryImage* image, std::uint32_t* pixels);
     bool Redraw(const Rect* dirty = nullptr);
     void Cleanup();
     // Puts the desktop's mode back after a full-screen set-up.
@@ -125,13 +130,26 @@ public:
     bool IsInitialized() const { return mInitialized; }
     bool IsWindowed() const { return mIsWindowed; }
     Plat::DrawDevice* GetDevice() const { return mDD.get(); }
+    const std::shared_ptr<Plat::DrawDevice>& GetDeviceShared() const { return mDD; }
+    const std::shared_ptr<Plat::Surface>& GetDrawSurfaceShared() const { return mDrawSurface; }
+    D3DInterface* GetRenderer() const { return mD3DInterface.get(); }
+    // The capability test, once it has run (null before).
+    D3DTester* GetTester() const { return mTester.get(); }
+    // 3D supported: a test ran and found no failure; recommended: nor a warning.
+    bool Is3DSupported() const;
+    bool Is3DRecommended() const;
+    Display3DHost& Host3D() const { return *mHost3D; }
     Plat::Surface* GetPrimarySurface() const { return mPrimarySurface.get(); }
     Plat::Surface* GetSecondarySurface() const { return mSecondarySurface.get(); }
     Plat::Surface* GetDrawSurface() const { return mDrawSurface.get(); }
     Plat::Surface* GetOldCursorArea() const { return mOldCursorArea.get(); }
+    bool IsCursorAreaImage(const DDImage* image) const
+    {
+        return image != nullptr && (image == mOldCursorAreaImage.get() || image == mNewCursorAreaImage.get());
+    }
     std::size_t LiveImageCount();
 
-    std::atomic<bool> mIs3D{false};     // draw through Direct3D (never on in this build, see Init)
+    std::atomic<bool> mIs3D{false};     // draw through the 3D renderer
     std::function<void()> mOn3DTestFinished;   // called after a fresh run of the 3D test
     bool mRefreshUnreliable = false;    // the refresh rate had to be assumed
 
@@ -175,14 +193,18 @@ private:
     Area ClippedArea(int x, int y, const Rect& clip) const;
     Point ClientOrigin() const;
     bool SaveArea(Plat::Surface* target, Plat::Surface* into, Area& area);
-    void DrawCursorOn(DDImage* image, int x, int y);
+    // Draws the cursor image at (x, y), within clip when one is given.
+    void DrawCursorOn(DDImage* image, int x, int y, const Rect* clip = nullptr);
     void NoteSurfaceWritten(Plat::Surface* surface);
     int32_t TearFreePresent(const Plat::DrawRect& src, const Plat::DrawRect& dest, const Plat::BltFx& fx);
     int CurrentScreenHeight() const;
 
     ImageServices* mApp;
+    Display3DHost* mHost3D;
     DisplayWindow* mHost;
     DisplaySettings mSettings;
+    std::unique_ptr<D3DInterface> mD3DInterface;
+    std::unique_ptr<D3DTester> mTester;
     LockSection mLock;
     std::atomic<bool> mRedrawInProgress{false};
 

@@ -14,6 +14,10 @@ std::string DirectXErrorText(int32_t result)
     switch (code) {
     case 0x80004005u:
         return "DSERR_GENERIC";
+    case 0x80004002u:
+        return "DSERR_NOINTERFACE";
+    case 0x80040110u:
+        return "DSERR_NOAGGREGATION";
     case 0x8007000Eu:
         return "E_OUTOFMEMORY";
     default:

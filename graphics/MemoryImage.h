@@ -157,5 +157,8 @@ bool ClipStretchRects(const Rect& destRect, const Rect& clip, const Rect& srcRec
                       DoubleRect& clippedSrc);
 bool ClipStretchRectsMirrored(const Rect& destRect, const Rect& clip, const Rect& srcRect, Rect& clippedDest,
                               DoubleRect& clippedSrc);
+// The source area filtered into the whole of dest, stored as it comes out
+// (colour and alpha, not blended).
+void BlitStretchedSmooth(MemoryImage& dest, MemoryImage& source, const DoubleRect& srcArea);
 
 }  // namespace Vorn

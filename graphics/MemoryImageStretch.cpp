@@ -8,10 +8,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VORN_STRETCH_AVX2 1
+#endif
 
 #include "graphics/BlitSources.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
+#include "platform/SimdLevel.h"
 
 namespace Vorn {
 
@@ -48,6 +53,7 @@ struct HorizontalPlan {
     bool enlarging = false;
     std::vector<int> left, right;     // enlarging, per cell 1..dw
     std::vector<std::int32_t> wl;     // enlarging, weight of left (right gets 257 - wl)
+    std::vector<std::uint16_t> wl4, wr4;   // enlarging, both weights once per channel
     std::vector<int> cl, cr;          // reducing, per area column
     std::vector<std::int32_t> wcl, wcr;
 };
@@ -71,6 +77,13 @@ HorizontalPlan PlanRows(int imageWidth, const DoubleRect& s, int sx0, int sw, in
             plan.left[k] = std::clamp(i, 0, imageWidth - 1);
             plan.right[k] = std::clamp(i + 1 > lastCol ? lastCol : i + 1, 0, imageWidth - 1);
         }
+        plan.wl4.resize(static_cast<std::size_t>(dw) * 4);
+        plan.wr4.resize(static_cast<std::size_t>(dw) * 4);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(dw); ++k)
+            for (std::size_t c = 0; c < 4; ++c) {
+                plan.wl4[k * 4 + c] = static_cast<std::uint16_t>(plan.wl[k]);
+                plan.wr4[k * 4 + c] = static_cast<std::uint16_t>(257 - plan.wl[k]);
+            }
         return plan;
     }
     const double r = dw / s.width;
@@ -211,6 +224,34 @@ bool WeightsInRange(const HorizontalPlan& plan, const std::vector<RowTap>& taps,
     return true;
 }
 
+#if defined(VORN_STRETCH_AVX2)
+// The enlarging first pass, four cells at a time: p w + q (257 - w) per
+// channel in 16-bit lanes (at most 255 x 257 = 65535). Returns the cells made.
+template <class Src>
+__attribute__((target("avx2"))) int EnlargeRowAvx2(const Src& src, const HorizontalPlan& plan, int srcRow,
+                                                  std::uint16_t* out, int dw)
+{
+    int k = 0;
+    for (; k + 4 <= dw; k += 4) {
+        const auto uk = static_cast<std::size_t>(k);
+        const __m128i p = _mm_setr_epi32(static_cast<int>(src.At(plan.left[uk], srcRow)),
+                                         static_cast<int>(src.At(plan.left[uk + 1], srcRow)),
+                                         static_cast<int>(src.At(plan.left[uk + 2], srcRow)),
+                                         static_cast<int>(src.At(plan.left[uk + 3], srcRow)));
+        const __m128i q = _mm_setr_epi32(static_cast<int>(src.At(plan.right[uk], srcRow)),
+                                         static_cast<int>(src.At(plan.right[uk + 1], srcRow)),
+                                         static_cast<int>(src.At(plan.right[uk + 2], srcRow)),
+                                         static_cast<int>(src.At(plan.right[uk + 3], srcRow)));
+        const __m256i wl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.wl4.data() + uk * 4));
+        const __m256i wr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.wr4.data() + uk * 4));
+        const __m256i cells = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(p), wl),
+                                               _mm256_mullo_epi16(_mm256_cvtepu8_epi16(q), wr));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * uk), cells);
+    }
+    return k;
+}
+#endif
+
 // First-pass row in 16-bit sums, four per cell (b, g, r, a).
 template <class Src>
 void FilterRow16(const Src& src, const HorizontalPlan& plan, int sx0, int srcRow, std::uint16_t* row,
@@ -220,6 +261,12 @@ void FilterRow16(const Src& src, const HorizontalPlan& plan, int sx0, int srcRow
         const int dw = static_cast<int>(plan.wl.size());
         std::uint16_t* out = row + 4;
         int k = 0;
+#if defined(VORN_STRETCH_AVX2)
+        if (Plat::GetSimdLevel() >= Plat::SimdLevel::Avx2) {
+            k = EnlargeRowAvx2(src, plan, srcRow, out, dw);
+            out += 4 * k;
+        }
+#endif
 #if defined(__SSE2__)
         // Two cells at a time; each product is at most 255 x 257 = 65535 and
         // the two weights add up to 257, so 16-bit lanes hold them exactly.
@@ -327,10 +374,66 @@ inline void BlendRow(std::uint32_t* out, const std::uint32_t* sums, int n)
     }
 }
 
-// False when the source area is empty and nothing was drawn.
+// The filtered colour as it is, alpha included, in place of the blend.
+inline void ReplaceRow(std::uint32_t* out, const std::uint32_t* sums, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const std::uint32_t* c = sums + 4 * x;
+        out[x] = (c[3] >> 16) << 24 | (c[2] >> 16) << 16 | (c[1] >> 16) << 8 | (c[0] >> 16);
+    }
+}
+
+#if defined(VORN_STRETCH_AVX2)
+// BlendRow of (A w + B (256 - w)) >> 16 per channel, A and B 16-bit sums:
+// with A = 256 Ah + Al that is (Ah w + Bh w' + ((Al w + Bl w') >> 8)) >> 8,
+// every step within 16 bits. Four pixels at a time, the rest as BlendRow.
+__attribute__((target("avx2"))) void TwoTapBlendRowAvx2(std::uint32_t* out, const std::uint16_t* a,
+                                                       const std::uint16_t* b, std::uint16_t wa, int n)
+{
+    const __m256i w = _mm256_set1_epi16(static_cast<short>(wa));
+    const __m256i w2 = _mm256_set1_epi16(static_cast<short>(256 - wa));
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    const __m256i k255 = _mm256_set1_epi16(255);
+    const __m256i k256 = _mm256_set1_epi16(256);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * x));
+        const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * x));
+        const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(A, 8), w),
+                                            _mm256_mullo_epi16(_mm256_srli_epi16(B, 8), w2));
+        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(A, low), w),
+                                                              _mm256_mullo_epi16(_mm256_and_si256(B, low), w2)),
+                                             8);
+        const __m256i sv = _mm256_srli_epi16(_mm256_add_epi16(hi, lo), 8);   // b g r a, 0..255
+        const __m256i av = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sv, 0xFF), 0xFF);
+        const __m256i dv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x)));
+        const __m256i colour = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(sv, av), 8),
+                                                _mm256_srli_epi16(_mm256_mullo_epi16(dv, _mm256_sub_epi16(k256, av)), 8));
+        const __m256i prod = _mm256_mullo_epi16(_mm256_sub_epi16(k255, dv), av);
+        const __m256i quot = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(prod, one), _mm256_srli_epi16(prod, 8)), 8);
+        const __m256i alpha = _mm256_add_epi16(dv, quot);
+        const __m256i result = _mm256_blendv_epi8(colour, alpha, alphaLanes);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(result, result), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(packed));
+    }
+    if (x < n) {
+        // The last pixels through the plain row: sums of both taps.
+        std::uint32_t sums[4 * 4];
+        const int rest = n - x;
+        for (int i = 0; i < 4 * rest; ++i)
+            sums[i] = static_cast<std::uint32_t>(a[4 * x + i]) * wa + static_cast<std::uint32_t>(b[4 * x + i]) * (256u - wa);
+        BlendRow(out + x, sums, rest);
+    }
+}
+#endif
+
+// False when the source area is empty and nothing was drawn. With replace
+// the filtered pixels are stored as they are instead of blended.
 template <class Src>
 bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect& d, const DoubleRect& s,
-                     std::uint32_t* dst, int dstStride)
+                     std::uint32_t* dst, int dstStride, bool replace = false)
 {
     int sx0 = static_cast<int>(std::floor(s.x));
     int sy0 = static_cast<int>(std::floor(s.y));
@@ -366,21 +469,44 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
     if (narrow) {
         std::vector<std::uint16_t> cache16(static_cast<std::size_t>(span) * cellsPerRow * 4);
         std::vector<std::uint32_t> sums(static_cast<std::size_t>(dw) * 4);
+#if defined(VORN_STRETCH_AVX2)
+        const bool avx2 = !replace && Plat::GetSimdLevel() >= Plat::SimdLevel::Avx2;
+#endif
+        auto rowOf = [&](const RowTap& tap) {
+            const auto slot = static_cast<std::size_t>(tap.row % span);
+            std::uint16_t* cells = &cache16[slot * static_cast<std::size_t>(cellsPerRow) * 4];
+            if (tag[slot] != tap.row) {
+                FilterRow16(src, plan, sx0, sy0 + tap.row, cells, cellsPerRow);
+                tag[slot] = tap.row;
+            }
+            return cells;
+        };
         for (int y = 0; y < dh; ++y) {
             const int t0 = start[static_cast<std::size_t>(y + 1)], t1 = start[static_cast<std::size_t>(y + 2)];
             if (t0 == t1)
                 continue;  // no source row reaches this row: every alpha is 0
+#if defined(VORN_STRETCH_AVX2)
+            // Two taps weighing 256 together (every enlarging row): both rows
+            // and the blend in one pass.
+            if (avx2 && t1 - t0 == 2) {
+                const RowTap a = taps[static_cast<std::size_t>(t0)], b = taps[static_cast<std::size_t>(t0 + 1)];
+                if (a.weight + b.weight == 256) {
+                    const std::uint16_t* ca = rowOf(a) + 4;
+                    const std::uint16_t* cb = rowOf(b) + 4;
+                    TwoTapBlendRowAvx2(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, ca, cb,
+                                       static_cast<std::uint16_t>(a.weight), dw);
+                    continue;
+                }
+            }
+#endif
             for (int t = t0; t < t1; ++t) {
                 const RowTap tap = taps[static_cast<std::size_t>(t)];
-                const auto slot = static_cast<std::size_t>(tap.row % span);
-                std::uint16_t* cells = &cache16[slot * static_cast<std::size_t>(cellsPerRow) * 4];
-                if (tag[slot] != tap.row) {
-                    FilterRow16(src, plan, sx0, sy0 + tap.row, cells, cellsPerRow);
-                    tag[slot] = tap.row;
-                }
-                WeightedRow(sums.data(), cells + 4, static_cast<std::uint16_t>(tap.weight), dw * 4, t == t0);
+                WeightedRow(sums.data(), rowOf(tap) + 4, static_cast<std::uint16_t>(tap.weight), dw * 4, t == t0);
             }
-            BlendRow(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, sums.data(), dw);
+            if (replace)
+                ReplaceRow(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, sums.data(), dw);
+            else
+                BlendRow(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, sums.data(), dw);
         }
         return true;
     }
@@ -425,6 +551,10 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
         for (int x = 0; x < dw; ++x) {
             const Cell& c = line[static_cast<std::size_t>(x)];
             const std::uint32_t a = ClampChannel(c.a);
+            if (replace) {
+                out[x] = a << 24 | ClampChannel(c.r) << 16 | ClampChannel(c.g) << 8 | ClampChannel(c.b);
+                continue;
+            }
             if (a == 0)
                 continue;
             const std::uint32_t p = out[x];
@@ -439,6 +569,49 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
     }
     return true;
 }
+
+#if defined(VORN_STRETCH_AVX2)
+// The untinted nearest stretch over opaque destination pixels, eight at a
+// time: each pixel is 0xFF000000 | MixBlit(d, s, source alpha), red and
+// green as (s w + d (256 - w)) >> 8, blue as the two products shifted
+// apart. Stops where a destination pixel is not opaque; returns how many
+// pixels it drew.
+// Four pixels in 16-bit lanes (b g r a each), weighed by their own alpha.
+__attribute__((target("avx2"))) inline __m256i MixBlitHalfAvx2(__m256i s, __m256i d, __m256i k256)
+{
+    const __m256i w = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m256i sw = _mm256_mullo_epi16(s, w);
+    const __m256i dw = _mm256_mullo_epi16(d, _mm256_sub_epi16(k256, w));
+    const __m256i joint = _mm256_srli_epi16(_mm256_add_epi16(sw, dw), 8);
+    const __m256i split = _mm256_add_epi16(_mm256_srli_epi16(sw, 8), _mm256_srli_epi16(dw, 8));
+    return _mm256_blend_epi16(joint, split, 0x11);   // blue: lane 0 of each pixel
+}
+
+__attribute__((target("avx2"))) int NearestOverOpaqueAvx2(std::uint32_t* out, const std::uint32_t* srow,
+                                                          const int* cols, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set1_epi16(256);
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256i* p = reinterpret_cast<__m256i*>(out + j);
+        const __m256i dv = _mm256_loadu_si256(p);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(dv, alphaBits), alphaBits)) != -1)
+            break;
+        // Plain loads: quicker here than a gather, whose latency the blend waits on.
+        const int* c = cols + j;
+        const __m256i sv = _mm256_setr_epi32(
+            static_cast<int>(srow[c[0]]), static_cast<int>(srow[c[1]]), static_cast<int>(srow[c[2]]),
+            static_cast<int>(srow[c[3]]), static_cast<int>(srow[c[4]]), static_cast<int>(srow[c[5]]),
+            static_cast<int>(srow[c[6]]), static_cast<int>(srow[c[7]]));
+        const __m256i lo = MixBlitHalfAvx2(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), k256);
+        const __m256i hi = MixBlitHalfAvx2(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero), k256);
+        _mm256_storeu_si256(p, _mm256_or_si256(_mm256_packus_epi16(lo, hi), alphaBits));
+    }
+    return j;
+}
+#endif
 
 // Nearest-sample stretch; positions accumulate one step per row and column.
 // A colour other than white tints much as the plain blit's tinted path does:
@@ -459,6 +632,9 @@ void NearestStretch(const std::uint32_t* src, const Image& source, const Rect& s
                         tb = static_cast<std::uint32_t>(color.blue);
     // Every row walks the same columns: accumulate them once.
     std::vector<int> cols(static_cast<std::size_t>(d.width));
+#if defined(VORN_STRETCH_AVX2)
+    const bool avx2 = Plat::GetSimdLevel() >= Plat::SimdLevel::Avx2;
+#endif
     double sx = s.x;
     for (int j = 0; j < d.width; ++j, sx += xStep)
         cols[static_cast<std::size_t>(j)] = std::min(static_cast<int>(sx), lastCol);  // clamp: rounding only
@@ -468,8 +644,12 @@ void NearestStretch(const std::uint32_t* src, const Image& source, const Rect& s
         const std::uint32_t* srow = src + static_cast<std::size_t>(row) * source.mWidth;
         std::uint32_t* out = dst + static_cast<std::size_t>(d.y + i) * dstStride + d.x;
         int j = 0;
+#if defined(VORN_STRETCH_AVX2)
+        if (!tinted && avx2)
+            j = NearestOverOpaqueAvx2(out, srow, cols.data(), d.width);
+#endif
 #if defined(__SSE2__)
-        if (!tinted) {
+        if (!tinted && Plat::GetSimdLevel() >= Plat::SimdLevel::Sse2) {
             // Pairs of opaque destination pixels, where the weight is the
             // source alpha: r and g as (s w + d (256 - w)) >> 8 (at most
             // 65280 before the shift), blue as the two products shifted apart.
@@ -552,6 +732,24 @@ bool ClipStretchRectsMirrored(const Rect& destRect, const Rect& clip, const Rect
     const double sx = static_cast<double>(srcRect.width) / destRect.width;
     clippedSrc.x = srcRect.x + sx * (destRect.x + destRect.width - clippedDest.x - clippedDest.width);
     return true;
+}
+
+void BlitStretchedSmooth(MemoryImage& dest, MemoryImage& source, const DoubleRect& srcArea)
+{
+    const Rect d(0, 0, dest.mWidth, dest.mHeight);
+    if (d.width <= 0 || d.height <= 0)
+        return;
+    std::uint32_t* out = dest.GetPixels();
+    bool drew;
+    if (source.HasPalette() && source.GetColorIndices() != nullptr) {
+        const PaletteSource ps{source.GetColorTable(), source.GetColorIndices(), source.mWidth};
+        drew = FilteredStretch(ps, source.mWidth, source.mHeight, d, srcArea, out, d.width, true);
+    } else {
+        const DirectSource ds{source.GetPixels(), source.mWidth};
+        drew = FilteredStretch(ds, source.mWidth, source.mHeight, d, srcArea, out, d.width, true);
+    }
+    if (drew)
+        dest.PixelsChanged();
 }
 
 void MemoryImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,

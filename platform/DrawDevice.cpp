@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
+
+#include <unistd.h>
 
 namespace Vorn::Plat {
 
@@ -47,6 +50,8 @@ const char* DDResultName(int32_t result)
         VORN_DD_NAME(DDERR_WRONGMODE)
         VORN_DD_NAME(DDERR_IMPLICITLYCREATED)
         VORN_DD_NAME(DDERR_NOTPALETTIZED)
+        VORN_DD_NAME(D3DERR_SCENE_IN_SCENE)
+        VORN_DD_NAME(D3DERR_SCENE_NOT_IN_SCENE)
 #undef VORN_DD_NAME
     default:
         return nullptr;
@@ -665,6 +670,24 @@ DDResult DrawDevice::GetAvailableVidMem(uint32_t caps, uint32_t& total, uint32_t
         return DDERR_INVALIDCAPS;
     total = d.setup.videoMemoryBytes;
     free = static_cast<uint32_t>(d.videoUsed >= total ? 0 : total - d.videoUsed);
+    return DD_OK;
+}
+
+DDResult DrawDevice::GetDeviceIdentifier(DeviceIdentifier& out, uint32_t flags) const
+{
+    DrawDriverState& d = *mState->driver;
+    std::lock_guard lock(d.mutex);
+    if (DDResult r = d.Enter(DrawOp::GetDeviceIdentifier); r != DD_OK)
+        return r;
+    if (flags != 0)
+        return DDERR_INVALIDPARAMS;
+    out = d.setup.device3D.identity;
+    if (out.driver.empty()) {
+        // The software device is part of the program: its file is the driver's.
+        char path[4096];
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        out.driver = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+    }
     return DD_OK;
 }
 

@@ -9,6 +9,7 @@
 // surfaces may be used from several threads (the cursor thread draws on the
 // primary). Pixel memory handed out by Lock is the caller's to guard.
 #include "platform/Clipper.h"
+#include "platform/Device3DTypes.h"
 #include "platform/DrawResult.h"
 #include "platform/DrawTypes.h"
 #include "platform/Palette.h"
@@ -55,6 +56,21 @@ enum class DrawOp {
     ClipperSetHWnd,
     ClipperSetClipList,
     PaletteSetEntries,
+    GetDeviceIdentifier,
+    // The 3D device (platform/Device3D.h).
+    QueryDirect3D,
+    CreateDevice3D,
+    GetCaps3D,
+    EnumTextureFormats,
+    SetViewport,
+    Clear3D,
+    SetRenderTarget,
+    BeginScene,
+    EndScene,
+    SetRenderState,
+    SetTextureStageState,
+    SetTexture,
+    DrawPrimitive,
     Count
 };
 
@@ -80,6 +96,8 @@ struct DrawDriverSetup {
     // presented through it; without it both use the whole screen. Called
     // under the driver's lock: it must not call into the drawing layer.
     std::function<bool(DrawWindowId, DrawRect&)> windowClientRect;
+    // The 3D device of this adapter.
+    Device3DSetup device3D;
 };
 
 class DrawDevice;
@@ -181,6 +199,8 @@ public:
     DDResult GetScanLine(uint32_t& line) const;
     DDResult GetMonitorFrequency(uint32_t& hz) const;
     DDResult GetAvailableVidMem(uint32_t caps, uint32_t& total, uint32_t& free) const;
+    // The adapter and its driver (flags must be 0).
+    DDResult GetDeviceIdentifier(DeviceIdentifier& out, uint32_t flags) const;
     // Makes the flip chain's first buffer visible again (for system boxes).
     DDResult FlipToGDISurface();
 
@@ -191,6 +211,7 @@ public:
 
 private:
     friend class DrawDriver;
+    friend class Direct3D;
     explicit DrawDevice(std::shared_ptr<DrawDeviceState> state) : mState(std::move(state)) {}
 
     std::shared_ptr<DrawDeviceState> mState;

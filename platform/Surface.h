@@ -82,6 +82,9 @@ public:
 private:
     friend class DrawDevice;
     friend class Palette;
+    friend class Device3D;
+    friend class Direct3D;
+    friend DDResult CheckRenderTarget(const Surface* target);
     friend struct DrawDriverState;
     friend struct DrawDeviceState;
     Surface(std::shared_ptr<DrawDeviceState> device, int32_t width, int32_t height, const PixelFormat& format,

@@ -2,20 +2,10 @@
 // Data shared by the triangle rasterizer's front end, its table and its fills.
 #include <cstdint>
 
+#include "platform/RasterVertex.h"
+
 namespace Vorn {
 
-// One triangle vertex in 16.16 fixed point. Colour channels arrive as
-// value << 16; u and v are texels << 16.
-struct RasterVertex {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t a = 0;
-    std::int32_t r = 0;
-    std::int32_t g = 0;
-    std::int32_t b = 0;
-    std::int32_t u = 0;
-    std::int32_t v = 0;
-};
 
 // The texture as the fills see it. Only texels, width and texelCount are
 // read by the fills; the rest is kept for callers that want it.

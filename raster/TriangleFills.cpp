@@ -7,7 +7,7 @@
 
 #include "raster/RasterPixel.h"
 #include "raster/TriangleRasterTable.h"
-#include "raster/TriangleWalk.h"
+#include "platform/TriangleWalk.h"
 
 namespace Vorn {
 namespace {

@@ -220,6 +220,11 @@ private:
     // A manager that is no longer current goes after the running update
     // step, so that the board that drew from it goes first.
     void RetireResourceManager(ResourceManager* manager);
+    // The pointer to a screen or board is cleared; one still attached to
+    // the widget manager is closed and queued for deletion.
+    void ForgetScreen(Widget*& screen);
+    void ForgetBoard();
+    void ForgetMainMenu();
     // Detaches and deletes a screen or board still held.
     void DeleteHeldWidget(Widget* widget);
     void NoteMissingResource(const std::string& id);

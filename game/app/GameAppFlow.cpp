@@ -57,8 +57,8 @@ void GameApp::GoToCompetition()
 
 void GameApp::StartLevel(const std::string& levelPath, bool mapStart)
 {
-    mSelectLevelScreen = nullptr;
-    mCompetitionScreen = nullptr;
+    ForgetScreen(mSelectLevelScreen);
+    ForgetScreen(mCompetitionScreen);
     mScreenState = ScreenStateLevel;
     mLevelName = NormaliseLevelPath(levelPath);
     mMapStart = mapStart;
@@ -177,12 +177,42 @@ void GameApp::ShowScreenForState()
 
 // ------------------------------------------------------------ screens
 
+void GameApp::ForgetScreen(Widget*& screen)
+{
+    // A screen leaves by its own code before the next place is shown; one
+    // that is still up (left by a way that skipped that) goes now, so that it
+    // is neither drawn under the new place nor left undeleted.
+    if (screen != nullptr && screen->parent == mWidgetManager) {
+        if (screen == mBoard)
+            mBoard->CloseBoard();
+        else {
+            mWidgetManager->DetachChild(screen);
+            DeferDelete(screen);
+        }
+    }
+    screen = nullptr;
+}
+
+void GameApp::ForgetBoard()
+{
+    Widget* board = mBoard;
+    ForgetScreen(board);
+    mBoard = nullptr;
+}
+
+void GameApp::ForgetMainMenu()
+{
+    Widget* menu = mMainMenuScreen;
+    ForgetScreen(menu);
+    mMainMenuScreen = nullptr;
+}
+
 void GameApp::ShowMainMenu()
 {
     mScreenState = ScreenStateMainMenu;
-    mBoard = nullptr;
-    mSelectLevelScreen = nullptr;
-    mCompetitionScreen = nullptr;
+    ForgetBoard();
+    ForgetScreen(mSelectLevelScreen);
+    ForgetScreen(mCompetitionScreen);
     auto* menu = new CMainMenuScreen(*this);
     menu->SetBounds(0, 0, mWidth, mHeight);
     mWidgetManager->AttachChild(menu);
@@ -192,8 +222,8 @@ void GameApp::ShowMainMenu()
 
 void GameApp::ShowSelectLevel()
 {
-    mMainMenuScreen = nullptr;
-    mBoard = nullptr;
+    ForgetMainMenu();
+    ForgetBoard();
     Widget* screen = MakeSelectLevelScreen();
     screen->SetBounds(0, 0, mWidth, mHeight);
     mWidgetManager->AttachChild(screen);
@@ -203,8 +233,8 @@ void GameApp::ShowSelectLevel()
 
 void GameApp::ShowCompetition()
 {
-    mMainMenuScreen = nullptr;
-    mBoard = nullptr;
+    ForgetMainMenu();
+    ForgetBoard();
     Widget* screen = MakeCompetitionScreen();
     screen->SetBounds(0, 0, mWidth, mHeight);
     mWidgetManager->AttachChild(screen);
@@ -218,8 +248,8 @@ void GameApp::StartGame(const std::string& levelPath, bool mapStart)
 {
     if (mBoard == nullptr || mBoard->GetLevelPath() != levelPath)
         CreateBoard();
-    mMainMenuScreen = nullptr;
-    mSelectLevelScreen = nullptr;
+    ForgetMainMenu();
+    ForgetScreen(mSelectLevelScreen);
     mBoard->SetBounds(0, 0, mWidth, mHeight);
     if (!mapStart && levelPath.find("competition") == std::string::npos) {
         mBoard->MarkHasReturnLevel();
@@ -231,6 +261,7 @@ void GameApp::StartGame(const std::string& levelPath, bool mapStart)
 
 void GameApp::CreateBoard()
 {
+    ForgetBoard();
     mBoard = MakeBoard(GetLevelKind(mLevelName), mLevelName);
     if (!mCarryOverText.empty()) {
         mBoard->SetCarryOverMessage(mCarryOverTime, mCarryOverScore, mCarryOverText);

@@ -107,7 +107,7 @@ protected:
         s.popupShowing = mPopupShowing;
         s.waitForVSync = mWaitForVSync;
         s.softVSync = mSoftFrameLimit;
-        s.test3D = false;
+        s.test3D = true;
         s.auto3D = false;
         s.minVidMemoryMB = mMinVidMem;
         s.recVidMemoryMB = mRecommendedVidMem;

@@ -34,15 +34,16 @@ int Dword(Vorn::Plat::Settings& s, const char* name)
 TEST(AppProgramTest, StartsOnTheDummyDriverAndClosesCleanly)
 {
     const std::string program = std::string(VORN_BINARY_DIR) + "/tessmere";
-    if (!std::filesystem::exists(program))
-        GTEST_SKIP() << "the program is not built";
+    const std::string data = std::string(VORN_BINARY_DIR) + "/data-out";
+    if (!std::filesystem::exists(program) || !std::filesystem::exists(data + "/main.pak"))
+        GTEST_SKIP() << "the program or its data is not built";
 
     VornTest::TempHome home;
     std::filesystem::create_directories(home.Sub("run"));
     setenv("XDG_RUNTIME_DIR", home.Sub("run").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::string settingsFile = Vorn::Plat::Settings::DefaultPath("Orlavent", "Tessmere");
+    const std::string settingsFile = Vorn::Plat::Settings::DefaultPath("Orlavent", "Ostrandel");
 
     // Its debug output (stderr) tells what it loaded.
     const std::string output = home.Sub("stderr.txt");
@@ -50,7 +51,9 @@ TEST(AppProgramTest, StartsOnTheDummyDriverAndClosesCleanly)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    // It runs in the built data folder, as ./play starts it.
+    const std::string changeDir = "-changedir=" + data;
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(changeDir.c_str()), nullptr};
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     unsetenv("SDL_VIDEODRIVER");
@@ -82,7 +85,7 @@ TEST(AppProgramTest, StartsOnTheDummyDriverAndClosesCleanly)
 
     Vorn::Plat::Settings s(settingsFile);
     EXPECT_EQ(Dword(s, "InProgress"), 0);  // a clean exit
-    EXPECT_EQ(Dword(s, "MusicVolume"), 85);
+    EXPECT_EQ(Dword(s, "MusicVolume"), 80);  // the game's default volume
 }
 
 }  // namespace

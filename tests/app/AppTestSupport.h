@@ -151,7 +151,13 @@ inline bool RunToEnd(Vorn::VornAppBase& app, int watchdogSeconds = 20)
             app.Shutdown();
         }
     });
-    app.Start();
+    try {
+        app.Start();
+    } catch (...) {
+        done = true;
+        watchdog.join();
+        throw;
+    }
     done = true;
     watchdog.join();
     return !fired;

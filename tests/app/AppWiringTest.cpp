@@ -18,8 +18,9 @@ namespace {
 using namespace Vorn;
 using namespace Vorn::Plat;
 
-constexpr uint32_t kIdleArgb = 0xFF0000FF;
-constexpr uint32_t kClickedArgb = 0xFFFF0000;
+// Filled straight into the 32-bit screen surface, 255 is stored as 254.
+constexpr uint32_t kIdleArgb = 0xFF0000FE;
+constexpr uint32_t kClickedArgb = 0xFFFE0000;
 
 // Paints one colour until it was clicked, another after; keeps the clicks.
 class ProbeWidget : public Widget {

@@ -18,10 +18,12 @@
 
 namespace VornTest {
 
-// Set-up failures that would end the program are recorded instead.
-class DisplayTestApp : public TestApp {
+// Set-up failures that would end the program are recorded instead; it can
+// record or play a demo and run the 3D capability test.
+class DisplayTestApp : public DemoOptionsApp {
 public:
     std::vector<std::u16string> failures;
+    bool test3D = false;
 
 protected:
     std::unique_ptr<Vorn::AppDisplay> CreateDisplay() override
@@ -33,6 +35,7 @@ protected:
         s.waitForVSync = false;
         s.minVidMemoryMB = mMinVidMem;
         s.recVidMemoryMB = mRecommendedVidMem;
+        s.test3D = test3D;
         return std::make_unique<Vorn::DDAppDisplay>(this, *GetHost(), s);
     }
     void DisplaySetUpFailed(const std::u16string& text) override { failures.push_back(text); }
@@ -51,7 +54,8 @@ protected:
         Vorn::Plat::DrawDriverSetup setup = Vorn::Plat::DrawDriver::DefaultSetup(desktop);
         setup.presenter = presenter;
         setup.waitForVerticalBlank = false;
-        previousDriver = Vorn::Plat::SetDrawDriver(std::make_shared<Vorn::Plat::DrawDriver>(setup));
+        driver = std::make_shared<Vorn::Plat::DrawDriver>(setup);
+        previousDriver = Vorn::Plat::SetDrawDriver(driver);
         NewApp();
     }
     ~DisplayAppFixture() override
@@ -83,6 +87,7 @@ protected:
     Vorn::Plat::FakeClock clock;
     Vorn::Plat::Clock* previousClock = nullptr;
     std::shared_ptr<Vorn::Plat::MemoryPresenter> presenter = std::make_shared<Vorn::Plat::MemoryPresenter>();
+    std::shared_ptr<Vorn::Plat::DrawDriver> driver;
     std::shared_ptr<Vorn::Plat::DrawDriver> previousDriver;
     std::unique_ptr<Vorn::Plat::HeadlessHost> host;
     std::unique_ptr<DisplayTestApp> app;
@@ -94,7 +99,9 @@ public:
     static constexpr uint32_t kRgb = 0x0AC81E;
     void Paint(Vorn::Graphics& g) override
     {
-        g.SetColor(Vorn::Color(10, 200, 30));
+        // An opaque fill into the 32-bit screen surface stores each channel
+        // one lower: this shows as kRgb.
+        g.SetColor(Vorn::Color(11, 201, 31));
         g.FillRect(0, 0, width, height);
     }
 };

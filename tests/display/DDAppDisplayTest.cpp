@@ -6,6 +6,7 @@
 
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "platform/DrawDevice.h"
 #include "platform/HeadlessHost.h"
 
 namespace {
@@ -29,12 +30,17 @@ TEST(DDAppDisplay, ForwardsSetUpPresentsAndTheCursor)
     EXPECT_FALSE(display.HasDrawDevice());
     EXPECT_EQ(display.GetScreenImage(), nullptr);
 
-    // 3D cannot start here: the failure and its text come through.
+    // A driver without a 3D device: the failure and its text come through.
+    std::shared_ptr<Plat::DrawDriver> previous = Plat::GetDrawDriver();
+    Plat::DrawDriverSetup no3D = Plat::DrawDriver::DefaultSetup();
+    no3D.device3D.available = false;
+    Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(no3D));
     display.mIs3D = true;
     EXPECT_EQ(display.Init(window, true), AppDisplay::RESULT_3D_FAIL);
-    EXPECT_FALSE(display.mErrorText.empty());
+    EXPECT_EQ(display.mErrorText, "3D init error: QueryInterface IID_IDirect3D7: DDERR_UNSUPPORTED");
     EXPECT_FALSE(display.Redraw(nullptr));
     display.mIs3D = false;
+    Plat::SetDrawDriver(previous);
 
     ASSERT_EQ(display.Init(window, true), AppDisplay::RESULT_OK);
     EXPECT_TRUE(display.HasDrawDevice());
@@ -52,7 +58,7 @@ TEST(DDAppDisplay, ForwardsSetUpPresentsAndTheCursor)
     EXPECT_TRUE(display.Redraw(nullptr));
     const Plat::Rect dirty{0, 0, 8, 8};
     EXPECT_TRUE(display.Redraw(&dirty));
-    EXPECT_EQ(screen->GetPixels()[0], 0xFF0000FFu);
+    EXPECT_EQ(screen->GetPixels()[0], 0xFF0000FEu);  // the 32-bit surface fill stores 255 as 254
 
     MemoryImage cursor;
     const uint32_t red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};

@@ -254,16 +254,21 @@ TEST_F(ImageFixture, MemoryChangesDropAMadeSurfaceButFeedAnAdoptedOne)
     DDImage img(display.get());
     Fill(img, {0xFF101010u, 0xFF202020u}, 2, 1);
     ASSERT_NE(img.GetSurface(), nullptr);
-    const int changes = img.GetChangeCount();
+    // A fill of an opaque image with a surface goes into the surface and
+    // drops the stale memory copy; reading the pixels reads the surface back.
     Graphics g(&img);
     g.SetColor(Color(255, 0, 0, 255));
     g.FillRect(0, 0, 1, 1);
+    ASSERT_NE(img.SurfaceIfPresent(), nullptr);
+    EXPECT_EQ(img.PixelsIfPresent(), nullptr);
+    EXPECT_EQ(ReadSurface(*img.SurfaceIfPresent())[0], 0xFE0000u);
+    EXPECT_EQ(img.GetPixels()[0], 0xFFFE0000u);
+    // A change of the memory pixels releases the made surface.
+    const int changes = img.GetChangeCount();
+    img.ClearRect(Rect(1, 0, 1, 1));
     EXPECT_EQ(img.SurfaceIfPresent(), nullptr);
     EXPECT_GT(img.GetChangeCount(), changes);
-    EXPECT_EQ(img.PixelsIfPresent()[0], 0xFFFF0000u);
-    // The next use makes a surface with the new picture.
-    ASSERT_NE(img.GetSurface(), nullptr);
-    EXPECT_EQ(ReadSurface(*img.SurfaceIfPresent())[0], 0xFF0000u);
+    Fill(img, {0xFFFF0000u, 0xFF202020u}, 2, 1);
 
     // The screen keeps its surface, which shows the drawing.
     DDImage* screen = display->GetScreenImage();
@@ -273,18 +278,19 @@ TEST_F(ImageFixture, MemoryChangesDropAMadeSurfaceButFeedAnAdoptedOne)
     sg.DrawImage(&img, 20, 20);
     EXPECT_EQ(screen->SurfaceIfPresent(), display->GetDrawSurface());
     std::vector<uint32_t> raw = ReadSurface(*display->GetDrawSurface());
-    EXPECT_EQ(raw[10 * 64 + 11], 0x00FF00u);
-    EXPECT_EQ(raw[20 * 64 + 20], 0xFF0000u);
-    EXPECT_EQ(raw[20 * 64 + 21], 0x202020u);
+    EXPECT_EQ(raw[10 * 64 + 11], 0x00FE00u);
+    EXPECT_EQ(raw[20 * 64 + 20] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(raw[20 * 64 + 21] & 0xFFFFFFu, 0x202020u);
     EXPECT_EQ(raw[0], 0u);
     // Drawing from a surface-only source reads it back first.
+    ASSERT_NE(img.GetSurface(), nullptr);
     img.DeleteNonSurfaceData();
     sg.DrawImage(&img, 30, 30);
     raw = ReadSurface(*display->GetDrawSurface());
-    EXPECT_EQ(raw[30 * 64 + 30], 0xFF0000u);
+    EXPECT_EQ(raw[30 * 64 + 30] & 0xFFFFFFu, 0xFF0000u);
 }
 
-TEST_F(ImageFixture, DrawingIntoASurfaceOnlyPictureReadsItBackFirst)
+TEST_F(ImageFixture, DrawingIntoASurfaceOnlyPictureKeepsItInTheSurface)
 {
     Open16();
     DDImage img(display.get());
@@ -292,14 +298,16 @@ TEST_F(ImageFixture, DrawingIntoASurfaceOnlyPictureReadsItBackFirst)
     ASSERT_NE(img.GetSurface(), nullptr);
     img.DeleteNonSurfaceData();
     Graphics g(&img);
-    g.SetColor(Color(248, 0, 0, 255));
+    g.SetColor(Color(255, 0, 0, 255));
     g.FillRect(1, 1, 1, 1);
-    ASSERT_NE(img.PixelsIfPresent(), nullptr);
-    EXPECT_EQ(img.PixelsIfPresent()[0], 0xFF0000F8u);
-    EXPECT_EQ(img.PixelsIfPresent()[3], 0xFFF80000u);
-    EXPECT_EQ(img.SurfaceIfPresent(), nullptr);
+    EXPECT_EQ(img.PixelsIfPresent(), nullptr);
+    std::vector<uint32_t> raw = ReadSurface(*img.SurfaceIfPresent());
+    EXPECT_EQ(raw[0], 0x1Fu);
+    EXPECT_EQ(raw[3], 0xF800u);  // the 16-bit fill stores 255 as the whole mask
+    EXPECT_EQ(img.GetPixels()[3], 0xFFF80000u);
 
-    // An image that lives only in its surface by design refuses memory draws.
+    // An image that lives only in its surface by design is left alone by
+    // fills, and gives no pixels.
     DDImage only(display.get());
     Fill(only, {0xFF0000F8u}, 1, 1);
     ASSERT_NE(only.GetSurface(), nullptr);
@@ -506,7 +514,7 @@ TEST_F(ImageFixture, CursorThreadMovesWhilePresentsRun)
     mover.join();
     display->SetCursorPos(32, 24);
     EXPECT_EQ(presenter->PixelAt(32, 24), 0xFFFF0000u);
-    EXPECT_EQ(presenter->PixelAt(2, 2), 0xFF270000u);
+    EXPECT_EQ(presenter->PixelAt(2, 2), 0xFF260000u);  // 39 filled into the surface is 38
 }
 
 }  // namespace

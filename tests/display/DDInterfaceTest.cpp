@@ -1,5 +1,6 @@
 #include "tests/display/DisplayTestSupport.h"
 
+#include "display/D3DInterface.h"
 #include "graphics/Graphics.h"
 
 #include <string>
@@ -106,13 +107,15 @@ TEST_F(DisplayFixture, TwentyFourBitDesktopRefusesAWindow)
     EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_OK);
 }
 
-TEST_F(DisplayFixture, ThreeDWithoutARendererFailsAndTwoDThenWorks)
+TEST_F(DisplayFixture, ThreeDThatCannotStartFailsAndTwoDThenWorks)
 {
-    MakeDisplay(Desktop(), Small());
+    DrawDriverSetup setup = Desktop();
+    setup.device3D.available = false;
+    MakeDisplay(setup, Small());
     display->mIs3D = true;
     EXPECT_EQ(display->Init(window.id, true), DDInterface::RESULT_3D_FAIL);
     EXPECT_EQ(DDInterface::ResultToString(DDInterface::RESULT_3D_FAIL), "RESULT_UNKNOWN");
-    EXPECT_EQ(display->GetErrorText().rfind("3D init error: ", 0), 0u);
+    EXPECT_EQ(display->GetErrorText(), "3D init error: QueryInterface IID_IDirect3D7: DDERR_UNSUPPORTED");
     EXPECT_FALSE(display->IsInitialized());
     EXPECT_FALSE(display->Redraw());
     // The application's answer to 7: 3D off, set up again.
@@ -121,18 +124,24 @@ TEST_F(DisplayFixture, ThreeDWithoutARendererFailsAndTwoDThenWorks)
     EXPECT_TRUE(display->Redraw());
 }
 
-TEST_F(DisplayFixture, ThreeDTestThatCannotRunKeepsThreeDOff)
+TEST_F(DisplayFixture, ThreeDTestThatFailsKeepsThreeDOff)
 {
     DisplaySettings s = Small();
     s.test3D = true;
     s.auto3D = true;
-    MakeDisplay(Desktop(), s);
-    bool hookCalled = false;
-    display->mOn3DTestFinished = [&] { hookCalled = true; };
+    DrawDriverSetup setup = Desktop();
+    setup.device3D.available = false;
+    MakeDisplay(setup, s);
+    int hookCalls = 0;
+    display->mOn3DTestFinished = [&] { ++hookCalls; };
     display->mIs3D = true;
     EXPECT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     EXPECT_FALSE(display->mIs3D);
-    EXPECT_FALSE(hookCalled);
+    EXPECT_FALSE(display->Is3DSupported());
+    EXPECT_EQ(hookCalls, 1);  // a verdict of its own, without a cache to compare
+    // The test runs once per display.
+    EXPECT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+    EXPECT_EQ(hookCalls, 1);
 }
 
 // ------------------------------------------------------------ successful set-up
@@ -165,14 +174,20 @@ protected:
         ASSERT_EQ(display->Init(window.id, windowed), DDInterface::RESULT_OK);
     }
     // What the screen shows for an opaque ARGB colour: each channel cut to
-    // the format's bits, then widened by repeating its top bits.
-    uint32_t Shown(uint32_t argb) const
+    // the format's bits, then widened by repeating its top bits. With
+    // filled, the channel is what an opaque surface fill stores instead:
+    // (mask x (c + 1)) >> 8 on 16 bits, (mask x c) >> 8 on 32.
+    uint32_t Shown(uint32_t argb, bool filled = false) const
     {
         const FormatCase& c = GetParam();
+        const uint32_t masks[3] = {c.format.redMask, c.format.greenMask, c.format.blueMask};
         uint32_t out = 0xFF000000u;
         for (int i = 0; i < 3; ++i) {
             const int n = c.bits[i];
-            uint32_t v = ((argb >> (16 - 8 * i)) & 0xFF) >> (8 - n);
+            const uint32_t ch = (argb >> (16 - 8 * i)) & 0xFF;
+            uint32_t v = ch >> (8 - n);
+            if (filled)
+                v = (((masks[i] * (c.desktopBits == 16 ? ch + 1 : ch)) >> 8) & masks[i]) >> c.shifts[i];
             uint32_t w = v << (8 - n);
             for (int k = n; k < 8; k += n)
                 w |= (v << (8 - n)) >> k;
@@ -233,8 +248,9 @@ TEST_P(DDInterfaceFormat, RedrawPresentsTheScreenImage)
     ASSERT_EQ(presenter->Height(), 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x) {
-            uint32_t want = (x >= 5 && x < 12 && y >= 6 && y < 14) ? 0xFF0AC81Eu : px[size_t(y) * 64 + x];
-            ASSERT_EQ(presenter->PixelAt(x, y), Shown(want)) << x << "," << y;
+            const bool filled = x >= 5 && x < 12 && y >= 6 && y < 14;
+            ASSERT_EQ(presenter->PixelAt(x, y), Shown(filled ? 0xFF0AC81Eu : px[size_t(y) * 64 + x], filled))
+                << x << "," << y;
         }
 }
 
@@ -255,8 +271,8 @@ TEST_P(DDInterfaceFormat, FullScreenFlipsTheScreenImageInTheListedMode)
     ASSERT_TRUE(display->Redraw());
     EXPECT_EQ(driver->CallCount(DrawOp::Flip), flips + 1);
     ASSERT_EQ(presenter->Width(), 64);
-    EXPECT_EQ(presenter->PixelAt(0, 0), Shown(0xFFFF8000u));
-    EXPECT_EQ(presenter->PixelAt(63, 47), Shown(0xFF0000FFu));
+    EXPECT_EQ(presenter->PixelAt(0, 0), Shown(0xFFFF8000u, true));
+    EXPECT_EQ(presenter->PixelAt(63, 47), Shown(0xFF0000FFu, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, DDInterfaceFormat, ::testing::ValuesIn(kFormats),
@@ -280,7 +296,7 @@ TEST_F(DisplayFixture, LostSurfacesFailTheRedrawUntilSetUpAgain)
 
         ASSERT_EQ(display->Init(window.id, windowed), DDInterface::RESULT_OK);
         Graphics g(display->GetScreenImage());
-        g.SetColor(Color(1, 2, 3, 255));
+        g.SetColor(Color(2, 3, 4, 255));  // an opaque surface fill stores each channel one lower
         g.FillRect(0, 0, 64, 48);
         EXPECT_TRUE(display->Redraw());
         EXPECT_EQ(presenter->PixelAt(10, 10), 0xFF010203u);
@@ -300,7 +316,7 @@ TEST_F(DisplayFixture, FailedFullScreenGivesWayToAWorkingWindow)
         EXPECT_EQ(driver->CurrentMode().width, 1024);
         EXPECT_EQ(driver->CurrentMode().height, 768);
         Graphics g(display->GetScreenImage());
-        g.SetColor(Color(4, 5, 6, 255));
+        g.SetColor(Color(5, 6, 7, 255));
         g.FillRect(0, 0, 64, 48);
         EXPECT_TRUE(display->Redraw());
         EXPECT_EQ(presenter->PixelAt(1, 1), 0xFF040506u);
@@ -337,7 +353,7 @@ TEST_F(DisplayFixture, DirtyRectangleIsCutToTheFrame)
     MakeDisplay(Desktop(), Small());
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     Graphics g(display->GetScreenImage());
-    g.SetColor(Color(9, 9, 9, 255));
+    g.SetColor(Color(10, 10, 10, 255));
     g.FillRect(0, 0, 64, 48);
     const Rect dirty(40, 30, 100, 100);
     EXPECT_TRUE(display->Redraw(&dirty));
@@ -379,7 +395,7 @@ TEST_F(DisplayFixture, TearFreePresentFallsBackToTheBlankAfterThreeFailures)
     MakeDisplay(Desktop(), s);
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     Graphics g(display->GetScreenImage());
-    g.SetColor(Color(7, 8, 9, 255));
+    g.SetColor(Color(8, 9, 10, 255));
     g.FillRect(0, 0, 64, 48);
     driver->InjectFailure(DrawOp::GetScanLine, DDERR_GENERIC, -1);
     for (int i = 1; i <= 3; ++i) {
@@ -429,9 +445,9 @@ TEST_F(DisplayFixture, TearFreePresentSplitsTheFrameWhenTheBeamPassesTheMiddle)
     ClockSwap swap(&paced);
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     Graphics g(display->GetScreenImage());
-    g.SetColor(Color(1, 1, 1, 255));
-    g.FillRect(0, 0, 64, 24);
     g.SetColor(Color(2, 2, 2, 255));
+    g.FillRect(0, 0, 64, 24);
+    g.SetColor(Color(3, 3, 3, 255));
     g.FillRect(0, 24, 64, 24);
     display->mScanLineFailCount = 2;
     const uint64_t blts = driver->CallCount(DrawOp::Blt);
@@ -449,20 +465,22 @@ TEST_F(DisplayFixture, TearFreePresentSplitsTheFrameWhenTheBeamPassesTheMiddle)
 
 TEST_F(DisplayFixture, AspectLayoutWithThreeDOnAWideDesktop)
 {
-    // The layout is decided before the missing renderer fails the set-up.
     DrawDriverSetup setup = Desktop(1920, 1080, 32);
     DisplaySettings s = Small(1024, 768, 32);
     MakeDisplay(std::move(setup), s);
     display->mIs3D = true;
-    EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_3D_FAIL);
+    EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_OK);
     EXPECT_TRUE(display->mIsWidescreen);
     EXPECT_EQ(display->mDisplayWidth, 1920);
     EXPECT_EQ(display->mPresentationRect, Rect(240, 0, 1440, 1080));
+    // The renderer draws the whole draw buffer, whatever the presentation.
+    EXPECT_EQ(display->GetRenderer()->Viewport().width, 1024u);
+    EXPECT_EQ(display->GetRenderer()->Viewport().height, 768u);
 
     s.widenDrawBuffer = true;
     MakeDisplay(Desktop(1920, 1080, 32), s);
     display->mIs3D = true;
-    EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_3D_FAIL);
+    EXPECT_EQ(display->Init(window.id, false), DDInterface::RESULT_OK);
     EXPECT_EQ(display->mWidth, 1365);
     EXPECT_EQ(display->mPresentationRect, Rect(0, 0, 1920, 1080));
 
@@ -488,7 +506,7 @@ TEST_F(DisplayFixture, FullScreenWithoutPageFlippingBlitsToThePrimary)
         ASSERT_EQ(display->Init(window.id, false), DDInterface::RESULT_OK);
         EXPECT_EQ(driver->CallCount(DrawOp::FlipToGDISurface), popup ? 0u : 1u);
         Graphics g(display->GetScreenImage());
-        g.SetColor(Color(3, 2, 1, 255));
+        g.SetColor(Color(4, 3, 2, 255));
         g.FillRect(0, 0, 64, 48);
         const uint64_t flips = driver->CallCount(DrawOp::Flip);
         ASSERT_TRUE(display->Redraw());

@@ -30,7 +30,7 @@ struct CursorFixture : DisplayFixture {
             window.x = window.y = 0;
         ASSERT_EQ(display->Init(window.id, windowed), DDInterface::RESULT_OK);
         Graphics g(display->GetScreenImage());
-        g.SetColor(Color(0x40, 0x40, 0x40, 255));
+        g.SetColor(Color(0x41, 0x41, 0x41, 255));  // stored one lower by the surface fill
         g.FillRect(0, 0, 64, 48);
         std::vector<uint32_t> red(16, kRed);
         cursor.SetPixels(red.data(), 4, 4, true);
@@ -111,6 +111,36 @@ TEST_F(CursorFixture, ClippedAtTheEdgesOfTheWindow)
         EXPECT_EQ(SurfacePixel(primary, x, y), 0xFF000000u) << x << "," << y;
 }
 
+TEST_F(CursorFixture, ACursorLargerThanItsAreaIsClippedToTheArea)
+{
+    MakeDisplay(Desktop(), Small(64, 48, 32));
+    display->mCursorWidth = display->mCursorHeight = 8;
+    ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+    Graphics g(display->GetScreenImage());
+    g.SetColor(Color(0x41, 0x41, 0x41, 255));  // stored one lower by the surface fill
+    g.FillRect(0, 0, 64, 48);
+    ASSERT_TRUE(display->Redraw());
+    std::vector<uint32_t> red(20 * 20, kRed);
+    cursor.SetPixels(red.data(), 20, 20, true);
+    display->SetCursorImage(&cursor);
+    // Only the 8 x 8 area around the pointer, which is saved and put back,
+    // shows the cursor: moved between frames and drawn by a present.
+    auto expectArea = [&](int cx, int cy) {
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = x >= cx - 4 && x < cx + 4 && y >= cy - 4 && y < cy + 4;
+                ASSERT_EQ(presenter->PixelAt(x, y), inside ? kRed : kGrey) << x << "," << y;
+            }
+    };
+    display->SetCursorPos(20, 10);
+    expectArea(20, 10);
+    display->SetCursorPos(40, 30);
+    expectArea(40, 30);
+    ASSERT_TRUE(display->Redraw());
+    expectArea(40, 30);
+    EXPECT_EQ(SurfacePixel(*display->GetDrawSurface(), 40, 30), kGrey);
+}
+
 TEST_F(CursorFixture, WindowAtTheScreenEdgeRetriesTheSaveOnThePrimary)
 {
     // The window hangs over the left edge of the screen: the area's first
@@ -120,7 +150,7 @@ TEST_F(CursorFixture, WindowAtTheScreenEdgeRetriesTheSaveOnThePrimary)
     window.y = 0;
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     Graphics g(display->GetScreenImage());
-    g.SetColor(Color(0x40, 0x40, 0x40, 255));
+    g.SetColor(Color(0x41, 0x41, 0x41, 255));  // stored one lower by the surface fill
     g.FillRect(0, 0, 64, 48);
     ASSERT_TRUE(display->Redraw());
     std::vector<uint32_t> red(16, kRed);
@@ -152,7 +182,7 @@ TEST_F(CursorFixture, FarMoveHasNoOverlap)
     MakeDisplay(Desktop(), Small(640, 400, 32));
     ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
     Graphics g(display->GetScreenImage());
-    g.SetColor(Color(0x40, 0x40, 0x40, 255));
+    g.SetColor(Color(0x41, 0x41, 0x41, 255));  // stored one lower by the surface fill
     g.FillRect(0, 0, 640, 400);
     ASSERT_TRUE(display->Redraw());
     std::vector<uint32_t> red(16, kRed);

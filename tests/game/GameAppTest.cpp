@@ -14,6 +14,7 @@
 #include "game/app/UIScale.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/boards/NotBuiltBoard.h"
+#include "game/screens/CMainMenuScreen.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
 #include "resources/ImageLib.h"
@@ -111,6 +112,7 @@ protected:
 TEST_F(GameAppDialogTest, CloseDuringPlayOpensTheCloseDialogAndRefusesWhileItIsUp)
 {
     f.host->SetDesktop(Plat::DisplayMode{800, 600, 32, 60}, Plat::Rect{0, 0, 800, 600});
+    f.WriteProfile(u"Ann");  // no create-profile dialog in the count
     app->Init();
     std::vector<bool> answers;
     CBaseBoard* board = nullptr;
@@ -219,6 +221,33 @@ TEST(GameAppTest, TheEndOpensOnlyAWebLinkFromPlayUrlAndStartsNoProgram)
             << (c.file ? c.file : "no file");
         EXPECT_FALSE(fs::exists(marker));
     }
+}
+
+// The main menu's logo button opens "website.url" the same way: only its
+// http or https address.
+TEST(GameAppTest, TheLogoButtonOpensOnlyAWebLinkFromWebsiteUrl)
+{
+    GameFixture f;
+    f.WriteProfile(u"Ann");
+    f.app->Init();
+    std::vector<std::string> launched;
+    f.Then([&] {
+        CMainMenuScreen* menu = f.app->mMainMenuScreen;
+        ASSERT_NE(menu, nullptr);
+        for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "https://example.org/reef"}) {
+            VornTest::WriteFile("website.url", std::string("[InternetShortcut]\r\nURL=") + url + "\r\n");
+            menu->Released(CMainMenuScreen::kLogo);
+        }
+        fs::remove("website.url");
+        menu->Released(CMainMenuScreen::kLogo);
+        for (const auto& record : f.host->UrlLog()) {
+            if (record.launched)
+                launched.push_back(record.url);
+        }
+        f.app->Shutdown();
+    });
+    ASSERT_TRUE(f.Run());
+    EXPECT_EQ(launched, std::vector<std::string>{"https://example.org/reef"});
 }
 
 TEST(GameAppTest, TheLevelKindComesFromTheRootsChildren)

@@ -1,10 +1,8 @@
 #include "tests/game/GameTestSupport.h"
+#include "tests/app/AppTestSupport.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +43,15 @@ void RecordingMusic::FadeTrackOut(Vorn::TrackId id, bool, double speed)
 }
 
 // ------------------------------------------------------------ application
+
+void GameTestApp::ReadCommandLine()
+{
+    mCommandLineRead = true;
+    mRecordingDemo = record;
+    mPlayingDemo = play;
+    if (!demoFile.empty())
+        mDemoFileName = demoFile;
+}
 
 void GameTestApp::UpdateFrames()
 {
@@ -102,6 +109,10 @@ GameFixture::GameFixture(const std::string& folder, int desktopWidth, int deskto
 
 GameFixture::~GameFixture()
 {
+    // The loading thread calls the application's own operations: it ends
+    // before any part of the test's application goes.
+    if (app)
+        app->WaitForLoadingThread();
     app.reset();
     pak.reset();
     host.reset();
@@ -126,8 +137,11 @@ bool GameFixture::Settled() const
 
 bool GameFixture::Run(int watchdogSeconds)
 {
-    if (!mSteps.empty() && !app->onUpdate) {
-        app->onUpdate = [this] {
+    if (!mSteps.empty()) {
+        // After the test's own hook, when it has one.
+        app->onUpdate = [this, own = app->onUpdate] {
+            if (own)
+                own();
             if (mNextStep >= mSteps.size())
                 return;
             const Step& step = mSteps[mNextStep];
@@ -141,27 +155,7 @@ bool GameFixture::Run(int watchdogSeconds)
             step.act();
         };
     }
-    std::atomic<bool> done{false};
-    std::atomic<bool> fired{false};
-    std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
-        while (!done && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!done) {
-            fired = true;
-            app->Shutdown();
-        }
-    });
-    try {
-        app->Start();
-    } catch (...) {
-        done = true;
-        watchdog.join();
-        throw;
-    }
-    done = true;
-    watchdog.join();
-    return !fired;
+    return RunToEnd(*app, watchdogSeconds);
 }
 
 void GameFixture::WriteProfile(const std::u16string& name)

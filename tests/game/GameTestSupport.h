@@ -50,7 +50,12 @@ public:
     int loads = 0;
     std::vector<std::string> loadedGroups;
     RecordingMusic* music = nullptr;
+    // Record into or play back demoFile, as the command line would ask.
+    bool record = false;
+    bool play = false;
+    std::string demoFile;
 
+    void ReadCommandLine() override;
     // Stays in the folder the test runs in.
     bool ChangeDirHook(const std::string&) override { return true; }
     void ExitHook(int code) override { throw ExitCalled{code}; }

@@ -468,6 +468,7 @@ TEST_F(DrawDeviceInjection, EveryOperationFailsWhenToldAndThenWorksAgain)
         std::function<bool()> unchanged;   // state after the failed call
     };
     SurfaceDesc d;
+    DeviceIdentifier id;
     uint32_t u1 = 0, u2 = 0;
     ColorKey key{1, 1};
     std::shared_ptr<Surface> s;
@@ -517,13 +518,15 @@ TEST_F(DrawDeviceInjection, EveryOperationFailsWhenToldAndThenWorksAgain)
         {DrawOp::ClipperSetHWnd, [&] { return clipper->SetHWnd(0, 0); }, yes},
         {DrawOp::ClipperSetClipList, [&] { return clipper->SetClipList({{0, 0, 1, 1}}); }, yes},
         {DrawOp::PaletteSetEntries, [&] { return palette->SetEntries(0, 1, entries); }, yes},
+        {DrawOp::GetDeviceIdentifier, [&] { return device->GetDeviceIdentifier(id, 0); }, [&] { return id.driver.empty(); }},
         // Last: a mode change loses the surfaces above.
         {DrawOp::SetDisplayMode, [&] { return device->SetDisplayMode(640, 480, 16); },
          [&] { return driver->CurrentMode().width == 1024; }},
         {DrawOp::RestoreDisplayMode, [&] { return device->RestoreDisplayMode(); },
          [&] { return driver->CurrentMode().width == 640; }},
     };
-    ASSERT_EQ(std::size(cases), size_t(DrawOp::Count));
+    // The 3D device's calls come after these; Device3DTest covers them.
+    ASSERT_EQ(std::size(cases), size_t(DrawOp::QueryDirect3D));
     for (const Case& cs : cases) {
         SCOPED_TRACE(int(cs.op));
         s.reset();

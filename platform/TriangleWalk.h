@@ -1,7 +1,10 @@
 #pragma once
-// The edge walk that every triangle fill shares: sort by y, walk the long
-// edge and the two short edges row by row in 16.16 fixed point, and hand
-// each row's span to the fill with its start values and horizontal steps.
+// The edge walk that every triangle fill shares (the software rasterizer's
+// fills and the 3D device): sort by y, walk the long edge and the two short
+// edges row by row in 16.16 fixed point, and hand each row's span to the
+// fill with its start values and horizontal steps. A pixel is covered when
+// its centre, at whole coordinates, lies on or right of the left edge and
+// left of the right edge, on or below the top and above the bottom.
 //
 // Edge positions are carried in 64 bits and the slope products in 128, so
 // that extreme vertices (almost flat edges, distances beyond 32 bits) cannot
@@ -13,7 +16,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "raster/RasterTypes.h"
+#include "platform/RasterVertex.h"
 
 namespace Vorn::RasterWalk {
 

@@ -1,0 +1,141 @@
+#pragma once
+// Vector building blocks shared by the surface routines (display/Surface*.cpp).
+#include "display/SurfaceLayouts.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VORN_SURFACE_AVX2 1
+#define VORN_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace Vorn::SurfacePixels {
+
+#if defined(__SSE2__)
+// The untinted normal rule for four native pixels onto an 8-8-8 surface:
+// transparent ones keep the destination, opaque ones replace it, the rest
+// are s + (d_c x (256 - a)) >> 8 with the alpha byte of s. Lanes set in
+// skip keep the destination too.
+VORN_SURFACE_INLINE void OverFourXrgb(std::uint8_t* dst, __m128i sv, __m128i skip)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i alpha = _mm_and_si128(sv, opaque);
+    const __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(alpha, zero), skip);
+    if (_mm_movemask_epi8(keep) == 0xFFFF)
+        return;
+    __m128i* p = reinterpret_cast<__m128i*>(dst);
+    if (_mm_movemask_epi8(_mm_andnot_si128(skip, _mm_cmpeq_epi32(alpha, opaque))) == 0xFFFF) {
+        _mm_storeu_si128(p, sv);
+        return;
+    }
+    const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i dv = _mm_loadu_si128(p);
+    const __m128i a = _mm_srli_epi32(sv, 24);
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+    const __m128i d = _mm_and_si128(dv, colourBits);
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(inv, inv)), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(inv, inv)), 8);
+    const __m128i blended = _mm_add_epi32(_mm_and_si128(_mm_packus_epi16(lo, hi), colourBits), sv);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, blended)));
+}
+
+VORN_SURFACE_INLINE void OverFourXrgb(std::uint8_t* dst, const u32* src, __m128i skip)
+{
+    OverFourXrgb(dst, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), skip);
+}
+#endif
+
+#if defined(VORN_SURFACE_AVX2)
+// OverFourXrgb for eight pixels (AVX2 only: call when the level allows).
+VORN_AVX2 inline void OverEightXrgb(std::uint8_t* dst, __m256i sv)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i alpha = _mm256_and_si256(sv, opaque);
+    const __m256i keep = _mm256_cmpeq_epi32(alpha, zero);
+    if (_mm256_movemask_epi8(keep) == -1)
+        return;
+    __m256i* p = reinterpret_cast<__m256i*>(dst);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, opaque)) == -1) {
+        _mm256_storeu_si256(p, sv);
+        return;
+    }
+    const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i dv = _mm256_loadu_si256(p);
+    const __m256i a = _mm256_srli_epi32(sv, 24);
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(256), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
+    const __m256i d = _mm256_and_si256(dv, colourBits);
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(inv, inv)), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(inv, inv)), 8);
+    const __m256i blended = _mm256_add_epi32(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colourBits), sv);
+    _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(keep, dv), _mm256_andnot_si256(keep, blended)));
+}
+
+// Eight native pixels at a time along a row; returns how many it drew.
+VORN_AVX2 inline int OverRowXrgbAvx2(std::uint8_t* dst, const u32* s, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        OverEightXrgb(dst + 4 * i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    return i;
+}
+
+// Eight stretch samples at a time (line[cols[i]]); returns how many it drew.
+VORN_AVX2 inline int OverSamplesXrgbAvx2(std::uint8_t* dst, const u32* line, const std::uint32_t* cols, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint32_t* c = cols + i;
+        const __m256i sv = _mm256_setr_epi32(
+            static_cast<int>(line[c[0]]), static_cast<int>(line[c[1]]), static_cast<int>(line[c[2]]),
+            static_cast<int>(line[c[3]]), static_cast<int>(line[c[4]]), static_cast<int>(line[c[5]]),
+            static_cast<int>(line[c[6]]), static_cast<int>(line[c[7]]));
+        OverEightXrgb(dst + 4 * i, sv);
+    }
+    return i;
+}
+
+// The untinted rule for sixteen native pixels onto a 5-6-5 surface: alpha
+// 0 keeps the pixel, 255 stores the native word, the rest are d's channels
+// times ((256 - a) >> 3), shifted right 5, plus the native word (what the
+// spread form computes, channel by channel). Returns how many it drew.
+VORN_AVX2 inline int OverRowRgb565Avx2(std::uint8_t* dst, const u32* s, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i k256 = _mm256_set1_epi16(256);
+    const __m256i m5 = _mm256_set1_epi16(0x1F), m6 = _mm256_set1_epi16(0x3F);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+        // Alpha and the low 16 bits of the sixteen words, in order.
+        const __m256i a = _mm256_permute4x64_epi64(
+            _mm256_packus_epi32(_mm256_srli_epi32(s0, 24), _mm256_srli_epi32(s1, 24)), 0xD8);
+        const __m256i word = _mm256_permute4x64_epi64(
+            _mm256_packus_epi32(_mm256_and_si256(s0, _mm256_set1_epi32(0xFFFF)), _mm256_and_si256(s1, _mm256_set1_epi32(0xFFFF))),
+            0xD8);
+        const __m256i keep = _mm256_cmpeq_epi16(a, zero);
+        if (_mm256_movemask_epi8(keep) == -1)
+            continue;
+        __m256i* p = reinterpret_cast<__m256i*>(dst + 2 * i);
+        const __m256i opaque = _mm256_cmpeq_epi16(a, full);
+        const __m256i d = _mm256_loadu_si256(p);
+        const __m256i w = _mm256_srli_epi16(_mm256_sub_epi16(k256, a), 3);
+        const __m256i r = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(d, 11), w), 5);
+        const __m256i g = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(d, 5), m6), w), 5);
+        const __m256i b = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, m5), w), 5);
+        const __m256i scaled = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r, 11), _mm256_slli_epi16(g, 5)), b);
+        __m256i out = _mm256_add_epi16(scaled, word);
+        out = _mm256_blendv_epi8(out, word, opaque);
+        out = _mm256_blendv_epi8(out, d, keep);
+        _mm256_storeu_si256(p, out);
+    }
+    return i;
+}
+#endif
+
+}  // namespace Vorn::SurfacePixels

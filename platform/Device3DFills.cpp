@@ -1,0 +1,454 @@
+#include "platform/Device3DFills.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Device3DTypes.h"
+
+namespace Vorn::Plat::Device3DFills {
+
+namespace {
+
+using u32 = std::uint32_t;
+using RasterWalk::Interp;
+
+#if defined(__GNUC__)
+#define VORN_D3D_INLINE inline __attribute__((always_inline))
+#else
+#define VORN_D3D_INLINE inline
+#endif
+
+VORN_D3D_INLINE u32 Load(const std::uint8_t* p, int bytes)
+{
+    u32 v = 0;
+    std::memcpy(&v, p, static_cast<size_t>(bytes));
+    return v;
+}
+VORN_D3D_INLINE void Put(std::uint8_t* p, int bytes, u32 v)
+{
+    std::memcpy(p, &v, static_cast<size_t>(bytes));
+}
+
+VORN_D3D_INLINE void Step(Interp& c, const Interp& d)
+{
+    c.u += d.u;
+    c.v += d.v;
+    c.a += d.a;
+    c.r += d.r;
+    c.g += d.g;
+    c.b += d.b;
+}
+
+VORN_D3D_INLINE u32 Clamp8(u32 fixed)
+{
+    const std::int32_t v = static_cast<std::int32_t>(fixed) >> 16;
+    return static_cast<u32>(std::clamp(v, 0, 255));
+}
+
+// A channel of `size` bits widened to 8 by repeating its top bits.
+VORN_D3D_INLINE u32 Widen(u32 v, int size)
+{
+    if (size >= 8)
+        return v >> (size - 8);
+    u32 out = v << (8 - size);
+    for (int k = size; k < 8; k += size)
+        out |= (v << (8 - size)) >> k;
+    return out & 0xFF;
+}
+
+VORN_D3D_INLINE u32 Div255(u32 v)
+{
+    return (v + 127) / 255;
+}
+
+// ---------------------------------------------------------------- texels
+
+template <TextureKind K>
+VORN_D3D_INLINE u32 Texel(const TextureView& t, int x, int y)
+{
+    const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.pitch;
+    if constexpr (K == TextureKind::Argb8888) {
+        return Load(row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+    } else if constexpr (K == TextureKind::Argb4444) {
+        const u32 w = Load(row + static_cast<std::ptrdiff_t>(x) * 2, 2);
+        return ((w >> 12) & 0xF) * 0x11000000u | ((w >> 8) & 0xF) * 0x110000u | ((w >> 4) & 0xF) * 0x1100u |
+               (w & 0xF) * 0x11u;
+    } else if constexpr (K == TextureKind::Rgb565) {
+        const u32 w = Load(row + static_cast<std::ptrdiff_t>(x) * 2, 2);
+        return 0xFF000000u | Widen(w >> 11, 5) << 16 | Widen((w >> 5) & 0x3F, 6) << 8 | Widen(w & 0x1F, 5);
+    } else if constexpr (K == TextureKind::Palette8) {
+        return t.palette[row[x]];
+    } else {
+        return 0xFFFFFFFFu;
+    }
+}
+
+template <TextureKind K, bool Linear>
+VORN_D3D_INLINE u32 Sample(const TextureView& t, u32 u, u32 v)
+{
+    if constexpr (!Linear) {
+        const int x = std::clamp(static_cast<std::int32_t>(u) >> 16, 0, t.width - 1);
+        const int y = std::clamp(static_cast<std::int32_t>(v) >> 16, 0, t.height - 1);
+        return Texel<K>(t, x, y);
+    } else {
+        // From texel centres: half a texel back, 8-bit weights.
+        const std::int32_t us = static_cast<std::int32_t>(u) - 0x8000, vs = static_cast<std::int32_t>(v) - 0x8000;
+        const int x0 = us >> 16, y0 = vs >> 16;
+        const u32 fx = (static_cast<u32>(us) >> 8) & 0xFF, fy = (static_cast<u32>(vs) >> 8) & 0xFF;
+        const int xa = std::clamp(x0, 0, t.width - 1), xb = std::clamp(x0 + 1, 0, t.width - 1);
+        if ((fx | fy) == 0)   // on a texel's centre: that texel alone, as the weights give
+            return Texel<K>(t, xa, std::clamp(y0, 0, t.height - 1));
+        const int ya = std::clamp(y0, 0, t.height - 1), yb = std::clamp(y0 + 1, 0, t.height - 1);
+        const u32 p00 = Texel<K>(t, xa, ya), p10 = Texel<K>(t, xb, ya), p01 = Texel<K>(t, xa, yb),
+                  p11 = Texel<K>(t, xb, yb);
+        // Per channel: top = c00 (256 - fx) + c10 fx, bottom likewise, then
+        // (top (256 - fy) + bottom fy) >> 16. Two channels at a time: red
+        // and blue, then alpha and green, in fields that never carry.
+        auto pair = [&](int shift) {
+            constexpr u32 M = 0x00FF00FFu;
+            const u32 top = ((p00 >> shift) & M) * (256 - fx) + ((p10 >> shift) & M) * fx;
+            const u32 bottom = ((p01 >> shift) & M) * (256 - fx) + ((p11 >> shift) & M) * fx;
+            auto wide = [](u32 v) { return static_cast<std::uint64_t>(v & 0xFFFF) | static_cast<std::uint64_t>(v >> 16) << 32; };
+            const std::uint64_t v = (wide(top) * (256 - fy) + wide(bottom) * fy) >> 16;
+            return static_cast<u32>(v & 0xFF) | static_cast<u32>((v >> 32) & 0xFF) << 16;
+        };
+        return pair(0) | pair(8) << 8;
+    }
+}
+
+template <TextureKind K, bool Linear>
+VORN_D3D_INLINE u32 ShadeT(const TextureView& t, const Interp& c)
+{
+    const u32 a = Clamp8(c.a), r = Clamp8(c.r), g = Clamp8(c.g), b = Clamp8(c.b);
+    if constexpr (K == TextureKind::None) {
+        return a << 24 | r << 16 | g << 8 | b;
+    } else {
+        const u32 s = Sample<K, Linear>(t, c.u, c.v);
+        return ((s >> 24) * (a + 1) >> 8) << 24 | (((s >> 16) & 0xFF) * (r + 1) >> 8) << 16 |
+               (((s >> 8) & 0xFF) * (g + 1) >> 8) << 8 | ((s & 0xFF) * (b + 1) >> 8);
+    }
+}
+
+VORN_D3D_INLINE u32 Factor(u32 f, u32 a)
+{
+    switch (f) {
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCALPHA: return a;
+    case D3DBLEND_INVSRCALPHA: return 255 - a;
+    default: return 0;
+    }
+}
+
+// 8-bit channels of the destination (red, green, blue) blended with s.
+enum class BlendKind { Replace, Over, General };
+template <BlendKind BK>
+VORN_D3D_INLINE void BlendChannels(const DrawState& st, u32 s, u32 d[3])
+{
+    const u32 a = s >> 24;
+    for (int c = 0; c < 3; ++c) {
+        const u32 sc = (s >> (16 - 8 * c)) & 0xFF;
+        if constexpr (BK == BlendKind::Replace)
+            d[c] = sc;
+        else if constexpr (BK == BlendKind::Over)
+            d[c] = Div255(sc * a + d[c] * (255 - a));
+        else
+            d[c] = std::min<u32>(255, Div255(sc * Factor(st.srcFactor, a) + d[c] * Factor(st.destFactor, a)));
+    }
+}
+
+VORN_D3D_INLINE BlendKind KindOfBlend(const DrawState& s)
+{
+    if (!s.blend)
+        return BlendKind::Replace;
+    if (s.srcFactor == D3DBLEND_SRCALPHA && s.destFactor == D3DBLEND_INVSRCALPHA)
+        return BlendKind::Over;
+    return BlendKind::General;
+}
+
+// ---------------------------------------------------------------- targets
+
+struct AnyTarget {
+    static constexpr int kPixelBytes = 1;   // the walk's address is decoded back into x, y
+};
+struct XrgbTarget {
+    static constexpr int kPixelBytes = 4;
+    VORN_D3D_INLINE static void Read(const std::uint8_t* p, u32 d[3], u32& keep)
+    {
+        const u32 w = Load(p, 4);
+        d[0] = (w >> 16) & 0xFF;
+        d[1] = (w >> 8) & 0xFF;
+        d[2] = w & 0xFF;
+        keep = w & 0xFF000000u;
+    }
+    VORN_D3D_INLINE static void Write(std::uint8_t* p, const u32 d[3], u32 keep)
+    {
+        Put(p, 4, keep | d[0] << 16 | d[1] << 8 | d[2]);
+    }
+};
+struct Rgb565Target {
+    static constexpr int kPixelBytes = 2;
+    VORN_D3D_INLINE static void Read(const std::uint8_t* p, u32 d[3], u32& keep)
+    {
+        const u32 w = Load(p, 2);
+        d[0] = Widen(w >> 11, 5);
+        d[1] = Widen((w >> 5) & 0x3F, 6);
+        d[2] = Widen(w & 0x1F, 5);
+        keep = 0;
+    }
+    VORN_D3D_INLINE static void Write(std::uint8_t* p, const u32 d[3], u32)
+    {
+        Put(p, 2, (d[0] >> 3) << 11 | (d[1] >> 2) << 5 | (d[2] >> 3));
+    }
+};
+
+// Shade and blend every pixel of a span into a target of a named layout.
+template <class Target, TextureKind K, bool Linear, BlendKind BK>
+struct FixedFill {
+    static constexpr int kPixelBytes = Target::kPixelBytes;
+    static constexpr bool kUV = K != TextureKind::None;
+    static constexpr bool kColor = true;
+    const DrawState* st;
+
+    void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
+    {
+        // White diffuse all along the span (the usual sprite): the texel as
+        // it is, since t x (255 + 1) >> 8 is t.
+        if constexpr (K != TextureKind::None) {
+            const u32 white = 255u << 16;
+            if (c.a == white && c.r == white && c.g == white && c.b == white && (d.a | d.r | d.g | d.b) == 0) {
+                for (int i = 0; i < n; ++i, p += kPixelBytes) {
+                    Put(p, Sample<K, Linear>(st->texture, c.u, c.v));
+                    c.u += d.u;
+                    c.v += d.v;
+                }
+                return;
+            }
+        }
+        for (int i = 0; i < n; ++i, p += kPixelBytes) {
+            Put(p, ShadeT<K, Linear>(st->texture, c));
+            Step(c, d);
+        }
+    }
+
+private:
+    // One shaded sample into the pixel. Over a pixel: alpha 0 leaves it as
+    // it is and 255 replaces it, exactly what the blend gives for them.
+    VORN_D3D_INLINE void Put(std::uint8_t* p, u32 s) const
+    {
+        u32 ch[3], keep;
+        if constexpr (BK == BlendKind::Over) {
+            const u32 a = s >> 24;
+            if (a == 0)
+                return;
+            if (a == 255) {
+                keep = kPixelBytes == 4 ? Load(p, 4) & 0xFF000000u : 0;
+                ch[0] = (s >> 16) & 0xFF;
+                ch[1] = (s >> 8) & 0xFF;
+                ch[2] = s & 0xFF;
+                Target::Write(p, ch, keep);
+                return;
+            }
+        }
+        if constexpr (BK != BlendKind::Replace)
+            Target::Read(p, ch, keep);
+        else
+            keep = kPixelBytes == 4 ? Load(p, 4) & 0xFF000000u : 0;
+        BlendChannels<BK>(*st, s, ch);
+        Target::Write(p, ch, keep);
+    }
+};
+
+// The general routine's span: back from the address to x, y, then one
+// pixel at a time through Shade and BlendInto.
+struct GeneralFill {
+    static constexpr int kPixelBytes = 1;
+    static constexpr bool kUV = true;
+    static constexpr bool kColor = true;
+    const DrawState* st;
+
+    void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
+    {
+        const std::ptrdiff_t off = p - st->target.bits;
+        const int y = static_cast<int>(off / st->target.pitch);
+        const int x0 = static_cast<int>(off % st->target.pitch);
+        for (int i = 0; i < n; ++i) {
+            BlendInto(*st, x0 + i, y, Shade(*st, c));
+            Step(c, d);
+        }
+    }
+};
+
+template <class Target, TextureKind K, bool Linear, BlendKind BK>
+void FixedTriangle(const DrawState& s, const RasterVertex* tri)
+{
+    RasterWalk::WalkTriangle(tri, s.target.bits, static_cast<unsigned>(s.target.pitch),
+                             FixedFill<Target, K, Linear, BK>{&s});
+}
+
+// ---------------------------------------------------------------- table
+
+constexpr int kKinds = 5;
+
+template <class Target>
+struct TargetTable {
+    TriangleRoutine r[kKinds][2][2] = {};   // [texture kind][linear][over]
+    constexpr TargetTable()
+    {
+        Fill<TextureKind::None, 0>();
+        Fill<TextureKind::Argb8888, 1>();
+        Fill<TextureKind::Argb4444, 2>();
+        Fill<TextureKind::Rgb565, 3>();
+        Fill<TextureKind::Palette8, 4>();
+    }
+    template <TextureKind K, int I>
+    constexpr void Fill()
+    {
+        r[I][0][0] = &FixedTriangle<Target, K, false, BlendKind::Replace>;
+        r[I][0][1] = &FixedTriangle<Target, K, false, BlendKind::Over>;
+        r[I][1][0] = &FixedTriangle<Target, K, true, BlendKind::Replace>;
+        r[I][1][1] = &FixedTriangle<Target, K, true, BlendKind::Over>;
+    }
+};
+
+constexpr TargetTable<XrgbTarget> kXrgb{};
+constexpr TargetTable<Rgb565Target> kRgb565{};
+
+}  // namespace
+
+// ---------------------------------------------------------------- public
+
+TargetView ViewOf(std::uint8_t* bits, int pitch, int width, int height, const PixelFormat& f)
+{
+    TargetView t;
+    t.bits = bits;
+    t.pitch = pitch;
+    t.width = width;
+    t.height = height;
+    t.bytes = f.bitsPerPixel / 8;
+    const u32 m[3] = {f.redMask, f.greenMask, f.blueMask};
+    for (int c = 0; c < 3; ++c) {
+        t.mask[c] = m[c];
+        t.shift[c] = m[c] != 0 ? std::countr_zero(m[c]) : 0;
+        t.size[c] = std::popcount(m[c]);
+    }
+    if (f.bitsPerPixel == 32 && m[0] == 0xFF0000u && m[1] == 0xFF00u && m[2] == 0xFFu)
+        t.layout = TargetLayout::Xrgb8888;
+    else if (f.bitsPerPixel == 16 && m[0] == 0xF800u && m[1] == 0x07E0u && m[2] == 0x001Fu)
+        t.layout = TargetLayout::Rgb565;
+    return t;
+}
+
+u32 EncodeClear(const PixelFormat& f, u32 argb)
+{
+    const u32 m[4] = {f.redMask, f.greenMask, f.blueMask, f.alphaMask};
+    u32 out = 0;
+    for (int c = 0; c < 4; ++c) {
+        if (m[c] == 0)
+            continue;
+        const u32 v = c < 3 ? (argb >> (16 - 8 * c)) & 0xFF : argb >> 24;
+        const int size = std::popcount(m[c]);
+        out |= ((size >= 8 ? v << (size - 8) : v >> (8 - size)) << std::countr_zero(m[c])) & m[c];
+    }
+    return out;
+}
+
+void StoreWord(const TargetView& t, int x, int y, u32 word)
+{
+    Put(t.bits + static_cast<std::ptrdiff_t>(y) * t.pitch + static_cast<std::ptrdiff_t>(x) * t.bytes, t.bytes, word);
+}
+
+u32 Shade(const DrawState& s, const Interp& c)
+{
+    const TextureView& t = s.texture;
+    switch (t.kind) {
+    case TextureKind::Argb8888: return s.linear ? ShadeT<TextureKind::Argb8888, true>(t, c) : ShadeT<TextureKind::Argb8888, false>(t, c);
+    case TextureKind::Argb4444: return s.linear ? ShadeT<TextureKind::Argb4444, true>(t, c) : ShadeT<TextureKind::Argb4444, false>(t, c);
+    case TextureKind::Rgb565: return s.linear ? ShadeT<TextureKind::Rgb565, true>(t, c) : ShadeT<TextureKind::Rgb565, false>(t, c);
+    case TextureKind::Palette8: return s.linear ? ShadeT<TextureKind::Palette8, true>(t, c) : ShadeT<TextureKind::Palette8, false>(t, c);
+    default: return ShadeT<TextureKind::None, false>(t, c);
+    }
+}
+
+void BlendInto(const DrawState& s, int x, int y, u32 argb)
+{
+    const TargetView& t = s.target;
+    std::uint8_t* p = t.bits + static_cast<std::ptrdiff_t>(y) * t.pitch + static_cast<std::ptrdiff_t>(x) * t.bytes;
+    const u32 w = Load(p, t.bytes);
+    u32 d[3];
+    u32 colourBits = 0;
+    for (int c = 0; c < 3; ++c) {
+        d[c] = Widen((w & t.mask[c]) >> t.shift[c], t.size[c]);
+        colourBits |= t.mask[c];
+    }
+    switch (KindOfBlend(s)) {
+    case BlendKind::Replace: BlendChannels<BlendKind::Replace>(s, argb, d); break;
+    case BlendKind::Over: BlendChannels<BlendKind::Over>(s, argb, d); break;
+    default: BlendChannels<BlendKind::General>(s, argb, d); break;
+    }
+    u32 out = w & ~colourBits;
+    for (int c = 0; c < 3; ++c) {
+        const int size = t.size[c];
+        out |= ((size >= 8 ? d[c] << (size - 8) : d[c] >> (8 - size)) << t.shift[c]) & t.mask[c];
+    }
+    Put(p, t.bytes, out);
+}
+
+void GeneralTriangle(const DrawState& s, const RasterVertex* tri)
+{
+    RasterWalk::WalkTriangle(tri, s.target.bits, static_cast<unsigned>(s.target.pitch), GeneralFill{&s});
+}
+
+TriangleRoutine Select(const DrawState& s)
+{
+    const BlendKind bk = KindOfBlend(s);
+    if (bk == BlendKind::General)
+        return &GeneralTriangle;
+    const int kind = static_cast<int>(s.texture.kind);
+    const bool over = bk == BlendKind::Over;
+    switch (s.target.layout) {
+    case TargetLayout::Xrgb8888: return kXrgb.r[kind][s.linear][over];
+    case TargetLayout::Rgb565: return kRgb565.r[kind][s.linear][over];
+    default: return &GeneralTriangle;
+    }
+}
+
+void DrawSegment(const DrawState& s, const LinePoint& a, const LinePoint& b, int left, int top, int right, int bottom)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const double from = std::floor((xMajor ? a.x : a.y) + 0.5), to = std::floor((xMajor ? b.x : b.y) + 0.5);
+    // Pixels beyond the drawable area on the major axis are never visited.
+    const double lo = xMajor ? left - 1 : top - 1, hi = xMajor ? right + 1 : bottom + 1;
+    if (!std::isfinite(from) || !std::isfinite(to))
+        return;
+    const double steps = std::fabs(to - from);
+    const double dir = to >= from ? 1 : -1;
+    // Only the steps whose major coordinate lies in [lo, hi] are walked.
+    const double first = std::max(0.0, dir > 0 ? lo - from : from - hi);
+    const double last = std::min(steps, (dir > 0 ? hi - from : from - lo) + 1);
+    for (double i = first; i < last; ++i) {
+        const double major = from + i * dir;
+        const double span = xMajor ? dx : dy;
+        const double t = span != 0 ? std::clamp((major - (xMajor ? a.x : a.y)) / span, 0.0, 1.0) : 0.0;
+        const double minor = std::floor((xMajor ? a.y + t * dy : a.x + t * dx) + 0.5);
+        const double px = xMajor ? major : minor, py = xMajor ? minor : major;
+        if (px < left || px >= right || py < top || py >= bottom)
+            continue;
+        auto at = [t](float p, float q) { return static_cast<u32>(std::lrint((p + (q - p) * t) * 65536.0)); };
+        Interp c;
+        c.a = at(a.a, b.a);
+        c.r = at(a.r, b.r);
+        c.g = at(a.g, b.g);
+        c.b = at(a.b, b.b);
+        auto texel = [t](float p, float q, int size) {
+            return static_cast<u32>(std::lrint(std::clamp(p + (q - p) * t, -4.0, 5.0) * size * 65536.0));
+        };
+        c.u = texel(a.u, b.u, s.texture.width);
+        c.v = texel(a.v, b.v, s.texture.height);
+        BlendInto(s, static_cast<int>(px), static_cast<int>(py), Shade(s, c));
+    }
+}
+
+}  // namespace Vorn::Plat::Device3DFills

@@ -1,0 +1,77 @@
+#pragma once
+// The pixels of the 3D device (platform/Device3D.cpp only, and its tests):
+// shading a sample (texel and diffuse colour), blending it into the target,
+// and the triangle routines that run both over the shared edge walk. One
+// general routine reads everything at run time; the table holds routines
+// specialised by target layout, texture kind, filter and blend, which must
+// match it bit for bit.
+#include <cstdint>
+
+#include "platform/DrawTypes.h"
+#include "platform/RasterVertex.h"
+#include "platform/TriangleWalk.h"
+
+namespace Vorn::Plat::Device3DFills {
+
+enum class TextureKind { None, Argb8888, Argb4444, Rgb565, Palette8 };
+enum class TargetLayout { Any, Xrgb8888, Rgb565 };
+
+struct TargetView {
+    std::uint8_t* bits = nullptr;
+    int pitch = 0;
+    int width = 0;
+    int height = 0;
+    int bytes = 4;                 // 2, 3 or 4
+    std::uint32_t mask[3] = {};    // red, green, blue
+    int shift[3] = {};
+    int size[3] = {};              // bits per channel
+    TargetLayout layout = TargetLayout::Any;
+};
+
+struct TextureView {
+    TextureKind kind = TextureKind::None;
+    const std::uint8_t* bits = nullptr;
+    int pitch = 0;
+    int width = 1;
+    int height = 1;
+    const std::uint32_t* palette = nullptr;   // 256 ARGB entries (Palette8)
+};
+
+struct DrawState {
+    TargetView target;
+    TextureView texture;
+    bool blend = false;
+    std::uint32_t srcFactor = 0;    // D3DBLEND_*
+    std::uint32_t destFactor = 0;
+    bool linear = false;
+};
+
+TargetView ViewOf(std::uint8_t* bits, int pitch, int width, int height, const PixelFormat& format);
+
+// The pixel word a clear writes for an ARGB colour: the colour channels,
+// the alpha into an alpha mask, other bits 0.
+std::uint32_t EncodeClear(const PixelFormat& format, std::uint32_t argb);
+void StoreWord(const TargetView& t, int x, int y, std::uint32_t word);
+
+// The sample at interpolants c (16.16: u and v in texels, colour channels
+// as value << 16), as ARGB: the diffuse colour, times the texel when there
+// is a texture.
+std::uint32_t Shade(const DrawState& s, const RasterWalk::Interp& c);
+// Blends (or writes) an ARGB sample into the pixel at (x, y).
+void BlendInto(const DrawState& s, int x, int y, std::uint32_t argb);
+
+using TriangleRoutine = void (*)(const DrawState&, const RasterVertex* triangle);
+// The routine for the state (specialised when the table has one).
+TriangleRoutine Select(const DrawState& s);
+// The general routine: Shade and BlendInto for every covered pixel.
+void GeneralTriangle(const DrawState& s, const RasterVertex* triangle);
+
+// One segment of a line strip: the pixels from a up to, not including, b
+// along the longer axis, inside [left, right) x [top, bottom).
+struct LinePoint {
+    float x, y, a, r, g, b, u, v;
+};
+void DrawSegment(const DrawState& s, const LinePoint& a, const LinePoint& b, int left, int top, int right,
+                 int bottom);
+
+}  // namespace Vorn::Plat::Device3DFills

@@ -1,0 +1,397 @@
+// Which path each draw into a surface image takes, the worked numbers of the
+// surface routines, and the identities with the memory image's own drawing.
+#include "tests/display/DisplayTestSupport.h"
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "raster/TriangleRasterTable.h"
+
+namespace DisplayTest {
+namespace {
+
+struct DrawFixture : DisplayFixture {
+    // A display whose screen has the given 16- or 32-bit layout.
+    void Open(int bits, PixelFormat format)
+    {
+        DrawDriverSetup setup = bits == 16 ? Desktop(1024, 768, 16, format)
+                                           : Desktop(1024, 768, 32, PixelFormat::Rgb565(), format);
+        MakeDisplay(std::move(setup), Small(64, 48, bits));
+        ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+    }
+    void Open32() { Open(32, PixelFormat::Xrgb8888()); }
+    void Open565() { Open(16, PixelFormat::Rgb565()); }
+
+    // An opaque image of w x h filled with one colour, with its surface made.
+    std::unique_ptr<DDImage> Opaque(int w, int h, uint32_t argb)
+    {
+        auto img = std::make_unique<DDImage>(display.get());
+        std::vector<uint32_t> px(size_t(w) * h, argb);
+        img->SetPixels(px.data(), w, h, true);
+        EXPECT_NE(img->GetSurface(), nullptr);
+        return img;
+    }
+    static uint32_t Raw(DDImage& img, int x, int y)
+    {
+        SurfaceDesc d;
+        EXPECT_EQ(img.SurfaceIfPresent()->Lock(nullptr, d, DDLOCK_WAIT | DDLOCK_READONLY), DD_OK);
+        const int bytes = d.pixelFormat.bitsPerPixel / 8;
+        uint32_t v = 0;
+        std::memcpy(&v, static_cast<uint8_t*>(d.surface) + size_t(y) * d.pitch + size_t(x) * bytes, bytes);
+        img.SurfaceIfPresent()->Unlock(nullptr);
+        return v;
+    }
+    static void SetRaw(DDImage& img, int x, int y, uint32_t v)
+    {
+        SurfaceDesc d;
+        ASSERT_EQ(img.SurfaceIfPresent()->Lock(nullptr, d, DDLOCK_WAIT), DD_OK);
+        const int bytes = d.pixelFormat.bitsPerPixel / 8;
+        std::memcpy(static_cast<uint8_t*>(d.surface) + size_t(y) * d.pitch + size_t(x) * bytes, &v, bytes);
+        img.SurfaceIfPresent()->Unlock(nullptr);
+    }
+    static MemoryImage Picture(int w, int h, const std::vector<uint32_t>& px)
+    {
+        MemoryImage m;
+        m.SetPixels(px.data(), w, h, true);
+        return m;
+    }
+};
+
+// ------------------------------------------------------------ fills and lines
+
+struct FillCase {
+    const char* name;
+    int bits;
+    Color color;
+    DrawMode mode;
+    uint32_t before;
+    uint32_t after;
+};
+
+const FillCase kFillCases[] = {
+    {"opaque white on 8-8-8 stores 254", 32, Color(255, 255, 255, 255), DrawMode::Normal, 0x12345678u, 0xFEFEFEu},
+    {"opaque white on 5-6-5 stores every bit", 16, Color(255, 255, 255, 255), DrawMode::Normal, 0x1234u, 0xFFFFu},
+    {"alpha 0 keeps the channels and clears the top byte", 32, Color(200, 100, 50, 0), DrawMode::Normal,
+     0xAB123456u, 0x123456u},
+    {"additive white saturates", 32, Color(255, 255, 255, 255), DrawMode::Additive, 0x010203u, 0xFFFFFFu},
+    {"additive white saturates 5-6-5", 16, Color(255, 255, 255, 255), DrawMode::Additive, 0x0841u, 0xFFFFu},
+    {"additive with alpha 0 adds nothing", 32, Color(255, 255, 255, 0), DrawMode::Additive, 0x7F102030u, 0x102030u},
+};
+
+TEST_F(DrawFixture, FillsStoreTheirWorkedNumbers)
+{
+    for (const FillCase& c : kFillCases) {
+        SCOPED_TRACE(c.name);
+        if (c.bits == 32)
+            Open32();
+        else
+            Open565();
+        auto img = Opaque(4, 4, 0xFF000000u);
+        SetRaw(*img, 1, 1, c.before);
+        img->FillRect(Rect(1, 1, 1, 1), c.color, c.mode);
+        EXPECT_EQ(Raw(*img, 1, 1), c.after);
+        EXPECT_EQ(img->PixelsIfPresent(), nullptr);  // the memory copy is stale, and gone
+    }
+}
+
+TEST_F(DrawFixture, LinesWalkTheirPixels)
+{
+    Open32();
+    auto img = Opaque(8, 8, 0xFF000000u);
+    const Color white(255, 255, 255, 255);
+    auto lit = [&] {
+        std::string s;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (Raw(*img, x, y) != 0u)
+                    s += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        return s;
+    };
+    img->DrawLine(0, 0, 3, 3, white, DrawMode::Normal);
+    EXPECT_EQ(lit(), "(0,0)(1,1)(2,2)(3,3)");
+    EXPECT_EQ(Raw(*img, 1, 1), 0xFEFEFEu);
+
+    // End points swap so that x increases: the same pixels either way.
+    img = Opaque(8, 8, 0xFF000000u);
+    img->DrawLine(5, 2, 0, 0, white, DrawMode::Normal);
+    const std::string backwards = lit();
+    img = Opaque(8, 8, 0xFF000000u);
+    img->DrawLine(0, 0, 5, 2, white, DrawMode::Normal);
+    EXPECT_EQ(lit(), backwards);
+
+    // Horizontal and vertical lines are fills covering both ends.
+    img = Opaque(8, 8, 0xFF000000u);
+    img->DrawLine(5.7, 2, 1.2, 2, white, DrawMode::Normal);
+    EXPECT_EQ(lit(), "(1,2)(2,2)(3,2)(4,2)(5,2)");
+    img = Opaque(8, 8, 0xFF000000u);
+    img->DrawLine(3, 6, 3, 4, white, DrawMode::Normal);
+    EXPECT_EQ(lit(), "(3,4)(3,5)(3,6)");
+}
+
+TEST_F(DrawFixture, AntialiasedLinesOnTheSurface)
+{
+    Open32();
+    const Color white(255, 255, 255, 255);
+    // Additive slanted lines have no surface form; straight ones become additive fills.
+    auto img = Opaque(8, 8, 0xFF000000u);
+    img->DrawLineAntialiased(0, 0, 5, 3, white, DrawMode::Additive);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(Raw(*img, x, y), 0u);
+    img->DrawLineAntialiased(0, 1, 5, 1, white, DrawMode::Additive);
+    EXPECT_EQ(Raw(*img, 3, 1), 0xFFFFFFu);
+
+    // Both ends in one pixel: that pixel is blended twice, nothing else.
+    img = Opaque(8, 8, 0xFF000000u);
+    img->DrawLineAntialiased(2.2, 2.1, 2.6, 2.9, white, DrawMode::Normal);
+    int touched = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            touched += Raw(*img, x, y) != 0u;
+    EXPECT_EQ(touched, 1);
+    // acc = 0.2 x 0.1 x 65536 = 1310: weight 250; blended twice from black.
+    const uint32_t once = (0xFE * 250) >> 8;
+    const uint32_t twice = (once * (256 - 250) + 0xFE * 250) >> 8;
+    EXPECT_EQ(Raw(*img, 2, 2), twice << 16 | twice << 8 | twice);
+}
+
+TEST_F(DrawFixture, ThirtyTwoBitLinesMatchTheMemoryImage)
+{
+    Open32();
+    std::mt19937 rng(7);
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        const double x1 = (rng() % 6000) / 100.0, y1 = (rng() % 4000) / 100.0, x2 = (rng() % 6000) / 100.0,
+                     y2 = (rng() % 4000) / 100.0;
+        const Color c(int(rng() % 256), int(rng() % 256), int(rng() % 256), i % 3 == 0 ? 255 : int(rng() % 256));
+        const DrawMode mode = i % 2 ? DrawMode::Additive : DrawMode::Normal;
+        std::vector<uint32_t> px(64 * 48);
+        for (uint32_t& p : px)
+            p = 0xFF000000u | (rng() & 0xFFFFFF);
+        MemoryImage mem = Picture(64, 48, px);
+        DDImage img(display.get());
+        img.SetPixels(px.data(), 64, 48, true);
+        ASSERT_NE(img.GetSurface(), nullptr);
+        mem.DrawLine(x1, y1, x2, y2, c, mode);
+        img.DrawLine(x1, y1, x2, y2, c, mode);
+        const uint32_t* want = mem.GetPixels();
+        const uint32_t* got = img.GetPixels();
+        for (int k = 0; k < 64 * 48; ++k)
+            ASSERT_EQ(got[k] & 0xFFFFFFu, want[k] & 0xFFFFFFu) << k % 64 << "," << k / 64;
+    }
+}
+
+TEST_F(DrawFixture, CoverageSpansBlendIntoTheSurface)
+{
+    Open32();
+    auto img = Opaque(20, 10, 0xFF000000u);
+    const Span span{5, 10, 3};
+    std::vector<uint8_t> map(20 * 10, 255);
+    Span copy = span;
+    img->FillSpansWithCoverage(&copy, 1, Color(255, 255, 255, 255), DrawMode::Normal, map.data(), 0, 0, 20, 10);
+    for (int x = 9; x <= 13; ++x)
+        EXPECT_EQ(Raw(*img, x, 5), x >= 10 && x <= 12 ? 0xFDFDFDu : 0u) << x;
+    EXPECT_EQ(copy.x, span.x);  // the caller's spans are left as they were
+}
+
+// ------------------------------------------------------------ blits
+
+TEST_F(DrawFixture, OpaqueSurfaceSourcesGoThroughOneBlt)
+{
+    Open32();
+    auto dest = Opaque(16, 16, 0xFF000000u);
+    auto src = Opaque(4, 4, 0xFF336699u);
+    const uint64_t blts = driver->CallCount(DrawOp::Blt);
+    dest->Blit(src.get(), 2, 2, Rect(0, 0, 4, 4), Color::White, DrawMode::Normal);
+    EXPECT_EQ(driver->CallCount(DrawOp::Blt), blts + 1);
+    EXPECT_EQ(Raw(*dest, 3, 3), 0x336699u);
+
+    // With transparency the Blt keys the transparent pixels out.
+    DDImage keyed(display.get());
+    const std::vector<uint32_t> px = {0xFFFF0000u, 0x00000000u, 0xFF00FF00u, 0x00000000u};
+    keyed.SetPixels(px.data(), 2, 2, true);
+    ASSERT_NE(keyed.GetSurface(), nullptr);
+    dest->Blit(&keyed, 8, 8, Rect(0, 0, 2, 2), Color::White, DrawMode::Normal);
+    EXPECT_EQ(Raw(*dest, 8, 8), 0xFF0000u);
+    EXPECT_EQ(Raw(*dest, 9, 8), 0u);
+    EXPECT_EQ(driver->CallCount(DrawOp::Blt), blts + 2);
+
+    // A video-memory source never reaches a system-memory destination by Blt.
+    src->SetVideoMemory(true);
+    ASSERT_NE(src->GetSurface(), nullptr);
+    dest->Blit(src.get(), 12, 12, Rect(0, 0, 4, 4), Color::White, DrawMode::Normal);
+    EXPECT_EQ(driver->CallCount(DrawOp::Blt), blts + 2);
+    EXPECT_EQ(Raw(*dest, 12, 12), 0xFF336699u);  // the copy path writes the native word, alpha byte included
+}
+
+TEST_F(DrawFixture, RunsSkipCopyAndBlend)
+{
+    Open32();
+    auto dest = Opaque(300, 4, 0xFF404040u);
+    // 300 pixels in one row: runs longer than 255 are walked in pieces.
+    std::vector<uint32_t> px(300, 0x00000000u);
+    for (int x = 100; x < 300; ++x)
+        px[size_t(x)] = 0xFF102030u;
+    px[50] = 0x80FFFFFFu;
+    MemoryImage src = Picture(300, 1, px);
+    dest->Blit(&src, 0, 1, Rect(0, 0, 300, 1), Color::White, DrawMode::Normal);
+    EXPECT_EQ(Raw(*dest, 0, 1), 0x404040u);    // transparent: untouched
+    EXPECT_EQ(Raw(*dest, 299, 1), 0xFF102030u);  // opaque run copied
+    // Partial: s + d (256 - 128) >> 8 per channel, alpha byte from s.
+    EXPECT_EQ(Raw(*dest, 50, 1), 0x80000000u | (0x80u + 0x20u) * 0x010101u);
+
+    // A source rectangle starting inside a run reads that run's remainder.
+    dest = Opaque(300, 4, 0xFF404040u);
+    dest->Blit(&src, 0, 0, Rect(150, 0, 100, 1), Color::White, DrawMode::Normal);
+    EXPECT_EQ(Raw(*dest, 99, 0), 0xFF102030u);
+}
+
+TEST_F(DrawFixture, TintsScaleAndMirrorsReverse)
+{
+    Open565();
+    auto dest = Opaque(8, 2, 0xFF000000u);
+    MemoryImage src = Picture(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+    // A grey tint scales opaque 5-6-5 pixels by 16/32.
+    dest->Blit(&src, 0, 0, Rect(0, 0, 2, 1), Color(128, 128, 128, 255), DrawMode::Normal);
+    EXPECT_EQ(Raw(*dest, 0, 0), 0x7800u);
+    EXPECT_EQ(Raw(*dest, 1, 0), 0x000Fu);
+    // Mirrored: the left source column lands on the right.
+    dest->BlitMirrored(&src, 4, 1, Rect(0, 0, 2, 1), Color::White, DrawMode::Normal);
+    EXPECT_EQ(Raw(*dest, 4, 1), 0x001Fu);
+    EXPECT_EQ(Raw(*dest, 5, 1), 0xF800u);
+    // Additive: black adds nothing, white saturates.
+    MemoryImage bw = Picture(2, 1, {0xFF000000u, 0xFFFFFFFFu});
+    auto lit = Opaque(2, 1, 0xFF808080u);
+    lit->Blit(&bw, 0, 0, Rect(0, 0, 2, 1), Color::White, DrawMode::Additive);
+    EXPECT_EQ(Raw(*lit, 0, 0), 0x8410u);
+    EXPECT_EQ(Raw(*lit, 1, 0), 0xFFFFu);
+}
+
+TEST_F(DrawFixture, StretchAndRotationWorkedNumbers)
+{
+    Open32();
+    std::vector<uint32_t> px(100);
+    for (int i = 0; i < 100; ++i)
+        px[size_t(i)] = 0xFF000000u | uint32_t(i) * 0x020201u;
+    MemoryImage src = Picture(10, 10, px);
+    auto dest = Opaque(20, 20, 0xFF000000u);
+    dest->BlitStretched(&src, Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), Color::White,
+                        DrawMode::Normal, true);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(Raw(*dest, x, y) & 0xFFFFFFu, px[size_t(y / 2 * 10 + x / 2)] & 0xFFFFFFu) << x << "," << y;
+
+    // A rotation by 0 at a whole pixel weighs an opaque texel 254: white
+    // over black is 253; the source's last column and row are not drawn.
+    MemoryImage white = Picture(3, 3, std::vector<uint32_t>(9, 0xFFFFFFFFu));
+    dest = Opaque(8, 8, 0xFF000000u);
+    dest->BlitRotated(&white, 2, 2, Rect(0, 0, 3, 3), Rect(0, 0, 8, 8), Color::White, DrawMode::Normal, 0.0, 0, 0);
+    EXPECT_EQ(Raw(*dest, 3, 3), 0xFDFDFDu);
+    EXPECT_EQ(Raw(*dest, 2, 2), 0u);
+    EXPECT_EQ(Raw(*dest, 4, 4), 0u);
+}
+
+TEST_F(DrawFixture, MatrixBlitsRasterizeIntoTheSurfaceLikeIntoMemory)
+{
+    InitTriangleRasterTable();
+    Open32();
+    std::vector<uint32_t> px(16 * 16);
+    std::mt19937 rng(3);
+    for (uint32_t& p : px)
+        p = rng();
+    MemoryImage src = Picture(16, 16, px);
+    Matrix3x3 m;
+    m.LoadIdentity();
+    m.Rotate(0.4f);
+    std::vector<uint32_t> back(40 * 30);
+    for (uint32_t& p : back)
+        p = 0xFF000000u | (rng() & 0xFFFFFF);
+    DDImage img(display.get());
+    img.SetPixels(back.data(), 40, 30, true);
+    ASSERT_NE(img.GetSurface(), nullptr);
+    img.BlitTransformed(&src, 20, 15, m, Rect(0, 0, 40, 30), Color(200, 180, 255, 230), DrawMode::Normal,
+                        Rect(0, 0, 16, 16), true);
+    // The same rasterizer into plain bits of the same format.
+    std::vector<uint32_t> want = back;
+    RasterizeTransformedImage(Rect(0, 0, 16, 16), &src, 20, 15, m, Rect(0, 0, 40, 30), Color(200, 180, 255, 230),
+                              want.data(), 40 * 4, PixelFormatCode::Rgb888, true);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(Raw(img, x, y) & 0xFFFFFFu, want[size_t(y) * 40 + x] & 0xFFFFFFu) << x << "," << y;
+}
+
+// ------------------------------------------------------------ failures
+
+TEST_F(DrawFixture, AFailedLockKeepsTheMemoryCopy)
+{
+    Open32();
+    auto img = Opaque(4, 4, 0xFF112233u);
+    ASSERT_NE(img->GetPixels(), nullptr);
+    driver->InjectFailure(DrawOp::Lock, DDERR_SURFACELOST, -1);
+    img->FillRect(Rect(0, 0, 2, 2), Color(255, 0, 0, 255), DrawMode::Normal);
+    img->DrawLine(0, 0, 3, 2, Color(255, 0, 0, 255), DrawMode::Normal);
+    MemoryImage src = Picture(2, 2, {0x80FF0000u, 0x80FF0000u, 0x80FF0000u, 0x80FF0000u});
+    img->Blit(&src, 0, 0, Rect(0, 0, 2, 2), Color::White, DrawMode::Normal);
+    driver->ClearFailures();
+    ASSERT_NE(img->PixelsIfPresent(), nullptr);
+    EXPECT_EQ(img->PixelsIfPresent()[0], 0xFF112233u);
+}
+
+TEST_F(DrawFixture, ImagesWithoutASurfaceDrawInMemory)
+{
+    Open32();
+    // Partial alpha: never a surface, so every draw stays in memory.
+    DDImage img(display.get());
+    std::vector<uint32_t> px(16, 0x80102030u);
+    img.SetPixels(px.data(), 4, 4, true);
+    const Span span{1, 0, 2};
+    std::vector<uint8_t> map(16, 255);
+    img.FillSpansWithCoverage(&span, 1, Color(255, 255, 255, 255), DrawMode::Normal, map.data(), 0, 0, 4, 4);
+    EXPECT_EQ(img.SurfaceIfPresent(), nullptr);
+    ASSERT_NE(img.PixelsIfPresent(), nullptr);
+    EXPECT_NE(img.PixelsIfPresent()[4], 0x80102030u);
+    EXPECT_EQ(img.PixelsIfPresent()[0], 0x80102030u);
+}
+
+}  // namespace
+}  // namespace DisplayTest
+
+namespace DisplayTest {
+namespace {
+
+TEST_F(DrawFixture, MatrixBlitsIntoBlueFirstSurfacesKeepTheirColours)
+{
+    // The rasterizer has no blue-first formats: such surfaces take the
+    // memory path rather than swap red and blue.
+    InitTriangleRasterTable();
+    Open(32, PixelFormat{DDPF_RGB, 32, 0xFF, 0xFF00, 0xFF0000, 0});
+    DDImage img(display.get());
+    std::vector<uint32_t> back(8 * 8, 0xFF000000u);
+    img.SetPixels(back.data(), 8, 8, true);
+    ASSERT_NE(img.GetSurface(), nullptr);
+    MemoryImage red = Picture(4, 4, std::vector<uint32_t>(16, 0xFFFF0000u));
+    Matrix3x3 m;
+    m.LoadIdentity();
+    img.BlitTransformed(&red, 4, 4, m, Rect(0, 0, 8, 8), Color::White, DrawMode::Normal, Rect(0, 0, 4, 4), false);
+    EXPECT_EQ(img.GetPixels()[4 * 8 + 4], 0xFFFF0000u);
+}
+
+TEST_F(DrawFixture, StretchesStepSourcesBeyond32767Pixels)
+{
+    Open32();
+    std::vector<uint32_t> px(40000, 0xFF000000u);
+    for (int x = 0; x < 40000; ++x)
+        px[size_t(x)] |= uint32_t(x / 2000) * 0x0A0000u;
+    MemoryImage wide = Picture(40000, 1, px);
+    auto dest = Opaque(20, 1, 0xFF000000u);
+    dest->BlitStretched(&wide, Rect(0, 0, 20, 1), Rect(0, 0, 40000, 1), Rect(0, 0, 20, 1), Color::White,
+                        DrawMode::Normal, true);
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(Raw(*dest, x, 0) & 0xFFFFFFu, uint32_t(x) * 0x0A0000u) << x;
+}
+
+}  // namespace
+}  // namespace DisplayTest

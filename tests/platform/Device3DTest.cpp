@@ -1,0 +1,366 @@
+// The 3D device: which pixels a primitive covers, what it writes there, the
+// states and calls it refuses, and its failure injection and call counts.
+#include "tests/platform/DrawTestSupport.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "platform/Device3D.h"
+#include "platform/Device3DFills.h"
+#include "platform/Surface.h"
+
+namespace DrawTest {
+namespace {
+
+struct DeviceFixture : ::testing::Test {
+    std::shared_ptr<DrawDriver> driver = std::make_shared<DrawDriver>(DrawDriver::DefaultSetup());
+    std::shared_ptr<DrawDevice> dd;
+    std::shared_ptr<Direct3D> d3d;
+    std::shared_ptr<Surface> target;
+    std::shared_ptr<Device3D> device;
+
+    void Open(PixelFormat format = PixelFormat::Xrgb8888(), int w = 16, int h = 12)
+    {
+        ASSERT_EQ(driver->CreateDevice(dd), DD_OK);
+        ASSERT_EQ(dd->SetCooperativeLevel(0, DDSCL_NORMAL), DD_OK);
+        target = MakeSurface(w, h, format, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+        ASSERT_EQ(Direct3D::Query(dd, d3d), DD_OK);
+        ASSERT_EQ(d3d->CreateDevice(target, device), DD_OK);
+    }
+    std::shared_ptr<Surface> MakeSurface(int w, int h, PixelFormat format, uint32_t caps)
+    {
+        SurfaceDesc desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.width = w;
+        desc.height = h;
+        desc.caps = caps;
+        desc.pixelFormat = format;
+        std::shared_ptr<Surface> s;
+        EXPECT_EQ(dd->CreateSurface(desc, s), DD_OK);
+        return s;
+    }
+    // Four vertices of an axis-aligned quad as a strip, one colour.
+    static std::vector<D3DVertex> Quad(float x0, float y0, float x1, float y1, uint32_t colour)
+    {
+        return {D3DVertex{x0, y0, 0, 1, colour, 0, 0, 0}, D3DVertex{x0, y1, 0, 1, colour, 0, 0, 1},
+                D3DVertex{x1, y0, 0, 1, colour, 0, 1, 0}, D3DVertex{x1, y1, 0, 1, colour, 0, 1, 1}};
+    }
+    DDResult Draw(uint32_t type, const std::vector<D3DVertex>& v)
+    {
+        return device->DrawPrimitive(type, kD3DVertexFormat, v.data(), uint32_t(v.size()), D3DDP_WAIT);
+    }
+    // "x,y " of every pixel that differs from 0.
+    std::string Covered()
+    {
+        const Pixels px = ReadAll(*target);
+        std::string s;
+        for (int y = 0; y < px.height; ++y)
+            for (int x = 0; x < px.width; ++x)
+                if (px.At(x, y) != 0)
+                    s += std::to_string(x) + "," + std::to_string(y) + " ";
+        return s;
+    }
+};
+
+TEST_F(DeviceFixture, QuadsAtHalfPixelsCoverWholePixels)
+{
+    Open();
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    // The renderer's quads sit half a pixel up and left: they cover exactly
+    // the pixels of their rectangle, the last row and column included.
+    ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, Quad(1.5f, 2.5f, 4.5f, 4.5f, 0xFFFFFFFFu)), DD_OK);
+    EXPECT_EQ(Covered(), "2,3 3,3 4,3 2,4 3,4 4,4 ");
+    // A quad at -0.5 reaches row and column 0, and one past the target
+    // stops at its last row and column.
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), DD_OK);
+    ASSERT_EQ(Draw(D3DPT_TRIANGLEFAN, {D3DVertex{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu}, D3DVertex{0.5f, -0.5f, 0, 1, 0xFFFFFFFFu},
+                                       D3DVertex{0.5f, 0.5f, 0, 1, 0xFFFFFFFFu}, D3DVertex{-0.5f, 0.5f, 0, 1, 0xFFFFFFFFu}}),
+              DD_OK);
+    EXPECT_EQ(Covered(), "0,0 ");
+    ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, Quad(14.5f, 10.5f, 40.0f, 30.0f, 0xFFFFFFFFu)), DD_OK);
+    EXPECT_EQ(Covered(), "0,0 15,11 ");
+    ASSERT_EQ(device->EndScene(), DD_OK);
+}
+
+TEST_F(DeviceFixture, LinesCoverTheirStartButNotTheirEnd)
+{
+    Open();
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    // The renderer's line: the end pixel comes from a short third segment.
+    ASSERT_EQ(Draw(D3DPT_LINESTRIP, {D3DVertex{2, 3, 0, 1, 0xFFFF0000u}, D3DVertex{6, 3, 0, 1, 0xFFFF0000u}}), DD_OK);
+    EXPECT_EQ(Covered(), "2,3 3,3 4,3 5,3 ");
+    ASSERT_EQ(Draw(D3DPT_LINESTRIP, {D3DVertex{6, 3, 0, 1, 0xFFFF0000u}, D3DVertex{6.5f, 3.5f, 0, 1, 0xFFFF0000u}}), DD_OK);
+    EXPECT_EQ(Covered(), "2,3 3,3 4,3 5,3 6,3 ");
+    // Steep, and clipped by the target.
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), DD_OK);
+    ASSERT_EQ(Draw(D3DPT_LINESTRIP, {D3DVertex{15, 9, 0, 1, 0xFFFFFFFFu}, D3DVertex{15, 40, 0, 1, 0xFFFFFFFFu}}), DD_OK);
+    EXPECT_EQ(Covered(), "15,9 15,10 15,11 ");
+    ASSERT_EQ(device->EndScene(), DD_OK);
+}
+
+TEST_F(DeviceFixture, ClippedStripesKeepTheirTexels)
+{
+    Open();
+    // Stripes of opaque black and white, drawn two pixels up and left of the
+    // target: what shows is the stripes from the third column on.
+    std::shared_ptr<Surface> tex = MakeSurface(8, 8, PixelFormat::Argb8888(), DDSCAPS_TEXTURE);
+    Pixels px{8, 8, std::vector<uint32_t>(64)};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            px.At(x, y) = x % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+    WriteAll(*tex, px);
+    ASSERT_EQ(device->SetTexture(0, tex), DD_OK);
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, Quad(-2.5f, -2.5f, 5.5f, 5.5f, 0xFFFFFFFFu)), DD_OK);
+    const Pixels got = ReadAll(*target);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(got.At(x, y), x % 2 ? 0xFFFFFFu : 0u) << x << "," << y;
+    EXPECT_EQ(got.At(6, 0), 0u);
+}
+
+TEST_F(DeviceFixture, VerticesThatAreNotNumbersDrawNothing)
+{
+    Open();
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float bad : {nan, inf, -inf}) {
+        EXPECT_EQ(Draw(D3DPT_TRIANGLESTRIP, Quad(1, 1, bad, 5, 0xFFFFFFFFu)), DD_OK);
+        EXPECT_EQ(Draw(D3DPT_LINESTRIP, {D3DVertex{1, 1, 0, 1, 0xFFFFFFFFu}, D3DVertex{bad, 2, 0, 1, 0xFFFFFFFFu}}), DD_OK);
+    }
+    EXPECT_EQ(Covered(), "");
+    // Far away but finite: clipped, no trouble.
+    EXPECT_EQ(Draw(D3DPT_TRIANGLESTRIP, Quad(-1e30f, -1e30f, 1e30f, 1e30f, 0xFF010203u)), DD_OK);
+    EXPECT_EQ(ReadAll(*target).At(15, 11), 0x010203u);
+}
+
+struct TexelCase {
+    const char* name;
+    PixelFormat format;
+    uint32_t raw;
+    uint32_t argb;   // what it draws with white diffuse and no blending
+};
+
+TEST_F(DeviceFixture, TexelsWidenByTheirFormat)
+{
+    const TexelCase cases[] = {
+        {"A4R4G4B4 keeps its alpha, nibble x 17", PixelFormat::Argb4444(), 0x8C3F, 0x88CC33FFu},
+        {"R5G6B5 repeats its top bits", PixelFormat::Rgb565(), 0xF81F, 0xFFFF00FFu},
+        {"A8R8G8B8 as it is", PixelFormat::Argb8888(), 0x40123456u, 0x40123456u},
+    };
+    for (const TexelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(PixelFormat::Argb8888());
+        std::shared_ptr<Surface> tex = MakeSurface(1, 1, c.format, DDSCAPS_TEXTURE);
+        WriteAll(*tex, Pixels{1, 1, {c.raw}});
+        ASSERT_EQ(device->SetTexture(0, tex), DD_OK);
+        ASSERT_EQ(device->BeginScene(), DD_OK);
+        ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFFu)), DD_OK);
+        // An alpha-blended draw over black shows the alpha too.
+        EXPECT_EQ(ReadAll(*target).At(0, 0) & 0xFFFFFFu, c.argb & 0xFFFFFFu);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1), DD_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), DD_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), DD_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0), DD_OK);
+        ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFFu)), DD_OK);
+        const uint32_t a = c.argb >> 24, r = (c.argb >> 16) & 0xFF;
+        EXPECT_EQ((ReadAll(*target).At(0, 0) >> 16) & 0xFF, (r * a + 127) / 255);
+        ASSERT_EQ(device->EndScene(), DD_OK);
+    }
+}
+
+TEST_F(DeviceFixture, PalettesCarryAlpha)
+{
+    Open();
+    std::shared_ptr<Surface> tex = MakeSurface(2, 1, PixelFormat::Palette8(), DDSCAPS_TEXTURE);
+    WriteAll(*tex, Pixels{2, 1, {0, 1}});
+    PaletteEntry entries[256] = {};
+    entries[0] = PaletteEntry{255, 0, 0, 0};     // transparent red
+    entries[1] = PaletteEntry{0, 0, 255, 255};   // opaque blue
+    std::shared_ptr<Palette> pal;
+    ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA, entries, pal), DD_OK);
+    ASSERT_EQ(tex->SetPalette(pal), DD_OK);
+    ASSERT_EQ(device->SetTexture(0, tex), DD_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1), DD_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), DD_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), DD_OK);
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, Quad(-0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFFu)), DD_OK);
+    EXPECT_EQ(ReadAll(*target).At(0, 0), 0u);
+    EXPECT_EQ(ReadAll(*target).At(1, 0), 0x0000FFu);
+}
+
+TEST_F(DeviceFixture, RefusesWhatItDoesNotDraw)
+{
+    Open();
+    EXPECT_EQ(Draw(D3DPT_TRIANGLELIST, Quad(0, 0, 1, 1, 0)), D3DERR_SCENE_NOT_IN_SCENE);
+    EXPECT_EQ(device->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    EXPECT_EQ(device->BeginScene(), D3DERR_SCENE_IN_SCENE);
+    const std::vector<D3DVertex> v = Quad(0, 0, 1, 1, 0);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0x142, v.data(), 4, 0), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device->DrawPrimitive(2, kD3DVertexFormat, v.data(), 4, 0), DDERR_UNSUPPORTED);
+    EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, 1), DDERR_UNSUPPORTED);
+    EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, 2), DDERR_UNSUPPORTED);
+    EXPECT_EQ(device->SetRenderState(999, 0), DDERR_UNSUPPORTED);
+    EXPECT_EQ(device->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTFG_LINEAR), DDERR_UNSUPPORTED);
+    EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_ADDRESSU, 1), DDERR_UNSUPPORTED);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1, 0), DDERR_UNSUPPORTED);
+    // A plain off-screen surface is no texture, and no render target.
+    std::shared_ptr<Surface> plain = MakeSurface(4, 4, PixelFormat::Xrgb8888(), DDSCAPS_OFFSCREENPLAIN);
+    EXPECT_EQ(device->SetTexture(0, plain), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device->SetRenderTarget(plain, 0), DDERR_INVALIDCAPS);
+    std::shared_ptr<Device3D> other;
+    EXPECT_EQ(d3d->CreateDevice(plain, other), DDERR_INVALIDCAPS);
+    // A target locked by 2D code refuses drawing until it is unlocked.
+    SurfaceDesc d;
+    ASSERT_EQ(target->Lock(nullptr, d, DDLOCK_WAIT), DD_OK);
+    EXPECT_EQ(Draw(D3DPT_TRIANGLESTRIP, v), DDERR_SURFACEBUSY);
+    ASSERT_EQ(target->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(Draw(D3DPT_TRIANGLESTRIP, v), DD_OK);
+}
+
+TEST_F(DeviceFixture, EveryCallCountsAndCanFail)
+{
+    Open();
+    const struct {
+        DrawOp op;
+        std::function<DDResult()> call;
+    } calls[] = {
+        {DrawOp::GetCaps3D, [&] { D3DDeviceDesc c; return device->GetCaps(c); }},
+        {DrawOp::EnumTextureFormats, [&] { return device->EnumTextureFormats([](const PixelFormat&) { return true; }); }},
+        {DrawOp::SetViewport, [&] { return device->SetViewport(D3DViewport{0, 0, 16, 12}); }},
+        {DrawOp::Clear3D, [&] { return device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0); }},
+        {DrawOp::SetRenderTarget, [&] { return device->SetRenderTarget(target, 0); }},
+        {DrawOp::BeginScene, [&] { return device->BeginScene(); }},
+        {DrawOp::SetRenderState, [&] { return device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0); }},
+        {DrawOp::SetTextureStageState, [&] { return device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT); }},
+        {DrawOp::SetTexture, [&] { return device->SetTexture(0, nullptr); }},
+        {DrawOp::DrawPrimitive, [&] { return Draw(D3DPT_TRIANGLESTRIP, Quad(0, 0, 4, 4, 0xFFFFFFFFu)); }},
+        {DrawOp::EndScene, [&] { return device->EndScene(); }},
+        {DrawOp::GetDeviceIdentifier, [&] { DeviceIdentifier id; return dd->GetDeviceIdentifier(id, 0); }},
+        {DrawOp::QueryDirect3D, [&] { std::shared_ptr<Direct3D> o; return Direct3D::Query(dd, o); }},
+        {DrawOp::CreateDevice3D, [&] { std::shared_ptr<Device3D> o; return d3d->CreateDevice(target, o); }},
+    };
+    for (const auto& c : calls) {
+        const uint64_t before = driver->CallCount(c.op);
+        driver->InjectFailure(c.op, DDERR_GENERIC);
+        EXPECT_EQ(c.call(), DDERR_GENERIC) << int(c.op);
+        EXPECT_EQ(c.call(), DD_OK) << int(c.op);
+        EXPECT_EQ(driver->CallCount(c.op), before + 2) << int(c.op);
+    }
+    // A failed draw changed nothing.
+    driver->InjectFailure(DrawOp::DrawPrimitive, DDERR_GENERIC);
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0), DD_OK);
+    EXPECT_EQ(Draw(D3DPT_TRIANGLESTRIP, Quad(-0.5f, -0.5f, 8, 8, 0xFFFFFFFFu)), DDERR_GENERIC);
+    EXPECT_EQ(Covered(), "");
+}
+
+TEST_F(DeviceFixture, NoDeviceWhereTheDriverHasNone)
+{
+    DrawDriverSetup setup = DrawDriver::DefaultSetup();
+    setup.device3D.available = false;
+    driver = std::make_shared<DrawDriver>(setup);
+    ASSERT_EQ(driver->CreateDevice(dd), DD_OK);
+    EXPECT_EQ(Direct3D::Query(dd, d3d), DDERR_UNSUPPORTED);
+    EXPECT_EQ(d3d, nullptr);
+}
+
+// The table's routines against the general one, over random triangles,
+// textures, filters and blends, into both named layouts.
+TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOne)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    std::mt19937 rng(11);
+    for (PixelFormat format : {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()}) {
+        for (int k = 0; k < 5; ++k) {
+            for (int i = 0; i < 40; ++i) {
+                const int bytes = format.bitsPerPixel / 8;
+                const int w = 24, h = 20, pitch = w * bytes + 8;
+                std::vector<uint8_t> a(size_t(pitch) * h), b;
+                for (uint8_t& v : a)
+                    v = uint8_t(rng());
+                b = a;
+                std::vector<uint8_t> tex(8 * 8 * 4);
+                for (uint8_t& v : tex)
+                    v = uint8_t(rng() % 3 == 0 ? 255 : rng());
+                uint32_t palette[256];
+                for (uint32_t& p : palette)
+                    p = rng();
+                DrawState s;
+                s.target = ViewOf(a.data(), pitch, w, h, format);
+                s.texture = TextureView{TextureKind(k), tex.data(), 8 * (k == 1 ? 4 : k == 4 ? 1 : 2), 8, 8, palette};
+                s.blend = rng() % 3 != 0;
+                s.srcFactor = D3DBLEND_SRCALPHA;
+                s.destFactor = D3DBLEND_INVSRCALPHA;
+                s.linear = rng() % 2;
+                Vorn::RasterVertex tri[3];
+                for (Vorn::RasterVertex& v : tri) {
+                    v.x = int32_t(rng() % (w << 16));
+                    v.y = int32_t(rng() % (h << 16));
+                    v.a = int32_t(rng() % 256) << 16;
+                    v.r = int32_t(rng() % 256) << 16;
+                    v.g = int32_t(rng() % 256) << 16;
+                    v.b = int32_t(rng() % 256) << 16;
+                    v.u = int32_t(rng() % (10 << 16)) - (1 << 16);
+                    v.v = int32_t(rng() % (10 << 16)) - (1 << 16);
+                }
+                Select(s)(s, tri);
+                s.target.bits = b.data();
+                GeneralTriangle(s, tri);
+                ASSERT_EQ(a, b) << "format " << format.bitsPerPixel << " kind " << k << " case " << i;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace DrawTest
+
+namespace DrawTest {
+namespace {
+
+// Bilinear samples against the per-channel formula: from texel centres,
+// 8-bit weights, clamped at the edges, times the diffuse colour.
+TEST(Device3DShade, BilinearSamplesFollowTheirFormula)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    std::mt19937 rng(5);
+    auto byte = [&] { return uint32_t(rng() % 256); };
+    std::vector<uint32_t> texels(4 * 3);
+    for (int round = 0; round < 400; ++round) {
+        for (uint32_t& t : texels)
+            t = rng();
+        DrawState s;
+        s.texture = TextureView{TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()), 16, 4, 3, nullptr};
+        s.linear = true;
+        Vorn::RasterWalk::Interp c;
+        c.u = uint32_t(int32_t(rng() % (6 << 16)) - (1 << 16));
+        c.v = uint32_t(int32_t(rng() % (5 << 16)) - (1 << 16));
+        const uint32_t diffuse[4] = {byte(), byte(), byte(), byte()};   // a r g b
+        c.a = diffuse[0] << 16;
+        c.r = diffuse[1] << 16;
+        c.g = diffuse[2] << 16;
+        c.b = diffuse[3] << 16;
+        const int32_t us = int32_t(c.u) - 0x8000, vs = int32_t(c.v) - 0x8000;
+        const int x0 = us >> 16, y0 = vs >> 16;
+        const uint32_t fx = (uint32_t(us) >> 8) & 0xFF, fy = (uint32_t(vs) >> 8) & 0xFF;
+        auto at = [&](int x, int y) { return texels[size_t(std::clamp(y, 0, 2)) * 4 + size_t(std::clamp(x, 0, 3))]; };
+        uint32_t want = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int sh = 24 - 8 * k;
+            auto ch = [&](uint32_t p) { return (p >> sh) & 0xFF; };
+            const uint32_t top = ch(at(x0, y0)) * (256 - fx) + ch(at(x0 + 1, y0)) * fx;
+            const uint32_t bottom = ch(at(x0, y0 + 1)) * (256 - fx) + ch(at(x0 + 1, y0 + 1)) * fx;
+            const uint32_t t = (top * (256 - fy) + bottom * fy) >> 16;
+            want |= ((t * (diffuse[k] + 1)) >> 8) << sh;
+        }
+        ASSERT_EQ(Shade(s, c), want) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace DrawTest
