@@ -118,13 +118,13 @@ TEST(GameFlowTest, PlacesGroupsManagersAndMusicFollowTheStateFlow)
          {{"load:music/level_music.ogg", 1, 0}, {"in", 1, 0.004}, {"out", 0, 0.008}},
          "board data/configs/level_2.xml", 2, "data/configs/level_1.xml"},
         {"the level the board plays keeps the board", [&] { app->StartLevel("data/configs/level_2.xml", false); },
-         ScreenStateLevel, "Game", {"Menu", "Game"}, {}, "board data/configs/level_2.xml", 2, ""},
+         ScreenStateLevel, "Game", {"Menu", "Game"}, {}, "board data/configs/level_2.xml", 2},
         {"a closed board is not used again",
          [&] {
              board()->CloseBoard();
              app->StartLevel("data/configs/level_2.xml", false);
          },
-         ScreenStateLevel, "Game", {"Menu", "Game"}, {}, "board data/configs/level_2.xml", 3, ""},
+         ScreenStateLevel, "Game", {"Menu", "Game"}, {}, "board data/configs/level_2.xml", 3},
         {"level to level map takes the kept menu manager",
          [&] {
              board()->CloseBoard();
