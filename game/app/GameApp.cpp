@@ -1,6 +1,7 @@
 // The game application: construction, initialisation, the update step, the
 // window close, destruction, the caches and the cell grid's services.
 #include "game/app/GameApp.h"
+#include "game/app/ParticleMath.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +186,8 @@ void GameApp::Init()
     VornAppBase::Init();
     if (!mInitialised)
         return;
+    // The generator is seeded (or read from the demo) by now.
+    ResetParticleRandom();
 
     mGameTexts->Load();
     mTitle = GetText(-1);

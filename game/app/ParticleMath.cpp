@@ -30,6 +30,12 @@ void SeedParticleRandom(uint32_t seed)
     gParticleSeeded = true;
 }
 
+void ResetParticleRandom()
+{
+    gParticleSeed = 0;
+    gParticleSeeded = false;
+}
+
 bool IsParticleRandomSeeded()
 {
     return gParticleSeeded;

@@ -14,6 +14,10 @@ float NextRandom(float a, float b);
 void SeedParticleRandom(uint32_t seed);
 // Whether the generator has been seeded in this process.
 bool IsParticleRandomSeeded();
+// Forgets the seed: the next emitter seeds again from the process's generator.
+// Each run of the application starts here, so that a replayed run draws its
+// particles as the recorded one did even in a process that ran another.
+void ResetParticleRandom();
 
 // 1 / sqrt(v) to about 0.2%: one Newton step from the bit-trick guess.
 float FastInvSqrt(float v);

@@ -203,7 +203,9 @@ TEST(MainMenuTest, ADemoThroughTheMenusReplaysOnAnotherDesktopWithoutTheProfileF
     EXPECT_TRUE(has("state 4 group Menu menu Ann"));
 
     const std::vector<std::string> played = RunThroughTheMenus(false, demo, 800, 600, endAt);
-    EXPECT_EQ(played, recorded);
+    // The first line that differs says where the replay went its own way.
+    const auto [p, r] = std::mismatch(played.begin(), played.end(), recorded.begin(), recorded.end());
+    EXPECT_EQ(p == played.end() ? "(end of playback)" : *p, r == recorded.end() ? "(end of recording)" : *r);
 }
 
 }  // namespace
