@@ -270,6 +270,11 @@ void VornAppBase::PlayDemoEvents()
     if (!mPlayingDemo || mShutDown || mDemoPanel)
         return;
     while (!mShutDown) {
+        // Past a played LoadingDone the stream waits for the completion (and
+        // so for the real thread): the events after it were recorded after
+        // the completion ran, and its own answers are among them.
+        if (mLoadingDoneSeen && !mLoadingHandled)
+            break;
         // A header already read stays due even when its event is the last
         // thing in the stream.
         if (mUpdateCount != mLastDemoEventUpdate || (mDemoHeaderPending && mDemoBuffer.AtEnd()))

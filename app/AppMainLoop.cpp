@@ -339,17 +339,24 @@ bool VornAppBase::TryUpdateFrames()
         // The loading completion waits for the recorded LoadingDone as well
         // as for the thread; no update runs before both, nor while the
         // pending event is due now.
-        if (mLoadingFinished && !mLoadingHandled && mLoadingDoneSeen)
+        if (mLoadingFinished && !mLoadingHandled && mLoadingDoneSeen) {
             HandleLoadingCompletion();
+            // The events held back behind LoadingDone.
+            PlayDemoEvents();
+        }
         if (mLoadingHandled != mLoadingDoneSeen || mUpdateCount == mLastDemoEventUpdate)
             return false;
         UpdateFrames();
         return true;
     }
     if (mLoadingFinished && !mLoadingHandled) {
-        HandleLoadingCompletion();
+        // LoadingDone goes in before the completion runs: what the completion
+        // asks the stream for (files, settings) must come after it, where a
+        // playback, which can only run the completion once it has read
+        // LoadingDone, looks for the answers.
         if (mRecordingDemo)
             RecordDemoCommand(DemoCommand::LoadingDone);
+        HandleLoadingCompletion();
     }
     UpdateFrames();
     return true;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -583,6 +584,92 @@ TEST(AppDemoPlayTest, AJumpHeldForTheLoadingStaysMutedAndGoesOnOnceItEnds)
     EXPECT_TRUE(f.app->IsShutDown());
     EXPECT_FALSE(f.app->mJumpMuted);
     EXPECT_EQ(f.app->mAutoMuteCount, mutes);
+}
+
+// Two loadings on the real thread, the second started by an update, each
+// completion asking whether a file is there, and a key typed in between.
+// Played back with the thread done before the recorded LoadingDone comes up
+// and with it finishing long after, the completions get the recorded answers
+// and the key comes at its update.
+TEST(AppDemoPlayTest, LoadingCompletionsAskTheStreamInTheRecordedOrderWhateverTheThreadsSpeed)
+{
+    DemoFixture f;
+    const std::string present = f.home.Sub("board.xml");
+    VornTest::WriteFile(present, "x");
+    // Each loading thread waits until the test lets that many loadings end;
+    // the guard lets them all end before the fixture joins the thread.
+    auto allowed = std::make_shared<std::atomic<int>>(0);
+    auto started = std::make_shared<std::atomic<int>>(0);
+    struct OpenOnExit {
+        std::shared_ptr<std::atomic<int>> allowed;
+        ~OpenOnExit() { *allowed = 1000; }
+    } guard{allowed};
+    f.app->onLoading = [allowed, started] {
+        const int index = (*started)++;
+        while (*allowed <= index)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    f.app->onLoadingDone = [&f, &present] {
+        f.app->answers.push_back(std::to_string(f.app->FileExistsSynced(present)));
+    };
+    f.app->onUpdate = [&f] {
+        if (f.app->GetUpdateCount() == 1 || f.app->GetUpdateCount() == 6)
+            f.app->StartResourceGroupLoading("Game");
+    };
+    f.app->mStartLoadingAtStart = false;
+    f.app->Init();
+    InputLog& log = f.Listen();
+
+    // Drives the updates to 12, or as far as 200 passes take a playback. A
+    // loading is let end `delay` passes after it started, and waited for. The
+    // recording presses a key at update 4 and lets it go at 11 (its last
+    // event, where a playback stands).
+    const auto run = [&f, allowed](int delay, bool typeKey) {
+        int waited = 0;
+        for (int pass = 0; pass < 200 && f.app->GetUpdateCount() < 12; ++pass) {
+            if (f.app->mLoadingStarted && !f.app->mLoadingFinished && ++waited > delay) {
+                ++*allowed;
+                for (int ms = 0; ms < 5000 && !f.app->mLoadingFinished; ++ms)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                waited = 0;
+            }
+            if (typeKey && f.app->GetUpdateCount() == 4 && f.widget->log.empty())
+                f.Send(WM_KEYDOWN, 'A');
+            if (typeKey && f.app->GetUpdateCount() == 11 && f.widget->log.size() == 1)
+                f.Send(WM_KEYUP, 'A');
+            f.app->TryUpdateFrames();
+        }
+    };
+
+    f.StartRecordingNow();
+    run(2, true);
+    ASSERT_EQ(f.app->GetUpdateCount(), 12);
+    ASSERT_EQ(f.app->loadingCompleted, 2);
+    const std::vector<std::string> recordedAnswers = f.app->answers;
+    const Lines recordedInput = log.log;
+    EXPECT_EQ(recordedAnswers, (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(recordedInput, (Lines{"4 key 65", "11 keyup 65"}));
+    Buffer recorded;
+    recorded.SetData(f.app->mDemoBuffer.DataPointer(), f.app->mDemoBuffer.ByteLength());
+    std::remove(present.c_str());  // a live answer would now say no
+
+    for (int delay : {0, 20}) {
+        SCOPED_TRACE(delay);
+        f.app->WaitForLoadingThread();
+        f.app->answers.clear();
+        log.log.clear();
+        f.app->loadingCompleted = 0;
+        f.app->mLoadingStarted = false;
+        f.app->mLoadingFinished = false;
+        f.app->mLoadingHandled = false;
+        f.app->mLoadingDoneSeen = false;
+        f.PlayStream(recorded);
+        run(delay, false);
+        EXPECT_EQ(f.app->GetUpdateCount(), 11);
+        EXPECT_EQ(f.app->loadingCompleted, 2);
+        EXPECT_EQ(f.app->answers, recordedAnswers);
+        EXPECT_EQ(log.log, recordedInput);
+    }
 }
 
 // --------------------------------------------------------------- demo file

@@ -22,6 +22,7 @@ class TestApp : public Vorn::VornAppBase {
 public:
     std::function<void()> onUpdate;         // after each update
     std::function<void()> onLoading;        // the loading thread's body
+    std::function<void()> onLoadingDone;    // in the completion, on the main thread
     std::function<void()> onPostMainLoop;
     std::function<bool()> allowClose;
     std::vector<int> debugKeys;             // keys seen by DebugKeyDown
@@ -44,7 +45,12 @@ public:
         if (onLoading)
             onLoading();
     }
-    void LoadingThreadCompleted() override { ++loadingCompleted; }
+    void LoadingThreadCompleted() override
+    {
+        ++loadingCompleted;
+        if (onLoadingDone)
+            onLoadingDone();
+    }
     void PostMainLoopHook() override
     {
         postMainLoopThread = Vorn::Plat::CurrentThreadId();

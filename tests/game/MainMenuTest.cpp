@@ -205,7 +205,7 @@ TEST(MainMenuTest, ADemoThroughTheMenusReplaysOnAnotherDesktopWithoutTheProfileF
     const std::vector<std::string> played = RunThroughTheMenus(false, demo, 800, 600, endAt);
     // The first line that differs says where the replay went its own way.
     const auto [p, r] = std::mismatch(played.begin(), played.end(), recorded.begin(), recorded.end());
-    EXPECT_EQ(p == played.end() ? "(end of playback)" : *p, r == recorded.end() ? "(end of recording)" : *r);
+    EXPECT_EQ(p == played.end() ? "(end)" : *p, r == recorded.end() ? "(end)" : *r);
 }
 
 }  // namespace
