@@ -51,27 +51,6 @@ std::string Text(const XmlNode* node, const char* name)
     return attribute != nullptr ? attribute->value : std::string();
 }
 
-// "x y": taken only when there are exactly two words.
-bool ReadPair(const XmlNode* node, const char* name, float& x, float& y)
-{
-    const XmlAttribute* attribute = node->FindAttribute(name);
-    if (attribute == nullptr)
-        return false;
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at < attribute->value.size();) {
-        const std::size_t end = attribute->value.find(' ', at);
-        const std::size_t stop = end == std::string::npos ? attribute->value.size() : end;
-        if (stop > at)
-            words.push_back(attribute->value.substr(at, stop - at));
-        at = stop + 1;
-    }
-    if (words.size() != 2)
-        return false;
-    x = static_cast<float>(std::atof(words[0].c_str()));
-    y = static_cast<float>(std::atof(words[1].c_str()));
-    return true;
-}
-
 // The blurred copy of a background picture, kept on disk after it is first
 // made so that later starts only load it.
 Image* BlurredCopy(GameApp& app, MemoryImage* image, const std::string& path, float blur)
@@ -149,7 +128,7 @@ void CPuzzleBoard::LoadLevelConfig()
             MemoryImage* image = mApp.GetCachedImage(name->value);
             item.image = image;
             item.afterFish = std::atoi(Text(node, "afterFish").c_str()) != 0;
-            ReadPair(node, "pos", item.x, item.y);
+            ReadNumberPair(node, "pos", item.x, item.y, false);
             if (const XmlAttribute* blur = Attr(node, "blur")) {
                 item.blur = static_cast<float>(std::atof(blur->value.c_str()));
                 item.blurredImage = image != nullptr ? BlurredCopy(mApp, image, name->value, item.blur) : nullptr;
@@ -164,7 +143,7 @@ void CPuzzleBoard::LoadLevelConfig()
             HelpDialogEntry entry;
             entry.text = mApp.GetText(std::atoi(Text(node, "text").c_str()));
             entry.image = Text(node, "image");
-            ReadPair(node, "linkTo", entry.anchorX, entry.anchorY);
+            ReadNumberPair(node, "linkTo", entry.anchorX, entry.anchorY, true);
             entry.startTime = static_cast<float>(std::atof(Text(node, "start_time").c_str()));
             entry.link = Text(node, "special_marker");
             for (unsigned int j = 0; j < node->GetChildCount(); ++j) {
@@ -174,7 +153,7 @@ void CPuzzleBoard::LoadLevelConfig()
                 BackdropItem item;
                 if (mApp.mResourceManager != nullptr)
                     item.image = mApp.mResourceManager->FindImage(Text(object, "name")).GetImage();
-                ReadPair(object, "pos", item.x, item.y);
+                ReadNumberPair(object, "pos", item.x, item.y, false);
                 entry.backgroundObjects.push_back(item);
             }
             mHelpDialogs.push_back(entry);

@@ -8,20 +8,14 @@
 
 namespace Vorn {
 
-namespace {
-
-// "x y": exactly two words, else (0, 0).
-void ReadPosition(const XmlNode* node, const char* name, float& x, float& y)
+bool ReadNumberPair(const XmlNode* node, const char* name, float& x, float& y, bool whole)
 {
-    x = 0;
-    y = 0;
     const XmlAttribute* attribute = node->FindAttribute(name);
     if (attribute == nullptr)
-        return;
+        return false;
     std::vector<std::string> words;
     const std::string& value = attribute->value;
-    std::size_t at = 0;
-    while (at < value.size()) {
+    for (std::size_t at = 0; at < value.size();) {
         const std::size_t end = value.find(' ', at);
         const std::size_t stop = end == std::string::npos ? value.size() : end;
         if (stop > at)
@@ -29,12 +23,11 @@ void ReadPosition(const XmlNode* node, const char* name, float& x, float& y)
         at = stop + 1;
     }
     if (words.size() != 2)
-        return;
-    x = static_cast<float>(std::atoi(words[0].c_str()));
-    y = static_cast<float>(std::atoi(words[1].c_str()));
+        return false;
+    x = static_cast<float>(whole ? std::atoi(words[0].c_str()) : std::atof(words[0].c_str()));
+    y = static_cast<float>(whole ? std::atoi(words[1].c_str()) : std::atof(words[1].c_str()));
+    return true;
 }
-
-}  // namespace
 
 PuzzleSet::PuzzleSet(GameApp& app, const std::string& levelPath) : mApp(app), mLevelPath(levelPath)
 {
@@ -77,8 +70,8 @@ void PuzzleSet::Load()
             continue;
         }
         float x = 0, y = 0, rightX = 0, rightY = 0;
-        ReadPosition(element, "pos", x, y);
-        ReadPosition(element, "right_pos", rightX, rightY);
+        ReadNumberPair(element, "pos", x, y, true);
+        ReadNumberPair(element, "right_pos", rightX, rightY, true);
         auto piece = std::make_unique<PuzzlePiece>(image, x, y, rightX, rightY);
         piece->SetSnapDistance(mDeviation);
         mPieces.push_back(std::move(piece));

@@ -13,6 +13,11 @@ namespace Vorn {
 
 class GameApp;
 class Graphics;
+class XmlNode;
+
+// The attribute's value as two numbers "x y" (whole numbers when asked):
+// false, and nothing changed, unless it is exactly two words.
+bool ReadNumberPair(const XmlNode* node, const char* name, float& x, float& y, bool whole);
 
 class PuzzleSet {
 public:

@@ -182,6 +182,8 @@ TEST(PuzzleBoardTest, TheSampleLevelIsPlayedToAWinThenChestsSaluteEndStoryAndCre
         // The background pictures stand still: each has its blurred copy.
         for (const BackdropItem& item : board->mBackgroundObjects)
             EXPECT_NE(item.blurredImage, nullptr);
+        // Made once, then kept on disk for later starts.
+        EXPECT_TRUE(PathExists(InAppDataFolder("cached/reef_5.pngblured.png")));
         for (const auto& piece : board->GetPieces().GetPieces())
             pieces.push_back(piece.get());
         ASSERT_EQ(pieces.size(), 12u);
