@@ -22,8 +22,11 @@
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/PictureStory.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"
 #include "tests/game/BoardTestSupport.h"
+#include "tests/game/StoryTestSupport.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
@@ -39,7 +42,7 @@ using VornTest::SoundLog;
 // eight pixels), or wholly clear.
 enum class Look { Solid, Ring, Clear };
 
-void WritePicture(const std::string& path, int w, int h, Look look)
+void WritePicture(const std::string& path, int w, int h, Look look, std::uint32_t colour = 0xFF3080C0u)
 {
     ImageLib::Image file;
     ASSERT_TRUE(file.Create(w, h));
@@ -47,7 +50,7 @@ void WritePicture(const std::string& path, int w, int h, Look look)
         for (int x = 0; x < w; ++x) {
             const bool middle = x >= 8 && y >= 8 && x < w - 8 && y < h - 8;
             const bool opaque = look == Look::Solid || (look == Look::Ring && !middle);
-            file.GetBits()[y * w + x] = opaque ? 0xFF3080C0u : 0x00000000u;
+            file.GetBits()[y * w + x] = opaque ? colour : 0x00000000u;
         }
     }
     ASSERT_TRUE(ImageLib::SavePng(path, file));
@@ -306,7 +309,7 @@ TEST(PuzzleBoardTest, APieceIsPickedByItsPictureCarriedAndPutDownByClicks)
     // clear piece on the ring.
     PuzzleRun run([](GameFixture& f) {
         WritePicture(f.home.Sub("block.png"), 60, 60, Look::Solid);
-        WritePicture(f.home.Sub("ring.png"), 60, 60, Look::Ring);
+        WritePicture(f.home.Sub("ring.png"), 60, 60, Look::Ring, 0xFFC03030u);
         WritePicture(f.home.Sub("clear.png"), 60, 60, Look::Clear);
         return WriteLevel(f, "pick.xml",
                           "<Root_Element><PuzzleConfig>"
@@ -381,6 +384,18 @@ TEST(PuzzleBoardTest, APieceIsPickedByItsPictureCarriedAndPutDownByClicks)
     run.f.ThenAfter(1, [&] {
         EXPECT_EQ(inHand(), nullptr);
         EXPECT_FALSE(clear->IsPlaced());
+        // Placed pieces beneath the loose ones. (Their grey tint is not
+        // seen here: the software stretch into a plain image leaves the
+        // colour out.)
+        MemoryImage frame;
+        frame.CreateEmpty(1024, 768);
+        Graphics g(&frame);
+        run.Board()->GetPieces().Draw(g);
+        const std::uint32_t* pixels = frame.GetPixels();
+        EXPECT_TRUE(VornTest::ColourNear(pixels[150 * 1024 + 270], 0xFF3080C0u, 2)) << "the placed block alone";
+        EXPECT_TRUE(VornTest::ColourNear(pixels[150 * 1024 + 255], 0xFFC03030u, 2)) << "the ring's border over it";
+        EXPECT_TRUE(VornTest::ColourNear(pixels[150 * 1024 + 240], 0xFF3080C0u, 2)) << "the block in the ring's middle";
+        EXPECT_EQ(pixels[150 * 1024 + 140] >> 24, 0u) << "the clear piece shows nothing";
     });
     run.Finish();
     ASSERT_TRUE(run.Run());
