@@ -153,12 +153,15 @@ def level_xml(lv, story_files, puzzle_pieces=None):
                 a["special_marker"] = marker
             out.append("    <Dialog%s/>" % attrs(**a))
         out.append("  </HelpDialogs>")
+    # the puzzle board never slides its parts in: its pictures stand still only with a blurred copy
+    still = dict(blur=2) if kind == "puzzle" else {}
     out.append("  <BackgroundObjects>")
-    out.append("    <BackgroundObject%s/>" % attrs(name=BACKGROUNDS[lv.get("background", 0)], pos="0 0"))
-    out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[0], pos="0 520", afterFish=1))
-    out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[1], pos="824 470", afterFish=1))
+    out.append("    <BackgroundObject%s/>" % attrs(name=BACKGROUNDS[lv.get("background", 0)], pos="0 0", **still))
+    out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[0], pos="0 520", afterFish=1, **still))
+    out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[1], pos="824 470", afterFish=1, **still))
     if kind == "puzzle":
-        out.append("    <BackgroundObject%s/>" % attrs(name="images/puzzle/frame.png", pos="%d %d" % (272 - 12, 170 - 12)))
+        out.append("    <BackgroundObject%s/>" % attrs(name="images/puzzle/frame.png", pos="%d %d" % (272 - 12, 170 - 12),
+                                                      **still))
     if lv.get("name_change"):
         out.append("    <BackgroundObject%s/>" % attrs(name=SIGNS[0], name_change=SIGNS[1], pos="40 430", afterFish=1))
     out.append("    <FishSettings%s/>" % attrs(small_fish_start=0.5, small_fish_end=0.8, big_fish_start=1.2,

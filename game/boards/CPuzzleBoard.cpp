@@ -1,0 +1,414 @@
+// The puzzle board: construction, level reading, buttons, input, the update
+// and painting.
+#include "game/boards/CPuzzleBoard.h"
+
+#include <cstdlib>
+
+#include "app/ResourceManager.h"
+#include "app/StringUtils.h"
+#include "game/app/GameApp.h"
+#include "game/app/GameMath.h"
+#include "game/app/SoundPlayer.h"
+#include "game/app/UIScale.h"
+#include "game/app/UserManager.h"
+#include "game/app/XmlNode.h"
+#include "game/boards/PuzzleSet.h"
+#include "game/boards/WinCaption.h"
+#include "game/screens/ComicsScene.h"
+#include "game/screens/CreditsRoll.h"
+#include "game/screens/GameDialogId.h"
+#include "game/screens/PictureStory.h"
+#include "game/screens/ScreenFader.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "resources/ImageLib.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/Dialog.h"
+#include "widgets/WidgetManager.h"
+
+namespace Vorn {
+
+namespace {
+
+constexpr float kTimeStep = 0.01f;
+constexpr float kHintFade = 4.5f;
+const char* const kChestImages[] = {"images/predmet/sunduk_01", "images/predmet/sunduk_02",
+                                    "images/predmet/sunduk_03"};
+
+int Trunc(float value)
+{
+    return static_cast<int>(value);
+}
+
+const XmlAttribute* Attr(const XmlNode* node, const char* name)
+{
+    return node->FindAttribute(name);
+}
+
+std::string Text(const XmlNode* node, const char* name)
+{
+    const XmlAttribute* attribute = node->FindAttribute(name);
+    return attribute != nullptr ? attribute->value : std::string();
+}
+
+// The blurred copy of a background picture, kept on disk after it is first
+// made so that later starts only load it.
+Image* BlurredCopy(GameApp& app, MemoryImage* image, const std::string& path, float blur)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string cached =
+        InAppDataFolder("cached/" + (slash == std::string::npos ? path : path.substr(slash + 1)) + "blured.png");
+    if (app.TryCacheImage(cached))
+        return app.GetCachedImage(cached);
+    DDImage* copy = app.CopyImage(image);
+    if (copy == nullptr)
+        return nullptr;
+    copy->SetTextureFlags(copy->GetTextureFlags() | 8);
+    BlurImage(copy, image, Trunc(blur));
+    app.KeepImage(copy);
+    ImageLib::Image file;
+    if (file.Create(copy->GetWidth(), copy->GetHeight())) {
+        const std::uint32_t* pixels = copy->GetPixels();
+        std::copy(pixels, pixels + static_cast<std::size_t>(copy->GetWidth()) * copy->GetHeight(), file.GetBits());
+        CreateFolderPath(InAppDataFolder("cached"));
+        if (!ImageLib::SavePng(cached, file))
+            app.Services().ReportError("the blurred picture \"" + cached + "\" could not be written");
+    }
+    return copy;
+}
+
+}  // namespace
+
+CPuzzleBoard::CPuzzleBoard(GameApp& app, const std::string& levelPath) : CBaseBoard(app, levelPath)
+{
+    LoadLevelConfig();
+    mDialogFont = app.GetResourceFont("FONT_TEXT_DIALOGS");
+    mPieces = std::make_unique<PuzzleSet>(app, levelPath);
+    UserManager* users = app.GetUserManager();
+    if (users != nullptr && users->GetFlag("disable_tips") == 1)
+        mHelpDialogs.clear();
+    app.PlayMusic(1);
+    mState = StatePlay;
+    for (const char* name : kChestImages) {
+        ChestFrame frame;
+        frame.image = app.GetCachedImage(name);
+        frame.active = mChests.empty();
+        mChests.push_back(frame);
+    }
+}
+
+CPuzzleBoard::~CPuzzleBoard()
+{
+    mPieces.reset();
+    mPictureStory.reset();
+    mMenuButton.reset();
+    mWinCaption.reset();
+    mCredits.reset();
+}
+
+void CPuzzleBoard::LoadLevelConfig()
+{
+    const std::unique_ptr<XmlNode> root = LoadXmlTree(mLevelPath);
+    if (!root)
+        return;
+    UserManager* users = mApp.GetUserManager();
+    mEndStoryName = Text(root.get(), "game_comics_end");
+    if (const XmlAttribute* found = Attr(root.get(), "find_image_text_id")) {
+        mFoundPictureText = mApp.GetText(std::atoi(found->value.c_str()));
+        if (users != nullptr && users->GetFlag("disable_tips") == 1)
+            mFoundPictureText.clear();
+    }
+    if (const XmlNode* objects = root->FindChild("BackgroundObjects")) {
+        for (unsigned int i = 0; i < objects->GetChildCount(); ++i) {
+            const XmlNode* node = objects->GetChild(static_cast<int>(i));
+            const XmlAttribute* name = Attr(node, "name");
+            if (name == nullptr)
+                continue;
+            BackdropItem item;
+            MemoryImage* image = mApp.GetCachedImage(name->value);
+            item.image = image;
+            item.afterFish = std::atoi(Text(node, "afterFish").c_str()) != 0;
+            ReadNumberPair(node, "pos", item.x, item.y, false);
+            if (const XmlAttribute* blur = Attr(node, "blur")) {
+                item.blur = static_cast<float>(std::atof(blur->value.c_str()));
+                item.blurredImage = image != nullptr ? BlurredCopy(mApp, image, name->value, item.blur) : nullptr;
+                item.alpha = 255;
+            }
+            mBackgroundObjects.push_back(item);
+        }
+    }
+    if (const XmlNode* help = root->FindChild("HelpDialogs")) {
+        for (unsigned int i = 0; i < help->GetChildCount(); ++i) {
+            const XmlNode* node = help->GetChild(static_cast<int>(i));
+            HelpDialogEntry entry;
+            entry.text = mApp.GetText(std::atoi(Text(node, "text").c_str()));
+            entry.image = Text(node, "image");
+            ReadNumberPair(node, "linkTo", entry.anchorX, entry.anchorY, true);
+            entry.startTime = static_cast<float>(std::atof(Text(node, "start_time").c_str()));
+            entry.link = Text(node, "special_marker");
+            for (unsigned int j = 0; j < node->GetChildCount(); ++j) {
+                const XmlNode* object = node->GetChild(static_cast<int>(j));
+                if (object->GetName() != "BackgroundObject")
+                    continue;
+                BackdropItem item;
+                if (mApp.mResourceManager != nullptr)
+                    item.image = mApp.mResourceManager->FindImage(Text(object, "name")).GetImage();
+                ReadNumberPair(object, "pos", item.x, item.y, false);
+                entry.backgroundObjects.push_back(item);
+            }
+            mHelpDialogs.push_back(entry);
+        }
+    }
+}
+
+// ------------------------------------------------------------ buttons
+
+void CPuzzleBoard::OnAttached(WidgetManager* mgr)
+{
+    CBaseBoard::OnAttached(mgr);
+    CreateButtons(mgr);
+}
+
+void CPuzzleBoard::CreateButtons(WidgetManager* mgr)
+{
+    const float s = GetUIScale();
+    if (!mMenuButton) {
+        mMenuButton = std::make_unique<ButtonWidget>(MenuButtonId, this);
+        ButtonWidget& b = *mMenuButton;
+        b.SetLabelFont(mApp.GetResourceFont("FONT_TEXT_MAIN_MENU_SMALL"));
+        b.label = mApp.GetText(1041);
+        b.buttonImage = mApp.GetResourceImage("IMAGE_BACK_TO_MENU_BUTTON", true);
+        b.overImage = mApp.GetResourceImage("IMAGE_BACK_TO_MENU_BUTTON_OVER", true);
+        b.downImage = mApp.GetResourceImage("IMAGE_BACK_TO_MENU_BUTTON_CLICKED", true);
+        b.SetPaletteEntry(0, Color(0, 0, 0));
+        b.SetPaletteEntry(1, Color(0, 50, 255));
+        const int w = b.buttonImage ? b.buttonImage->GetWidth() : 0;
+        const int h = b.buttonImage ? b.buttonImage->GetHeight() : 0;
+        b.SetBounds(Trunc((1024 - w) * s), 0, Trunc(w * s), Trunc(h * s));
+    }
+    mgr->AttachChild(mMenuButton.get());
+    if (!mSkipButton) {
+        auto skip = std::make_unique<ButtonWidget>(SkipButtonId, this);
+        skip->buttonImage = mApp.GetResourceImage("IMAGE_SKIP_DIALOG_BUTTON", true);
+        skip->overImage = mApp.GetResourceImage("IMAGE_SKIP_DIALOG_BUTTON_OVER", true);
+        skip->downImage = mApp.GetResourceImage("IMAGE_SKIP_DIALOG_BUTTON_CLICKED", true);
+        const int w = skip->buttonImage ? skip->buttonImage->GetWidth() : 0;
+        const int h = skip->buttonImage ? skip->buttonImage->GetHeight() : 0;
+        skip->SetBounds(Trunc(940 * s), Trunc(10 * s), Trunc(w * s), Trunc(h * s));
+        mSkip = skip.get();
+        mSkipButton = std::move(skip);
+    }
+    mgr->AttachChild(mSkipButton.get());
+    mSkipButton->SetShown(false);
+}
+
+void CPuzzleBoard::OnDetached(WidgetManager* mgr)
+{
+    CBaseBoard::OnDetached(mgr);
+    for (Widget* b : {static_cast<Widget*>(mMenuButton.get()), mSkipButton.get()}) {
+        if (b != nullptr && b->parent != nullptr)
+            b->parent->DetachChild(b);
+    }
+}
+
+void CPuzzleBoard::CloseBoard()
+{
+    CBaseBoard::CloseBoard();
+    // The buttons may be the ones that asked for the close: they go after
+    // the running update.
+    if (mMenuButton)
+        mApp.DeferDelete(mMenuButton.release());
+    if (mSkipButton)
+        mApp.DeferDelete(mSkipButton.release());
+    mSkip = nullptr;
+}
+
+void CPuzzleBoard::HoverEntered(int buttonId)
+{
+    CBaseBoard::HoverEntered(buttonId);
+}
+
+void CPuzzleBoard::Released(int buttonId)
+{
+    SoundPlayer::Instance()->Play("SOUND_BUTTON_CLICK", 0);
+    if (buttonId == MenuButtonId) {
+        mPieces->Drop();
+        ShowExitDialog();
+    } else if (buttonId == SkipButtonId && mPictureStory) {
+        mPictureStory->RequestSkip();
+    }
+}
+
+void CPuzzleBoard::ShowExitDialog()
+{
+    Dialog* dialog = MakeExitDialog();
+    if (dialog == nullptr)
+        return;
+    SetPaused(true);
+    const float s = GetUIScale();
+    Image* back = mApp.GetResourceImage("IMAGE_EXIT_DIALOG", true);
+    const int w = back ? Trunc(back->GetWidth() * s) : 0;
+    const int h = back ? Trunc(back->GetHeight() * s) : 0;
+    dialog->SetBounds(width / 2 - w / 2, height / 2 - h / 2, w, h);
+    mApp.AddDialogAs(DialogIdExit, dialog);
+    mApp.mWidgetManager->FocusWidget(dialog);
+}
+
+void CPuzzleBoard::SetPaused(bool paused)
+{
+    CBaseBoard::SetPaused(paused);
+    if (paused)
+        mPieces->Drop();
+}
+
+void CPuzzleBoard::LeaveToLevelSelect()
+{
+    CloseBoard();
+    mApp.GoToSelectLevel();
+}
+
+// ------------------------------------------------------------ input
+
+Point CPuzzleBoard::ToDesign(int px, int py) const
+{
+    const float s = GetUIScale();
+    return Point(Trunc(px / s), Trunc(py / s));
+}
+
+void CPuzzleBoard::KeyPressed(int code)
+{
+    if (code == 27 && !mPaused)
+        ShowExitDialog();
+}
+
+void CPuzzleBoard::PointerMove(int px, int py)
+{
+    // The board's own pointer bubbles do not run here.
+    Widget::PointerMove(px, py);
+    if (mState != StatePlay)
+        return;
+    const Point at = ToDesign(px, py);
+    mPieces->DragTo(at.x, at.y);
+}
+
+void CPuzzleBoard::PointerDrag(int px, int py)
+{
+    PointerMove(px, py);
+}
+
+void CPuzzleBoard::PointerDown(int px, int py, ClickCode code)
+{
+    Widget::PointerDown(px, py, code);
+    if (mComics) {
+        mComics->SkipPhrase();
+        return;
+    }
+    if (mPictureStory) {
+        mPictureStory->CompleteCurrentFrame();
+        return;
+    }
+    if (mState == StatePlay) {
+        const Point at = ToDesign(px, py);
+        mPieces->OnPointerDown(at.x, at.y);
+    } else if (mState == StateWon || (mState == StateChests && mChestSequenceDone)) {
+        ContinueWinFlow();
+    }
+}
+
+bool CPuzzleBoard::AllPiecesPlaced() const
+{
+    return mPieces->IsComplete();
+}
+
+// ------------------------------------------------------------ update
+
+void CPuzzleBoard::Tick()
+{
+    CBaseBoard::Tick();
+    if (!mApp.HasFocus() || mPaused || mApp.FindDialog(DialogIdCloseApp) != nullptr)
+        return;
+    if (mComics) {
+        if (!mComics->Update())
+            return;
+        mComics.reset();
+        ScreenFader::Instance()->Reset();
+        if (mState == StateEndComics)
+            ContinueWinFlow();
+        return;
+    }
+    if (mPictureStory) {
+        UpdatePictureStory();
+        return;
+    }
+    mHint1172Alpha = Clamp(mHint1172Alpha - kHintFade, 0, 255);
+    if (mWinCaption)
+        mWinCaption->Update();
+    if (mState == StatePlay) {
+        mLevelTime += kTimeStep;
+        CheckLevelEnd();
+    }
+    if (mCredits) {
+        if (mCredits->Update())
+            ContinueWinFlow();
+        return;
+    }
+    if (mState == StateChests) {
+        UpdateChests();
+        if (mChestSequenceDone)
+            UpdateSalute();
+    } else if (mState == StateWon) {
+        mStateTimer += kTimeStep;
+        if (mStateTimer > 8.5f)
+            ContinueWinFlow();
+    }
+}
+
+void CPuzzleBoard::UpdatePictureStory()
+{
+    bool over = false;
+    if (mSkip != nullptr && mSkip->shown && mSkip->buttonImage != nullptr) {
+        const int mx = mApp.mWidgetManager->lastPointerX;
+        const int my = mApp.mWidgetManager->lastPointerY;
+        over = mx >= mSkip->x && mx <= mSkip->x + mSkip->buttonImage->GetWidth() && my >= mSkip->y &&
+               my <= mSkip->y + mSkip->buttonImage->GetHeight();
+    }
+    mHint1172Alpha = Clamp(mHint1172Alpha + (over ? kHintFade : -kHintFade), 0, 255);
+    if (mMenuButton)
+        mMenuButton->SetShown(false);
+    if (!mPictureStory->Update())
+        return;
+    if (mMenuButton)
+        mMenuButton->SetShown(true);
+    if (mSkipButton)
+        mSkipButton->SetShown(false);
+    ScreenFader::Instance()->Reset();
+    mPictureStory.reset();
+    ContinueWinFlow();
+}
+
+// ------------------------------------------------------------ painting
+
+void CPuzzleBoard::Paint(Graphics& g)
+{
+    DeferOverlay(0);
+    if (mPrewarmPending) {
+        mApp.PrewarmImages(g);
+        mPrewarmPending = false;
+    }
+    if (mComics) {
+        mComics->Draw(g);
+    } else if (mPictureStory) {
+        mPictureStory->Draw(g);
+    } else {
+        CBaseBoard::Paint(g);
+        mPieces->Draw(g);
+        if (mState == StateChests)
+            DrawChests(g);
+    }
+    if (mWinCaption)
+        mWinCaption->Draw(g);
+    if (mCredits)
+        mCredits->Draw(g);
+}
+
+}  // namespace Vorn
