@@ -20,6 +20,8 @@
 #include "game/boards/WinCaption.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/HelpDialog.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 #include "tests/game/GameTestSupport.h"
@@ -417,5 +419,43 @@ TEST(PairsBoardTest, TheFoundPictureGrowsInAndItsTextOpensInAHelpBubble)
         EXPECT_EQ(StoredRank(level), u"gold");
         run.f.app->Shutdown();
     }, [&] { return run.f.app->GetBoard() == nullptr && run.f.Settled(); });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, TheBoardDrawsTheBacksThenTheFacesOfTurnedCards)
+{
+    PairsRun run("data/configs/level_3.xml");
+    MemoryImage screen;
+    screen.CreateEmpty(1024, 768);
+    auto paint = [&] {
+        Graphics g(&screen);
+        run.Board()->Paint(g);
+    };
+    auto pixelAt = [&](const PairCard* card) {
+        const FloatPoint centre = card->GetCenter();
+        return screen.GetPixels()[static_cast<int>(centre.y) * 1024 + static_cast<int>(centre.x)];
+    };
+    const PairCard* card = nullptr;
+    std::uint32_t back = 0;
+    run.WhenPlaying([&] {
+        card = run.Board()->GetGrid()->GetCard(2, 1);
+        paint();
+        back = pixelAt(card);
+        // Another face-down card shows the same back.
+        EXPECT_EQ(pixelAt(run.Board()->GetGrid()->GetCard(3, 2)), back);
+        run.ClickCard(card);
+    });
+    run.f.ThenAfter(50, [&] {
+        ASSERT_TRUE(card->IsFaceShown());
+        paint();
+        EXPECT_NE(pixelAt(card), back);
+        // The oxygen bar is drawn from its left end while there is oxygen,
+        // and not at all in a dark phase of the blinking.
+        const std::uint32_t lit = screen.GetPixels()[502 * 1024 + 100];
+        run.Board()->mOxygenBarShown = false;
+        paint();
+        EXPECT_NE(screen.GetPixels()[502 * 1024 + 100], lit);
+        run.f.app->Shutdown();
+    });
     ASSERT_TRUE(run.f.Run(60));
 }
