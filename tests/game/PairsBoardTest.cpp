@@ -312,7 +312,8 @@ TEST(PairsBoardTest, TheNameChangeFinaleRunsAfterTheWinAndThenLeaves)
 namespace {
 
 // A level of two cards of one kind (a single pair), with extra attributes on the root.
-std::string WriteOnePairLevel(const GameFixture& f, const std::string& name, const std::string& rootAttributes)
+std::string WriteOnePairLevel(const GameFixture& f, const std::string& name, const std::string& rootAttributes,
+                              const std::string& children = "")
 {
     const std::string path = f.home.Sub(name);
     std::ofstream(path, std::ios::binary)
@@ -320,7 +321,8 @@ std::string WriteOnePairLevel(const GameFixture& f, const std::string& name, con
         << "><CellManagerSettings x_cells_count=\"2\" y_cells_count=\"1\" cell_size=\"80\" "
            "game_arey_x_start=\"400\" game_arey_y_start=\"300\"><CellsConfigs>"
            "<Cell config=\"data/cells/blue.xml\" /></CellsConfigs></CellManagerSettings>"
-           "<PairsConfig /></Root_Element>\n";
+           "<PairsConfig />"
+        << children << "</Root_Element>\n";
     return path;
 }
 
@@ -455,6 +457,64 @@ TEST(PairsBoardTest, TheBoardDrawsTheBacksThenTheFacesOfTurnedCards)
         run.Board()->mOxygenBarShown = false;
         paint();
         EXPECT_NE(screen.GetPixels()[502 * 1024 + 100], lit);
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, TheLevelFileGivesHelpBubblesAndBackgroundObjectsWithACachedBlur)
+{
+    PairsRun run("data/configs/level_3.xml");
+    const std::string children =
+        "<HelpDialogs><Dialog text=\"5000\" image=\"images/help/help\" linkTo=\"120 340\" start_time=\"52.5\" "
+        "special_marker=\"next\"><BackgroundObject name=\"IMAGE_CELL_BLUE\" pos=\"10 20\" /></Dialog>"
+        "<Dialog text=\"5000\" linkTo=\"1 2 3\" start_time=\"60\" /></HelpDialogs>"
+        "<BackgroundObjects><BackgroundObject name=\"images/found/keepsake_1.png\" pos=\"5 6\" blur=\"3\" />"
+        "<BackgroundObject name=\"images/found/keepsake_2.png\" pos=\"7\" afterFish=\"1\" "
+        "name_change=\"images/found/keepsake_3.png\" /></BackgroundObjects>";
+    std::string level;
+    run.WhenPlaying([&] {
+        run.f.app->GetUserManager()->SetFlag("disable_tips", 0);
+        level = WriteOnePairLevel(run.f, "read.xml", "max_oxygen=\"80\" dec_oxygen_speed=\"2.5\"", children);
+        run.f.app->StartLevel(level, true);
+    });
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mMaxOxygen, 80);
+        EXPECT_EQ(board->mOxygenDecreaseSpeed, 2.5f);
+        EXPECT_EQ(board->mGoldTime, 30);
+        EXPECT_EQ(board->mSilverTime, 60);
+        ASSERT_EQ(board->mHelpDialogs.size(), 2u);
+        const HelpDialogEntry& help = board->mHelpDialogs.front();
+        EXPECT_EQ(help.text, run.f.app->GetText(5000));
+        EXPECT_EQ(help.image, "images/help/help");
+        EXPECT_EQ(help.anchorX, 120);
+        EXPECT_EQ(help.anchorY, 340);
+        EXPECT_EQ(help.startTime, 52.5f);
+        EXPECT_EQ(help.link, "next");
+        ASSERT_EQ(help.backgroundObjects.size(), 1u);
+        EXPECT_NE(help.backgroundObjects[0].image, nullptr);
+        EXPECT_EQ(help.backgroundObjects[0].x, 10);
+        // Three words: the bubble stays centred.
+        EXPECT_EQ(board->mHelpDialogs.back().anchorX, -1);
+
+        ASSERT_EQ(board->mBackgroundObjects.size(), 2u);
+        const BackdropItem& blurred = board->mBackgroundObjects[0];
+        EXPECT_EQ(blurred.x, 5);
+        EXPECT_EQ(blurred.blur, 3);
+        ASSERT_NE(blurred.blurredImage, nullptr);
+        EXPECT_NE(blurred.blurredImage, blurred.image);
+        EXPECT_TRUE(std::filesystem::exists(InAppDataFolder("cached/keepsake_1.pngblured.png")));
+        const BackdropItem& changing = board->mBackgroundObjects[1];
+        EXPECT_EQ(changing.x, 0);  // one number is no position
+        EXPECT_TRUE(changing.afterFish);
+        EXPECT_NE(changing.nameChangeImage, nullptr);
+        EXPECT_TRUE(board->mNameChangePresent);
+
+        // A second board of the level reads the blurred copy back from the cache.
+        CPairBoard again(*run.f.app, level);
+        EXPECT_EQ(again.mBackgroundObjects[0].blurredImage,
+                  run.f.app->GetCachedImage(AppDataFolder() + "cached\\keepsake_1.pngblured.png"));
         run.f.app->Shutdown();
     });
     ASSERT_TRUE(run.f.Run(60));
