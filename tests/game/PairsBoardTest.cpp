@@ -32,6 +32,29 @@ using VornTest::GameFixture;
 
 namespace {
 
+// A level of two cards of one kind (a single pair), with extra attributes on the root.
+std::string WriteOnePairLevel(const GameFixture& f, const std::string& name, const std::string& rootAttributes,
+                              const std::string& children = "")
+{
+    const std::string path = f.home.Sub(name);
+    std::ofstream(path, std::ios::binary)
+        << "<Root_Element gold_time=\"30\" silver_time=\"60\" " << rootAttributes
+        << "><CellManagerSettings x_cells_count=\"2\" y_cells_count=\"1\" cell_size=\"80\" "
+           "game_arey_x_start=\"400\" game_arey_y_start=\"300\"><CellsConfigs>"
+           "<Cell config=\"data/cells/blue.xml\" /></CellsConfigs></CellManagerSettings>"
+           "<PairsConfig />"
+        << children << "</Root_Element>\n";
+    return path;
+}
+
+std::u16string StoredRank(const std::string& level)
+{
+    GameServicesHost standalone;
+    UserManager users(standalone);
+    users.LoadUsers();
+    return users.GetLevelRank(level);
+}
+
 // The game on a pairs level, tips off so that no help bubble pauses it.
 class PairsRun {
 public:
@@ -98,6 +121,46 @@ public:
         return false;
     }
 
+    // Once the first level plays, a level written into the home folder
+    // (WriteOnePairLevel) starts in its place; path receives its path.
+    void StartWrittenLevel(std::string& path, const std::string& name, const std::string& rootAttributes,
+                           const std::string& children = "", bool tips = false)
+    {
+        WhenPlaying([this, &path, name, rootAttributes, children, tips] {
+            if (tips)
+                f.app->GetUserManager()->SetFlag("disable_tips", 0);
+            path = WriteOnePairLevel(f, name, rootAttributes, children);
+            f.app->StartLevel(path, true);
+        });
+    }
+
+    // Once the level is won the bot stops, atWin runs and a click goes on
+    // from the win caption.
+    void WinThenClick(std::function<void()> atWin)
+    {
+        f.Then(
+            [this, atWin] {
+                bot = nullptr;
+                if (atWin)
+                    atWin();
+                Click(500, 700);
+            },
+            [this] { return Board() != nullptr && Board()->mState == CPairBoard::StateWon; });
+    }
+
+    // The last step: the board has gone, the level map is up and the
+    // profile file holds the level's rank (level is read then).
+    void BackOnTheMapWithRank(const std::string& level, const std::u16string& rank)
+    {
+        f.Then(
+            [this, &level, rank] {
+                EXPECT_EQ(f.app->mScreenState, ScreenStateSelectLevel);
+                EXPECT_EQ(StoredRank(level), rank);
+                f.app->Shutdown();
+            },
+            [this] { return f.app->GetBoard() == nullptr && f.Settled(); });
+    }
+
     // Plays the level's pairs through the pointer until it is won: a pair
     // every 50 updates (the second card is up after 43).
     void PlayToWin()
@@ -115,14 +178,6 @@ public:
     // Runs every update before the test's steps.
     std::function<void()> bot;
 };
-
-std::u16string StoredRank(const std::string& level)
-{
-    GameServicesHost standalone;
-    UserManager users(standalone);
-    users.LoadUsers();
-    return users.GetLevelRank(level);
-}
 
 }  // namespace
 
@@ -158,12 +213,8 @@ TEST(PairsBoardTest, AWholeLevelIsPlayedThroughClicksToAWinAndItsRankIsStored)
             run.Click(500, 700);  // the win caption goes on at a click
         });
     }, [&] { return run.Board() != nullptr && run.Board()->mState == CPairBoard::StateWon; });
-    run.f.Then([&] {
-        // No end comics, found picture or name change: back to the level map.
-        EXPECT_EQ(run.f.app->mScreenState, ScreenStateSelectLevel);
-        EXPECT_EQ(run.f.app->GetBoard(), nullptr);
-        run.f.app->Shutdown();
-    }, [&] { return run.f.app->GetBoard() == nullptr && run.f.Settled(); });
+    // No end comics, found picture or name change: back to the level map.
+    run.BackOnTheMapWithRank(level, u"gold");
     ASSERT_TRUE(run.f.Run(60));
 }
 
@@ -301,32 +352,9 @@ TEST(PairsBoardTest, TheNameChangeFinaleRunsAfterTheWinAndThenLeaves)
         // The change is drawn in the paint pass; the names are shown for 5 seconds.
         board->mNameChangeTime = 5.01f;
     });
-    run.f.Then([&] {
-        EXPECT_EQ(run.f.app->mScreenState, ScreenStateSelectLevel);
-        EXPECT_EQ(StoredRank(level), u"gold");
-        run.f.app->Shutdown();
-    }, [&] { return run.f.app->GetBoard() == nullptr && run.f.Settled(); });
+    run.BackOnTheMapWithRank(level, u"gold");
     ASSERT_TRUE(run.f.Run(60));
 }
-
-namespace {
-
-// A level of two cards of one kind (a single pair), with extra attributes on the root.
-std::string WriteOnePairLevel(const GameFixture& f, const std::string& name, const std::string& rootAttributes,
-                              const std::string& children = "")
-{
-    const std::string path = f.home.Sub(name);
-    std::ofstream(path, std::ios::binary)
-        << "<Root_Element gold_time=\"30\" silver_time=\"60\" " << rootAttributes
-        << "><CellManagerSettings x_cells_count=\"2\" y_cells_count=\"1\" cell_size=\"80\" "
-           "game_arey_x_start=\"400\" game_arey_y_start=\"300\"><CellsConfigs>"
-           "<Cell config=\"data/cells/blue.xml\" /></CellsConfigs></CellManagerSettings>"
-           "<PairsConfig />"
-        << children << "</Root_Element>\n";
-    return path;
-}
-
-}  // namespace
 
 TEST(PairsBoardTest, MedalsFollowTheTargetTimes)
 {
@@ -352,21 +380,14 @@ TEST(PairsBoardTest, AWonLevelWithAnIncludeLevelStoresNoRankAndStartsTheNextWith
 {
     PairsRun run("data/configs/level_3.xml");
     std::string first;
-    run.WhenPlaying([&] {
-        first = WriteOnePairLevel(run.f, "first.xml", "include_level=\"data/configs/level_3.xml\"");
-        run.f.app->StartLevel(first, true);
-    });
+    run.StartWrittenLevel(first, "first.xml", "include_level=\"data/configs/level_3.xml\"");
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
         ASSERT_EQ(board->GetLevelPath(), first);
         EXPECT_EQ(board->mIncludeLevel, "data/configs/level_3.xml");
         run.PlayToWin();
     });
-    run.f.Then([&] {
-        EXPECT_EQ(StoredRank(first), u"");
-        run.bot = nullptr;
-        run.Click(500, 700);
-    }, [&] { return run.Board()->mState == CPairBoard::StateWon; });
+    run.WinThenClick([&] { EXPECT_EQ(StoredRank(first), u""); });
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
         EXPECT_EQ(board->GetLevelPath(), "data/configs/level_3.xml");
@@ -381,13 +402,9 @@ TEST(PairsBoardTest, TheFoundPictureGrowsInAndItsTextOpensInAHelpBubble)
 {
     PairsRun run("data/configs/level_3.xml");
     std::string level;
-    run.WhenPlaying([&] {
-        // The found picture's text is a tip: shown only with tips on.
-        run.f.app->GetUserManager()->SetFlag("disable_tips", 0);
-        level = WriteOnePairLevel(run.f, "found.xml",
-                                  "find_image=\"images/found/keepsake_1.png\" find_image_text_id=\"5000\"");
-        run.f.app->StartLevel(level, true);
-    });
+    // The found picture's text is a tip: shown only with tips on.
+    run.StartWrittenLevel(level, "found.xml",
+                          "find_image=\"images/found/keepsake_1.png\" find_image_text_id=\"5000\"", "", true);
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
         ASSERT_NE(board->mFoundPicture, nullptr);
@@ -395,10 +412,7 @@ TEST(PairsBoardTest, TheFoundPictureGrowsInAndItsTextOpensInAHelpBubble)
         EXPECT_FALSE(board->mFoundPictureText.empty());
         run.PlayToWin();
     });
-    run.f.Then([&] {
-        run.bot = nullptr;
-        run.Click(500, 700);
-    }, [&] { return run.Board()->mState == CPairBoard::StateWon; });
+    run.WinThenClick(nullptr);
     // The picture shows for 3 seconds, then its text opens in the lower half.
     run.f.ThenAfter(2, [&] {
         EXPECT_EQ(run.Board()->mState, CPairBoard::StateFoundPicture);
@@ -416,11 +430,7 @@ TEST(PairsBoardTest, TheFoundPictureGrowsInAndItsTextOpensInAHelpBubble)
         board->SetPaused(false);
         run.f.app->RemoveDialog(help);
     });
-    run.f.Then([&] {
-        EXPECT_EQ(run.f.app->mScreenState, ScreenStateSelectLevel);
-        EXPECT_EQ(StoredRank(level), u"gold");
-        run.f.app->Shutdown();
-    }, [&] { return run.f.app->GetBoard() == nullptr && run.f.Settled(); });
+    run.BackOnTheMapWithRank(level, u"gold");
     ASSERT_TRUE(run.f.Run(60));
 }
 
@@ -473,11 +483,7 @@ TEST(PairsBoardTest, TheLevelFileGivesHelpBubblesAndBackgroundObjectsWithACached
         "<BackgroundObject name=\"images/found/keepsake_2.png\" pos=\"7\" afterFish=\"1\" "
         "name_change=\"images/found/keepsake_3.png\" /></BackgroundObjects>";
     std::string level;
-    run.WhenPlaying([&] {
-        run.f.app->GetUserManager()->SetFlag("disable_tips", 0);
-        level = WriteOnePairLevel(run.f, "read.xml", "max_oxygen=\"80\" dec_oxygen_speed=\"2.5\"", children);
-        run.f.app->StartLevel(level, true);
-    });
+    run.StartWrittenLevel(level, "read.xml", "max_oxygen=\"80\" dec_oxygen_speed=\"2.5\"", children, true);
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
         EXPECT_EQ(board->mMaxOxygen, 80);
