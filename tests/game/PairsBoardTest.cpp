@@ -525,3 +525,30 @@ TEST(PairsBoardTest, TheLevelFileGivesHelpBubblesAndBackgroundObjectsWithACached
     });
     ASSERT_TRUE(run.f.Run(60));
 }
+
+TEST(PairsBoardTest, EveryPairsLevelOfTheGameDealsAFullGridOfCardsWithFaces)
+{
+    PairsRun run("data/configs/level_3.xml");
+    run.WhenPlaying([&] {
+        int levels = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("data/configs")) {
+            const std::string path = "data/configs/" + entry.path().filename().string();
+            if (run.f.app->GetLevelKind(path) != LevelKindPairs)
+                continue;
+            ++levels;
+            PairCellManager grid(*run.f.app, path);
+            EXPECT_EQ(grid.GetUndealtCount(), 0) << path;
+            EXPECT_EQ(grid.CountEmptyCells(), 0) << path;
+            for (int c = 0; c < grid.GetWidth(); ++c) {
+                for (int r = 0; r < grid.GetHeight(); ++r) {
+                    const PairCard* card = grid.GetCard(c, r);
+                    ASSERT_NE(card, nullptr) << path;
+                    EXPECT_NE(card->GetFaceImage(), nullptr) << path << " " << card->GetKind().name;
+                }
+            }
+        }
+        EXPECT_GE(levels, 5);
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
