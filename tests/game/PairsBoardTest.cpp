@@ -552,3 +552,30 @@ TEST(PairsBoardTest, EveryPairsLevelOfTheGameDealsAFullGridOfCardsWithFaces)
     });
     ASSERT_TRUE(run.f.Run(60));
 }
+
+TEST(PairsBoardTest, EndComicsRunAfterTheWinAndLeaveStraightForTheMap)
+{
+    PairsRun run("data/configs/level_3.xml");
+    std::string level;
+    run.StartWrittenLevel(level, "comics.xml", "find_image=\"images/found/keepsake_1.png\"",
+                          "<EndComics><Phrase text=\"3020\" draw_pos=\"420 280 320\" /></EndComics>");
+    run.WhenPlaying([&] { run.PlayToWin(); });
+    run.WinThenClick(nullptr);
+    run.f.ThenAfter(2, [&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mState, CPairBoard::StateEndComics);
+        EXPECT_NE(board->mComics, nullptr);
+        EXPECT_FALSE(board->GetEyeButton()->shown);
+        // Clicks hurry the comics along.
+        run.bot = [&] {
+            if (CPairBoard* now = run.Board()) {
+                EXPECT_NE(now->mState, CPairBoard::StateFoundPicture);
+            }
+            if (run.f.app->GetUpdateCount() % 20 == 0)
+                run.Click(500, 700);
+        };
+    });
+    // The found picture of a level with end comics is not shown.
+    run.BackOnTheMapWithRank(level, u"gold");
+    ASSERT_TRUE(run.f.Run(60));
+}
