@@ -5,6 +5,7 @@
 #include "game/app/GameApp.h"
 #include "game/app/ParticleManager.h"
 #include "game/boards/CPuzzleBoard.h"
+#include "game/boards/CPairBoard.h"
 #include "game/boards/NotBuiltBoard.h"
 #include "game/screens/HelpDialog.h"
 #include "game/screens/NotBuiltScreen.h"
@@ -68,6 +69,8 @@ CBaseBoard* GameApp::MakeBoard(LevelKind kind, const std::string& levelPath)
 {
     if (kind == LevelKindPuzzle)
         return new CPuzzleBoard(*this, levelPath);
+    if (kind == LevelKindPairs)
+        return new CPairBoard(*this, levelPath);
     return new NotBuiltBoard(*this, kind, levelPath);
 }
 

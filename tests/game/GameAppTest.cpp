@@ -13,7 +13,7 @@
 #include "game/app/GameApp.h"
 #include "game/app/UIScale.h"
 #include "game/boards/CBaseBoard.h"
-#include "game/boards/NotBuiltBoard.h"
+#include "game/boards/CPairBoard.h"
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
@@ -327,7 +327,7 @@ TEST(GameAppTest, ACarryOverMessageGoesToTheNextBoardOnly)
     EXPECT_EQ(f.app->GetBoard(), nullptr);
     f.app->CreateBoard();
     EXPECT_EQ(f.app->GetBoard()->GetCarryOverMedal(), u"");
-    EXPECT_EQ(dynamic_cast<NotBuiltBoard*>(f.app->GetBoard())->GetKind(), LevelKindPairs);
+    EXPECT_NE(dynamic_cast<CPairBoard*>(f.app->GetBoard()), nullptr);
 }
 
 TEST(GameAppTest, AMissingRequiredImageIsNamedOnceAndAnOptionalOneIsQuiet)

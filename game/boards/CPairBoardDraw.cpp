@@ -1,0 +1,108 @@
+// What the pairs board draws: the board base's background, the cards, the
+// oxygen bar with its bubbles, the oxygen and score texts, the level time,
+// the eye button while it slides, the found picture and the win caption.
+#include "app/StringUtils.h"
+#include "game/app/GameApp.h"
+#include "game/app/GameMath.h"
+#include "game/app/UIScale.h"
+#include "game/app/UserManager.h"
+#include "game/app/UserRecord.h"
+#include "game/boards/CPairBoard.h"
+#include "game/boards/FloatingTextList.h"
+#include "game/boards/PairCellManager.h"
+#include "game/boards/WinCaption.h"
+#include "game/screens/ComicsScene.h"
+#include "graphics/Font.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "widgets/ButtonWidget.h"
+
+namespace Vorn {
+
+namespace {
+
+int Trunc(float value)
+{
+    return static_cast<int>(value);
+}
+
+// Centred on x: drawn from x - width / 2 (the half cut to a whole number).
+void DrawCentred(Graphics& g, Font* font, const std::u16string& text, int x, int baseline)
+{
+    const int w = font != nullptr ? font->StringWidth(text) : 0;
+    g.DrawString(text, x - w / 2, baseline);
+}
+
+}  // namespace
+
+void CPairBoard::Paint(Graphics& g)
+{
+    DeferOverlay(0);
+    if (mPrewarmPending) {
+        mApp.PrewarmImages(g);
+        mPrewarmPending = false;
+    }
+    if (mComics) {
+        mComics->Draw(g);
+    } else {
+        const float s = GetUIScale();
+        const float d = mSlideDistance;
+        CBaseBoard::Paint(g);
+        DrawVanishEffects(g);
+        mGrid->Draw(g);
+
+        MemoryImage* bar = mApp.GetOxygenImage();
+        if (bar != nullptr && mOxygen > 0 && mOxygenBarShown && mMaxOxygen > 0) {
+            const Rect source(0, 0, Trunc(static_cast<float>(bar->GetWidth()) * mOxygen / static_cast<float>(mMaxOxygen)),
+                              bar->GetHeight());
+            const int x0 = Trunc((36 - d) * s);
+            const int y0 = Trunc(484 * s);
+            g.DrawImageStretchedPart(bar, Rect(x0, y0, Trunc(source.width * s), Trunc(source.height * s)), source);
+            DrawOxygenBubbles(g, x0, y0, source);
+        }
+        DrawHud(g);
+        if (d != 0 && mEyeButton) {
+            mEyeButton->SetShown(false);
+            Image* image = mSlideDirection == 1 ? mEyeButton->overImage : mEyeButton->buttonImage;
+            if (image != nullptr)
+                g.DrawImageStretched(image, Trunc(static_cast<float>(mEyeButton->x) - d * s), mEyeButton->y,
+                                     Trunc(image->GetWidth() * s), Trunc(image->GetHeight() * s));
+        }
+        if (mState == StateFoundPicture && mFoundPicture != nullptr) {
+            const float t = mFoundPictureTimer;
+            const float k = Clamp(t / 3 + 0.3f, 0, 1);
+            const float w = static_cast<float>(mFoundPicture->GetWidth()) * k;
+            const float h = static_cast<float>(mFoundPicture->GetHeight()) * k;
+            g.SetTintImages(true);
+            g.SetColor(Color(255, 255, 255, Trunc(Clamp(t * 255, 0, 255))));
+            g.DrawImageStretched(mFoundPicture, Trunc(512 * s - w * s / 2), Trunc(200 * s - h * s / 2), Trunc(w * s),
+                                 Trunc(h * s));
+            g.SetTintImages(false);
+        }
+    }
+    if (mWinCaption)
+        mWinCaption->Draw(g);
+}
+
+void CPairBoard::DrawHud(Graphics& g)
+{
+    const float s = GetUIScale();
+    const float d = mSlideDistance;
+    const int centre = Trunc((150 - d) * s);
+    g.SetFont(mHudFont);
+    g.SetColor(Color(234, 226, 15));
+    DrawCentred(g, mHudFont, FormatWideString(u"%d/%d", static_cast<int>(mOxygen), mMaxOxygen), centre,
+                Trunc(465 * s));
+    UserManager* users = mApp.GetUserManager();
+    const UserRecord* user = users != nullptr ? users->GetActiveUser() : nullptr;
+    DrawCentred(g, mHudFont, FormatWideString(u"%d", (user != nullptr ? user->mScores : 0) + mScores), centre,
+                Trunc(422 * s));
+    g.SetColor(Color(0, 23, 165));
+    g.DrawString(mApp.GetText(1070), Trunc((40 - d) * s), Trunc(420 * s));
+    g.DrawString(mApp.GetText(1071), Trunc((40 - d) * s), Trunc(465 * s));
+    g.SetColor(Color(234, 226, 15));
+    DrawTime(g, false);
+    mFloatingTexts->Draw(g);
+}
+
+}  // namespace Vorn

@@ -1,0 +1,396 @@
+#include "game/boards/PairCellManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/MersenneRandom.h"
+#include "app/StringUtils.h"
+#include "game/app/GameApp.h"
+#include "game/app/SoundPlayer.h"
+#include "game/app/WeightedPicker.h"
+#include "game/app/XmlNode.h"
+#include "game/boards/CPairBoard.h"
+
+namespace Vorn {
+
+namespace {
+
+// Both dealing searches give up avoiding a neighbour of the same kind
+// after this many tries.
+constexpr int kMaxTries = 100;
+
+int ReadInt(const XmlNode& node, const char* name, int fallback)
+{
+    const XmlAttribute* attribute = node.FindAttribute(name);
+    return attribute != nullptr ? std::atoi(attribute->value.c_str()) : fallback;
+}
+
+// Every element of the tree in document order.
+template <typename Visit>
+void VisitElements(const XmlNode& node, Visit&& visit)
+{
+    visit(node);
+    for (unsigned int i = 0; i < node.GetChildCount(); ++i)
+        VisitElements(*node.GetChild(static_cast<int>(i)), visit);
+}
+
+}  // namespace
+
+PairCellManager::PairCellManager(GameApp& app, const std::string& levelPath)
+    : mApp(app), mLevelPath(levelPath), mPicker(std::make_unique<WeightedPicker>())
+{
+    LoadSettings();
+    CreateGrid();
+}
+
+PairCellManager::~PairCellManager() = default;
+
+// ------------------------------------------------------------ settings
+
+void PairCellManager::LoadSettings()
+{
+    const std::unique_ptr<XmlNode> root = LoadXmlTree(mLevelPath);
+    if (!root || root->GetName() != "Root_Element")
+        return;
+    for (unsigned int i = 0; i < root->GetChildCount(); ++i) {
+        const XmlNode& settings = *root->GetChild(static_cast<int>(i));
+        if (settings.GetName() != "CellManagerSettings")
+            continue;
+        mWidth = ReadInt(settings, "x_cells_count", mWidth);
+        mHeight = ReadInt(settings, "y_cells_count", mHeight);
+        mCellSize = ReadInt(settings, "cell_size", mCellSize);
+        mLeft = ReadInt(settings, "game_arey_x_start", mLeft);
+        mTop = ReadInt(settings, "game_arey_y_start", mTop);
+        for (unsigned int j = 0; j < settings.GetChildCount(); ++j) {
+            const XmlNode& child = *settings.GetChild(static_cast<int>(j));
+            if (child.GetName() == "MaxEquals") {
+                for (unsigned int a = 0; a < child.GetAttributeCount(); ++a) {
+                    const XmlAttribute& cap = *child.GetAttribute(static_cast<int>(a));
+                    mCaps["data/cells/" + cap.name + ".xml"] = std::atoi(cap.value.c_str());
+                }
+                continue;
+            }
+            const bool freeCells = child.GetName() == "FreeCells";
+            if (!freeCells && child.GetName() != "CellsConfigs")
+                continue;
+            for (unsigned int k = 0; k < child.GetChildCount(); ++k) {
+                const XmlNode& cell = *child.GetChild(static_cast<int>(k));
+                if (cell.GetName() != "Cell")
+                    continue;
+                if (freeCells) {
+                    mFreeCells.emplace_back(ReadInt(cell, "x", 0), ReadInt(cell, "y", 0));
+                } else {
+                    const XmlAttribute* config = cell.FindAttribute("config");
+                    const XmlAttribute* prob = cell.FindAttribute("prob");
+                    mPicker->Add(config ? config->value : std::string(),
+                                 prob ? static_cast<float>(std::atof(prob->value.c_str())) : 1.0f);
+                }
+            }
+        }
+    }
+}
+
+PairCardKind PairCellManager::LoadCellType(const std::string& kindPath) const
+{
+    PairCardKind kind;
+    kind.path = kindPath;
+    const std::unique_ptr<XmlNode> root = LoadXmlTree(kindPath);
+    if (!root)
+        return kind;
+    VisitElements(*root, [&kind](const XmlNode& node) {
+        if (node.GetName() == "Root_Element") {
+            if (const XmlAttribute* name = node.FindAttribute("name"))
+                kind.name = name->value;
+            kind.scores = ReadInt(node, "scores", kind.scores);
+        } else if (node.GetName() == "oxigen") {
+            kind.oxygen = static_cast<float>(ReadInt(node, "value", static_cast<int>(kind.oxygen)));
+        }
+    });
+    return kind;
+}
+
+const PairCardKind& PairCellManager::GetCardKind(const std::string& kindPath)
+{
+    auto it = mKinds.find(kindPath);
+    if (it == mKinds.end())
+        it = mKinds.emplace(kindPath, LoadCellType(kindPath)).first;
+    return it->second;
+}
+
+// ------------------------------------------------------------ the grid
+
+void PairCellManager::CreateGrid()
+{
+    mCards.clear();
+    mCards.resize(static_cast<size_t>(std::max(mWidth, 0)) * static_cast<size_t>(std::max(mHeight, 0)));
+    Generate();
+}
+
+PairCard* PairCellManager::GetCard(int column, int row) const
+{
+    if (column < 0 || row < 0 || column >= mWidth || row >= mHeight)
+        return nullptr;
+    return mCards[static_cast<size_t>(column + row * mWidth)].get();
+}
+
+void PairCellManager::SetCard(int column, int row, PairCard* card)
+{
+    std::unique_ptr<PairCard> owned(card);
+    if (column < 0 || row < 0 || column >= mWidth || row >= mHeight)
+        return;
+    mCards[static_cast<size_t>(column + row * mWidth)] = std::move(owned);
+}
+
+bool PairCellManager::IsFreeCell(int column, int row) const
+{
+    return std::find(mFreeCells.begin(), mFreeCells.end(), std::make_pair(column, row)) != mFreeCells.end();
+}
+
+int PairCellManager::CountCardsOfKind(const std::string& kindPath) const
+{
+    int count = 0;
+    for (const auto& card : mCards)
+        count += card && card->GetKind().path == kindPath ? 1 : 0;
+    return count;
+}
+
+bool PairCellManager::AreAllKindsUnique() const
+{
+    std::map<std::string, int> counts;
+    for (const auto& card : mCards) {
+        if (card && ++counts[card->GetKind().path] >= 2)
+            return false;
+    }
+    return true;
+}
+
+std::vector<PairCard*> PairCellManager::CollectNeighbours(int column, int row) const
+{
+    std::vector<PairCard*> cards;
+    for (int c = column - 1; c <= column + 1; ++c) {
+        for (int r = row - 1; r <= row + 1; ++r) {
+            if (c == column && r == row)
+                continue;
+            if (PairCard* card = GetCard(c, r))
+                cards.push_back(card);
+        }
+    }
+    return cards;
+}
+
+bool PairCellManager::HasNeighbourOfKind(int column, int row, const std::string& kindPath) const
+{
+    for (const PairCard* card : CollectNeighbours(column, row)) {
+        if (card->GetKind().path == kindPath)
+            return true;
+    }
+    return false;
+}
+
+int PairCellManager::CountEmptyCells() const
+{
+    int count = 0;
+    for (int c = 0; c < mWidth; ++c) {
+        for (int r = 0; r < mHeight; ++r)
+            count += !IsFreeCell(c, r) && GetCard(c, r) == nullptr ? 1 : 0;
+    }
+    return count;
+}
+
+bool PairCellManager::FindEmptyCell(int& column, int& row) const
+{
+    for (int c = 0; c < mWidth; ++c) {
+        for (int r = mHeight - 1; r >= 0; --r) {
+            if (IsFreeCell(c, r) || GetCard(c, r) != nullptr)
+                continue;
+            if (RandomBelow(10) == 9) {
+                column = c;
+                row = r;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ------------------------------------------------------------ dealing
+
+bool PairCellManager::PickCardKind(std::string& kindPath)
+{
+    // Drawing only among the kinds still under their cap: redrawing until
+    // an uncapped kind comes up would never end once every kind is capped.
+    WeightedPicker open;
+    bool anyCapped = false;
+    for (const WeightedEntry& entry : mPicker->Entries()) {
+        const auto cap = mCaps.find(entry.name);
+        if (cap != mCaps.end() && CountCardsOfKind(entry.name) >= cap->second) {
+            anyCapped = true;
+            continue;
+        }
+        open.Add(entry.name, entry.weight);
+    }
+    if (!anyCapped) {
+        kindPath = mPicker->Pick();
+        return true;
+    }
+    if (open.Entries().empty())
+        return false;
+    kindPath = open.Pick();
+    return true;
+}
+
+void PairCellManager::PutCard(int column, int row, const std::string& kindPath)
+{
+    auto* card = new PairCard(mApp, GetCardKind(kindPath));
+    card->SetColRow(column, row);
+    card->SetSize(mCellSize);
+    card->SetOrigin(static_cast<float>(mLeft), static_cast<float>(mTop));
+    SetCard(column, row, card);
+}
+
+void PairCellManager::Generate()
+{
+    mUndealt = 0;
+    for (int c = 0; c < mWidth; ++c) {
+        for (int r = mHeight - 1; r >= 0; --r) {
+            if (IsFreeCell(c, r) || GetCard(c, r) != nullptr)
+                continue;
+            std::string kind;
+            if (!PickCardKind(kind)) {
+                ++mUndealt;
+                mApp.DebugOutput(FormatString("%s: every card kind is at its cap; cell (%d, %d) stays empty",
+                                              mLevelPath.c_str(), c, r));
+                continue;
+            }
+            for (int tries = 0; tries < kMaxTries && HasNeighbourOfKind(c, r, kind); ++tries)
+                PickCardKind(kind);
+            PutCard(c, r, kind);
+
+            if (CountEmptyCells() < 1)
+                continue;
+            int pc = 0;
+            int pr = 0;
+            while (!FindEmptyCell(pc, pr)) {
+            }
+            for (int tries = 0; tries < kMaxTries && HasNeighbourOfKind(pc, pr, kind); ++tries) {
+                while (!FindEmptyCell(pc, pr)) {
+                }
+            }
+            PutCard(pc, pr, kind);
+        }
+    }
+}
+
+// ------------------------------------------------------------ turning and matching
+
+PairCard* PairCellManager::CardAt(float x, float y) const
+{
+    for (int c = 0; c < mWidth; ++c) {
+        for (int r = 0; r < mHeight; ++r) {
+            PairCard* card = GetCard(c, r);
+            if (card != nullptr && card->HitTest(x, y))
+                return card;
+        }
+    }
+    return nullptr;
+}
+
+bool PairCellManager::IsSelected(const PairCard* card) const
+{
+    return std::find(mSelection.begin(), mSelection.end(), card) != mSelection.end();
+}
+
+void PairCellManager::ToggleSelect(PairCard* card)
+{
+    SoundPlayer::Instance()->Play("SOUND_SELECTION", 0);
+    const auto it = std::find(mSelection.begin(), mSelection.end(), card);
+    if (it != mSelection.end())
+        mSelection.erase(it);
+    else
+        mSelection.push_back(card);
+}
+
+void PairCellManager::ClearSelection()
+{
+    mSelection.clear();
+}
+
+void PairCellManager::UpdateCards()
+{
+    for (const auto& card : mCards) {
+        if (card)
+            card->UpdateFlip(IsSelected(card.get()));
+    }
+}
+
+void PairCellManager::Update()
+{
+    UpdateCards();
+    CheckSelection(true);
+}
+
+void PairCellManager::CheckSelection(bool requireOpen)
+{
+    if (static_cast<int>(mSelection.size()) != mGroupSize)
+        return;
+    if (requireOpen) {
+        for (size_t i = 1; i < mSelection.size(); ++i) {
+            if (!mSelection[i]->IsFaceShown())
+                return;
+        }
+    }
+    for (size_t i = 1; i < mSelection.size(); ++i) {
+        if (mSelection[i]->GetKind().name != mSelection[i - 1]->GetKind().name)
+            return;
+    }
+    CollectSelection();
+}
+
+void PairCellManager::CollectSelection()
+{
+    auto* board = dynamic_cast<CPairBoard*>(mApp.GetBoard());
+    const std::vector<PairCard*> selection = std::move(mSelection);
+    mSelection.clear();
+    for (PairCard* card : selection) {
+        if (board != nullptr)
+            board->OnPairCollected(*card);
+        const Point cell = card->GetColRow();
+        SetCard(cell.x, cell.y, nullptr);
+    }
+}
+
+void PairCellManager::OnClick(int x, int y, ClickCode code)
+{
+    if (code != 1)
+        return;
+    PairCard* card = CardAt(static_cast<float>(x), static_cast<float>(y));
+    if (card == nullptr)
+        return;
+    if (static_cast<int>(mSelection.size()) < mGroupSize) {
+        ToggleSelect(card);
+        return;
+    }
+    const std::vector<PairCard*> before = mSelection;
+    CheckSelection(false);
+    const bool collected = mSelection.empty() && std::find(before.begin(), before.end(), card) != before.end();
+    ClearSelection();
+    if (!collected)
+        ToggleSelect(card);
+}
+
+// ------------------------------------------------------------ drawing
+
+void PairCellManager::Draw(Graphics& g)
+{
+    FloatPoint offset;
+    if (CBaseBoard* board = mApp.GetBoard())
+        offset = board->GetSlideOffset(FloatPoint(static_cast<float>(mLeft), static_cast<float>(mTop)));
+    for (int c = 0; c < mWidth; ++c) {
+        for (int r = 0; r < mHeight; ++r) {
+            if (PairCard* card = GetCard(c, r))
+                card->Draw(g, offset);
+        }
+    }
+}
+
+}  // namespace Vorn

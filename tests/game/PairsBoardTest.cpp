@@ -1,0 +1,581 @@
+// The pairs board in the game on the headless host, on the generated data:
+// a whole level played to a win through pointer messages with the rank
+// stored in the profile file, the oxygen supply, the loss and restart, the
+// eye view, the win flow's turns (found picture, name change, include
+// level) and what the board reads from its level file.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/MersenneRandom.h"
+#include "app/StringUtils.h"
+#include "game/app/GameServicesHost.h"
+#include "game/app/UserManager.h"
+#include "game/app/UserRecord.h"
+#include "game/boards/CPairBoard.h"
+#include "game/boards/PairCellManager.h"
+#include "game/boards/WinCaption.h"
+#include "game/screens/GameDialogId.h"
+#include "game/screens/HelpDialog.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/WidgetManager.h"
+#include "tests/game/GameTestSupport.h"
+
+using namespace Vorn;
+using Vorn::Plat::ScriptedInput;
+using VornTest::GameFixture;
+
+namespace {
+
+// A level of two cards of one kind (a single pair), with extra attributes on the root.
+std::string WriteOnePairLevel(const GameFixture& f, const std::string& name, const std::string& rootAttributes,
+                              const std::string& children = "")
+{
+    const std::string path = f.home.Sub(name);
+    std::ofstream(path, std::ios::binary)
+        << "<Root_Element gold_time=\"30\" silver_time=\"60\" " << rootAttributes
+        << "><CellManagerSettings x_cells_count=\"2\" y_cells_count=\"1\" cell_size=\"80\" "
+           "game_arey_x_start=\"400\" game_arey_y_start=\"300\"><CellsConfigs>"
+           "<Cell config=\"data/cells/blue.xml\" /></CellsConfigs></CellManagerSettings>"
+           "<PairsConfig />"
+        << children << "</Root_Element>\n";
+    return path;
+}
+
+std::u16string StoredRank(const std::string& level)
+{
+    GameServicesHost standalone;
+    UserManager users(standalone);
+    users.LoadUsers();
+    return users.GetLevelRank(level);
+}
+
+// The game on a pairs level, tips off so that no help bubble pauses it.
+class PairsRun {
+public:
+    explicit PairsRun(const std::string& level) : f(VornTest::GeneratedData())
+    {
+        f.WriteProfile(u"Ann");
+        f.app->onUpdate = [this] {
+            if (bot)
+                bot();
+        };
+        f.app->Init();
+        f.Then([this, level] {
+            f.app->GetUserManager()->SetFlag("disable_tips", 1);
+            f.app->StartLevel(level, true);
+        });
+    }
+
+    CPairBoard* Board() const { return dynamic_cast<CPairBoard*>(f.app->GetBoard()); }
+
+    // Once the board is in place and playable.
+    void WhenPlaying(std::function<void()> act)
+    {
+        f.Then(std::move(act), [this] {
+            CPairBoard* board = Board();
+            return f.Settled() && board != nullptr && board->parent == f.app->mWidgetManager &&
+                   board->mSlideDistance == 0 && !board->mComics;
+        });
+    }
+
+    void Click(int x, int y)
+    {
+        f.host->Inject(ScriptedInput::Move(x, y));
+        f.host->Inject(ScriptedInput::Press(Plat::MouseButton::Left, x, y));
+        f.host->Inject(ScriptedInput::Release(Plat::MouseButton::Left, x, y));
+    }
+
+    void ClickCard(const PairCard* card)
+    {
+        const FloatPoint centre = card->GetCenter();
+        Click(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    }
+
+    // Turns the next two cards of one kind (the bot knows the grid); false
+    // when no kind has two cards left.
+    bool ClickNextPair()
+    {
+        PairCellManager* grid = Board()->GetGrid();
+        std::map<std::string, const PairCard*> seen;
+        for (int c = 0; c < grid->GetWidth(); ++c) {
+            for (int r = 0; r < grid->GetHeight(); ++r) {
+                const PairCard* card = grid->GetCard(c, r);
+                if (card == nullptr)
+                    continue;
+                auto it = seen.find(card->GetKind().name);
+                if (it == seen.end()) {
+                    seen.emplace(card->GetKind().name, card);
+                    continue;
+                }
+                ClickCard(it->second);
+                ClickCard(card);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Once the first level plays, a level written into the home folder
+    // (WriteOnePairLevel) starts in its place; path receives its path.
+    void StartWrittenLevel(std::string& path, const std::string& name, const std::string& rootAttributes,
+                           const std::string& children = "", bool tips = false)
+    {
+        WhenPlaying([this, &path, name, rootAttributes, children, tips] {
+            if (tips)
+                f.app->GetUserManager()->SetFlag("disable_tips", 0);
+            path = WriteOnePairLevel(f, name, rootAttributes, children);
+            f.app->StartLevel(path, true);
+        });
+    }
+
+    // Once the level is won the bot stops, atWin runs and a click goes on
+    // from the win caption.
+    void WinThenClick(std::function<void()> atWin)
+    {
+        f.Then(
+            [this, atWin] {
+                bot = nullptr;
+                if (atWin)
+                    atWin();
+                Click(500, 700);
+            },
+            [this] { return Board() != nullptr && Board()->mState == CPairBoard::StateWon; });
+    }
+
+    // The last step: the board has gone, the level map is up and the
+    // profile file holds the level's rank (level is read then).
+    void BackOnTheMapWithRank(const std::string& level, const std::u16string& rank)
+    {
+        f.Then(
+            [this, &level, rank] {
+                EXPECT_EQ(f.app->mScreenState, ScreenStateSelectLevel);
+                EXPECT_EQ(StoredRank(level), rank);
+                f.app->Shutdown();
+            },
+            [this] { return f.app->GetBoard() == nullptr && f.Settled(); });
+    }
+
+    // Plays the level's pairs through the pointer until it is won: a pair
+    // every 50 updates (the second card is up after 43).
+    void PlayToWin()
+    {
+        bot = [this] {
+            CPairBoard* board = Board();
+            if (board == nullptr || board->mState != CPairBoard::StatePlay || board->mPaused ||
+                board->mSlideDistance != 0 || f.app->GetUpdateCount() % 50 != 0)
+                return;
+            ClickNextPair();
+        };
+    }
+
+    GameFixture f;
+    // Runs every update before the test's steps.
+    std::function<void()> bot;
+};
+
+}  // namespace
+
+TEST(PairsBoardTest, AWholeLevelIsPlayedThroughClicksToAWinAndItsRankIsStored)
+{
+    const std::string level = "data/configs/level_3.xml";
+    PairsRun run(level);
+    int scoresBefore = 0;
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->GetGrid()->CountEmptyCells(), 0);
+        EXPECT_EQ(board->GetGrid()->GetUndealtCount(), 0);
+        EXPECT_TRUE(board->GetEyeButton()->shown);
+        scoresBefore = run.f.app->GetUserManager()->GetActiveUser()->mScores;
+        run.PlayToWin();
+    });
+    run.f.Then([&] {
+        CPairBoard* board = run.Board();
+        EXPECT_TRUE(board->AreAllKindsUnique());
+        EXPECT_NE(board->GetWinCaption(), nullptr);
+        EXPECT_GT(board->mScores, 0);
+        EXPECT_EQ(run.f.app->GetUserManager()->GetActiveUser()->mScores, scoresBefore + board->mScores);
+        // Played well inside the gold time (60 s).
+        EXPECT_LT(board->mLevelTime, 60.0f);
+        EXPECT_EQ(board->GetMedal(), u"gold");
+        EXPECT_EQ(StoredRank(level), u"gold");
+        const float time = board->mLevelTime;
+        const float oxygen = board->mOxygen;
+        run.f.ThenAfter(20, [&run, time, oxygen] {
+            // The clock and the oxygen stand still once the level is won.
+            EXPECT_EQ(run.Board()->mLevelTime, time);
+            EXPECT_EQ(run.Board()->mOxygen, oxygen);
+            run.Click(500, 700);  // the win caption goes on at a click
+        });
+    }, [&] { return run.Board() != nullptr && run.Board()->mState == CPairBoard::StateWon; });
+    // No end comics, found picture or name change: back to the level map.
+    run.BackOnTheMapWithRank(level, u"gold");
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, OxygenRunsDownFlowsBackAndRunsOutIntoTheLoseDialog)
+{
+    PairsRun run("data/configs/level_3.xml");
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mMaxOxygen, 100);
+        EXPECT_EQ(board->mOxygenDecreaseSpeed, 1.0f);
+        // A collected card of a kind with oxygen 8: 8 percent pending, never
+        // past the top.
+        PairCardKind kind;
+        kind.oxygen = 8;
+        kind.scores = 5;
+        PairCard card(*run.f.app, kind);
+        board->mOxygen = 50;
+        board->mPendingOxygen = 0;
+        const int scores = board->mScores;
+        board->OnPairCollected(card);
+        board->OnPairCollected(card);
+        EXPECT_FLOAT_EQ(board->mPendingOxygen, 16);
+        EXPECT_EQ(board->mScores, scores + 10);
+        board->UpdateOxygen();
+        EXPECT_NEAR(board->mOxygen, 50 - 0.01f + 0.1f, 1e-4);
+        board->mOxygen = 95;
+        board->OnPairCollected(card);
+        EXPECT_FLOAT_EQ(board->mPendingOxygen, 5);
+
+        // Below 30 percent the bar blinks every 30 updates.
+        board->mPendingOxygen = 0;
+        board->mOxygen = 20;
+        board->updateCount = 30;
+        board->UpdateOxygen();
+        EXPECT_FALSE(board->mOxygenBarShown);
+        board->updateCount = 31;
+        board->UpdateOxygen();
+        EXPECT_FALSE(board->mOxygenBarShown);
+        board->updateCount = 60;
+        board->UpdateOxygen();
+        EXPECT_TRUE(board->mOxygenBarShown);
+
+        board->mOxygen = 0.005f;
+    });
+    run.f.ThenAfter(3, [&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mState, CPairBoard::StateLost);
+        EXPECT_TRUE(board->mPaused);
+        ASSERT_NE(run.f.app->FindDialog(DialogIdLose), nullptr);
+        // The lose dialog's OK deals a new grid and plays again.
+        const PairCellManager* before = board->GetGrid();
+        board->mScores = 40;
+        board->RestartLevel();
+        EXPECT_NE(board->GetGrid(), before);
+        EXPECT_EQ(board->GetGrid()->CountEmptyCells(), 0);
+        EXPECT_EQ(board->mState, CPairBoard::StatePlay);
+        EXPECT_EQ(board->mScores, 0);
+        EXPECT_EQ(board->mLevelTime, 0);
+        EXPECT_EQ(board->mOxygen, 100);
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, TheEyeViewSlidesTheBoardOutAndAnyClickBringsItBack)
+{
+    PairsRun run("data/configs/level_3.xml");
+    float timeAtEye = 0;
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        ButtonWidget* eye = board->GetEyeButton();
+        run.Click(eye->x + eye->width / 2, eye->y + eye->height / 2);
+    });
+    run.f.ThenAfter(2, [&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mState, CPairBoard::StateEyeView);
+        EXPECT_TRUE(board->mFishSwim);
+        timeAtEye = board->mLevelTime;
+    });
+    run.f.ThenAfter(250, [&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mSlideDistance, 1024);
+        EXPECT_EQ(board->mLevelTime, timeAtEye);  // time stands still in the eye view
+        EXPECT_FALSE(board->GetEyeButton()->shown);
+        // Cards cannot be turned while the board is out: the click goes back.
+        const PairCard* card = board->GetGrid()->GetCard(0, 0);
+        run.ClickCard(card);
+    });
+    run.f.ThenAfter(2, [&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mState, CPairBoard::StatePlay);
+        EXPECT_TRUE(board->GetGrid()->GetSelection().empty());
+    });
+    run.f.ThenAfter(250, [&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mSlideDistance, 0);
+        EXPECT_TRUE(board->GetEyeButton()->shown);
+        EXPECT_GT(board->mLevelTime, timeAtEye);
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, TheNameChangeFinaleRunsAfterTheWinAndThenLeaves)
+{
+    const std::string level = "data/configs/level_24.xml";
+    PairsRun run(level);
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        EXPECT_TRUE(board->mNameChangePresent);
+        EXPECT_EQ(board->mFoundPicture, nullptr);
+        run.PlayToWin();
+    });
+    run.f.Then([&] {
+        run.bot = nullptr;
+    }, [&] { return run.Board()->mState == CPairBoard::StateWon; });
+    // Without a click the caption waits 8.5 seconds.
+    run.f.ThenAfter(860, [&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mState, CPairBoard::StateNameChange);
+        EXPECT_TRUE(board->mNameChangeShown);
+        EXPECT_EQ(board->GetWinCaption(), nullptr);
+    });
+    run.f.ThenAfter(250, [&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mSlideDistance, 1024);
+        // A click before the new names show does nothing.
+        EXPECT_EQ(board->mNameChangeTime, 0);
+        run.Click(500, 700);
+    });
+    run.f.ThenAfter(2, [&] {
+        CPairBoard* board = run.Board();
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(board->mState, CPairBoard::StateNameChange);
+        // The change is drawn in the paint pass; the names are shown for 5 seconds.
+        board->mNameChangeTime = 5.01f;
+    });
+    run.BackOnTheMapWithRank(level, u"gold");
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, MedalsFollowTheTargetTimes)
+{
+    PairsRun run("data/configs/level_3.xml");
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        board->mGoldTime = 60;
+        board->mSilverTime = 120;
+        const struct {
+            float time;
+            const char16_t* medal;
+        } cases[] = {{10, u"gold"}, {59.99f, u"gold"}, {60, u"silver"}, {119, u"silver"}, {120, u"none"}};
+        for (const auto& c : cases) {
+            board->mLevelTime = c.time;
+            EXPECT_EQ(board->GetMedal(), c.medal) << c.time;
+        }
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, AWonLevelWithAnIncludeLevelStoresNoRankAndStartsTheNextWithItsReturnPath)
+{
+    PairsRun run("data/configs/level_3.xml");
+    std::string first;
+    run.StartWrittenLevel(first, "first.xml", "include_level=\"data/configs/level_3.xml\"");
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        ASSERT_EQ(board->GetLevelPath(), first);
+        EXPECT_EQ(board->mIncludeLevel, "data/configs/level_3.xml");
+        run.PlayToWin();
+    });
+    run.WinThenClick([&] { EXPECT_EQ(StoredRank(first), u""); });
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->GetLevelPath(), "data/configs/level_3.xml");
+        EXPECT_TRUE(board->HasReturnLevel());
+        EXPECT_EQ(board->GetReturnLevel(), first);
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, TheFoundPictureGrowsInAndItsTextOpensInAHelpBubble)
+{
+    PairsRun run("data/configs/level_3.xml");
+    std::string level;
+    // The found picture's text is a tip: shown only with tips on.
+    run.StartWrittenLevel(level, "found.xml",
+                          "find_image=\"images/found/keepsake_1.png\" find_image_text_id=\"5000\"", "", true);
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        ASSERT_NE(board->mFoundPicture, nullptr);
+        EXPECT_EQ(board->mFoundPictureText, run.f.app->GetText(5000));
+        EXPECT_FALSE(board->mFoundPictureText.empty());
+        run.PlayToWin();
+    });
+    run.WinThenClick(nullptr);
+    // The picture shows for 3 seconds, then its text opens in the lower half.
+    run.f.ThenAfter(2, [&] {
+        EXPECT_EQ(run.Board()->mState, CPairBoard::StateFoundPicture);
+    });
+    run.f.ThenAfter(305, [&] {
+        CPairBoard* board = run.Board();
+        auto* help = dynamic_cast<CHelpDialog*>(run.f.app->FindDialog(DialogIdHelp));
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->GetText(), run.f.app->GetText(5000));
+        EXPECT_EQ(help->y, board->height / 2);
+        EXPECT_TRUE(board->mPaused);
+        EXPECT_TRUE(board->mFoundPictureText.empty());
+        EXPECT_EQ(board->mFoundPictureTimer, 3.0f);
+        // Once the bubble is gone the board leaves for the level map.
+        board->SetPaused(false);
+        run.f.app->RemoveDialog(help);
+    });
+    run.BackOnTheMapWithRank(level, u"gold");
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, TheBoardDrawsTheBacksThenTheFacesOfTurnedCards)
+{
+    PairsRun run("data/configs/level_3.xml");
+    MemoryImage screen;
+    screen.CreateEmpty(1024, 768);
+    auto paint = [&] {
+        Graphics g(&screen);
+        run.Board()->Paint(g);
+    };
+    auto pixelAt = [&](const PairCard* card) {
+        const FloatPoint centre = card->GetCenter();
+        return screen.GetPixels()[static_cast<int>(centre.y) * 1024 + static_cast<int>(centre.x)];
+    };
+    const PairCard* card = nullptr;
+    std::uint32_t back = 0;
+    run.WhenPlaying([&] {
+        card = run.Board()->GetGrid()->GetCard(2, 1);
+        paint();
+        back = pixelAt(card);
+        // Another face-down card shows the same back.
+        EXPECT_EQ(pixelAt(run.Board()->GetGrid()->GetCard(3, 2)), back);
+        run.ClickCard(card);
+    });
+    run.f.ThenAfter(50, [&] {
+        ASSERT_TRUE(card->IsFaceShown());
+        paint();
+        EXPECT_NE(pixelAt(card), back);
+        // The oxygen bar is drawn from its left end while there is oxygen,
+        // and not at all in a dark phase of the blinking.
+        const std::uint32_t lit = screen.GetPixels()[502 * 1024 + 100];
+        run.Board()->mOxygenBarShown = false;
+        paint();
+        EXPECT_NE(screen.GetPixels()[502 * 1024 + 100], lit);
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, TheLevelFileGivesHelpBubblesAndBackgroundObjectsWithACachedBlur)
+{
+    PairsRun run("data/configs/level_3.xml");
+    const std::string children =
+        "<HelpDialogs><Dialog text=\"5000\" image=\"images/help/help\" linkTo=\"120 340\" start_time=\"52.5\" "
+        "special_marker=\"next\"><BackgroundObject name=\"IMAGE_CELL_BLUE\" pos=\"10 20\" /></Dialog>"
+        "<Dialog text=\"5000\" linkTo=\"1 2 3\" start_time=\"60\" /></HelpDialogs>"
+        "<BackgroundObjects><BackgroundObject name=\"images/found/keepsake_1.png\" pos=\"5 6\" blur=\"3\" />"
+        "<BackgroundObject name=\"images/found/keepsake_2.png\" pos=\"7\" afterFish=\"1\" "
+        "name_change=\"images/found/keepsake_3.png\" /></BackgroundObjects>";
+    std::string level;
+    run.StartWrittenLevel(level, "read.xml", "max_oxygen=\"80\" dec_oxygen_speed=\"2.5\"", children, true);
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mMaxOxygen, 80);
+        EXPECT_EQ(board->mOxygenDecreaseSpeed, 2.5f);
+        EXPECT_EQ(board->mGoldTime, 30);
+        EXPECT_EQ(board->mSilverTime, 60);
+        ASSERT_EQ(board->mHelpDialogs.size(), 2u);
+        const HelpDialogEntry& help = board->mHelpDialogs.front();
+        EXPECT_EQ(help.text, run.f.app->GetText(5000));
+        EXPECT_EQ(help.image, "images/help/help");
+        EXPECT_EQ(help.anchorX, 120);
+        EXPECT_EQ(help.anchorY, 340);
+        EXPECT_EQ(help.startTime, 52.5f);
+        EXPECT_EQ(help.link, "next");
+        ASSERT_EQ(help.backgroundObjects.size(), 1u);
+        EXPECT_NE(help.backgroundObjects[0].image, nullptr);
+        EXPECT_EQ(help.backgroundObjects[0].x, 10);
+        // Three words: the bubble stays centred.
+        EXPECT_EQ(board->mHelpDialogs.back().anchorX, -1);
+
+        ASSERT_EQ(board->mBackgroundObjects.size(), 2u);
+        const BackdropItem& blurred = board->mBackgroundObjects[0];
+        EXPECT_EQ(blurred.x, 5);
+        EXPECT_EQ(blurred.blur, 3);
+        ASSERT_NE(blurred.blurredImage, nullptr);
+        EXPECT_NE(blurred.blurredImage, blurred.image);
+        EXPECT_TRUE(std::filesystem::exists(InAppDataFolder("cached/keepsake_1.pngblured.png")));
+        const BackdropItem& changing = board->mBackgroundObjects[1];
+        EXPECT_EQ(changing.x, 0);  // one number is no position
+        EXPECT_TRUE(changing.afterFish);
+        EXPECT_NE(changing.nameChangeImage, nullptr);
+        EXPECT_TRUE(board->mNameChangePresent);
+
+        // A second board of the level reads the blurred copy back from the cache.
+        CPairBoard again(*run.f.app, level);
+        EXPECT_EQ(again.mBackgroundObjects[0].blurredImage,
+                  run.f.app->GetCachedImage(AppDataFolder() + "cached\\keepsake_1.pngblured.png"));
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, EveryPairsLevelOfTheGameDealsAFullGridOfCardsWithFaces)
+{
+    PairsRun run("data/configs/level_3.xml");
+    run.WhenPlaying([&] {
+        int levels = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("data/configs")) {
+            const std::string path = "data/configs/" + entry.path().filename().string();
+            if (run.f.app->GetLevelKind(path) != LevelKindPairs)
+                continue;
+            ++levels;
+            PairCellManager grid(*run.f.app, path);
+            EXPECT_EQ(grid.GetUndealtCount(), 0) << path;
+            EXPECT_EQ(grid.CountEmptyCells(), 0) << path;
+            for (int c = 0; c < grid.GetWidth(); ++c) {
+                for (int r = 0; r < grid.GetHeight(); ++r) {
+                    const PairCard* card = grid.GetCard(c, r);
+                    ASSERT_NE(card, nullptr) << path;
+                    EXPECT_NE(card->GetFaceImage(), nullptr) << path << " " << card->GetKind().name;
+                }
+            }
+        }
+        EXPECT_GE(levels, 5);
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+TEST(PairsBoardTest, EndComicsRunAfterTheWinAndLeaveStraightForTheMap)
+{
+    PairsRun run("data/configs/level_3.xml");
+    std::string level;
+    run.StartWrittenLevel(level, "comics.xml", "find_image=\"images/found/keepsake_1.png\"",
+                          "<EndComics><Phrase text=\"3020\" draw_pos=\"420 280 320\" /></EndComics>");
+    run.WhenPlaying([&] { run.PlayToWin(); });
+    run.WinThenClick(nullptr);
+    run.f.ThenAfter(2, [&] {
+        CPairBoard* board = run.Board();
+        EXPECT_EQ(board->mState, CPairBoard::StateEndComics);
+        EXPECT_NE(board->mComics, nullptr);
+        EXPECT_FALSE(board->GetEyeButton()->shown);
+        // Clicks hurry the comics along.
+        run.bot = [&] {
+            if (CPairBoard* now = run.Board()) {
+                EXPECT_NE(now->mState, CPairBoard::StateFoundPicture);
+            }
+            if (run.f.app->GetUpdateCount() % 20 == 0)
+                run.Click(500, 700);
+        };
+    });
+    // The found picture of a level with end comics is not shown.
+    run.BackOnTheMapWithRank(level, u"gold");
+    ASSERT_TRUE(run.f.Run(60));
+}
