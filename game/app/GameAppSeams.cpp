@@ -4,6 +4,7 @@
 // a stand-in screen that says so.
 #include "game/app/GameApp.h"
 #include "game/app/ParticleManager.h"
+#include "game/boards/CSimpleBoard.h"
 #include "game/boards/NotBuiltBoard.h"
 #include "game/screens/HelpDialog.h"
 #include "game/screens/NotBuiltScreen.h"
@@ -65,6 +66,8 @@ Widget* GameApp::MakeCompetitionScreen()
 // CSimpleBoard (1), CPairBoard (2), CPuzzleBoard (3).
 CBaseBoard* GameApp::MakeBoard(LevelKind kind, const std::string& levelPath)
 {
+    if (kind == LevelKindMatch)
+        return new CSimpleBoard(*this, levelPath);
     return new NotBuiltBoard(*this, kind, levelPath);
 }
 

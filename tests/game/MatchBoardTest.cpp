@@ -1,0 +1,373 @@
+// The match board on the generated data: level reading, goals and their
+// panels, oxygen, shots, the states with the win and lose flows, restarts,
+// and levels that cannot be played.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "game/app/UIScale.h"
+#include "game/app/UserManager.h"
+#include "game/app/UserRecord.h"
+#include "game/boards/WinCaption.h"
+#include "game/rules/CellManager.h"
+#include "game/screens/ComicsScene.h"
+#include "game/screens/GameDialogId.h"
+#include "game/screens/LoseDialogs.h"
+#include "game/screens/PictureStory.h"
+#include "game/screens/StatisticsDialog.h"
+#include "tests/game/BoardTestSupport.h"
+#include "tests/game/MatchTestSupport.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/WidgetManager.h"
+
+using namespace Vorn;
+using VornTest::MatchFixture;
+using VornTest::MatchLevelText;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGoals =
+    "<LevelGoals><Collect><Cell name=\"blue\" count=\"3\"/><Cell name=\"star\" count=\"2\"/></Collect></LevelGoals>";
+
+CLoseDialog* LoseDialog(GameApp& app)
+{
+    return dynamic_cast<CLoseDialog*>(app.FindDialog(DialogIdLose));
+}
+
+}  // namespace
+
+TEST(MatchBoardTest, ReadsEveryLevelAttributeAndKeepsDefaultsForMissingOnes)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        const std::string full = m.WriteLevel(
+            "full.xml",
+            MatchLevelText(
+                "max_oxygen=\"80\" find_image=\"images/found/keepsake_1.png\" find_image_text_id=\"5000\" "
+                "loc_mouse_input=\"1\" dec_oxygen_speed=\"1.5\" gold_time=\"30\" silver_time=\"70\" "
+                "include_level=\"data/configs/level_2.xml\" shoot_swaps=\"12\" max_shoot_swaps=\"2.5\"",
+                "<LevelGoals><Collect><Cell name=\"blue\" count=\"4\"/><Cell name=\"blue\" count=\"9\"/>"
+                "<Cell name=\"green\" count=\"0\"/><Cell name=\"\" count=\"3\"/><Cell name=\"star\"/></Collect>"
+                "</LevelGoals>"
+                "<AiSettings shoot_swaps=\"6\" max_shoot_swaps=\"50\"><CollectGoals><Cell name=\"oxygen\" "
+                "count=\"1\"/></CollectGoals></AiSettings>"
+                "<HelpDialogs><BackgroundObject name=\"IMAGE_BUBBLE\" pos=\"1 2\"/>"
+                "<Dialog text=\"2000\" image=\"help_small\" linkTo=\"300 -40\" start_time=\"2.5\" "
+                "special_marker=\"next\"><BackgroundObject name=\"IMAGE_BUBBLE\" pos=\"10 20\"/>"
+                "<BackgroundObject pos=\"7\"/></Dialog><Dialog text=\"2001\" linkTo=\"5\"/></HelpDialogs>"
+                "<DynamicHelpDialogs><Dialog text=\"2100\" cellName=\"stone\" image=\"help_small\">"
+                "<BackgroundObject name=\"IMAGE_BUBBLE\" pos=\"3 4\"/></Dialog></DynamicHelpDialogs>"
+                "<BackgroundObjects><BackgroundObject name=\"images/backgrounds/rock_left.png\" pos=\"5 6\" "
+                "afterFish=\"1\"/><BackgroundObject pos=\"1 2 3\"/></BackgroundObjects>"));
+        CSimpleBoard board(app, full);
+        EXPECT_EQ(board.mMaxOxygen, 80);
+        EXPECT_EQ(board.mOxygen, 80.0f);
+        EXPECT_EQ(board.mOpponentOxygen, 80.0f);
+        EXPECT_NE(board.mFoundPicture, nullptr);
+        EXPECT_EQ(board.mFoundPictureText, app.GetText(5000));
+        EXPECT_TRUE(board.mMouseInputLocked);
+        EXPECT_EQ(board.mOxygenDecreaseSpeed, 1.5f);
+        EXPECT_EQ(board.mGoldTime, 30.0f);
+        EXPECT_EQ(board.mSilverTime, 70.0f);
+        EXPECT_EQ(board.mIncludeLevel, "data/configs/level_2.xml");
+        EXPECT_EQ(board.mPlayerShootSwaps, 12);
+        EXPECT_EQ(board.mPlayerMaxShootSwaps, 2.0f);  // read as a whole number
+        // A later entry replaces an earlier one; no name or no count adds none.
+        EXPECT_EQ(board.mPlayerGoals, (GoalMap{{"blue", 9}}));
+        EXPECT_EQ(board.mOpponentGoals, (GoalMap{{"oxygen", 1}}));
+        EXPECT_TRUE(board.IsOpponentOxygenOnly());
+        EXPECT_EQ(board.mOpponentShootSwaps, 6);
+        EXPECT_EQ(board.mOpponentMaxShootSwaps, 50.0f);
+        ASSERT_EQ(board.mHelpDialogs.size(), 2u);
+        const HelpDialogEntry& help = board.mHelpDialogs.front();
+        EXPECT_EQ(help.text, app.GetText(2000));
+        EXPECT_EQ(help.image, "help_small");
+        EXPECT_EQ(help.anchorX, 300.0f);
+        EXPECT_EQ(help.anchorY, -40.0f);
+        EXPECT_EQ(help.startTime, 2.5f);
+        EXPECT_EQ(help.link, "next");
+        ASSERT_EQ(help.backgroundObjects.size(), 2u);  // the one before any bubble is dropped
+        EXPECT_EQ(help.backgroundObjects[0].x, 10.0f);
+        EXPECT_EQ(help.backgroundObjects[1].image, nullptr);
+        EXPECT_EQ(help.backgroundObjects[1].x, 0.0f);
+        // No start time shows at once; a one-word anchor keeps the bubble centred.
+        EXPECT_EQ(board.mHelpDialogs.back().startTime, 0.0f);
+        EXPECT_EQ(board.mHelpDialogs.back().anchorX, -1.0f);
+        ASSERT_FALSE(board.mHelpQueue.empty());
+        EXPECT_EQ(board.mHelpQueue.back().name, "stone");
+        EXPECT_EQ(board.mHelpQueue.back().backgroundObjects.size(), 1u);
+        ASSERT_EQ(board.mBackgroundObjects.size(), 2u);
+        EXPECT_NE(board.mBackgroundObjects[0].image, nullptr);
+        EXPECT_TRUE(board.mBackgroundObjects[0].afterFish);
+        EXPECT_EQ(board.mBackgroundObjects[0].y, 6.0f);
+        EXPECT_EQ(board.mBackgroundObjects[1].image, nullptr);
+        EXPECT_EQ(board.mBackgroundObjects[1].x, 0.0f);
+        EXPECT_FALSE(board.mCompetition);
+        EXPECT_TRUE(board.GetRefusal().empty());
+
+        // Only what the file leaves out keeps its value of construction;
+        // "find_image_text_id" without "find_image" is ignored.
+        const std::string plain =
+            m.WriteLevel("competition_plain.xml", MatchLevelText("find_image_text_id=\"5000\"", kGoals));
+        CSimpleBoard defaults(app, plain);
+        EXPECT_TRUE(defaults.mCompetition);
+        EXPECT_EQ(defaults.mMaxOxygen, 100);
+        EXPECT_EQ(defaults.mFoundPicture, nullptr);
+        EXPECT_TRUE(defaults.mFoundPictureText.empty());
+        EXPECT_FALSE(defaults.mMouseInputLocked);
+        EXPECT_EQ(defaults.mOxygenDecreaseSpeed, 1.0f);
+        EXPECT_EQ(defaults.mGoldTime, 60.0f);
+        EXPECT_EQ(defaults.mSilverTime, 20.0f);
+        EXPECT_TRUE(defaults.mIncludeLevel.empty());
+        EXPECT_EQ(defaults.mPlayerShootSwaps, 0);
+        EXPECT_EQ(defaults.mPlayerMaxShootSwaps, 100.0f);
+        EXPECT_TRUE(defaults.mOpponentGoals.empty());
+        EXPECT_FALSE(defaults.GetCellManager()->HasAi());
+
+        // The generated competition levels: an opponent with goals of its own.
+        CSimpleBoard duel(app, "data/configs/competition/1.xml");
+        EXPECT_TRUE(duel.mCompetition);
+        EXPECT_TRUE(duel.GetCellManager()->HasAi());
+        EXPECT_EQ(duel.mOpponentGoals, (GoalMap{{"blue", 15}}));
+        EXPECT_EQ(duel.mOpponentShootSwaps, 10);
+        CSimpleBoard airOnly(app, "data/configs/competition/5.xml");
+        EXPECT_TRUE(airOnly.IsOpponentOxygenOnly());
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, DisabledTipsEmptyTheFoundPictureTextButKeepTheLevelsWaitingHelp)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        app.GetUserManager()->SetFlag("disable_tips", 1);
+        const std::string path = m.WriteLevel(
+            "tips.xml", MatchLevelText("find_image=\"images/found/keepsake_1.png\" find_image_text_id=\"5000\"",
+                                       kGoals + "<HelpDialogs><Dialog text=\"2000\"/></HelpDialogs>"
+                                                "<DynamicHelpDialogs><Dialog text=\"2100\" cellName=\"stone\"/>"
+                                                "</DynamicHelpDialogs>"));
+        CSimpleBoard board(app, path);
+        EXPECT_TRUE(board.mFoundPictureText.empty());
+        EXPECT_TRUE(board.mHelpDialogs.empty());
+        ASSERT_EQ(board.mHelpQueue.size(), 1u);
+        EXPECT_EQ(board.mHelpQueue.front().name, "stone");
+        app.Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, BlurredBackgroundsAreCachedUnderTheirOwnKeyInsideTheCacheFolder)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        const std::string path = m.WriteLevel(
+            "blur.xml", MatchLevelText("", kGoals + "<BackgroundObjects><BackgroundObject "
+                                                    "name=\"images/backgrounds/rock_left.png\" blur=\"3\"/>"
+                                                    "<BackgroundObject blur=\"3\"/></BackgroundObjects>"));
+        const fs::path folder = fs::path(AppDataFolder()) / "cached";
+        fs::remove_all(folder);
+        {
+            CSimpleBoard board(app, path);
+            ASSERT_EQ(board.mBackgroundObjects.size(), 2u);
+            EXPECT_NE(board.mBackgroundObjects[0].blurredImage, nullptr);
+            EXPECT_EQ(board.mBackgroundObjects[0].blur, 3.0f);
+            EXPECT_EQ(board.mBackgroundObjects[1].blurredImage, nullptr);  // nothing to blur
+        }
+        ASSERT_TRUE(fs::is_directory(folder));
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u);  // no part file left
+        EXPECT_EQ(files[0].extension(), ".png");
+        const auto written = fs::last_write_time(files[0]);
+        {
+            // A later board reads the copy back instead of blurring again.
+            CSimpleBoard again(app, path);
+            EXPECT_NE(again.mBackgroundObjects[0].blurredImage, nullptr);
+        }
+        EXPECT_EQ(fs::last_write_time(files[0]), written);
+
+        // The key holds the radius, the size and the time of the picture; a
+        // name with folder parts in it still gives a plain file name.
+        const std::string a = CSimpleBoard::BlurCacheName("images/a.png", 3, 10, 10, 1);
+        for (const std::string& other :
+             {CSimpleBoard::BlurCacheName("images/a.png", 4, 10, 10, 1),
+              CSimpleBoard::BlurCacheName("images/a.png", 3, 11, 10, 1),
+              CSimpleBoard::BlurCacheName("images/a.png", 3, 10, 10, 2),
+              CSimpleBoard::BlurCacheName("images/b.png", 3, 10, 10, 1)})
+            EXPECT_NE(other, a);
+        const std::string hostile = CSimpleBoard::BlurCacheName("../../../etc/passwd", 3, 10, 10, 1);
+        EXPECT_EQ(hostile.find('/'), std::string::npos);
+        EXPECT_EQ(hostile.find(".."), std::string::npos);
+        app.Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, GoalSlotsFollowTheGoalOrderAndTheSeventhSharesOneSlot)
+{
+    struct Case {
+        int index;
+        float x, y;
+    };
+    const Case cases[] = {{0, 24, 285}, {1, 83, 285}, {2, 141, 285}, {3, 24, 339},
+                          {4, 83, 339}, {5, 141, 339}, {6, 24, 306}, {9, 24, 306}};
+    for (const Case& c : cases) {
+        const FloatPoint p = CSimpleBoard::GetGoalSlotPosition(c.index);
+        EXPECT_EQ(p.x, c.x) << c.index;
+        EXPECT_EQ(p.y, c.y) << c.index;
+    }
+}
+
+TEST(MatchBoardTest, RemovedCellsFillGoalsSendIconsAndOxygen)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        CSimpleBoard board(app, m.WriteLevel("goals.xml", MatchLevelText("", kGoals)));
+        ASSERT_TRUE(board.GetRefusal().empty()) << board.GetRefusal();
+        CellManager* cells = board.GetCellManager();
+        Cell* blue = cells->FindCell("blue");
+        Cell* green = cells->FindCell("green");
+        Cell* air = cells->FindCell("oxygen");
+        ASSERT_TRUE(blue && green && air);
+
+        // Two blues toward the goal of three, the third completes it, the
+        // fourth vanishes in place.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(board.OnCellRemoved(blue, true));
+        EXPECT_EQ(board.mPlayerCollected["blue"], 4);
+        ASSERT_EQ(board.mFlyingIcons.size(), 3u);
+        // "blue" is the first goal in name order: slot 0 at (24, 285).
+        EXPECT_EQ(board.mFlyingIcons[0]->targetX, 49.0f);
+        EXPECT_EQ(board.mFlyingIcons[0]->targetY, 310.0f);
+        EXPECT_FALSE(board.mFlyingIcons[1]->completeCollect);
+        EXPECT_TRUE(board.mFlyingIcons[2]->completeCollect);
+        EXPECT_EQ(board.mFlyingIcons[2]->completeCollectX, 48.0f);
+        EXPECT_EQ(board.mVanishEffects.size(), 1u);
+        EXPECT_FALSE(board.IsPlayerGoalOpen("blue"));
+        EXPECT_TRUE(board.IsPlayerGoalOpen("star"));
+        EXPECT_FALSE(board.IsPlayerGoalOpen("green"));
+        EXPECT_FALSE(board.ArePlayerGoalsComplete());
+
+        // An oxygen cell near a full gauge adds only what fills it.
+        board.mOxygen = 95;
+        board.OnCellRemoved(air, true);
+        EXPECT_EQ(board.mPendingOxygen, 5.0f);
+        EXPECT_FALSE(board.mFlyingIcons.back()->notify);
+
+        // A removal that does not count gives nothing.
+        board.OnCellRemoved(green, false);
+        EXPECT_EQ(board.mPlayerCollected.count("green"), 0u);
+
+        // The win waits for the icons: collected is not shown.
+        board.mPlayerCollected["star"] = 2;
+        EXPECT_TRUE(board.ArePlayerGoalsComplete());
+        EXPECT_FALSE(board.ArePlayerShownGoalsComplete());
+        for (const char* kind : {"blue", "blue", "blue", "star"})
+            board.OnGoalIconArrived(kind, false);
+        EXPECT_FALSE(board.ArePlayerShownGoalsComplete());
+        board.OnGoalIconArrived("star", false);
+        EXPECT_TRUE(board.ArePlayerShownGoalsComplete());
+        board.OnGoalIconArrived("star", true);
+        EXPECT_EQ(board.mOpponentShown["star"], 1);
+        app.Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, OxygenFallsFlowsInAndBlinksBelowThirtyPercent)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        CSimpleBoard board(app, m.WriteLevel("air.xml", MatchLevelText("dec_oxygen_speed=\"2\"", kGoals)));
+        board.mOxygen = 50;
+        board.mPendingOxygen = 0.25f;
+        board.UpdateOxygen();
+        EXPECT_FLOAT_EQ(board.mOxygen, 50 - 0.02f + 0.1f);
+        EXPECT_FLOAT_EQ(board.mPendingOxygen, 0.15f);
+        board.UpdateOxygen();
+        board.UpdateOxygen();
+        EXPECT_FLOAT_EQ(board.mPendingOxygen, 0);
+        EXPECT_NEAR(board.mOxygen, 50 - 0.06f + 0.25f, 1e-4);
+        EXPECT_TRUE(board.mOxygenBarShown);
+        // At exactly 30 % the gauge is steady; below it, it flips every 30th update.
+        board.mOxygen = 30.02f;
+        board.UpdateOxygen();
+        EXPECT_TRUE(board.mOxygenBarShown);
+        board.mOxygen = 20;
+        int flips = 0;
+        bool last = board.mOxygenBarShown;
+        for (int i = 0; i < 90; ++i) {
+            board.updateCount = i;
+            board.UpdateOxygen();
+            flips += board.mOxygenBarShown != last ? 1 : 0;
+            last = board.mOxygenBarShown;
+        }
+        EXPECT_EQ(flips, 3);
+        app.Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, ShotButtonsUnlockByQuartersOfTheShotSwaps)
+{
+    struct Case {
+        int k;
+        int swaps;
+        float maxSwaps;
+        float charge;
+        bool offered, paid, half;
+    };
+    const Case cases[] = {
+        {1, 20, 100, 5, true, true, true},      {1, 20, 100, 2.5f, true, false, true},
+        {1, 20, 100, 2.4f, true, false, false}, {4, 20, 100, 20, true, true, true},
+        {4, 20, 100, 17.5f, true, false, true}, {4, 20, 100, 17, true, false, false},
+        {2, 40, 10, 40, false, true, true},     {1, 40, 10, 0, true, false, false},
+    };
+    MatchFixture m("");
+    m.f.Then([&] {
+        CSimpleBoard board(*m.f.app, m.WriteLevel("shots.xml", MatchLevelText("", kGoals)));
+        for (const Case& c : cases) {
+            board.mPlayerShootSwaps = c.swaps;
+            board.mPlayerMaxShootSwaps = c.maxSwaps;
+            EXPECT_EQ(board.IsShotOffered(c.k), c.offered) << c.k << " " << c.charge;
+            EXPECT_EQ(CSimpleBoard::IsShotPaid(c.k, c.swaps, c.charge), c.paid) << c.k << " " << c.charge;
+            EXPECT_EQ(CSimpleBoard::IsShotHalfPaid(c.k, c.swaps, c.charge), c.half) << c.k << " " << c.charge;
+        }
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, MedalFromTheTimesAndTheOpponent)
+{
+    struct Case {
+        float time;
+        const char16_t* medal;
+    };
+    MatchFixture m("");
+    m.f.Then([&] {
+        CSimpleBoard board(*m.f.app,
+                           m.WriteLevel("medal.xml", MatchLevelText("gold_time=\"30\" silver_time=\"60\"", kGoals)));
+        for (const Case& c : {Case{10, u"gold"}, Case{30, u"silver"}, Case{59, u"silver"}, Case{60, u"none"}}) {
+            board.mLevelTime = c.time;
+            EXPECT_EQ(board.GetMedal(), c.medal) << c.time;
+        }
+        // Beating an opponent is worth gold at any time.
+        CSimpleBoard duel(*m.f.app, "data/configs/competition/1.xml");
+        duel.mLevelTime = 10000;
+        EXPECT_EQ(duel.GetMedal(), u"gold");
+        CSimpleBoard airOnly(*m.f.app, "data/configs/competition/5.xml");
+        airOnly.mLevelTime = 10000;
+        EXPECT_EQ(airOnly.GetMedal(), u"none");
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
