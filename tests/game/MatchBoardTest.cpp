@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/StringUtils.h"
 #include "game/app/UIScale.h"
 #include "game/app/UserManager.h"
 #include "game/app/UserRecord.h"
@@ -33,6 +34,23 @@ const std::string kGoals =
 CLoseDialog* LoseDialog(GameApp& app)
 {
     return dynamic_cast<CLoseDialog*>(app.FindDialog(DialogIdLose));
+}
+
+// The board in play with its parts in place: the story and comics are
+// skipped by the test.
+bool InPlay(const MatchFixture& m)
+{
+    CSimpleBoard* board = m.Board();
+    if (!m.BoardUp())
+        return false;
+    board->mPictureStory.reset();
+    board->mComics.reset();
+    return board->mState == CSimpleBoard::StatePlay && board->mSlideDistance == 0 && !board->IsPaused();
+}
+
+std::u16string RankOf(GameApp& app, const std::string& level)
+{
+    return app.GetUserManager()->GetLevelRank(level);
 }
 
 }  // namespace
@@ -298,7 +316,7 @@ TEST(MatchBoardTest, OxygenFallsFlowsInAndBlinksBelowThirtyPercent)
         EXPECT_NEAR(board.mOxygen, 50 - 0.06f + 0.25f, 1e-4);
         EXPECT_TRUE(board.mOxygenBarShown);
         // At exactly 30 % the gauge is steady; below it, it flips every 30th update.
-        board.mOxygen = 30.02f;
+        board.mOxygen = 30.05f;
         board.UpdateOxygen();
         EXPECT_TRUE(board.mOxygenBarShown);
         board.mOxygen = 20;
@@ -367,6 +385,295 @@ TEST(MatchBoardTest, MedalFromTheTimesAndTheOpponent)
         CSimpleBoard airOnly(*m.f.app, "data/configs/competition/5.xml");
         airOnly.mLevelTime = 10000;
         EXPECT_EQ(airOnly.GetMedal(), u"none");
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, WonLevelShowsCaptionStoresRankThenStatisticsThenTheMap)
+{
+    MatchFixture m;
+    int scoresBefore = 0;
+    m.f.Then(
+        [&] {
+            CSimpleBoard* board = m.Board();
+            scoresBefore = m.f.app->GetUserManager()->GetActiveUser()->mScores;
+            board->mScores = 120;
+            board->mPlayerShown = board->mPlayerGoals;
+        },
+        [&] { return InPlay(m); });
+    m.f.ThenAfter(1, [&] {
+        CSimpleBoard* board = m.Board();
+        EXPECT_EQ(board->mState, CSimpleBoard::StateWon);
+        EXPECT_TRUE(board->IsLevelWon());
+        EXPECT_NE(board->mWinCaption, nullptr);
+        EXPECT_EQ(RankOf(*m.f.app, "data/configs/level_1.xml"), u"gold");
+        EXPECT_EQ(m.f.app->GetUserManager()->GetActiveUser()->mScores, scoresBefore + 120);
+    });
+    // Nothing for 8.5 seconds, then the statistics (no comics, no picture).
+    m.f.ThenAfter(840, [&] { EXPECT_EQ(m.Board()->mState, CSimpleBoard::StateWon); });
+    m.f.ThenAfter(20, [&] {
+        CSimpleBoard* board = m.Board();
+        EXPECT_EQ(board->mState, CSimpleBoard::StateStatistics);
+        EXPECT_EQ(board->mWinCaption, nullptr);
+        auto* stats = dynamic_cast<CStatsDialog*>(m.f.app->FindDialog(DialogIdStats));
+        ASSERT_NE(stats, nullptr);
+        stats->Released(kGameDialogOk);
+    });
+    m.f.Then(
+        [&] {
+            EXPECT_EQ(m.f.app->GetBoard(), nullptr);
+            m.f.app->Shutdown();
+        },
+        [&] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateSelectLevel; });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, FoundPictureThenItsTextThenStatisticsAndEndComicsInsteadOfThePicture)
+{
+    MatchFixture m("data/configs/level_5.xml");
+    m.f.Then([&] { m.Board()->mPlayerShown = m.Board()->mPlayerGoals; }, [&] { return InPlay(m); });
+    m.f.ThenAfter(2, [&] {
+        CSimpleBoard* board = m.Board();
+        ASSERT_EQ(board->mState, CSimpleBoard::StateWon);
+        ASSERT_NE(board->mFoundPicture, nullptr);
+        board->PointerDown(500, 500, 1);  // a click goes on at once
+        EXPECT_EQ(board->mState, CSimpleBoard::StateFoundPicture);
+    });
+    m.f.ThenAfter(310, [&] {
+        // After 3 seconds the picture's text opens over it; the state stays.
+        CSimpleBoard* board = m.Board();
+        EXPECT_EQ(board->mState, CSimpleBoard::StateFoundPicture);
+        EXPECT_NE(m.f.app->FindDialog(DialogIdHelp), nullptr);
+        EXPECT_TRUE(board->mFoundPictureText.empty());
+        m.f.app->FindDialog(DialogIdHelp)->KeyPressed(32);
+    });
+    m.f.ThenAfter(80, [&] {
+        EXPECT_EQ(m.f.app->FindDialog(DialogIdHelp), nullptr);
+        EXPECT_EQ(m.Board()->mState, CSimpleBoard::StateStatistics);
+        m.f.app->StartLevel("data/configs/level_6.xml", true);
+    });
+    m.f.Then([&] { m.Board()->mPlayerShown = m.Board()->mPlayerGoals; },
+             [&] { return InPlay(m) && m.Board()->GetLevelPath() == "data/configs/level_6.xml"; });
+    m.f.ThenAfter(2, [&] {
+        m.Board()->PointerDown(500, 500, 1);
+        EXPECT_EQ(m.Board()->mState, CSimpleBoard::StateEndComics);
+        EXPECT_NE(m.Board()->mComics, nullptr);
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+// Each case: the level, what the test does in play, and the outcome one
+// update later.
+TEST(MatchBoardTest, LevelEndTestWinsFirstThenLosesOnOxygenOrToTheOpponent)
+{
+    struct Case {
+        const char* level;
+        const char* setup;
+        int state;
+        int text;  // the lose dialog's text, 0 for none
+    };
+    const Case cases[] = {
+        {"data/configs/level_1.xml", "oxygen", CSimpleBoard::StateLost, 1030},
+        {"data/configs/competition/5.xml", "oxygen", CSimpleBoard::StateLost, 1031},
+        {"data/configs/competition/1.xml", "opponent", CSimpleBoard::StateLost, 1032},
+        {"data/configs/competition/1.xml", "oxygen", CSimpleBoard::StateLost, 1031},
+        {"data/configs/competition/1.xml", "both", CSimpleBoard::StateWon, 0},
+        // Collected but still flying to the panel: no loss, and the air stays.
+        {"data/configs/level_1.xml", "collected+oxygen", CSimpleBoard::StatePlay, 0},
+    };
+    MatchFixture m("");
+    for (const Case& c : cases) {
+        m.f.Then([&m, c] { m.f.app->StartLevel(c.level, true); });
+        m.f.Then(
+            [&m, c] {
+                CSimpleBoard* board = m.Board();
+                const std::string setup = c.setup;
+                if (setup.find("oxygen") != std::string::npos)
+                    board->mOxygen = 0;
+                if (setup == "opponent" || setup == "both")
+                    board->mOpponentShown = board->mOpponentGoals;
+                if (setup == "both")
+                    board->mPlayerShown = board->mPlayerGoals;
+                if (setup == "collected+oxygen")
+                    board->mPlayerCollected = board->mPlayerGoals;
+            },
+            [&m, c] { return InPlay(m) && m.Board()->GetLevelPath() == c.level; });
+        m.f.ThenAfter(2, [&m, c] {
+            CSimpleBoard* board = m.Board();
+            ASSERT_NE(board, nullptr);
+            EXPECT_EQ(board->mState, c.state) << c.level << " " << c.setup;
+            CLoseDialog* lose = LoseDialog(*m.f.app);
+            EXPECT_EQ(lose != nullptr, c.text != 0) << c.level << " " << c.setup;
+            if (lose != nullptr) {
+                EXPECT_EQ(lose->GetMessage(), m.f.app->GetText(c.text)) << c.level << " " << c.setup;
+            }
+            if (std::string(c.setup) == "collected+oxygen") {
+                EXPECT_EQ(board->mOxygen, 0.0f);
+            }
+            // Leave without a restart: the next case starts its own level.
+            if (lose != nullptr)
+                m.f.app->RemoveDialogById(DialogIdLose);
+            board->CloseBoard();
+        });
+    }
+    m.f.ThenAfter(1, [&] { m.f.app->Shutdown(); });
+    EXPECT_TRUE(m.Run(120));
+}
+
+TEST(MatchBoardTest, RestartInPlaceOrBackToTheMapsAfterALoss)
+{
+    MatchFixture m;
+    m.f.Then(
+        [&] {
+            CSimpleBoard* board = m.Board();
+            board->mPlayerCollected["blue"] = 3;
+            board->mPlayerShown["blue"] = 2;
+            board->mPendingOxygen = 7;
+            board->mScores = 50;
+            board->mLevelTime = 1;  // the level's first help bubble comes at 2 seconds
+            board->mShotType = 2;
+            board->mOxygen = 0;
+        },
+        [&] { return InPlay(m); });
+    m.f.ThenAfter(2, [&] {
+        ASSERT_NE(LoseDialog(*m.f.app), nullptr);
+        EXPECT_EQ(m.Board()->mShotType, 0);
+        EXPECT_TRUE(m.Board()->IsPaused());
+        LoseDialog(*m.f.app)->KeyPressed(32);
+    });
+    m.f.ThenAfter(60, [&] {
+        CSimpleBoard* board = m.Board();
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(board->mState, CSimpleBoard::StatePlay);
+        EXPECT_EQ(board->mRestartCount, 1);
+        EXPECT_TRUE(board->mPlayerCollected.empty());
+        EXPECT_TRUE(board->mPlayerShown.empty());
+        EXPECT_FALSE(board->mPlayerGoals.empty());
+        EXPECT_EQ(board->mPendingOxygen, 7.0f);
+        EXPECT_EQ(board->mScores, 0);
+        EXPECT_LT(board->mLevelTime, 1.0f);
+        EXPECT_GT(board->mOxygen, 99.0f);
+        EXPECT_FALSE(board->IsPaused());
+        EXPECT_TRUE(RankOf(*m.f.app, "data/configs/level_1.xml").empty());
+        m.f.app->StartLevel("data/configs/level_10.xml", true);
+    });
+    // Lost against an opponent on the map: "not_win", back to the level map.
+    m.f.Then([&] { m.Board()->mOpponentShown = m.Board()->mOpponentGoals; },
+             [&] { return InPlay(m) && m.Board()->GetLevelPath() == "data/configs/level_10.xml"; });
+    m.f.ThenAfter(2, [&] { LoseDialog(*m.f.app)->KeyPressed(32); });
+    m.f.Then(
+        [&] {
+            EXPECT_EQ(RankOf(*m.f.app, "data/configs/level_10.xml"), u"not_win");
+            m.f.app->StartLevel("data/configs/competition/2.xml", true);
+        },
+        [&] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateSelectLevel; });
+    // A lost competition always returns to the competition map.
+    m.f.Then([&] { m.Board()->mOxygen = 0; },
+             [&] { return InPlay(m) && m.Board()->GetLevelPath() == "data/configs/competition/2.xml"; });
+    m.f.ThenAfter(2, [&] { LoseDialog(*m.f.app)->KeyPressed(32); });
+    m.f.Then(
+        [&] {
+            EXPECT_TRUE(RankOf(*m.f.app, "data/configs/competition/2.xml").empty());
+            m.f.app->Shutdown();
+        },
+        [&] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateCompetition; });
+    EXPECT_TRUE(m.Run(90));
+}
+
+// A level that cannot be played says so (text 1080) and goes back to the
+// map: it is never won, and no rank is stored for it.
+TEST(MatchBoardTest, UnplayableLevelsAreRefusedAndNeverWon)
+{
+    MatchFixture m("");
+    const std::string missing = m.f.home.Sub("missing.xml");
+    const std::string broken = m.WriteLevel("broken.xml", "<Root_Element><LevelGoals>");
+    const std::string noGoals = m.WriteLevel("nogoals.xml", MatchLevelText("", ""));
+    for (const std::string& level : {missing, broken, noGoals}) {
+        m.f.Then([&m, level] { m.f.app->StartLevel(level, true); });
+        m.f.Then(
+            [&m, level] {
+                CSimpleBoard* board = m.Board();
+                EXPECT_FALSE(board->GetRefusal().empty()) << level;
+                EXPECT_EQ(board->mState, CSimpleBoard::StateLost) << level;
+                CLoseDialog* lose = LoseDialog(*m.f.app);
+                ASSERT_NE(lose, nullptr) << level;
+                EXPECT_EQ(lose->GetMessage(), m.f.app->GetText(1080));
+                EXPECT_FALSE(lose->GetMessage().empty());
+                lose->KeyPressed(32);
+            },
+            [&m, level] { return m.BoardUp() && m.Board()->GetLevelPath() == level && LoseDialog(*m.f.app); });
+        m.f.Then(
+            [&m, level] {
+                EXPECT_TRUE(RankOf(*m.f.app, level).empty()) << level;
+                EXPECT_EQ(m.f.app->GetBoard(), nullptr);
+            },
+            [&m] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateSelectLevel; });
+    }
+    m.f.ThenAfter(1, [&] { m.f.app->Shutdown(); });
+    EXPECT_TRUE(m.Run(90));
+}
+
+TEST(MatchBoardTest, ShotChoiceCancelEyeViewAndShotButtonsInPlay)
+{
+    MatchFixture m("data/configs/level_21.xml");  // shoot_swaps 5
+    m.f.Then(
+        [&] {
+            CSimpleBoard* board = m.Board();
+            ASSERT_EQ(board->mPlayerShootSwaps, 5);
+            // Choosing, switching, choosing again cancels.
+            board->Released(CSimpleBoard::ButtonBigShot);
+            EXPECT_EQ(board->mShotType, 2);
+            board->Released(CSimpleBoard::ButtonBombShot);
+            EXPECT_EQ(board->mShotType, 4);
+            board->Released(CSimpleBoard::ButtonBombShot);
+            EXPECT_EQ(board->mShotType, 0);
+            // A single right click cancels a chosen shot without reaching the grid.
+            board->Released(CSimpleBoard::ButtonShoot);
+            board->PointerDown(400, 300, -1);
+            EXPECT_EQ(board->mShotType, 0);
+            board->mPlayerShootCharge = 0.7f;  // a quarter of 5 is 1.25: the shoot button half paid
+        },
+        [&] { return InPlay(m); });
+    m.f.ThenAfter(2, [&] {
+        CSimpleBoard* board = m.Board();
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_TRUE(board->GetButton(k)->shown) << k;
+        EXPECT_TRUE(board->GetButton(1)->disabled);
+        EXPECT_EQ(board->GetButton(1)->disabledImage,
+                  m.f.app->GetResourceImage("IMAGE_SHOOT_BUTTON_HALF_ACTIVE", false));
+        EXPECT_EQ(board->GetButton(2)->disabledImage,
+                  m.f.app->GetResourceImage("IMAGE_BIGSHOOT_BUTTON_UNACTIVE", false));
+        board->mPlayerShootCharge = 1.25f;
+    });
+    m.f.ThenAfter(1, [&] {
+        CSimpleBoard* board = m.Board();
+        EXPECT_FALSE(board->GetButton(1)->disabled);
+        EXPECT_TRUE(board->GetButton(2)->disabled);
+        board->mPlayerShootCharge = 5;
+    });
+    float time = 0;
+    float oxygen = 0;
+    m.f.ThenAfter(1, [&] {
+        CSimpleBoard* board = m.Board();
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_FALSE(board->GetButton(k)->disabled) << k;
+        // The eye view stops the time and the air and slides the parts out.
+        time = board->mLevelTime;
+        oxygen = board->mOxygen;
+        board->Released(CSimpleBoard::ButtonEye);
+        EXPECT_EQ(board->mState, CSimpleBoard::StateEyeView);
+        EXPECT_TRUE(board->mFishSwim);
+    });
+    m.f.ThenAfter(100, [&] {
+        CSimpleBoard* board = m.Board();
+        EXPECT_EQ(board->mLevelTime, time);
+        EXPECT_EQ(board->mOxygen, oxygen);
+        EXPECT_GT(board->mSlideDistance, 0.0f);
+        EXPECT_FALSE(board->GetButton(CSimpleBoard::ButtonEye)->shown);
+        board->PointerDown(500, 500, 1);
+        EXPECT_EQ(board->mState, CSimpleBoard::StatePlay);
         m.f.app->Shutdown();
     });
     EXPECT_TRUE(m.Run());
