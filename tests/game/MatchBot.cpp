@@ -59,6 +59,9 @@ bool MatchBot::PlayMove(CSimpleBoard& board)
         if (!found)
             found = FindMove(board, "any", a, b);
     } else {
+        // Kept alive long enough for the opponent to finish first.
+        if (board.mOxygen < 0.5f * static_cast<float>(board.mMaxOxygen))
+            found = FindMove(board, "oxygen", a, b);
         std::vector<std::string> kinds;
         board.GetCellManager()->ListKinds(kinds);
         for (const std::string& kind : kinds) {
@@ -81,18 +84,18 @@ void MatchBot::Step()
         return;
     if (++mIdle < 5)
         return;
-    // Bubbles and the lose dialog accept Space; the statistics its OK button.
-    if (mApp.FindDialog(DialogIdHelp) != nullptr || (dismissLoss && mApp.FindDialog(DialogIdLose) != nullptr) ||
-        mApp.FindDialog(DialogIdNoTurns) != nullptr) {
-        mHost.Inject(ScriptedInput::KeyDown(kSpace));
-        mHost.Inject(ScriptedInput::KeyUp(kSpace));
-        mIdle = -60;
-        return;
-    }
-    if (auto* stats = dynamic_cast<GameDialog*>(mApp.FindDialog(DialogIdStats))) {
-        if (DialogButton* ok = stats->OkButton()) {
+    // Bubbles, the lose, no-moves and statistics dialogs close with OK.
+    for (int id : {DialogIdHelp, DialogIdNoTurns, DialogIdStats, DialogIdLose}) {
+        auto* dialog = dynamic_cast<GameDialog*>(mApp.FindDialog(id));
+        if (dialog == nullptr || (id == DialogIdLose && !dismissLoss))
+            continue;
+        DialogButton* ok = dialog->OkButton();
+        if (ok != nullptr && ok->shown) {
             const Point at = ok->GetScreenPos();
             Click(static_cast<float>(at.x + ok->width / 2), static_cast<float>(at.y + ok->height / 2));
+        } else {
+            mHost.Inject(ScriptedInput::KeyDown(kSpace));
+            mHost.Inject(ScriptedInput::KeyUp(kSpace));
         }
         mIdle = -60;
         return;
