@@ -64,6 +64,10 @@ bool CSimpleBoard::IsShotHalfPaid(int k, int swaps, float charge)
 
 void CSimpleBoard::UpdateShotButtons()
 {
+    // A shot is taken only by a grid at rest in the player's turn: a button
+    // is never usable while the grid would ignore the shot.
+    const bool accepts = mCells->IsPlayerTurn() && mCells->GetLoadError().empty() &&
+                         mCells->GetPhase() == GridPhase::Waiting && mCells->AllCellsAtRest();
     for (int k = 1; k <= 4; ++k) {
         ButtonWidget* button = GetButton(k);
         if (button == nullptr)
@@ -71,7 +75,7 @@ void CSimpleBoard::UpdateShotButtons()
         if (IsShotOffered(k))
             button->SetShown(true);
         const ShotImages& images = kShots[k - 1];
-        if (mCells->IsPlayerTurn() && IsShotPaid(k, mPlayerShootSwaps, mPlayerShootCharge)) {
+        if (accepts && IsShotPaid(k, mPlayerShootSwaps, mPlayerShootCharge)) {
             button->SetDisabled(false);
             continue;
         }

@@ -647,18 +647,54 @@ TEST(MatchBoardTest, ShotChoiceCancelEyeViewAndShotButtonsInPlay)
                   m.f.app->GetResourceImage("IMAGE_BIGSHOOT_BUTTON_UNACTIVE", false));
         board->mPlayerShootCharge = 1.25f;
     });
-    m.f.ThenAfter(1, [&] {
+    // The buttons follow the grid of the update before: it must have settled.
+    int settledUpdates = 0;
+    const auto settled = [&] {
+        CellManager* cells = m.Board()->GetCellManager();
+        const bool now = cells->AllCellsAtRest() && cells->GetPhase() == GridPhase::Waiting && cells->IsPlayerTurn();
+        settledUpdates = now ? settledUpdates + 1 : 0;
+        return settledUpdates >= 2;
+    };
+    m.f.Then([&] {
         CSimpleBoard* board = m.Board();
         EXPECT_FALSE(board->GetButton(1)->disabled);
         EXPECT_TRUE(board->GetButton(2)->disabled);
         board->mPlayerShootCharge = 5;
-    });
+    }, settled);
     float time = 0;
     float oxygen = 0;
     m.f.ThenAfter(1, [&] {
         CSimpleBoard* board = m.Board();
         for (int k = 1; k <= 4; ++k)
             EXPECT_FALSE(board->GetButton(k)->disabled) << k;
+        // While the grid moves it would ignore a shot: no button is usable.
+        CellManager* cells = board->GetCellManager();
+        Cell* a = nullptr;
+        Cell* b = nullptr;
+        ASSERT_TRUE(cells->FindMoveHorizontal(a, b, "any") || cells->FindMoveVertical(a, b, "any"));
+        for (const Cell* cell : {a, b}) {
+            const FloatPoint at = cell->GetCenter();
+            board->PointerDown(static_cast<int>(at.x), static_cast<int>(at.y), 1);
+            board->PointerUp(static_cast<int>(at.x), static_cast<int>(at.y), 1);
+        }
+        EXPECT_NE(cells->GetPhase(), GridPhase::Waiting);
+    });
+    m.f.ThenAfter(1, [&] {
+        CSimpleBoard* board = m.Board();
+        for (int k = 1; k <= 4; ++k) {
+            EXPECT_TRUE(board->GetButton(k)->disabled) << k;
+            EXPECT_TRUE(board->GetButton(k)->shown) << k;
+        }
+    });
+    m.f.Then(
+        [&] {
+            for (int k = 1; k <= 4; ++k)
+                EXPECT_FALSE(m.Board()->GetButton(k)->disabled) << k;
+        },
+        settled);
+    m.f.ThenAfter(1, [&] {
+        CSimpleBoard* board = m.Board();
+        board->mPlayerShootCharge = 5;
         // The eye view stops the time and the air and slides the parts out.
         time = board->mLevelTime;
         oxygen = board->mOxygen;
