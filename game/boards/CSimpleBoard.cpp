@@ -34,6 +34,9 @@ constexpr float kTimeStep = 0.01f;
 constexpr float kWonWait = 8.5f;
 constexpr float kFoundPictureWait = 3.0f;
 constexpr int kTextLevelMissing = 1080;
+// The shot buttons' images while they cannot be used.
+const char* const kInactive[4] = {"IMAGE_SHOOT_BUTTON_UNACTIVE", "IMAGE_BIGSHOOT_BUTTON_UNACTIVE",
+                                  "IMAGE_LINESHOOT_BUTTON_UNACTIVE", "IMAGE_BOMBSHOOT_BUTTON_UNACTIVE"};
 
 bool PointIn(const ButtonWidget* button, int px, int py)
 {
@@ -177,8 +180,6 @@ void CSimpleBoard::CreateButtons(WidgetManager*)
     mBigShotButton = make(ButtonBigShot, "IMAGE_BIGSHOOT_BUTTON_ACTIVE", "IMAGE_BIGSHOOT_BUTTON_OVER", nullptr);
     mLineShotButton = make(ButtonLineShot, "IMAGE_LINESHOOT_BUTTON_ACTIVE", "IMAGE_LINESHOOT_BUTTON_OVER", nullptr);
     mBombShotButton = make(ButtonBombShot, "IMAGE_BOMBSHOOT_BUTTON_ACTIVE", "IMAGE_BOMBSHOOT_BUTTON_OVER", nullptr);
-    static const char* const kInactive[4] = {"IMAGE_SHOOT_BUTTON_UNACTIVE", "IMAGE_BIGSHOOT_BUTTON_UNACTIVE",
-                                             "IMAGE_LINESHOOT_BUTTON_UNACTIVE", "IMAGE_BOMBSHOOT_BUTTON_UNACTIVE"};
     for (int k = 1; k <= 4; ++k)
         GetButton(k)->disabledImage = mApp.GetResourceImage(kInactive[k - 1], false);
     mMenuButton = make(ButtonMenu, "IMAGE_BACK_TO_MENU_BUTTON", "IMAGE_BACK_TO_MENU_BUTTON_OVER",
@@ -560,12 +561,7 @@ void CSimpleBoard::ContinueWinFlow()
             dialog->SetResult(mLevelTime, static_cast<float>(mScores), GetMedal());
         mState = StateStatistics;
     } else {
-        const bool competition = mCompetition;
-        CloseBoard();
-        if (competition)
-            mApp.GoToCompetition();
-        else
-            mApp.GoToSelectLevel();
+        LeaveToMap();
     }
 }
 
@@ -575,7 +571,7 @@ void CSimpleBoard::LeaveToLevelSelect()
     mApp.GoToSelectLevel();
 }
 
-void CSimpleBoard::LeaveRefusedLevel()
+void CSimpleBoard::LeaveToMap()
 {
     const bool competition = mCompetition;
     CloseBoard();
@@ -589,7 +585,7 @@ void CSimpleBoard::RestartLevel()
 {
     PointerCursor();
     if (!mRefusal.empty() || mCompetition) {
-        LeaveRefusedLevel();
+        LeaveToMap();
         return;
     }
     if (mCells->HasAi() && !IsOpponentOxygenOnly()) {
@@ -617,8 +613,6 @@ void CSimpleBoard::RestartLevel()
     mScores = 0;
     mState = StatePlay;
     mShotType = 0;
-    static const char* const kInactive[4] = {"IMAGE_SHOOT_BUTTON_UNACTIVE", "IMAGE_BIGSHOOT_BUTTON_UNACTIVE",
-                                             "IMAGE_LINESHOOT_BUTTON_UNACTIVE", "IMAGE_BOMBSHOOT_BUTTON_UNACTIVE"};
     for (int k = 1; k <= 4; ++k) {
         if (ButtonWidget* button = GetButton(k)) {
             button->disabledImage = mApp.GetResourceImage(kInactive[k - 1], false);

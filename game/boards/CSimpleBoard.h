@@ -132,6 +132,8 @@ public:
     static int Whole(float v) { return static_cast<int>(v); }
     // An image at (x, y) window pixels, at its size times the UI scale.
     static void DrawScaledImage(Graphics& g, Image* image, int x, int y);
+    // A goal panel's icon of the kind at (x, y) design pixels.
+    void DrawGoalIcon(Graphics& g, const std::string& kind, int x, int y, bool opponent);
 
     // ------------------------------------------------ level file (MatchLevelReader.cpp)
     void LoadLevelConfig();
@@ -184,13 +186,13 @@ private:
     void UpdateHints();
     void UpdateMedalAlphas();
     void UpdatePlay();
-    void LeaveRefusedLevel();
+    // Back to the competition map or the level map.
+    void LeaveToMap();
     void DrawHud(Graphics& g);
     void DrawPlayerGoals(Graphics& g);
     void DrawOpponentPanel(Graphics& g);
     void DrawOpponentGoals(Graphics& g);
     void DrawFoundPicture(Graphics& g);
-    void DrawGoalIcon(Graphics& g, const std::string& kind, int x, int y, bool opponent);
     void ReadRootSettings(const XmlNode& root);
     void ReadHelpDialogs(const XmlNode& root);
     void ReadBackgroundObjects(const XmlNode& root);

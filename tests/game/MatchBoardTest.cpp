@@ -1,6 +1,8 @@
 // The match board on the generated data: level reading, goals and their
 // panels, oxygen, shots, the states with the win and lose flows, restarts,
 // and levels that cannot be played.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include "game/screens/LoseDialogs.h"
 #include "game/screens/PictureStory.h"
 #include "game/screens/StatisticsDialog.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "tests/game/BoardTestSupport.h"
 #include "tests/game/MatchTestSupport.h"
 #include "widgets/ButtonWidget.h"
@@ -711,6 +715,51 @@ TEST(MatchBoardTest, ShotChoiceCancelEyeViewAndShotButtonsInPlay)
         board->PointerDown(500, 500, 1);
         EXPECT_EQ(board->mState, CSimpleBoard::StatePlay);
         m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+// A goal icon of several frames is drawn at the UI scale like a single one.
+TEST(MatchBoardTest, GoalIconsAreDrawnAtTheUiScaleWhateverTheirFrameCount)
+{
+    MatchFixture m;
+    m.WhenBoardUp([&] {
+        GameApp& app = *m.f.app;
+        CSimpleBoard& board = *m.Board();
+        Image* icon = app.GetResourceImage("IMAGE_CELL_BLUE_ICON", false);
+        app.Shutdown();
+        ASSERT_NE(icon, nullptr);
+        const float scale = GetUIScale();
+        SetUIScale(0.5f);
+        for (int frames : {1, 2}) {
+            icon->mNumCols = frames;
+            icon->mNumRows = frames;
+            MemoryImage target;
+            target.CreateEmpty(400, 400);
+            Graphics g(&target);
+            board.DrawGoalIcon(g, "blue", 200, 200, false);
+            // The painted box: inside the scaled frame at the scaled place.
+            int right = -1, bottom = -1, left = 400, top = 400;
+            const std::uint32_t* pixels = target.GetPixels();
+            for (int y = 0; y < 400; ++y) {
+                for (int x = 0; x < 400; ++x) {
+                    if ((pixels[y * 400 + x] >> 24) == 0)
+                        continue;
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            ASSERT_GE(right, 0) << frames;
+            EXPECT_GE(left, 100) << frames;
+            EXPECT_GE(top, 100) << frames;
+            EXPECT_LE(right, 102 + icon->GetFrameWidth() / 2 + 1) << frames;
+            EXPECT_LE(bottom, 100 + icon->GetFrameHeight() / 2 + 1) << frames;
+        }
+        icon->mNumCols = 1;
+        icon->mNumRows = 1;
+        SetUIScale(scale);
     });
     EXPECT_TRUE(m.Run());
 }
