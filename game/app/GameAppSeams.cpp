@@ -4,6 +4,7 @@
 // a stand-in screen that says so.
 #include "game/app/GameApp.h"
 #include "game/app/ParticleManager.h"
+#include "game/boards/CSimpleBoard.h"
 #include "game/boards/CPuzzleBoard.h"
 #include "game/boards/CPairBoard.h"
 #include "game/boards/NotBuiltBoard.h"
@@ -67,6 +68,8 @@ Widget* GameApp::MakeCompetitionScreen()
 // CSimpleBoard (1), CPairBoard (2), CPuzzleBoard (3).
 CBaseBoard* GameApp::MakeBoard(LevelKind kind, const std::string& levelPath)
 {
+    if (kind == LevelKindMatch)
+        return new CSimpleBoard(*this, levelPath);
     if (kind == LevelKindPuzzle)
         return new CPuzzleBoard(*this, levelPath);
     if (kind == LevelKindPairs)

@@ -1,0 +1,765 @@
+// The match board on the generated data: level reading, goals and their
+// panels, oxygen, shots, the states with the win and lose flows, restarts,
+// and levels that cannot be played.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/StringUtils.h"
+#include "game/app/UIScale.h"
+#include "game/app/UserManager.h"
+#include "game/app/UserRecord.h"
+#include "game/boards/WinCaption.h"
+#include "game/rules/CellManager.h"
+#include "game/screens/ComicsScene.h"
+#include "game/screens/GameDialogId.h"
+#include "game/screens/LoseDialogs.h"
+#include "game/screens/PictureStory.h"
+#include "game/screens/StatisticsDialog.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "tests/game/BoardTestSupport.h"
+#include "tests/game/MatchTestSupport.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/WidgetManager.h"
+
+using namespace Vorn;
+using VornTest::MatchFixture;
+using VornTest::MatchLevelText;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGoals =
+    "<LevelGoals><Collect><Cell name=\"blue\" count=\"3\"/><Cell name=\"star\" count=\"2\"/></Collect></LevelGoals>";
+
+CLoseDialog* LoseDialog(GameApp& app)
+{
+    return dynamic_cast<CLoseDialog*>(app.FindDialog(DialogIdLose));
+}
+
+// The board in play with its parts in place: the story and comics are
+// skipped by the test.
+bool InPlay(const MatchFixture& m)
+{
+    CSimpleBoard* board = m.Board();
+    if (!m.BoardUp())
+        return false;
+    board->mPictureStory.reset();
+    board->mComics.reset();
+    return board->mState == CSimpleBoard::StatePlay && board->mSlideDistance == 0 && !board->IsPaused();
+}
+
+std::u16string RankOf(GameApp& app, const std::string& level)
+{
+    return app.GetUserManager()->GetLevelRank(level);
+}
+
+}  // namespace
+
+TEST(MatchBoardTest, ReadsEveryLevelAttributeAndKeepsDefaultsForMissingOnes)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        const std::string full = m.WriteLevel(
+            "full.xml",
+            MatchLevelText(
+                "max_oxygen=\"80\" find_image=\"images/found/keepsake_1.png\" find_image_text_id=\"5000\" "
+                "loc_mouse_input=\"1\" dec_oxygen_speed=\"1.5\" gold_time=\"30\" silver_time=\"70\" "
+                "include_level=\"data/configs/level_2.xml\" shoot_swaps=\"12\" max_shoot_swaps=\"2.5\"",
+                "<LevelGoals><Collect><Cell name=\"blue\" count=\"4\"/><Cell name=\"blue\" count=\"9\"/>"
+                "<Cell name=\"green\" count=\"0\"/><Cell name=\"\" count=\"3\"/><Cell name=\"star\"/></Collect>"
+                "</LevelGoals>"
+                "<AiSettings shoot_swaps=\"6\" max_shoot_swaps=\"50\"><CollectGoals><Cell name=\"oxygen\" "
+                "count=\"1\"/></CollectGoals></AiSettings>"
+                "<HelpDialogs><BackgroundObject name=\"IMAGE_BUBBLE\" pos=\"1 2\"/>"
+                "<Dialog text=\"2000\" image=\"help_small\" linkTo=\"300 -40\" start_time=\"2.5\" "
+                "special_marker=\"next\"><BackgroundObject name=\"IMAGE_BUBBLE\" pos=\"10 20\"/>"
+                "<BackgroundObject pos=\"7\"/></Dialog><Dialog text=\"2001\" linkTo=\"5\"/></HelpDialogs>"
+                "<DynamicHelpDialogs><Dialog text=\"2100\" cellName=\"stone\" image=\"help_small\">"
+                "<BackgroundObject name=\"IMAGE_BUBBLE\" pos=\"3 4\"/></Dialog></DynamicHelpDialogs>"
+                "<BackgroundObjects><BackgroundObject name=\"images/backgrounds/rock_left.png\" pos=\"5 6\" "
+                "afterFish=\"1\"/><BackgroundObject pos=\"1 2 3\"/></BackgroundObjects>"));
+        CSimpleBoard board(app, full);
+        EXPECT_EQ(board.mMaxOxygen, 80);
+        EXPECT_EQ(board.mOxygen, 80.0f);
+        EXPECT_EQ(board.mOpponentOxygen, 80.0f);
+        EXPECT_NE(board.mFoundPicture, nullptr);
+        EXPECT_EQ(board.mFoundPictureText, app.GetText(5000));
+        EXPECT_TRUE(board.mMouseInputLocked);
+        EXPECT_EQ(board.mOxygenDecreaseSpeed, 1.5f);
+        EXPECT_EQ(board.mGoldTime, 30.0f);
+        EXPECT_EQ(board.mSilverTime, 70.0f);
+        EXPECT_EQ(board.mIncludeLevel, "data/configs/level_2.xml");
+        EXPECT_EQ(board.mPlayerShootSwaps, 12);
+        EXPECT_EQ(board.mPlayerMaxShootSwaps, 2.0f);  // read as a whole number
+        // A later entry replaces an earlier one; no name or no count adds none.
+        EXPECT_EQ(board.mPlayerGoals, (GoalMap{{"blue", 9}}));
+        EXPECT_EQ(board.mOpponentGoals, (GoalMap{{"oxygen", 1}}));
+        EXPECT_TRUE(board.IsOpponentOxygenOnly());
+        EXPECT_EQ(board.mOpponentShootSwaps, 6);
+        EXPECT_EQ(board.mOpponentMaxShootSwaps, 50.0f);
+        ASSERT_EQ(board.mHelpDialogs.size(), 2u);
+        const HelpDialogEntry& help = board.mHelpDialogs.front();
+        EXPECT_EQ(help.text, app.GetText(2000));
+        EXPECT_EQ(help.image, "help_small");
+        EXPECT_EQ(help.anchorX, 300.0f);
+        EXPECT_EQ(help.anchorY, -40.0f);
+        EXPECT_EQ(help.startTime, 2.5f);
+        EXPECT_EQ(help.link, "next");
+        ASSERT_EQ(help.backgroundObjects.size(), 2u);  // the one before any bubble is dropped
+        EXPECT_EQ(help.backgroundObjects[0].x, 10.0f);
+        EXPECT_EQ(help.backgroundObjects[1].image, nullptr);
+        EXPECT_EQ(help.backgroundObjects[1].x, 0.0f);
+        // No start time shows at once; a one-word anchor keeps the bubble centred.
+        EXPECT_EQ(board.mHelpDialogs.back().startTime, 0.0f);
+        EXPECT_EQ(board.mHelpDialogs.back().anchorX, -1.0f);
+        ASSERT_FALSE(board.mHelpQueue.empty());
+        EXPECT_EQ(board.mHelpQueue.back().name, "stone");
+        EXPECT_EQ(board.mHelpQueue.back().backgroundObjects.size(), 1u);
+        ASSERT_EQ(board.mBackgroundObjects.size(), 2u);
+        EXPECT_NE(board.mBackgroundObjects[0].image, nullptr);
+        EXPECT_TRUE(board.mBackgroundObjects[0].afterFish);
+        EXPECT_EQ(board.mBackgroundObjects[0].y, 6.0f);
+        EXPECT_EQ(board.mBackgroundObjects[1].image, nullptr);
+        EXPECT_EQ(board.mBackgroundObjects[1].x, 0.0f);
+        EXPECT_FALSE(board.mCompetition);
+        EXPECT_TRUE(board.GetRefusal().empty());
+
+        // Only what the file leaves out keeps its value of construction;
+        // "find_image_text_id" without "find_image" is ignored.
+        const std::string plain =
+            m.WriteLevel("competition_plain.xml", MatchLevelText("find_image_text_id=\"5000\"", kGoals));
+        CSimpleBoard defaults(app, plain);
+        EXPECT_TRUE(defaults.mCompetition);
+        EXPECT_EQ(defaults.mMaxOxygen, 100);
+        EXPECT_EQ(defaults.mFoundPicture, nullptr);
+        EXPECT_TRUE(defaults.mFoundPictureText.empty());
+        EXPECT_FALSE(defaults.mMouseInputLocked);
+        EXPECT_EQ(defaults.mOxygenDecreaseSpeed, 1.0f);
+        EXPECT_EQ(defaults.mGoldTime, 60.0f);
+        EXPECT_EQ(defaults.mSilverTime, 20.0f);
+        EXPECT_TRUE(defaults.mIncludeLevel.empty());
+        EXPECT_EQ(defaults.mPlayerShootSwaps, 0);
+        EXPECT_EQ(defaults.mPlayerMaxShootSwaps, 100.0f);
+        EXPECT_TRUE(defaults.mOpponentGoals.empty());
+        EXPECT_FALSE(defaults.GetCellManager()->HasAi());
+
+        // The generated competition levels: an opponent with goals of its own.
+        CSimpleBoard duel(app, "data/configs/competition/1.xml");
+        EXPECT_TRUE(duel.mCompetition);
+        EXPECT_TRUE(duel.GetCellManager()->HasAi());
+        EXPECT_EQ(duel.mOpponentGoals, (GoalMap{{"blue", 15}}));
+        EXPECT_EQ(duel.mOpponentShootSwaps, 10);
+        CSimpleBoard airOnly(app, "data/configs/competition/5.xml");
+        EXPECT_TRUE(airOnly.IsOpponentOxygenOnly());
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, DisabledTipsEmptyTheFoundPictureTextButKeepTheLevelsWaitingHelp)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        app.GetUserManager()->SetFlag("disable_tips", 1);
+        const std::string path = m.WriteLevel(
+            "tips.xml", MatchLevelText("find_image=\"images/found/keepsake_1.png\" find_image_text_id=\"5000\"",
+                                       kGoals + "<HelpDialogs><Dialog text=\"2000\"/></HelpDialogs>"
+                                                "<DynamicHelpDialogs><Dialog text=\"2100\" cellName=\"stone\"/>"
+                                                "</DynamicHelpDialogs>"));
+        CSimpleBoard board(app, path);
+        EXPECT_TRUE(board.mFoundPictureText.empty());
+        EXPECT_TRUE(board.mHelpDialogs.empty());
+        ASSERT_EQ(board.mHelpQueue.size(), 1u);
+        EXPECT_EQ(board.mHelpQueue.front().name, "stone");
+        app.Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, BlurredBackgroundsAreCachedUnderTheirOwnKeyInsideTheCacheFolder)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        const std::string path = m.WriteLevel(
+            "blur.xml", MatchLevelText("", kGoals + "<BackgroundObjects><BackgroundObject "
+                                                    "name=\"images/backgrounds/rock_left.png\" blur=\"3\"/>"
+                                                    "<BackgroundObject blur=\"3\"/></BackgroundObjects>"));
+        const fs::path folder = fs::path(AppDataFolder()) / "cached";
+        fs::remove_all(folder);
+        {
+            CSimpleBoard board(app, path);
+            ASSERT_EQ(board.mBackgroundObjects.size(), 2u);
+            EXPECT_NE(board.mBackgroundObjects[0].blurredImage, nullptr);
+            EXPECT_EQ(board.mBackgroundObjects[0].blur, 3.0f);
+            EXPECT_EQ(board.mBackgroundObjects[1].blurredImage, nullptr);  // nothing to blur
+        }
+        ASSERT_TRUE(fs::is_directory(folder));
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u);  // no part file left
+        EXPECT_EQ(files[0].extension(), ".png");
+        const auto written = fs::last_write_time(files[0]);
+        {
+            // A later board reads the copy back instead of blurring again.
+            CSimpleBoard again(app, path);
+            EXPECT_NE(again.mBackgroundObjects[0].blurredImage, nullptr);
+        }
+        EXPECT_EQ(fs::last_write_time(files[0]), written);
+
+        // The key holds the radius, the size and the time of the picture; a
+        // name with folder parts in it still gives a plain file name.
+        const std::string a = CSimpleBoard::BlurCacheName("images/a.png", 3, 10, 10, 1);
+        for (const std::string& other :
+             {CSimpleBoard::BlurCacheName("images/a.png", 4, 10, 10, 1),
+              CSimpleBoard::BlurCacheName("images/a.png", 3, 11, 10, 1),
+              CSimpleBoard::BlurCacheName("images/a.png", 3, 10, 10, 2),
+              CSimpleBoard::BlurCacheName("images/b.png", 3, 10, 10, 1)})
+            EXPECT_NE(other, a);
+        const std::string hostile = CSimpleBoard::BlurCacheName("../../../etc/passwd", 3, 10, 10, 1);
+        EXPECT_EQ(hostile.find('/'), std::string::npos);
+        EXPECT_EQ(hostile.find(".."), std::string::npos);
+        app.Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, GoalSlotsFollowTheGoalOrderAndTheSeventhSharesOneSlot)
+{
+    struct Case {
+        int index;
+        float x, y;
+    };
+    const Case cases[] = {{0, 24, 285}, {1, 83, 285}, {2, 141, 285}, {3, 24, 339},
+                          {4, 83, 339}, {5, 141, 339}, {6, 24, 306}, {9, 24, 306}};
+    for (const Case& c : cases) {
+        const FloatPoint p = CSimpleBoard::GetGoalSlotPosition(c.index);
+        EXPECT_EQ(p.x, c.x) << c.index;
+        EXPECT_EQ(p.y, c.y) << c.index;
+    }
+}
+
+TEST(MatchBoardTest, RemovedCellsFillGoalsSendIconsAndOxygen)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        CSimpleBoard board(app, m.WriteLevel("goals.xml", MatchLevelText("", kGoals)));
+        ASSERT_TRUE(board.GetRefusal().empty()) << board.GetRefusal();
+        CellManager* cells = board.GetCellManager();
+        Cell* blue = cells->FindCell("blue");
+        Cell* green = cells->FindCell("green");
+        Cell* air = cells->FindCell("oxygen");
+        ASSERT_TRUE(blue && green && air);
+
+        // Two blues toward the goal of three, the third completes it, the
+        // fourth vanishes in place.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(board.OnCellRemoved(blue, true));
+        EXPECT_EQ(board.mPlayerCollected["blue"], 4);
+        ASSERT_EQ(board.mFlyingIcons.size(), 3u);
+        // "blue" is the first goal in name order: slot 0 at (24, 285).
+        EXPECT_EQ(board.mFlyingIcons[0]->targetX, 49.0f);
+        EXPECT_EQ(board.mFlyingIcons[0]->targetY, 310.0f);
+        EXPECT_FALSE(board.mFlyingIcons[1]->completeCollect);
+        EXPECT_TRUE(board.mFlyingIcons[2]->completeCollect);
+        EXPECT_EQ(board.mFlyingIcons[2]->completeCollectX, 48.0f);
+        EXPECT_EQ(board.mVanishEffects.size(), 1u);
+        EXPECT_FALSE(board.IsPlayerGoalOpen("blue"));
+        EXPECT_TRUE(board.IsPlayerGoalOpen("star"));
+        EXPECT_FALSE(board.IsPlayerGoalOpen("green"));
+        EXPECT_FALSE(board.ArePlayerGoalsComplete());
+
+        // An oxygen cell near a full gauge adds only what fills it.
+        board.mOxygen = 95;
+        board.OnCellRemoved(air, true);
+        EXPECT_EQ(board.mPendingOxygen, 5.0f);
+        EXPECT_FALSE(board.mFlyingIcons.back()->notify);
+
+        // A removal that does not count gives nothing.
+        board.OnCellRemoved(green, false);
+        EXPECT_EQ(board.mPlayerCollected.count("green"), 0u);
+
+        // The win waits for the icons: collected is not shown.
+        board.mPlayerCollected["star"] = 2;
+        EXPECT_TRUE(board.ArePlayerGoalsComplete());
+        EXPECT_FALSE(board.ArePlayerShownGoalsComplete());
+        for (const char* kind : {"blue", "blue", "blue", "star"})
+            board.OnGoalIconArrived(kind, false);
+        EXPECT_FALSE(board.ArePlayerShownGoalsComplete());
+        board.OnGoalIconArrived("star", false);
+        EXPECT_TRUE(board.ArePlayerShownGoalsComplete());
+        board.OnGoalIconArrived("star", true);
+        EXPECT_EQ(board.mOpponentShown["star"], 1);
+        app.Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, OxygenFallsFlowsInAndBlinksBelowThirtyPercent)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        CSimpleBoard board(app, m.WriteLevel("air.xml", MatchLevelText("dec_oxygen_speed=\"2\"", kGoals)));
+        board.mOxygen = 50;
+        board.mPendingOxygen = 0.25f;
+        board.UpdateOxygen();
+        EXPECT_FLOAT_EQ(board.mOxygen, 50 - 0.02f + 0.1f);
+        EXPECT_FLOAT_EQ(board.mPendingOxygen, 0.15f);
+        board.UpdateOxygen();
+        board.UpdateOxygen();
+        EXPECT_FLOAT_EQ(board.mPendingOxygen, 0);
+        EXPECT_NEAR(board.mOxygen, 50 - 0.06f + 0.25f, 1e-4);
+        EXPECT_TRUE(board.mOxygenBarShown);
+        // At exactly 30 % the gauge is steady; below it, it flips every 30th update.
+        board.mOxygen = 30.05f;
+        board.UpdateOxygen();
+        EXPECT_TRUE(board.mOxygenBarShown);
+        board.mOxygen = 20;
+        int flips = 0;
+        bool last = board.mOxygenBarShown;
+        for (int i = 0; i < 90; ++i) {
+            board.updateCount = i;
+            board.UpdateOxygen();
+            flips += board.mOxygenBarShown != last ? 1 : 0;
+            last = board.mOxygenBarShown;
+        }
+        EXPECT_EQ(flips, 3);
+        app.Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, ShotButtonsUnlockByQuartersOfTheShotSwaps)
+{
+    struct Case {
+        int k;
+        int swaps;
+        float maxSwaps;
+        float charge;
+        bool offered, paid, half;
+    };
+    const Case cases[] = {
+        {1, 20, 100, 5, true, true, true},      {1, 20, 100, 2.5f, true, false, true},
+        {1, 20, 100, 2.4f, true, false, false}, {4, 20, 100, 20, true, true, true},
+        {4, 20, 100, 17.5f, true, false, true}, {4, 20, 100, 17, true, false, false},
+        {2, 40, 10, 40, false, true, true},     {1, 40, 10, 0, true, false, false},
+    };
+    MatchFixture m("");
+    m.f.Then([&] {
+        CSimpleBoard board(*m.f.app, m.WriteLevel("shots.xml", MatchLevelText("", kGoals)));
+        for (const Case& c : cases) {
+            board.mPlayerShootSwaps = c.swaps;
+            board.mPlayerMaxShootSwaps = c.maxSwaps;
+            EXPECT_EQ(board.IsShotOffered(c.k), c.offered) << c.k << " " << c.charge;
+            EXPECT_EQ(CSimpleBoard::IsShotPaid(c.k, c.swaps, c.charge), c.paid) << c.k << " " << c.charge;
+            EXPECT_EQ(CSimpleBoard::IsShotHalfPaid(c.k, c.swaps, c.charge), c.half) << c.k << " " << c.charge;
+        }
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, MedalFromTheTimesAndTheOpponent)
+{
+    struct Case {
+        float time;
+        const char16_t* medal;
+    };
+    MatchFixture m("");
+    m.f.Then([&] {
+        CSimpleBoard board(*m.f.app,
+                           m.WriteLevel("medal.xml", MatchLevelText("gold_time=\"30\" silver_time=\"60\"", kGoals)));
+        for (const Case& c : {Case{10, u"gold"}, Case{30, u"silver"}, Case{59, u"silver"}, Case{60, u"none"}}) {
+            board.mLevelTime = c.time;
+            EXPECT_EQ(board.GetMedal(), c.medal) << c.time;
+        }
+        // Beating an opponent is worth gold at any time.
+        CSimpleBoard duel(*m.f.app, "data/configs/competition/1.xml");
+        duel.mLevelTime = 10000;
+        EXPECT_EQ(duel.GetMedal(), u"gold");
+        CSimpleBoard airOnly(*m.f.app, "data/configs/competition/5.xml");
+        airOnly.mLevelTime = 10000;
+        EXPECT_EQ(airOnly.GetMedal(), u"none");
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, WonLevelShowsCaptionStoresRankThenStatisticsThenTheMap)
+{
+    MatchFixture m;
+    int scoresBefore = 0;
+    m.f.Then(
+        [&] {
+            CSimpleBoard* board = m.Board();
+            scoresBefore = m.f.app->GetUserManager()->GetActiveUser()->mScores;
+            board->mScores = 120;
+            board->mPlayerShown = board->mPlayerGoals;
+        },
+        [&] { return InPlay(m); });
+    m.f.ThenAfter(1, [&] {
+        CSimpleBoard* board = m.Board();
+        EXPECT_EQ(board->mState, CSimpleBoard::StateWon);
+        EXPECT_TRUE(board->IsLevelWon());
+        EXPECT_NE(board->mWinCaption, nullptr);
+        EXPECT_EQ(RankOf(*m.f.app, "data/configs/level_1.xml"), u"gold");
+        EXPECT_EQ(m.f.app->GetUserManager()->GetActiveUser()->mScores, scoresBefore + 120);
+    });
+    // Nothing for 8.5 seconds, then the statistics (no comics, no picture).
+    m.f.ThenAfter(840, [&] { EXPECT_EQ(m.Board()->mState, CSimpleBoard::StateWon); });
+    m.f.ThenAfter(20, [&] {
+        CSimpleBoard* board = m.Board();
+        EXPECT_EQ(board->mState, CSimpleBoard::StateStatistics);
+        EXPECT_EQ(board->mWinCaption, nullptr);
+        auto* stats = dynamic_cast<CStatsDialog*>(m.f.app->FindDialog(DialogIdStats));
+        ASSERT_NE(stats, nullptr);
+        stats->Released(kGameDialogOk);
+    });
+    m.f.Then(
+        [&] {
+            EXPECT_EQ(m.f.app->GetBoard(), nullptr);
+            m.f.app->Shutdown();
+        },
+        [&] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateSelectLevel; });
+    EXPECT_TRUE(m.Run());
+}
+
+TEST(MatchBoardTest, FoundPictureThenItsTextThenStatisticsAndEndComicsInsteadOfThePicture)
+{
+    MatchFixture m("data/configs/level_5.xml");
+    m.f.Then([&] { m.Board()->mPlayerShown = m.Board()->mPlayerGoals; }, [&] { return InPlay(m); });
+    m.f.ThenAfter(2, [&] {
+        CSimpleBoard* board = m.Board();
+        ASSERT_EQ(board->mState, CSimpleBoard::StateWon);
+        ASSERT_NE(board->mFoundPicture, nullptr);
+        board->PointerDown(500, 500, 1);  // a click goes on at once
+        EXPECT_EQ(board->mState, CSimpleBoard::StateFoundPicture);
+    });
+    m.f.ThenAfter(310, [&] {
+        // After 3 seconds the picture's text opens over it; the state stays.
+        CSimpleBoard* board = m.Board();
+        EXPECT_EQ(board->mState, CSimpleBoard::StateFoundPicture);
+        EXPECT_NE(m.f.app->FindDialog(DialogIdHelp), nullptr);
+        EXPECT_TRUE(board->mFoundPictureText.empty());
+        m.f.app->FindDialog(DialogIdHelp)->KeyPressed(32);
+    });
+    m.f.ThenAfter(80, [&] {
+        EXPECT_EQ(m.f.app->FindDialog(DialogIdHelp), nullptr);
+        EXPECT_EQ(m.Board()->mState, CSimpleBoard::StateStatistics);
+        m.f.app->StartLevel("data/configs/level_6.xml", true);
+    });
+    m.f.Then([&] { m.Board()->mPlayerShown = m.Board()->mPlayerGoals; },
+             [&] { return InPlay(m) && m.Board()->GetLevelPath() == "data/configs/level_6.xml"; });
+    m.f.ThenAfter(2, [&] {
+        m.Board()->PointerDown(500, 500, 1);
+        EXPECT_EQ(m.Board()->mState, CSimpleBoard::StateEndComics);
+        EXPECT_NE(m.Board()->mComics, nullptr);
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+// Each case: the level, what the test does in play, and the outcome one
+// update later.
+TEST(MatchBoardTest, LevelEndTestWinsFirstThenLosesOnOxygenOrToTheOpponent)
+{
+    struct Case {
+        const char* level;
+        const char* setup;
+        int state;
+        int text;  // the lose dialog's text, 0 for none
+    };
+    const Case cases[] = {
+        {"data/configs/level_1.xml", "oxygen", CSimpleBoard::StateLost, 1030},
+        {"data/configs/competition/5.xml", "oxygen", CSimpleBoard::StateLost, 1031},
+        {"data/configs/competition/1.xml", "opponent", CSimpleBoard::StateLost, 1032},
+        {"data/configs/competition/1.xml", "oxygen", CSimpleBoard::StateLost, 1031},
+        {"data/configs/competition/1.xml", "both", CSimpleBoard::StateWon, 0},
+        // Collected but still flying to the panel: no loss, and the air stays.
+        {"data/configs/level_1.xml", "collected+oxygen", CSimpleBoard::StatePlay, 0},
+    };
+    MatchFixture m("");
+    for (const Case& c : cases) {
+        m.f.Then([&m, c] { m.f.app->StartLevel(c.level, true); });
+        m.f.Then(
+            [&m, c] {
+                CSimpleBoard* board = m.Board();
+                const std::string setup = c.setup;
+                if (setup.find("oxygen") != std::string::npos)
+                    board->mOxygen = 0;
+                if (setup == "opponent" || setup == "both")
+                    board->mOpponentShown = board->mOpponentGoals;
+                if (setup == "both")
+                    board->mPlayerShown = board->mPlayerGoals;
+                if (setup == "collected+oxygen")
+                    board->mPlayerCollected = board->mPlayerGoals;
+            },
+            [&m, c] { return InPlay(m) && m.Board()->GetLevelPath() == c.level; });
+        m.f.ThenAfter(2, [&m, c] {
+            CSimpleBoard* board = m.Board();
+            ASSERT_NE(board, nullptr);
+            EXPECT_EQ(board->mState, c.state) << c.level << " " << c.setup;
+            CLoseDialog* lose = LoseDialog(*m.f.app);
+            EXPECT_EQ(lose != nullptr, c.text != 0) << c.level << " " << c.setup;
+            if (lose != nullptr) {
+                EXPECT_EQ(lose->GetMessage(), m.f.app->GetText(c.text)) << c.level << " " << c.setup;
+            }
+            if (std::string(c.setup) == "collected+oxygen") {
+                EXPECT_EQ(board->mOxygen, 0.0f);
+            }
+            // Leave without a restart: the next case starts its own level.
+            if (lose != nullptr)
+                m.f.app->RemoveDialogById(DialogIdLose);
+            board->CloseBoard();
+        });
+    }
+    m.f.ThenAfter(1, [&] { m.f.app->Shutdown(); });
+    EXPECT_TRUE(m.Run(120));
+}
+
+TEST(MatchBoardTest, RestartInPlaceOrBackToTheMapsAfterALoss)
+{
+    MatchFixture m;
+    m.f.Then(
+        [&] {
+            CSimpleBoard* board = m.Board();
+            board->mPlayerCollected["blue"] = 3;
+            board->mPlayerShown["blue"] = 2;
+            board->mPendingOxygen = 7;
+            board->mScores = 50;
+            board->mLevelTime = 1;  // the level's first help bubble comes at 2 seconds
+            board->mShotType = 2;
+            board->mOxygen = 0;
+        },
+        [&] { return InPlay(m); });
+    m.f.ThenAfter(2, [&] {
+        ASSERT_NE(LoseDialog(*m.f.app), nullptr);
+        EXPECT_EQ(m.Board()->mShotType, 0);
+        EXPECT_TRUE(m.Board()->IsPaused());
+        LoseDialog(*m.f.app)->KeyPressed(32);
+    });
+    m.f.ThenAfter(60, [&] {
+        CSimpleBoard* board = m.Board();
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(board->mState, CSimpleBoard::StatePlay);
+        EXPECT_EQ(board->mRestartCount, 1);
+        EXPECT_TRUE(board->mPlayerCollected.empty());
+        EXPECT_TRUE(board->mPlayerShown.empty());
+        EXPECT_FALSE(board->mPlayerGoals.empty());
+        EXPECT_EQ(board->mPendingOxygen, 7.0f);
+        EXPECT_EQ(board->mScores, 0);
+        EXPECT_LT(board->mLevelTime, 1.0f);
+        EXPECT_GT(board->mOxygen, 99.0f);
+        EXPECT_FALSE(board->IsPaused());
+        EXPECT_TRUE(RankOf(*m.f.app, "data/configs/level_1.xml").empty());
+        m.f.app->StartLevel("data/configs/level_10.xml", true);
+    });
+    // Lost against an opponent on the map: "not_win", back to the level map.
+    m.f.Then([&] { m.Board()->mOpponentShown = m.Board()->mOpponentGoals; },
+             [&] { return InPlay(m) && m.Board()->GetLevelPath() == "data/configs/level_10.xml"; });
+    m.f.ThenAfter(2, [&] { LoseDialog(*m.f.app)->KeyPressed(32); });
+    m.f.Then(
+        [&] {
+            EXPECT_EQ(RankOf(*m.f.app, "data/configs/level_10.xml"), u"not_win");
+            m.f.app->StartLevel("data/configs/competition/2.xml", true);
+        },
+        [&] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateSelectLevel; });
+    // A lost competition always returns to the competition map.
+    m.f.Then([&] { m.Board()->mOxygen = 0; },
+             [&] { return InPlay(m) && m.Board()->GetLevelPath() == "data/configs/competition/2.xml"; });
+    m.f.ThenAfter(2, [&] { LoseDialog(*m.f.app)->KeyPressed(32); });
+    m.f.Then(
+        [&] {
+            EXPECT_TRUE(RankOf(*m.f.app, "data/configs/competition/2.xml").empty());
+            m.f.app->Shutdown();
+        },
+        [&] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateCompetition; });
+    EXPECT_TRUE(m.Run(90));
+}
+
+// A level that cannot be played says so (text 1080) and goes back to the
+// map: it is never won, and no rank is stored for it.
+TEST(MatchBoardTest, UnplayableLevelsAreRefusedAndNeverWon)
+{
+    MatchFixture m("");
+    const std::string missing = m.f.home.Sub("missing.xml");
+    const std::string broken = m.WriteLevel("broken.xml", "<Root_Element><LevelGoals>");
+    const std::string noGoals = m.WriteLevel("nogoals.xml", MatchLevelText("", ""));
+    for (const std::string& level : {missing, broken, noGoals}) {
+        m.f.Then([&m, level] { m.f.app->StartLevel(level, true); });
+        m.f.Then(
+            [&m, level] {
+                CSimpleBoard* board = m.Board();
+                EXPECT_FALSE(board->GetRefusal().empty()) << level;
+                EXPECT_EQ(board->mState, CSimpleBoard::StateLost) << level;
+                CLoseDialog* lose = LoseDialog(*m.f.app);
+                ASSERT_NE(lose, nullptr) << level;
+                EXPECT_EQ(lose->GetMessage(), m.f.app->GetText(1080));
+                EXPECT_FALSE(lose->GetMessage().empty());
+                lose->KeyPressed(32);
+            },
+            [&m, level] { return m.BoardUp() && m.Board()->GetLevelPath() == level && LoseDialog(*m.f.app); });
+        m.f.Then(
+            [&m, level] {
+                EXPECT_TRUE(RankOf(*m.f.app, level).empty()) << level;
+                EXPECT_EQ(m.f.app->GetBoard(), nullptr);
+            },
+            [&m] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateSelectLevel; });
+    }
+    m.f.ThenAfter(1, [&] { m.f.app->Shutdown(); });
+    EXPECT_TRUE(m.Run(90));
+}
+
+TEST(MatchBoardTest, ShotChoiceCancelEyeViewAndShotButtonsInPlay)
+{
+    MatchFixture m("data/configs/level_21.xml");  // shoot_swaps 5
+    m.f.Then(
+        [&] {
+            CSimpleBoard* board = m.Board();
+            ASSERT_EQ(board->mPlayerShootSwaps, 5);
+            // Choosing, switching, choosing again cancels.
+            board->Released(CSimpleBoard::ButtonBigShot);
+            EXPECT_EQ(board->mShotType, 2);
+            board->Released(CSimpleBoard::ButtonBombShot);
+            EXPECT_EQ(board->mShotType, 4);
+            board->Released(CSimpleBoard::ButtonBombShot);
+            EXPECT_EQ(board->mShotType, 0);
+            // A single right click cancels a chosen shot without reaching the grid.
+            board->Released(CSimpleBoard::ButtonShoot);
+            board->PointerDown(400, 300, -1);
+            EXPECT_EQ(board->mShotType, 0);
+            board->mPlayerShootCharge = 0.7f;  // a quarter of 5 is 1.25: the shoot button half paid
+        },
+        [&] { return InPlay(m); });
+    m.f.ThenAfter(2, [&] {
+        CSimpleBoard* board = m.Board();
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_TRUE(board->GetButton(k)->shown) << k;
+        EXPECT_TRUE(board->GetButton(1)->disabled);
+        EXPECT_EQ(board->GetButton(1)->disabledImage,
+                  m.f.app->GetResourceImage("IMAGE_SHOOT_BUTTON_HALF_ACTIVE", false));
+        EXPECT_EQ(board->GetButton(2)->disabledImage,
+                  m.f.app->GetResourceImage("IMAGE_BIGSHOOT_BUTTON_UNACTIVE", false));
+        board->mPlayerShootCharge = 1.25f;
+    });
+    // The buttons follow the grid of the update before: it must have settled.
+    int settledUpdates = 0;
+    const auto settled = [&] {
+        CellManager* cells = m.Board()->GetCellManager();
+        const bool now = cells->AllCellsAtRest() && cells->GetPhase() == GridPhase::Waiting && cells->IsPlayerTurn();
+        settledUpdates = now ? settledUpdates + 1 : 0;
+        return settledUpdates >= 2;
+    };
+    m.f.Then([&] {
+        CSimpleBoard* board = m.Board();
+        EXPECT_FALSE(board->GetButton(1)->disabled);
+        EXPECT_TRUE(board->GetButton(2)->disabled);
+        board->mPlayerShootCharge = 5;
+    }, settled);
+    float time = 0;
+    float oxygen = 0;
+    m.f.ThenAfter(1, [&] {
+        CSimpleBoard* board = m.Board();
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_FALSE(board->GetButton(k)->disabled) << k;
+        // While the grid moves it would ignore a shot: no button is usable.
+        CellManager* cells = board->GetCellManager();
+        Cell* a = nullptr;
+        Cell* b = nullptr;
+        ASSERT_TRUE(cells->FindMoveHorizontal(a, b, "any") || cells->FindMoveVertical(a, b, "any"));
+        for (const Cell* cell : {a, b}) {
+            const FloatPoint at = cell->GetCenter();
+            board->PointerDown(static_cast<int>(at.x), static_cast<int>(at.y), 1);
+            board->PointerUp(static_cast<int>(at.x), static_cast<int>(at.y), 1);
+        }
+        EXPECT_NE(cells->GetPhase(), GridPhase::Waiting);
+    });
+    m.f.ThenAfter(1, [&] {
+        CSimpleBoard* board = m.Board();
+        for (int k = 1; k <= 4; ++k) {
+            EXPECT_TRUE(board->GetButton(k)->disabled) << k;
+            EXPECT_TRUE(board->GetButton(k)->shown) << k;
+        }
+    });
+    m.f.Then(
+        [&] {
+            for (int k = 1; k <= 4; ++k)
+                EXPECT_FALSE(m.Board()->GetButton(k)->disabled) << k;
+        },
+        settled);
+    m.f.ThenAfter(1, [&] {
+        CSimpleBoard* board = m.Board();
+        board->mPlayerShootCharge = 5;
+        // The eye view stops the time and the air and slides the parts out.
+        time = board->mLevelTime;
+        oxygen = board->mOxygen;
+        board->Released(CSimpleBoard::ButtonEye);
+        EXPECT_EQ(board->mState, CSimpleBoard::StateEyeView);
+        EXPECT_TRUE(board->mFishSwim);
+    });
+    m.f.ThenAfter(100, [&] {
+        CSimpleBoard* board = m.Board();
+        EXPECT_EQ(board->mLevelTime, time);
+        EXPECT_EQ(board->mOxygen, oxygen);
+        EXPECT_GT(board->mSlideDistance, 0.0f);
+        EXPECT_FALSE(board->GetButton(CSimpleBoard::ButtonEye)->shown);
+        board->PointerDown(500, 500, 1);
+        EXPECT_EQ(board->mState, CSimpleBoard::StatePlay);
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+// A goal icon of several frames is drawn at the UI scale like a single one.
+TEST(MatchBoardTest, GoalIconsAreDrawnAtTheUiScaleWhateverTheirFrameCount)
+{
+    MatchFixture m;
+    m.WhenBoardUp([&] {
+        GameApp& app = *m.f.app;
+        CSimpleBoard& board = *m.Board();
+        Image* icon = app.GetResourceImage("IMAGE_CELL_BLUE_ICON", false);
+        app.Shutdown();
+        ASSERT_NE(icon, nullptr);
+        const float scale = GetUIScale();
+        SetUIScale(0.5f);
+        for (int frames : {1, 2}) {
+            icon->mNumCols = frames;
+            icon->mNumRows = frames;
+            MemoryImage target;
+            target.CreateEmpty(400, 400);
+            Graphics g(&target);
+            board.DrawGoalIcon(g, "blue", 200, 200, false);
+            // The painted box: inside the scaled frame at the scaled place.
+            int right = -1, bottom = -1, left = 400, top = 400;
+            const std::uint32_t* pixels = target.GetPixels();
+            for (int y = 0; y < 400; ++y) {
+                for (int x = 0; x < 400; ++x) {
+                    if ((pixels[y * 400 + x] >> 24) == 0)
+                        continue;
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            ASSERT_GE(right, 0) << frames;
+            EXPECT_GE(left, 100) << frames;
+            EXPECT_GE(top, 100) << frames;
+            EXPECT_LE(right, 102 + icon->GetFrameWidth() / 2 + 1) << frames;
+            EXPECT_LE(bottom, 100 + icon->GetFrameHeight() / 2 + 1) << frames;
+        }
+        icon->mNumCols = 1;
+        icon->mNumRows = 1;
+        SetUIScale(scale);
+    });
+    EXPECT_TRUE(m.Run());
+}
