@@ -183,6 +183,12 @@ void COptionsDialog::OnClosed()
     UserManager* users = mApp.GetUserManager();
     if (users == nullptr || users->GetActiveUser() == nullptr)
         return;
+    // A volume that is not a number (from an old profile file) is kept as
+    // its slider shows it.
+    if (std::isnan(mApp.GetMusicVolume()))
+        mApp.SetMusicVolume(mMusic->value);
+    if (std::isnan(mApp.GetSfxVolume()))
+        mApp.SetSfxVolume(mSound->value);
     users->SetMusicVolume(mApp.GetMusicVolume());
     users->SetSoundVolume(mApp.GetSfxVolume());
     users->SetFlag(kTipsFlag, mTips->IsTicked() ? 0 : 1);
