@@ -1,10 +1,12 @@
 #include "tests/game/DialogsTestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "app/StringUtils.h"
+#include "resources/ImageLib.h"
 #include "display/DDImage.h"
 #include "game/app/SoundPlayer.h"
 #include "game/app/UIScale.h"
@@ -41,6 +43,71 @@ void SoundLog::PlaySample(int soundId)
 int SoundLog::Count(const std::string& id) const
 {
     return static_cast<int>(std::count(played.begin(), played.end(), id));
+}
+
+namespace {
+
+void WritePicture(const std::string& path, int width, int height, uint32_t argb)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ImageLib::Image image;
+    ASSERT_TRUE(image.Create(width, height));
+    std::fill(image.GetBits(), image.GetBits() + width * height, argb);
+    ASSERT_TRUE(ImageLib::SavePng(path, image));
+}
+
+}  // namespace
+
+void WriteMapData(GameFixture& f, const std::vector<MapLevel>& levels)
+{
+    const std::string dir = f.TinyFolder();
+    struct Picture {
+        std::string id;
+        int width;
+        int height;
+    };
+    std::vector<Picture> pictures = {
+        {"IMAGE_SELECTLEVEL", 64, 48},       {"IMAGE_BUTTON_NEXT", 100, 52},
+        {"IMAGE_BUTTON_NEXT_OVER", 100, 52}, {"IMAGE_BUTTON_NEXT_CLICKED", 100, 52},
+        {"IMAGE_BUTTON_NEXT_DISABLED", 100, 52}, {"IMAGE_BACK_TO_MENU_BUTTON", 160, 48},
+        {"IMAGE_BACK_TO_MENU_BUTTON_OVER", 160, 48}, {"IMAGE_BACK_TO_MENU_BUTTON_CLICKED", 160, 48},
+        {"IMAGE_COMPETITION_BUTTON", 170, 230},  {"IMAGE_COMPETITION_BUTTON_OVER", 170, 230},
+        {"IMAGE_COMPETITION_BUTTON_LOCKED", 170, 230},
+    };
+    for (const char* suffix : {"", "_GOLD", "_SILVER", "_UNACTIVE"})
+        pictures.push_back({std::string("IMAGE_LEVEL_ICON") + suffix, 44, 44});
+    for (const char* suffix : {"", "_GOLD"})
+        pictures.push_back({std::string("IMAGE_LEVELCOMPETITION_ICON") + suffix, 44, 44});
+    for (const char* who : {"1", "2", "3", "4", "5", "6", "7", "SHARK"}) {
+        // The shark's picture is larger than the others.
+        const bool shark = std::string(who) == "SHARK";
+        for (const char* suffix : {"", "_OVER", "_UNACTIVE"})
+            pictures.push_back({std::string("IMAGE_COMPETITION_") + who + suffix, shark ? 190 : 170, shark ? 250 : 230});
+    }
+    std::string lines = "<Font id=\"FONT_TEXT_HINTS\" path=\"fonts/hints.txt\" />\n";
+    for (const Picture& p : pictures) {
+        WritePicture(dir + "/images/map/" + p.id + ".png", p.width, p.height, 0xFF4080C0);
+        lines += "<Image id=\"" + p.id + "\" path=\"images/map/" + p.id + ".png\" />\n";
+    }
+    WritePicture(dir + "/images/menu/star.png", 16, 16, 0xFFFFD040);
+    WritePicture(dir + "/images/menu/next_level/next_level_button_under.png", 116, 68, 0xFF204060);
+    const std::string manifest = dir + "/data/resourcemanifest/menu.xml";
+    std::string text = ReadFile(manifest);
+    const size_t end = text.find("</Resources>");
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, lines);
+    WriteFile(manifest, text);
+
+    std::string list = "<Root_Element>\n";
+    for (const MapLevel& level : levels) {
+        list += "<Level config=\"" + level.config + "\" x=\"" + std::to_string(level.x) + "\" y=\"" +
+                std::to_string(level.y) + "\"/>\n";
+        if (!level.file.empty())
+            WriteFile(dir + "/" + level.config, level.file);
+        else
+            std::filesystem::remove(dir + "/" + level.config);
+    }
+    WriteFile(dir + "/data/levels.xml", list + "</Root_Element>\n");
 }
 
 void WriteProfiles(GameFixture& f, const std::vector<ProfileSpec>& profiles)

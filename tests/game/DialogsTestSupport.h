@@ -43,6 +43,17 @@ struct ProfileSpec {
     std::vector<std::pair<std::u16string, int>> flags;
 };
 
+// The tiny data of the game tests (the fixture's own folder) with what the
+// maps draw added to the "Menu" group, and the level list and level files
+// given: each level's list entry, and its file (none when its text is empty).
+struct MapLevel {
+    std::string config;
+    int x = 0;
+    int y = 0;
+    std::string file = "<Root_Element />";
+};
+void WriteMapData(GameFixture& f, const std::vector<MapLevel>& levels);
+
 // Writes the profile file of the temporary home with these profiles, the
 // first one active.
 void WriteProfiles(GameFixture& f, const std::vector<ProfileSpec>& profiles);
