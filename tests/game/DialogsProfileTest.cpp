@@ -91,6 +91,18 @@ struct MenuRun {
         });
     }
 
+    // Opens the create dialog above the main menu and hands it over.
+    void OpenCreate(CCreateUserDialog*& create)
+    {
+        f.Then([this] { f.app->ShowCreateUserDialog(); },
+               [this] { return f.Settled() && f.app->mMainMenuScreen; });
+        WaitFor(DialogIdCreateUser);
+        f.Then([this, &create] {
+            create = Open<CCreateUserDialog>(DialogIdCreateUser);
+            ASSERT_NE(create, nullptr);
+        });
+    }
+
     void WaitGone(int id)
     {
         f.Then([] {}, [this, id] { return f.app->FindDialog(id) == nullptr; });
@@ -177,11 +189,8 @@ TEST(ProfileDialogsTest, TheNameFieldTakesNewNamesOnly)
     MenuRun run({u"Ann", u"Bob"});
     auto& f = run.f;
     CCreateUserDialog* create = nullptr;
-    f.Then([&] { f.app->ShowCreateUserDialog(); }, [&] { return f.Settled() && f.app->mMainMenuScreen; });
-    run.WaitFor(DialogIdCreateUser);
+    run.OpenCreate(create);
     f.Then([&] {
-        create = run.Open<CCreateUserDialog>(DialogIdCreateUser);
-        ASSERT_NE(create, nullptr);
         EXPECT_FALSE(create->CancelButton()->disabled);
     });
     for (const Step& step : steps) {
@@ -221,10 +230,8 @@ TEST(ProfileDialogsTest, KeysTypedWhileTheDialogClosesDoNotChangeTheNewName)
     MenuRun run({u"Ann"});
     auto& f = run.f;
     CCreateUserDialog* create = nullptr;
-    f.Then([&] { f.app->ShowCreateUserDialog(); }, [&] { return f.Settled() && f.app->mMainMenuScreen; });
-    run.WaitFor(DialogIdCreateUser);
+    run.OpenCreate(create);
     f.Then([&] {
-        create = run.Open<CCreateUserDialog>(DialogIdCreateUser);
         TypeText(f, u"Cleo");
     });
     f.ThenAfter(2, [&] { ClickWidget(f, create->OkButton()); });
