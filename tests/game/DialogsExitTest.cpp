@@ -11,6 +11,7 @@
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CCloseAppDialog.h"
 #include "game/screens/CExitDialog.h"
+#include "game/screens/CMainMenuScreen.h"
 #include "game/screens/GameDialogId.h"
 #include "tests/game/DialogsTestSupport.h"
 #include "widgets/DialogButton.h"
@@ -38,7 +39,11 @@ struct LevelRun {
         f.app->Init();
         soundLog = std::make_unique<SoundLog>();
         sounds = soundLog.get();
-        f.Then([this, level] { f.app->StartLevel(level, true); });
+        // Off the main menu the way the maps leave it: dismissed first.
+        f.Then([this, level] {
+            f.app->mMainMenuScreen->Dismiss();
+            f.app->StartLevel(level, true);
+        });
         f.Then([] {}, [this] { return f.Settled() && f.app->GetBoard() && f.app->GetBoard()->parent; });
     }
 };
