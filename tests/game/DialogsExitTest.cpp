@@ -11,7 +11,6 @@
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CCloseAppDialog.h"
 #include "game/screens/CExitDialog.h"
-#include "game/screens/CMainMenuScreen.h"
 #include "game/screens/GameDialogId.h"
 #include "tests/game/DialogsTestSupport.h"
 #include "widgets/DialogButton.h"
@@ -39,11 +38,8 @@ struct LevelRun {
         f.app->Init();
         soundLog = std::make_unique<SoundLog>();
         sounds = soundLog.get();
-        // Off the main menu the way the maps leave it: dismissed first.
-        f.Then([this, level] {
-            f.app->mMainMenuScreen->Dismiss();
-            f.app->StartLevel(level, true);
-        });
+        // Straight from the main menu, which the game application then closes.
+        f.Then([this, level] { f.app->StartLevel(level, true); });
         f.Then([] {}, [this] { return f.Settled() && f.app->GetBoard() && f.app->GetBoard()->parent; });
     }
 };
