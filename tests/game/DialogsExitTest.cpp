@@ -11,6 +11,7 @@
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CCloseAppDialog.h"
 #include "game/screens/CExitDialog.h"
+#include "game/screens/CMainMenuScreen.h"
 #include "game/screens/GameDialogId.h"
 #include "tests/game/DialogsTestSupport.h"
 #include "widgets/DialogButton.h"
@@ -38,8 +39,12 @@ struct LevelRun {
         f.app->Init();
         soundLog = std::make_unique<SoundLog>();
         sounds = soundLog.get();
-        // Straight from the main menu, which the game application then closes.
-        f.Then([this, level] { f.app->StartLevel(level, true); });
+        // By the level map, as the player goes: nothing of the menu swims on
+        // while the level's group loads.
+        f.Then([this, level] {
+            f.app->mMainMenuScreen->Released(CMainMenuScreen::kLevelMap);
+            f.app->StartLevel(level, true);
+        });
         f.Then([] {}, [this] { return f.Settled() && f.app->GetBoard() && f.app->GetBoard()->parent; });
     }
 };
