@@ -10,6 +10,13 @@
 #include "game/boards/NotBuiltBoard.h"
 #include "game/screens/HelpDialog.h"
 #include "game/screens/NotBuiltScreen.h"
+#include "game/screens/CCloseAppDialog.h"
+#include "game/screens/CCompetitionScreen.h"
+#include "game/screens/CCreateUserDialog.h"
+#include "game/screens/CDeleteUserDialog.h"
+#include "game/screens/COptionsDialog.h"
+#include "game/screens/CSelectLevelScreen.h"
+#include "game/screens/CUserManagerDialog.h"
 #include "widgets/Dialog.h"
 
 namespace Vorn {
@@ -18,51 +25,48 @@ namespace Vorn {
 // close goes ahead.
 Dialog* GameApp::MakeCloseAppDialog()
 {
-    return nullptr;
+    return new CCloseAppDialog(*this);
 }
 
 // Dialog 6, from the main menu's options button ("IMAGE_SETTINGS_BACK").
 Dialog* GameApp::MakeOptionsDialog()
 {
-    return nullptr;
+    Image* background = GetResourceImage("IMAGE_SETTINGS_BACK", true);
+    return background ? new COptionsDialog(*this, background) : nullptr;
 }
 
 void GameApp::OptionsScreenModeChanged(Dialog* options)
 {
-    // The options dialog re-ticks its full-screen box here.
-    (void)options;
+    if (auto* dialog = dynamic_cast<COptionsDialog*>(options))
+        dialog->SyncFullScreenCheckbox();
 }
 
 // Dialog 3, the profile list, from the main menu's profile plate.
 Dialog* GameApp::MakeUserManagerDialog(Image* background)
 {
-    (void)background;
-    return nullptr;
+    return new CUserManagerDialog(*this, background);
 }
 
 // Dialog 4, from the main menu while there is no profile, and from dialog 3.
 Dialog* GameApp::MakeCreateUserDialog(Image* background)
 {
-    (void)background;
-    return nullptr;
+    return new CCreateUserDialog(*this, background);
 }
 
 // Dialog 5, from dialog 3.
 Dialog* GameApp::MakeDeleteUserDialog(const std::u16string& name, Image* background)
 {
-    (void)name;
-    (void)background;
-    return nullptr;
+    return new CDeleteUserDialog(*this, name, background);
 }
 
 Widget* GameApp::MakeSelectLevelScreen()
 {
-    return new NotBuiltScreen(*this, NotBuiltScreen::Place::LevelMap);
+    return new CSelectLevelScreen(*this);
 }
 
 Widget* GameApp::MakeCompetitionScreen()
 {
-    return new NotBuiltScreen(*this, NotBuiltScreen::Place::CompetitionMap);
+    return new CCompetitionScreen(*this);
 }
 
 // CSimpleBoard (1), CPairBoard (2), CPuzzleBoard (3).

@@ -171,7 +171,15 @@ TEST_F(GameAppDialogTest, TheProfileDialogsHangFromHalfTheWindowHeight)
 
 TEST(GameAppTest, WithoutACloseDialogTheCloseDuringPlayGoesAhead)
 {
+    // An application that has nothing to ask with.
+    class NoCloseDialogApp : public VornTest::GameTestApp {
+    public:
+        Dialog* MakeCloseAppDialog() override { return nullptr; }
+    };
     GameFixture f;
+    f.app = std::make_unique<NoCloseDialogApp>();
+    f.app->SetHost(f.host.get());
+    f.app->SetSettingsPath(f.home.Sub("settings.ini"));
     f.app->Init();
     int closedAt = 0;
     f.Then([&] { f.app->StartLevel("data/configs/level_1.xml", false); });

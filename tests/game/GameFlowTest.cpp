@@ -47,6 +47,12 @@ public:
     {
         return new TrackedBoard(*this, kind, levelPath, ++boardsMade);
     }
+    // The flow, not the maps: the stand-ins that start a level at a click.
+    Widget* MakeSelectLevelScreen() override { return new NotBuiltScreen(*this, NotBuiltScreen::Place::LevelMap); }
+    Widget* MakeCompetitionScreen() override
+    {
+        return new NotBuiltScreen(*this, NotBuiltScreen::Place::CompetitionMap);
+    }
 };
 
 // What the widget manager shows, bottom first: "menu", "levelmap",

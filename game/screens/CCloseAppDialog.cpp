@@ -1,0 +1,48 @@
+#include "game/screens/CCloseAppDialog.h"
+
+#include "game/app/GameApp.h"
+#include "game/app/UIScale.h"
+#include "game/screens/CExitDialog.h"
+#include "game/screens/GameDialogId.h"
+#include "graphics/Graphics.h"
+#include "widgets/DialogButton.h"
+
+namespace Vorn {
+
+CCloseAppDialog::CCloseAppDialog(GameApp& app)
+    : GameDialog(app, app.GetResourceImage("IMAGE_EXIT_DIALOG", true), DialogIdCloseApp, YesNoDialogOptions())
+{
+    AddOkButton()->SetLabelFont(mTextFont);
+    AddCancelButton()->SetLabelFont(mTextFont);
+    AddTip(OkButton(), OkButton()->buttonImage, 1052, 20, 35);
+    AddTip(CancelButton(), CancelButton()->buttonImage, 1053, 35, 50);
+}
+
+CCloseAppDialog::~CCloseAppDialog() = default;
+
+void CCloseAppDialog::DrawTransition(Graphics& g)
+{
+    // Over a dialog of the level it needs no zoom: open at once, or gone at once.
+    for (int id : {DialogIdHelp, DialogIdLose, DialogIdExit, DialogIdStats, DialogIdNoTurns}) {
+        if (mApp.FindDialog(id) != nullptr)
+            mTimer = mDuration + 1;
+    }
+    GameDialog::DrawTransition(g);
+}
+
+void CCloseAppDialog::DrawFace(Graphics& g)
+{
+    const float s = GetUIScale();
+    g.SetFont(mTextFont);
+    g.SetColor(Color(0, 0, 0));
+    g.DrawWrappedTextAt(mApp.GetText(1051), static_cast<int>(25 * s), static_cast<int>(125 * s),
+                        static_cast<int>(width - 50 * s), -1, -1);
+}
+
+void CCloseAppDialog::OnClosed()
+{
+    if (mOkChosen)
+        mApp.Shutdown();
+}
+
+}  // namespace Vorn

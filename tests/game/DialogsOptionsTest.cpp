@@ -1,0 +1,205 @@
+// The options dialog opened from the main menu on the generated data: what
+// closing applies (by OK or Escape), the sliders changing the volumes at
+// once, the test click of the sound slider, the check boxes, the
+// full-screen box without a windowed mode, and volumes that are not numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/app/GameServicesHost.h"
+#include "game/app/UserManager.h"
+#include "game/screens/CButton.h"
+#include "game/screens/CMainMenuScreen.h"
+#include "game/screens/CMySlider.h"
+#include "game/screens/COptionsDialog.h"
+#include "tests/game/DialogsTestSupport.h"
+#include "widgets/Checkbox.h"
+#include "widgets/DialogButton.h"
+
+namespace {
+
+using namespace Vorn;
+using namespace VornTest;
+
+constexpr uint8_t kEscape = 27;
+
+UserRecord StoredProfile()
+{
+    GameServicesHost standalone;
+    UserManager users(standalone);
+    users.LoadUsers();
+    return users.GetActiveUser() ? *users.GetActiveUser() : UserRecord();
+}
+
+// On a desktop larger than the window, so that it can also run windowed.
+struct OptionsRun {
+    GameFixture f{GeneratedData(), 1600, 1200};
+    std::unique_ptr<SoundLog> sounds;
+    COptionsDialog* dialog = nullptr;
+
+    OptionsRun()
+    {
+        WriteProfiles(f, {{u"Ann", {}, {}}});
+        f.app->Init();
+        f.app->paintFrames = true;
+        sounds = std::make_unique<SoundLog>();
+    }
+
+    // Clicks the main menu's options button and waits for the dialog.
+    void Open()
+    {
+        f.Then([this] { ClickWidget(f, f.app->mMainMenuScreen->GetButton(CMainMenuScreen::kOptions)); },
+               [this] { return f.Settled() && f.app->mMainMenuScreen != nullptr; });
+        f.Then(
+            [this] {
+                dialog = dynamic_cast<COptionsDialog*>(f.app->FindDialog(DialogIdOptions));
+                sounds->Clear();
+            },
+            [this] {
+                auto* d = dynamic_cast<GameDialog*>(f.app->FindDialog(DialogIdOptions));
+                return d && d->IsFullyOpen();
+            });
+    }
+
+    void WaitClosed()
+    {
+        f.Then([] {}, [this] { return f.app->FindDialog(DialogIdOptions) == nullptr; });
+    }
+
+    // Drags a slider's thumb to a value through the pointer.
+    void Drag(CMySlider* slider, double to)
+    {
+        const int travel = slider->width - slider->ThumbLength();
+        const int y = slider->y + slider->height / 2;
+        const int from = slider->x + slider->ThumbPosition() + slider->ThumbLength() / 2;
+        const int target = from + static_cast<int>((to - slider->value) * travel);
+        f.host->Inject(Plat::ScriptedInput::Move(from, y));
+        f.host->Inject(Plat::ScriptedInput::Press(Plat::MouseButton::Left, from, y));
+        f.host->Inject(Plat::ScriptedInput::Move(target, y));
+        f.host->Inject(Plat::ScriptedInput::Release(Plat::MouseButton::Left, target, y));
+    }
+
+    void Finish()
+    {
+        f.Then([this] { f.app->Shutdown(); });
+        ASSERT_TRUE(f.Run());
+    }
+};
+
+TEST(OptionsDialogTest, ClosingByOkOrEscapeAppliesEverySetting)
+{
+    struct Case {
+        bool byEscape;
+        bool toggleFullScreen;
+        bool toggleTips;
+    };
+    const Case cases[] = {{false, false, false}, {true, true, true}, {false, true, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.byEscape << c.toggleFullScreen << c.toggleTips);
+        OptionsRun run;
+        auto& f = run.f;
+        bool wasWindowed = false;
+        double music = 0;
+        run.Open();
+        f.Then([&] {
+            ASSERT_NE(run.dialog, nullptr);
+            wasWindowed = f.app->mIsWindowed;
+            EXPECT_EQ(run.dialog->FullScreenBox()->IsTicked(), !wasWindowed);
+            EXPECT_TRUE(run.dialog->TipsBox()->IsTicked());  // no flag yet: tips on
+            EXPECT_EQ(f.app->GetUserManager()->GetFlag("disable_tips"), 0);
+            if (c.toggleFullScreen)
+                ClickWidget(f, run.dialog->FullScreenBox());
+            if (c.toggleTips)
+                ClickWidget(f, run.dialog->TipsBox());
+        });
+        f.ThenAfter(2, [&] {
+            EXPECT_EQ(run.sounds->Count("SOUND_BUTTON_CLICK"), int(c.toggleFullScreen) + int(c.toggleTips));
+            // Nothing is applied before the dialog has closed.
+            EXPECT_EQ(f.app->mIsWindowed, wasWindowed);
+            EXPECT_EQ(f.app->GetUserManager()->GetFlag("disable_tips"), 0);
+            run.Drag(run.dialog->MusicSlider(), 0.25);
+        });
+        f.ThenAfter(2, [&] {
+            music = f.app->GetMusicVolume();
+            EXPECT_NEAR(music, 0.25, 0.02);
+            EXPECT_NE(StoredProfile().mMusicVolume, music);
+            run.sounds->Clear();
+            if (c.byEscape)
+                PressKey(f, kEscape);
+            else
+                ClickWidget(f, run.dialog->OkButton());
+        });
+        run.WaitClosed();
+        f.ThenAfter(2, [&] {
+            EXPECT_EQ(f.app->mIsWindowed, c.toggleFullScreen ? !wasWindowed : wasWindowed);
+            EXPECT_EQ(f.app->mWantWindowed, f.app->mIsWindowed);
+        });
+        run.Finish();
+        EXPECT_EQ(run.sounds->Count("SOUND_BUTTON_CLICK"), c.byEscape ? 0 : 1);
+        const UserRecord stored = StoredProfile();
+        EXPECT_EQ(stored.mMusicVolume, music);
+        EXPECT_EQ(stored.mSoundVolume, f.app->GetSfxVolume());
+        EXPECT_EQ(stored.GetFlag(u"disable_tips"), c.toggleTips ? 1 : 0);
+    }
+}
+
+TEST(OptionsDialogTest, TheSoundSliderSetsTheVolumeAtOnceAndClicksAtItSoon)
+{
+    OptionsRun run;
+    auto& f = run.f;
+    run.Open();
+    f.Then([&] { run.Drag(run.dialog->SoundSlider(), 0.5); });
+    f.ThenAfter(2, [&] {
+        EXPECT_NEAR(f.app->GetSfxVolume(), 0.5, 0.02);
+        EXPECT_TRUE(run.dialog->SoundTestPending());
+        EXPECT_EQ(run.sounds->Count("SOUND_BUTTON_CLICK"), 0);
+    });
+    f.ThenAfter(10, [&] { EXPECT_EQ(run.sounds->Count("SOUND_BUTTON_CLICK"), 0); });
+    f.ThenAfter(8, [&] {
+        EXPECT_EQ(run.sounds->Count("SOUND_BUTTON_CLICK"), 1);
+        EXPECT_FALSE(run.dialog->SoundTestPending());
+        // A change of screen mode while the dialog is up re-ticks its box.
+        f.app->SwitchScreenMode(!f.app->mIsWindowed, false, false);
+        EXPECT_EQ(run.dialog->FullScreenBox()->IsTicked(), !f.app->mIsWindowed);
+        f.app->SwitchScreenMode(!f.app->mIsWindowed, false, false);
+        EXPECT_EQ(run.dialog->FullScreenBox()->IsTicked(), !f.app->mIsWindowed);
+    });
+    run.Finish();
+}
+
+TEST(OptionsDialogTest, VolumesThatAreNotNumbersNeverReachTheSlidersOrTheProfile)
+{
+    OptionsRun run;
+    auto& f = run.f;
+    f.Then([&] { f.app->SetMusicVolume(std::nan("")); }, [&] { return f.Settled() && f.app->mMainMenuScreen; });
+    run.Open();
+    f.Then([&] {
+        ASSERT_NE(run.dialog, nullptr);
+        EXPECT_EQ(run.dialog->MusicSlider()->value, 0.0);
+        const double sound = f.app->GetSfxVolume();
+        run.dialog->SliderMoved(COptionsDialog::kSoundSlider, std::nan(""));
+        EXPECT_EQ(f.app->GetSfxVolume(), sound);
+        ClickWidget(f, run.dialog->OkButton());
+    });
+    run.WaitClosed();
+    run.Finish();
+    EXPECT_FALSE(std::isnan(f.app->GetMusicVolume()));
+    EXPECT_EQ(StoredProfile().mMusicVolume, 0.0);
+}
+
+TEST(OptionsDialogTest, WithoutAWindowedModeTheFullScreenBoxIsNotOffered)
+{
+    OptionsRun run;
+    auto& f = run.f;
+    f.Then([&] { f.app->mForceFullScreen = true; }, [&] { return f.Settled() && f.app->mMainMenuScreen; });
+    run.Open();
+    f.Then([&] {
+        ASSERT_NE(run.dialog, nullptr);
+        EXPECT_FALSE(run.dialog->FullScreenBoxShown());
+        EXPECT_EQ(run.dialog->FullScreenBox()->parent, nullptr);
+        EXPECT_TRUE(run.dialog->TipsBox()->shown);
+    });
+    run.Finish();
+}
+
+}  // namespace
