@@ -84,6 +84,8 @@ void WriteMapData(GameFixture& f, const std::vector<MapLevel>& levels)
         for (const char* suffix : {"", "_OVER", "_UNACTIVE"})
             pictures.push_back({std::string("IMAGE_COMPETITION_") + who + suffix, shark ? 190 : 170, shark ? 250 : 230});
     }
+    // The competition help's picture, read by path.
+    WritePicture(dir + "/images/help/Help_big.png", 300, 200, 0xFF4080C0);
     std::string lines = "<Font id=\"FONT_TEXT_HINTS\" path=\"fonts/hints.txt\" />\n";
     for (const Picture& p : pictures) {
         WritePicture(dir + "/images/map/" + p.id + ".png", p.width, p.height, 0xFF4080C0);

@@ -11,6 +11,7 @@
 #include "game/screens/CSelectLevelScreen.h"
 #include "game/screens/GameDialogId.h"
 #include "tests/game/DialogsTestSupport.h"
+#include "widgets/Dialog.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST(LevelMapTest, TheCompetitionHelpShowsOnceLevelSixIsDoneUnlessTipsAreOff)
         SCOPED_TRACE(tipsOff ? "tips off" : "tips on");
         MapRun run(levels, done, {{u"tutorial", 1}, {u"disable_tips", tipsOff ? 1 : 0}});
         run.f.ThenAfter(3, [&] {
-            Widget* help = run.f.app->FindDialog(DialogIdHelp);
+            Dialog* help = run.f.app->FindDialog(DialogIdHelp);
             EXPECT_EQ(help != nullptr, !tipsOff);
             if (help != nullptr) {
                 // Centred on the window.
