@@ -17,6 +17,7 @@
 #include "game/app/UIScale.h"
 #include "game/app/UserManager.h"
 #include "game/boards/CBaseBoard.h"
+#include "game/screens/CExitDialog.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/ScreenFader.h"
@@ -392,15 +393,31 @@ void CBaseBoard::DrawOxygenBubbles(Graphics& g, int x0, int y0, const Rect& fill
 
 CStatsDialog* CBaseBoard::ShowStatsDialog()
 {
-    const float s = GetUIScale();
     Image* background = mApp.GetResourceImage("IMAGE_STATSSCREEN", true);
     auto* dialog = new CStatsDialog(mApp, background);
+    PresentDialog(dialog, DialogIdStats, "IMAGE_STATSSCREEN");
+    return dialog;
+}
+
+// ------------------------------------------------------------ dialogs
+
+void CBaseBoard::PresentDialog(Dialog* dialog, int id, const char* backgroundId)
+{
+    const float s = GetUIScale();
+    Image* background = mApp.GetResourceImage(backgroundId, true);
     const int w = background ? Trunc(background->GetWidth() * s) : 300;
     const int h = background ? Trunc(background->GetHeight() * s) : 130;
     dialog->SetBounds(width / 2 - w / 2, height / 2 - h / 2, w, h);
-    mApp.AddDialogAs(DialogIdStats, dialog);
+    mApp.AddDialogAs(id, dialog);
     mApp.mWidgetManager->FocusWidget(dialog);
-    return dialog;
+}
+
+void CBaseBoard::OpenExitDialog(bool competition)
+{
+    SetPaused(true);
+    auto* dialog = new CExitDialog(mApp);
+    dialog->mCompetition = competition;
+    PresentDialog(dialog, DialogIdExit, "IMAGE_EXIT_DIALOG");
 }
 
 }  // namespace Vorn

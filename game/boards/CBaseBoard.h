@@ -32,6 +32,7 @@ namespace Vorn {
 
 class CHelpDialog;
 class CStatsDialog;
+class Dialog;
 class Cell;
 class CellManager;
 class ComicsScene;
@@ -132,6 +133,12 @@ public:
     void UpdateOxygenBubbles();
     void DrawOxygenBubbles(Graphics& g, int x0, int y0, const Rect& filledPart);
     CStatsDialog* ShowStatsDialog();
+    // Sizes a dialog to its background picture at the UI scale, centres it on
+    // the board, adds it as dialog id and gives it the focus.
+    void PresentDialog(Dialog* dialog, int id, const char* backgroundId);
+    // The question whether to leave the level; the board is paused first.
+    // OK leads to the competition map for a competition level.
+    void OpenExitDialog(bool competition);
 
     // ------------------------------------------------ state the boards share
     GameApp& mApp;

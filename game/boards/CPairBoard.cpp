@@ -42,13 +42,6 @@ int Trunc(float value)
     return static_cast<int>(value);
 }
 
-// The exit dialog comes with the dialogs' work; until it is there, the
-// board asks for it here and plays on when there is none.
-Dialog* MakeExitDialog(GameApp&)
-{
-    return nullptr;
-}
-
 }  // namespace
 
 CPairBoard::CPairBoard(GameApp& app, const std::string& levelPath) : CBaseBoard(app, levelPath)
@@ -403,30 +396,13 @@ void CPairBoard::RestartLevel()
 
 void CPairBoard::ShowExitDialog()
 {
-    Dialog* dialog = MakeExitDialog(mApp);
-    if (dialog == nullptr)
-        return;
-    SetPaused(true);
-    const float s = GetUIScale();
-    Image* background = mApp.GetResourceImage("IMAGE_EXIT_DIALOG", true);
-    const int w = background ? Trunc(background->GetWidth() * s) : 300;
-    const int h = background ? Trunc(background->GetHeight() * s) : 130;
-    dialog->SetBounds(width / 2 - w / 2, height / 2 - h / 2, w, h);
-    mApp.AddDialogAs(DialogIdExit, dialog);
-    mApp.mWidgetManager->FocusWidget(dialog);
+    OpenExitDialog(false);
 }
 
 void CPairBoard::ShowLoseDialog()
 {
     SetPaused(true);
-    auto* dialog = new CLoseDialog(mApp);
-    mApp.AddDialogAs(DialogIdLose, dialog);
-    const float s = GetUIScale();
-    Image* background = mApp.GetResourceImage("IMAGE_LOSE_DIALOG", true);
-    const int w = background ? Trunc(background->GetWidth() * s) : 300;
-    const int h = background ? Trunc(background->GetHeight() * s) : 130;
-    dialog->SetBounds(width / 2 - w / 2, height / 2 - h / 2, w, h);
-    mApp.mWidgetManager->FocusWidget(dialog);
+    PresentDialog(new CLoseDialog(mApp), DialogIdLose, "IMAGE_LOSE_DIALOG");
 }
 
 void CPairBoard::KeyPressed(int code)

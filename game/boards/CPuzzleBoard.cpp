@@ -241,17 +241,7 @@ void CPuzzleBoard::Released(int buttonId)
 
 void CPuzzleBoard::ShowExitDialog()
 {
-    Dialog* dialog = MakeExitDialog();
-    if (dialog == nullptr)
-        return;
-    SetPaused(true);
-    const float s = GetUIScale();
-    Image* back = mApp.GetResourceImage("IMAGE_EXIT_DIALOG", true);
-    const int w = back ? Trunc(back->GetWidth() * s) : 0;
-    const int h = back ? Trunc(back->GetHeight() * s) : 0;
-    dialog->SetBounds(width / 2 - w / 2, height / 2 - h / 2, w, h);
-    mApp.AddDialogAs(DialogIdExit, dialog);
-    mApp.mWidgetManager->FocusWidget(dialog);
+    OpenExitDialog(false);
 }
 
 void CPuzzleBoard::SetPaused(bool paused)

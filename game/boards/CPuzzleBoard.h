@@ -97,11 +97,6 @@ public:
     ButtonWidget* GetMenuButton() const { return mMenuButton.get(); }
     ButtonWidget* GetSkipButton() const { return mSkip; }
 
-protected:
-    // The exit dialog (the dialogs' work makes it); without one the board
-    // goes on unpaused.
-    virtual Dialog* MakeExitDialog() { return nullptr; }
-
 private:
     void LoadLevelConfig();
     void CreateButtons(WidgetManager* mgr);
