@@ -48,7 +48,7 @@ bool MatchBot::PlayMove(CSimpleBoard& board)
     Cell* b = nullptr;
     bool found = false;
     if (mAim == Aim::Goals) {
-        if (board.mOxygen < 0.35f * static_cast<float>(board.mMaxOxygen))
+        if (board.mOxygen < 0.5f * static_cast<float>(board.mMaxOxygen))
             found = FindMove(board, "oxygen", a, b);
         for (const auto& goal : board.mPlayerGoals) {
             if (!found && board.IsPlayerGoalOpen(goal.first))

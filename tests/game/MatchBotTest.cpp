@@ -3,6 +3,7 @@
 // one lost to the opponent; and what the profile file holds afterwards.
 #include <gtest/gtest.h>
 
+#include "app/MersenneRandom.h"
 #include "app/StringUtils.h"
 #include "game/app/UserManager.h"
 #include "game/screens/CMainMenuScreen.h"
@@ -26,6 +27,7 @@ struct BotRun {
     int wait = 0;
     // Stop when the level is lost (the lose dialog is up) instead of going on.
     bool stopAtLoss = false;
+    uint32_t seed = 7;
 };
 
 struct Outcome {
@@ -57,6 +59,9 @@ Outcome PlayLevel(const BotRun& run)
             // Started from the menu, as the map would start it.
             if (app.mMainMenuScreen != nullptr && app.mScreenState == ScreenStateMainMenu) {
                 started = true;
+                // A fixed grid for each run: what the bot meets does not
+                // depend on how long the menu took to load.
+                SeedRandom(run.seed);
                 app.StartLevel(run.level, true);
             }
             return;
@@ -142,7 +147,7 @@ TEST(MatchBotTest, ACompetitionWonAgainstTheOpponentAndOneLostToIt)
     win.level = "data/configs/competition/1.xml";
     const Outcome won = PlayLevel(win);
     ASSERT_TRUE(won.finished);
-    EXPECT_EQ(won.lastBoardState, CSimpleBoard::StateWon) << won.loseText << " " << won.levelTime << " " << won.moves;
+    EXPECT_EQ(won.lastBoardState, CSimpleBoard::StateWon) << won.loseText;
     EXPECT_EQ(won.screenState, ScreenStateCompetition);
     EXPECT_EQ(won.rank, u"gold");
 
