@@ -644,17 +644,6 @@ void CSimpleBoard::PointerCursor()
     mApp.SetCursorKind(CursorKind::Arrow);
 }
 
-void CSimpleBoard::PresentDialog(Dialog* dialog, int id, const char* backgroundId)
-{
-    const float s = GetUIScale();
-    Image* background = mApp.GetResourceImage(backgroundId, false);
-    const int w = background ? Whole(background->GetWidth() * s) : 400;
-    const int h = background ? Whole(background->GetHeight() * s) : 250;
-    dialog->SetBounds(width / 2 - w / 2, height / 2 - h / 2, w, h);
-    mApp.AddDialogAs(id, dialog);
-    mApp.mWidgetManager->FocusWidget(dialog);
-}
-
 CLoseDialog* CSimpleBoard::ShowLoseDialog()
 {
     PointerCursor();
@@ -677,8 +666,9 @@ void CSimpleBoard::ShowNoTurnsDialog()
 
 void CSimpleBoard::ShowExitDialog()
 {
-    // The exit dialog belongs to the dialogs of another piece of work; until
-    // it exists the board stays in play.
+    PointerCursor();
+    // The chosen shot stays.
+    OpenExitDialog(mCompetition);
 }
 
 }  // namespace Vorn

@@ -180,7 +180,6 @@ public:
 private:
     void CreateButtons(WidgetManager* manager);
     void PointerCursor();
-    void PresentDialog(Dialog* dialog, int id, const char* backgroundId);
     void StoreRank(const std::u16string& rank);
     void UpdateSlide();
     void UpdateHints();

@@ -20,8 +20,11 @@
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CButton.h"
 #include "game/screens/CMainMenuScreen.h"
+#include "game/screens/GameDialog.h"
+#include "game/screens/GameDialogId.h"
 #include "game/screens/SwimmingObject.h"
 #include "tests/game/GameTestSupport.h"
+#include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -172,9 +175,25 @@ std::vector<std::string> RunThroughTheMenus(bool record, const std::string& demo
         f.ThenAfter(1, [] {});
         f.Then([&] { f.host->Inject(ScriptedInput::Move(600, 400)); });
         f.ThenAfter(40, [&] { click(Centre(*f.app->mMainMenuScreen->GetButton(CMainMenuScreen::kLevelMap))); });
-        // The level map stands in: a click starts its first level.
-        f.ThenAfter(20, [&] { click(Point(300, 300)); });
-        f.Then([&] { click(Point(300, 300)); }, [&] { return f.Settled() && f.app->GetBoard() != nullptr; });
+        // A fresh profile's first visit to the map starts the tutorial; Escape
+        // asks whether to leave it, OK goes back to the map, Escape to the menu.
+        f.Then([&] { f.host->Inject(ScriptedInput::Move(500, 100)); },
+               [&] { return f.Settled() && f.app->GetBoard() != nullptr; });
+        f.ThenAfter(100, [&] {
+            f.host->Inject(ScriptedInput::KeyDown(27));
+            f.host->Inject(ScriptedInput::KeyUp(27));
+        });
+        f.ThenAfter(80, [&] {
+            auto* exit = dynamic_cast<GameDialog*>(f.app->FindDialog(DialogIdExit));
+            ASSERT_NE(exit, nullptr);
+            click(Centre(*exit->OkButton()));
+        });
+        f.Then(
+            [&] {
+                f.host->Inject(ScriptedInput::KeyDown(27));
+                f.host->Inject(ScriptedInput::KeyUp(27));
+            },
+            [&] { return f.Settled() && f.app->mSelectLevelScreen != nullptr && f.app->GetBoard() == nullptr; });
         f.Then([&] { f.host->Inject(ScriptedInput::Move(100, 500)); },
                [&] { return f.Settled() && f.app->mMainMenuScreen != nullptr; });
         f.ThenAfter(60, [&] {
@@ -199,7 +218,7 @@ TEST(MainMenuTest, ADemoThroughTheMenusReplaysOnAnotherDesktopWithoutTheProfileF
         return std::any_of(recorded.begin(), recorded.end(),
                            [&part](const std::string& line) { return line.find(part) != std::string::npos; });
     };
-    EXPECT_TRUE(has("board data/configs/level_0.xml"));
+    EXPECT_TRUE(has(" board "));
     EXPECT_TRUE(has("state 4 group Menu menu Ann"));
 
     const std::vector<std::string> played = RunThroughTheMenus(false, demo, 800, 600, endAt);
