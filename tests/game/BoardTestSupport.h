@@ -70,13 +70,13 @@ public:
 };
 
 // Records the sounds played through the sound player while it lives.
-class SoundLog : public Vorn::GameServicesHost {
+class SoundLookupLog : public Vorn::GameServicesHost {
 public:
-    explicit SoundLog(Vorn::GameServicesHost* restore) : mRestore(restore)
+    explicit SoundLookupLog(Vorn::GameServicesHost* restore) : mRestore(restore)
     {
         Vorn::SoundPlayer::Instance()->SetApp(this);
     }
-    ~SoundLog() override { Vorn::SoundPlayer::Instance()->SetApp(mRestore); }
+    ~SoundLookupLog() override { Vorn::SoundPlayer::Instance()->SetApp(mRestore); }
 
     int FindSoundId(std::string_view id) override
     {

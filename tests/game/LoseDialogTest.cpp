@@ -10,7 +10,7 @@
 
 using namespace Vorn;
 using VornTest::BoardFixture;
-using VornTest::SoundLog;
+using VornTest::SoundLookupLog;
 
 namespace {
 
@@ -32,9 +32,9 @@ D* Open(GameApp& app, int id)
 TEST(LoseDialogTest, MessagesSoundsAndWhatTheBoardDoesAfter)
 {
     BoardFixture b;
-    std::unique_ptr<SoundLog> sounds;
+    std::unique_ptr<SoundLookupLog> sounds;
     b.WhenBoardUp([&] {
-        sounds = std::make_unique<SoundLog>(&b.app->Services());
+        sounds = std::make_unique<SoundLookupLog>(&b.app->Services());
         b.Board()->log.clear();
         b.Board()->mOxygen = 0;
         b.Board()->SetPaused(true);

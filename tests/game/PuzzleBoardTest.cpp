@@ -36,7 +36,7 @@ namespace {
 using namespace Vorn;
 using Plat::ScriptedInput;
 using VornTest::GameFixture;
-using VornTest::SoundLog;
+using VornTest::SoundLookupLog;
 
 // A picture of w x h: opaque, or a ring (a clear middle inside a border of
 // eight pixels), or wholly clear.
@@ -70,7 +70,7 @@ public:
         mLevel = level ? level(f) : std::string(kSampleLevel);
         f.app->Init();
         f.Then([this] {
-            sounds = std::make_unique<SoundLog>(&f.app->Services());
+            sounds = std::make_unique<SoundLookupLog>(&f.app->Services());
             f.app->StartLevel(mLevel, true);
         });
     }
@@ -125,7 +125,7 @@ public:
     }
 
     GameFixture f;
-    std::unique_ptr<SoundLog> sounds;
+    std::unique_ptr<SoundLookupLog> sounds;
 
 private:
     std::string mLevel;
@@ -175,6 +175,9 @@ TEST(PuzzleBoardTest, TheSampleLevelIsPlayedToAWinThenChestsSaluteEndStoryAndCre
     run.WhenBoardUp([&] {
         CPuzzleBoard* board = run.Board();
         ASSERT_NE(board, nullptr);
+        // The map at the end is not the profile's first visit, which would
+        // start the tutorial.
+        run.f.app->GetUserManager()->SetFlag("tutorial", 1);
         EXPECT_EQ(board->GetState(), CPuzzleBoard::StatePlay);
         EXPECT_EQ(board->GetPieces().GetDeviation(), 12);
         EXPECT_TRUE(board->GetPieces().GetProblems().empty());
@@ -375,7 +378,18 @@ TEST(PuzzleBoardTest, APieceIsPickedByItsPictureCarriedAndPutDownByClicks)
         EXPECT_TRUE(block->IsPlaced());
         EXPECT_EQ(block->GetX(), 220);
         EXPECT_EQ(run.sounds->Count("SOUND_BUTTON_CLICK"), 1);
-        EXPECT_FALSE(run.Board()->IsPaused()) << "no exit dialog to wait for";
+        // The menu button asks whether to leave; Cancel plays on.
+        EXPECT_TRUE(run.Board()->IsPaused());
+        ASSERT_NE(run.f.app->FindDialog(DialogIdExit), nullptr);
+    });
+    run.f.ThenAfter(60, [&] {
+        auto* exit = dynamic_cast<GameDialog*>(run.f.app->FindDialog(DialogIdExit));
+        ASSERT_NE(exit, nullptr);
+        run.ClickWidget(*exit->CancelButton());
+    });
+    run.f.ThenAfter(80, [&] {
+        EXPECT_EQ(run.f.app->FindDialog(DialogIdExit), nullptr);
+        EXPECT_FALSE(run.Board()->IsPaused());
         // Not won: the ring and the clear piece are loose.
         EXPECT_EQ(run.Board()->GetState(), CPuzzleBoard::StatePlay);
         // The placed block under the ring's middle is not taken again.

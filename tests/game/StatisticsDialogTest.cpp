@@ -16,7 +16,7 @@
 
 using namespace Vorn;
 using VornTest::BoardFixture;
-using VornTest::SoundLog;
+using VornTest::SoundLookupLog;
 
 namespace {
 
@@ -47,7 +47,7 @@ int DifferingPixels(const Pixels& a, const Pixels& b, int width, int top, int bo
 TEST(StatisticsDialogTest, TimeAndScoreCountUpWithATickThenTheMedalFadesIn)
 {
     BoardFixture b;
-    std::unique_ptr<SoundLog> sounds;
+    std::unique_ptr<SoundLookupLog> sounds;
     int updates = 0;
     int countStart = -1;
     int timeDone = -1;
@@ -63,7 +63,7 @@ TEST(StatisticsDialogTest, TimeAndScoreCountUpWithATickThenTheMedalFadesIn)
         EXPECT_EQ(dialog->x, 512 - dialog->width / 2);
         EXPECT_EQ(b.app->mWidgetManager->focusWidget, dialog);
         dialog->SetResult(125.5f, 300, u"gold");
-        sounds = std::make_unique<SoundLog>(&b.app->Services());
+        sounds = std::make_unique<SoundLookupLog>(&b.app->Services());
     });
     b.f.Then(
         [&] {
