@@ -623,8 +623,15 @@ bool ResourceManager::LoadImageResource(ImageRes* res)
         }
     }
 
-    image->UpdateAlphaFlags();
     res->mImage = handle;
+    if (!created) {
+        // Another group loaded this file already and its users may be
+        // drawing it on the main thread right now: the image is set up, and
+        // changing it from the loading thread would race with them.
+        ResourceLoaded(res);
+        return true;
+    }
+    image->UpdateAlphaFlags();
     image->SetReleasePixelsWanted(res->mNoBits);
     if (res->mDDSurface) {
         image->UpdateAlphaFlags();

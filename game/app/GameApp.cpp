@@ -316,10 +316,15 @@ MemoryImage* GameApp::GetCachedImage(const std::string& path)
     DDImage* image = LoadImageFile(path, false);
     if (image == nullptr)
         return nullptr;
-    image->SetTextureFlags(image->GetTextureFlags() | kTextureFlagA8R8G8B8);
-    image->SetPaletteWanted(false);
+    MarkAsCachedImage(image);
     mImageCache.emplace(path, image);
     return image;
+}
+
+void GameApp::MarkAsCachedImage(DDImage* image)
+{
+    image->SetTextureFlags(image->GetTextureFlags() | kTextureFlagA8R8G8B8);
+    image->SetPaletteWanted(false);
 }
 
 bool GameApp::TryCacheImage(const std::string& path)

@@ -97,6 +97,8 @@ public:
     // Null (and nothing stored) when the file cannot be loaded.
     MemoryImage* GetCachedImage(const std::string& path) override;
     bool TryCacheImage(const std::string& path);
+    // Marks an image made in memory as the image cache marks what it loads.
+    void MarkAsCachedImage(DDImage* image);
     void AddCachedImage(const std::string& path, MemoryImage* image) override;
     // Deleted with the application.
     void KeepImage(MemoryImage* image);

@@ -11,6 +11,7 @@
 #include "game/app/TextLayout.h"
 #include "game/app/UserManager.h"
 #include "game/app/XmlNode.h"
+#include "game/boards/BlurredCopy.h"
 #include "game/boards/CPairBoard.h"
 #include "platform/Files.h"
 #include "resources/ImageLib.h"
@@ -42,34 +43,6 @@ bool ReadPair(const std::string* value, float& x, float& y, bool whole)
     x = whole ? static_cast<float>(std::atoi(first.c_str())) : static_cast<float>(std::atof(first.c_str()));
     y = whole ? static_cast<float>(std::atoi(second.c_str())) : static_cast<float>(std::atof(second.c_str()));
     return true;
-}
-
-// The blurred copy, kept in the user's data folder between runs.
-Image* BlurredCopy(GameApp& app, Image* image, const std::string& imagePath, float blur)
-{
-    const size_t slash = imagePath.find_last_of('/');
-    const std::string fileName = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
-    const std::string cachePath = AppDataFolder() + "cached\\" + fileName + "blured.png";
-    if (app.TryCacheImage(cachePath))
-        return app.GetCachedImage(cachePath);
-    auto* source = dynamic_cast<MemoryImage*>(image);
-    DDImage* copy = app.CopyImage(image);
-    if (copy == nullptr || source == nullptr) {
-        delete copy;
-        return nullptr;
-    }
-    copy->SetTextureFlags(copy->GetTextureFlags() | kTextureFlagA8R8G8B8);
-    BlurImage(copy, source, static_cast<int>(blur));
-    app.KeepImage(copy);
-    ImageLib::Image file;
-    if (file.Create(copy->GetWidth(), copy->GetHeight())) {
-        std::memcpy(file.GetBits(), copy->GetPixels(),
-                    static_cast<size_t>(copy->GetWidth()) * static_cast<size_t>(copy->GetHeight()) * 4);
-        Plat::CreateFolders(AppDataFolder() + "cached");
-        // A failed write only costs the blur again next time.
-        ImageLib::SavePng(cachePath, file);
-    }
-    return copy;
 }
 
 }  // namespace
@@ -155,7 +128,7 @@ void CPairBoard::ReadBackgroundObject(const XmlNode& node)
     if (const std::string* blur = Attribute(node, "blur")) {
         item.blur = static_cast<float>(std::atof(blur->c_str()));
         if (item.image != nullptr)
-            item.blurredImage = BlurredCopy(mApp, item.image, *name, item.blur);
+            item.blurredImage = MakeBlurredCopy(mApp, *name, item.image, item.blur);
         item.alpha = 255;
     }
     mBackgroundObjects.push_back(item);

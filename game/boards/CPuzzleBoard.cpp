@@ -12,6 +12,7 @@
 #include "game/app/UIScale.h"
 #include "game/app/UserManager.h"
 #include "game/app/XmlNode.h"
+#include "game/boards/BlurredCopy.h"
 #include "game/boards/PuzzleSet.h"
 #include "game/boards/WinCaption.h"
 #include "game/screens/ComicsScene.h"
@@ -49,32 +50,6 @@ std::string Text(const XmlNode* node, const char* name)
 {
     const XmlAttribute* attribute = node->FindAttribute(name);
     return attribute != nullptr ? attribute->value : std::string();
-}
-
-// The blurred copy of a background picture, kept on disk after it is first
-// made so that later starts only load it.
-Image* BlurredCopy(GameApp& app, MemoryImage* image, const std::string& path, float blur)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::string cached =
-        InAppDataFolder("cached/" + (slash == std::string::npos ? path : path.substr(slash + 1)) + "blured.png");
-    if (app.TryCacheImage(cached))
-        return app.GetCachedImage(cached);
-    DDImage* copy = app.CopyImage(image);
-    if (copy == nullptr)
-        return nullptr;
-    copy->SetTextureFlags(copy->GetTextureFlags() | 8);
-    BlurImage(copy, image, Trunc(blur));
-    app.KeepImage(copy);
-    ImageLib::Image file;
-    if (file.Create(copy->GetWidth(), copy->GetHeight())) {
-        const std::uint32_t* pixels = copy->GetPixels();
-        std::copy(pixels, pixels + static_cast<std::size_t>(copy->GetWidth()) * copy->GetHeight(), file.GetBits());
-        CreateFolderPath(InAppDataFolder("cached"));
-        if (!ImageLib::SavePng(cached, file))
-            app.Services().ReportError("the blurred picture \"" + cached + "\" could not be written");
-    }
-    return copy;
 }
 
 }  // namespace
@@ -131,7 +106,7 @@ void CPuzzleBoard::LoadLevelConfig()
             ReadNumberPair(node, "pos", item.x, item.y, false);
             if (const XmlAttribute* blur = Attr(node, "blur")) {
                 item.blur = static_cast<float>(std::atof(blur->value.c_str()));
-                item.blurredImage = image != nullptr ? BlurredCopy(mApp, image, name->value, item.blur) : nullptr;
+                item.blurredImage = image != nullptr ? MakeBlurredCopy(mApp, name->value, image, item.blur) : nullptr;
                 item.alpha = 255;
             }
             mBackgroundObjects.push_back(item);

@@ -137,11 +137,6 @@ public:
 
     // ------------------------------------------------ level file (MatchLevelReader.cpp)
     void LoadLevelConfig();
-    // The blurred copy of a background picture: from the cache in the user
-    // data folder when one matches, else made and written there.
-    MemoryImage* MakeBlurredImage(const std::string& imagePath, MemoryImage* image, float blur);
-    static std::string BlurCacheName(const std::string& imagePath, int radius, int width, int height,
-                                     long long modified);
 
     // ------------------------------------------------ state
     std::unique_ptr<ButtonWidget> mShootButton;

@@ -14,6 +14,7 @@
 #include "game/app/GameMath.h"
 #include "game/app/UserManager.h"
 #include "game/app/XmlNode.h"
+#include "game/boards/BlurredCopy.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/screens/PictureStory.h"
 #include "graphics/MemoryImage.h"
@@ -217,62 +218,10 @@ void CSimpleBoard::ReadBackgroundObjects(const XmlNode& root)
         if (const char* v = Value(object, "blur")) {
             item.blur = FloatOf(v);
             if (image != nullptr)
-                item.blurredImage = MakeBlurredImage(name, image, item.blur);
+                item.blurredImage = MakeBlurredCopy(mApp, name, image, item.blur);
         }
         mBackgroundObjects.push_back(item);
     }
-}
-
-// ------------------------------------------------------------ blurred copies
-
-std::string CSimpleBoard::BlurCacheName(const std::string& imagePath, int radius, int width, int height,
-                                        long long modified)
-{
-    // The name is a digest of everything the copy depends on, so that a
-    // changed picture is blurred again, and nothing the data names can lead
-    // the file out of the cache folder.
-    const std::string key = FormatString("%s|%d|%dx%d|%lld", imagePath.c_str(), radius, width, height, modified);
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : key) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return FormatString("%016llxblured.png", static_cast<unsigned long long>(hash));
-}
-
-MemoryImage* CSimpleBoard::MakeBlurredImage(const std::string& imagePath, MemoryImage* image, float blur)
-{
-    const int radius = static_cast<int>(blur);
-    const std::string folder = AppDataFolder() + "cached";
-    const std::string cachePath =
-        folder + "/" +
-        BlurCacheName(imagePath, radius, image->GetWidth(), image->GetHeight(), FileModifiedTime(imagePath));
-    std::error_code error;
-    if (fs::exists(cachePath, error) && mApp.TryCacheImage(cachePath))
-        return mApp.GetCachedImage(cachePath);
-
-    MemoryImage* copy = mApp.CopyImage(image);
-    if (copy == nullptr)
-        return nullptr;
-    BlurImage(copy, image, radius);
-    mApp.KeepImage(copy);
-
-    // Written beside its final name and renamed, so that a run that stops
-    // half-way never leaves a broken copy to be read back.
-    ImageLib::Image file;
-    const std::uint32_t* pixels = copy->GetPixels();
-    if (pixels == nullptr || !file.Create(copy->GetWidth(), copy->GetHeight()))
-        return copy;
-    std::memcpy(file.GetBits(), pixels, sizeof(std::uint32_t) * static_cast<size_t>(copy->GetWidth()) *
-                                            static_cast<size_t>(copy->GetHeight()));
-    fs::create_directories(folder, error);
-    const std::string partPath = cachePath + ".part";
-    if (ImageLib::SavePng(partPath, file)) {
-        fs::rename(partPath, cachePath, error);
-        if (error)
-            fs::remove(partPath, error);
-    }
-    return copy;
 }
 
 }  // namespace Vorn

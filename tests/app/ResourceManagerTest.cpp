@@ -214,6 +214,29 @@ TEST_F(ResourceLoadTest, ImageOptionsReachTheImage)
     EXPECT_EQ(Loaded("SCRATCH")->GetWidth(), 0);
 }
 
+// A file that another group has loaded already is the same image, set up by
+// that group: a later group (on the loading thread, while the first group's
+// screens draw it) takes it as it is.
+TEST_F(ResourceLoadTest, AnImageAnotherGroupLoadedIsTakenAsItIs)
+{
+    WritePng(home.Sub("fish.png"), 6, 2, [](int, int) { return 0xFF0000FFu; });
+    ASSERT_TRUE(ReadGroup(R"(<Image path="fish.png" id="FISH" nopal anim="loop" rows="2" cols="3" framedelay="5"/>)"));
+    ASSERT_TRUE(manager.LoadGroup("G")) << manager.ErrorText();
+    DDImage* fish = Loaded("FISH");
+    ASSERT_NE(fish, nullptr);
+    ASSERT_NE(fish->mAnim, nullptr);
+    const ImageAnim* record = fish->mAnim.get();
+
+    ResourceManager other(app.get());
+    ASSERT_TRUE(ReadGroup(R"(<Image path="fish.png" id="FISH" nopal rows="1" cols="1" a8r8g8b8 />)", &other, "n.xml"));
+    ASSERT_TRUE(other.LoadGroup("G")) << other.ErrorText();
+    EXPECT_EQ(other.FindImage("FISH").GetImage(), fish);
+    EXPECT_EQ(fish->mAnim.get(), record);
+    EXPECT_EQ(fish->mAnim->frameDelay, 5);
+    EXPECT_EQ(fish->mNumRows, 2);
+    EXPECT_EQ(fish->GetTextureFlags(), 0);
+}
+
 TEST_F(ResourceLoadTest, AlphaImagesAndGridsAndTheirErrors)
 {
     WriteSolidPng(home.Sub("img/pic.png"), 4, 2, 0xFF112233);

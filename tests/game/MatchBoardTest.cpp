@@ -11,6 +11,7 @@
 #include "game/app/UIScale.h"
 #include "game/app/UserManager.h"
 #include "game/app/UserRecord.h"
+#include "game/boards/BlurredCopy.h"
 #include "game/boards/WinCaption.h"
 #include "game/rules/CellManager.h"
 #include "game/screens/ComicsScene.h"
@@ -216,14 +217,14 @@ TEST(MatchBoardTest, BlurredBackgroundsAreCachedUnderTheirOwnKeyInsideTheCacheFo
 
         // The key holds the radius, the size and the time of the picture; a
         // name with folder parts in it still gives a plain file name.
-        const std::string a = CSimpleBoard::BlurCacheName("images/a.png", 3, 10, 10, 1);
+        const std::string a = BlurCacheName("images/a.png", 3, 10, 10, 1);
         for (const std::string& other :
-             {CSimpleBoard::BlurCacheName("images/a.png", 4, 10, 10, 1),
-              CSimpleBoard::BlurCacheName("images/a.png", 3, 11, 10, 1),
-              CSimpleBoard::BlurCacheName("images/a.png", 3, 10, 10, 2),
-              CSimpleBoard::BlurCacheName("images/b.png", 3, 10, 10, 1)})
+             {BlurCacheName("images/a.png", 4, 10, 10, 1),
+              BlurCacheName("images/a.png", 3, 11, 10, 1),
+              BlurCacheName("images/a.png", 3, 10, 10, 2),
+              BlurCacheName("images/b.png", 3, 10, 10, 1)})
             EXPECT_NE(other, a);
-        const std::string hostile = CSimpleBoard::BlurCacheName("../../../etc/passwd", 3, 10, 10, 1);
+        const std::string hostile = BlurCacheName("../../../etc/passwd", 3, 10, 10, 1);
         EXPECT_EQ(hostile.find('/'), std::string::npos);
         EXPECT_EQ(hostile.find(".."), std::string::npos);
         app.Shutdown();

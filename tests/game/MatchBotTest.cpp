@@ -66,6 +66,10 @@ Outcome PlayLevel(const BotRun& run)
             }
             return;
         }
+        // Again on every update until the board is made: the menu and the
+        // load screen draw for as many updates as the loading thread takes.
+        if (!seenBoard && m.Board() == nullptr)
+            SeedRandom(run.seed);
         if (auto* board = m.Board()) {
             seenBoard = true;
             out.lastBoardState = board->mState;
