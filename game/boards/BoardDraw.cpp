@@ -389,6 +389,22 @@ void CBaseBoard::DrawOxygenBubbles(Graphics& g, int x0, int y0, const Rect& fill
     }
 }
 
+// ------------------------------------------------------------ hints
+
+void CBaseBoard::UpdateHintPulse(bool pulsing)
+{
+    if (pulsing) {
+        mHint1171Pulse += static_cast<float>(mHint1171PulseDirection);
+        if (mHint1171Pulse >= 455 && mHint1171PulseDirection == 1)
+            mHint1171PulseDirection = -1;
+        else if (mHint1171Pulse <= -200 && mHint1171PulseDirection == -1)
+            mHint1171PulseDirection = 1;
+    } else {
+        mHint1171Pulse -= 1;
+    }
+    mHint1171Pulse = Clamp(mHint1171Pulse, -200, 455);
+}
+
 // ------------------------------------------------------------ statistics
 
 CStatsDialog* CBaseBoard::ShowStatsDialog()

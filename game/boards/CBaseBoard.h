@@ -133,6 +133,8 @@ public:
     void UpdateOxygenBubbles();
     void DrawOxygenBubbles(Graphics& g, int x0, int y0, const Rect& filledPart);
     CStatsDialog* ShowStatsDialog();
+    // Hint 1171 swings in and out while pulsing, else fades away.
+    void UpdateHintPulse(bool pulsing);
     // Sizes a dialog to its background picture at the UI scale, centres it on
     // the board, adds it as dialog id and gives it the focus.
     void PresentDialog(Dialog* dialog, int id, const char* backgroundId);

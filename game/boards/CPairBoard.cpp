@@ -161,16 +161,7 @@ void CPairBoard::Tick()
     if (mEyeButton)
         mEyeButton->SetShown(mSlideDistance == 0);
 
-    if (mSlideDistance == kSlideOut && !mComics) {
-        mHint1171Pulse += static_cast<float>(mHint1171PulseDirection);
-        if (mHint1171Pulse >= 455 && mHint1171PulseDirection == 1)
-            mHint1171PulseDirection = -1;
-        else if (mHint1171Pulse <= -200 && mHint1171PulseDirection == -1)
-            mHint1171PulseDirection = 1;
-    } else {
-        mHint1171Pulse -= 1;
-    }
-    mHint1171Pulse = Clamp(mHint1171Pulse, -200, 455);
+    UpdateHintPulse(mSlideDistance == kSlideOut && !mComics);
 
     bool overEye = false;
     if (mEyeButton && mEyeButton->buttonImage && mApp.mWidgetManager) {

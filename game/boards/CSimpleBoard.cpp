@@ -305,16 +305,7 @@ void CSimpleBoard::UpdateSlide()
             mEyeButton->SetShown(true);
     }
     mSlideDistance = Clamp(mSlideDistance, 0, 1024);
-    if (mSlideDistance == 1024 && !mComics) {
-        mHint1171Pulse += static_cast<float>(mHint1171PulseDirection);
-        if (mHint1171Pulse >= 455 && mHint1171PulseDirection == 1)
-            mHint1171PulseDirection = -1;
-        else if (mHint1171Pulse <= -200 && mHint1171PulseDirection == -1)
-            mHint1171PulseDirection = 1;
-    } else {
-        mHint1171Pulse -= 1;
-    }
-    mHint1171Pulse = Clamp(mHint1171Pulse, -200, 455);
+    UpdateHintPulse(mSlideDistance == 1024 && !mComics);
 
     const float s = GetUIScale();
     if (const Image* image = mMenuButton->buttonImage) {
