@@ -10,6 +10,7 @@
 #include "game/app/ParticleDef.h"
 #include "game/app/ParticleEmitter.h"
 #include "game/app/ParticleManager.h"
+#include "game/app/ParticleMath.h"
 #include "game/app/SoundPlayer.h"
 #include "game/app/UIScale.h"
 #include "game/app/UserManager.h"
@@ -75,6 +76,9 @@ CBaseBoard::CBaseBoard(GameApp& app, const std::string& levelPath) : mApp(app), 
     }
 
     mParticles = std::make_unique<ParticleManager>(60.0f);
+    // The particles of a level draw from a seed taken in the game's order, not
+    // from however many bubbles the menu and load screen made before it.
+    SeedParticleRandom(0);
 
     UserManager* users = app.GetUserManager();
     if (users == nullptr || users->GetFlag("disable_tips") != 1)
