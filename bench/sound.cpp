@@ -253,10 +253,10 @@ void BM_SdlLoadWav(benchmark::State& state)
 {
     const std::string wav = WavBytes();
     for (auto _ : state) {
-        SDL_AudioSpec spec;
+        SDL_AudioSpec format;
         Uint8* data = nullptr;
         Uint32 length = 0;
-        if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec, &data, &length))
+        if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &format, &data, &length))
             state.SkipWithError(SDL_GetError());
         benchmark::DoNotOptimize(data);
         SDL_FreeWAV(data);

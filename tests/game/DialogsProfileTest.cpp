@@ -55,11 +55,11 @@ struct MenuRun {
 
     explicit MenuRun(const std::vector<std::u16string>& names)
     {
-        std::vector<ProfileSpec> specs;
+        std::vector<ProfileSetup> profiles;
         for (const auto& name : names)
-            specs.push_back({name, {}, {}});
-        if (!specs.empty())
-            WriteProfiles(f, specs);
+            profiles.push_back({name, {}, {}});
+        if (!profiles.empty())
+            WriteProfiles(f, profiles);
         f.app->Init();
         // The dialogs show their buttons as they paint.
         f.app->paintFrames = true;

@@ -112,7 +112,7 @@ void WriteMapData(GameFixture& f, const std::vector<MapLevel>& levels)
     WriteFile(dir + "/data/levels.xml", list + "</Root_Element>\n");
 }
 
-void WriteProfiles(GameFixture& f, const std::vector<ProfileSpec>& profiles)
+void WriteProfiles(GameFixture& f, const std::vector<ProfileSetup>& profiles)
 {
     ASSERT_FALSE(profiles.empty());
     f.WriteProfile(profiles.front().name);
@@ -121,11 +121,11 @@ void WriteProfiles(GameFixture& f, const std::vector<ProfileSpec>& profiles)
     users.LoadUsers();
     for (size_t i = 1; i < profiles.size(); ++i)
         users.AddUser(profiles[i].name);
-    for (const ProfileSpec& spec : profiles) {
-        UserRecord* user = users.FindUser(spec.name);
+    for (const ProfileSetup& profile : profiles) {
+        UserRecord* user = users.FindUser(profile.name);
         ASSERT_NE(user, nullptr);
-        user->mCompletedLevels = spec.completed;
-        for (const auto& [flag, value] : spec.flags)
+        user->mCompletedLevels = profile.completed;
+        for (const auto& [flag, value] : profile.flags)
             user->SetFlag(flag, value);
     }
     users.SetActiveUser(profiles.front().name, true);

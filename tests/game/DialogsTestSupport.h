@@ -37,7 +37,7 @@ private:
 };
 
 // A profile as the test wants it.
-struct ProfileSpec {
+struct ProfileSetup {
     std::u16string name;
     std::vector<Vorn::CompletedLevel> completed;
     std::vector<std::pair<std::u16string, int>> flags;
@@ -56,7 +56,7 @@ void WriteMapData(GameFixture& f, const std::vector<MapLevel>& levels);
 
 // Writes the profile file of the temporary home with these profiles, the
 // first one active.
-void WriteProfiles(GameFixture& f, const std::vector<ProfileSpec>& profiles);
+void WriteProfiles(GameFixture& f, const std::vector<ProfileSetup>& profiles);
 
 // Clicks and keys through the host, as a player's hand would.
 void ClickAt(GameFixture& f, int x, int y);
