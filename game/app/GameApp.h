@@ -184,6 +184,10 @@ public:
     // Starts the effect of a ".psi" file at (x, y) on the current board;
     // null when there is no board, no definition or no room for another.
     ParticleEmitter* StartBoardEffect(const std::string& psiPath, Image* image, float x, float y);
+    // Starts the effect of a ".psi" file at (x, y) in particles, additive
+    // when the file says so; null without particles, definition or room.
+    ParticleEmitter* StartEffect(ParticleManager* particles, const std::string& psiPath, Image* image, float x,
+                                 float y);
 
     // ------------------------------------------------ members
     int mScreenState = ScreenStateNone;

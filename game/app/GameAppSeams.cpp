@@ -104,7 +104,12 @@ void GameApp::ShowBoardHelp(Image* image, const std::u16string& text, int top, F
 
 ParticleEmitter* GameApp::StartBoardEffect(const std::string& psiPath, Image* image, float x, float y)
 {
-    ParticleManager* particles = GetBoardParticles();
+    return StartEffect(GetBoardParticles(), psiPath, image, x, y);
+}
+
+ParticleEmitter* GameApp::StartEffect(ParticleManager* particles, const std::string& psiPath, Image* image, float x,
+                                      float y)
+{
     const ParticleDef* def = particles ? GetParticleDef(psiPath) : nullptr;
     ParticleEmitter* emitter = def ? particles->AddEmitter(def->header, image, x, y) : nullptr;
     if (emitter != nullptr)

@@ -11,6 +11,7 @@
 #include "game/app/ParticleEmitter.h"
 #include "game/app/ParticleManager.h"
 #include "game/app/ParticleMath.h"
+#include "game/app/PointerTrail.h"
 #include "game/app/SoundPlayer.h"
 #include "game/app/UIScale.h"
 #include "game/app/UserManager.h"
@@ -27,16 +28,7 @@ namespace {
 
 constexpr float kTimeStep = 0.01f;
 constexpr int kFishCount = 10;
-// The pointer has to move this far (design pixels, both axes summed) between
-// two moves for a bubble to start.
-constexpr int kBubbleStep = 15;
-
 // The last pointer position the boards saw, one for the whole program.
-struct PointerTrail {
-    bool seen = false;
-    int x = 0;
-    int y = 0;
-};
 PointerTrail gPointerTrail;
 
 void ReadFloat(const XmlNode* node, const char* name, float& value)
@@ -274,13 +266,7 @@ void CBaseBoard::SetCarryOverMessage(float time, float scores, const std::u16str
 
 ParticleEmitter* CBaseBoard::StartEffect(const std::string& definition, const std::string& imageId, float x, float y)
 {
-    const ParticleDef* def = mApp.GetParticleDef(definition);
-    if (def == nullptr)
-        return nullptr;
-    ParticleEmitter* emitter = mParticles->AddEmitter(def->header, mApp.GetResourceImage(imageId, false), x, y);
-    if (emitter != nullptr)
-        emitter->mAdditive = def->additive;
-    return emitter;
+    return mApp.StartEffect(mParticles.get(), definition, mApp.GetResourceImage(imageId, false), x, y);
 }
 
 bool CBaseBoard::HasLiveEffect(const ParticleEmitter* emitter) const
@@ -303,15 +289,8 @@ void CBaseBoard::PointerMove(int px, int py)
     const float s = GetUIScale();
     const int x = static_cast<int>(px / s);
     const int y = static_cast<int>(py / s);
-    if (!gPointerTrail.seen) {
-        gPointerTrail.seen = true;
-        gPointerTrail.x = x;
-        gPointerTrail.y = y;
-    }
-    if (std::abs(x - gPointerTrail.x) + std::abs(y - gPointerTrail.y) > kBubbleStep)
+    if (gPointerTrail.MoveTo(x, y))
         StartEffect("particles/bubble.psi", "IMAGE_BUBBLE", static_cast<float>(x), static_cast<float>(y));
-    gPointerTrail.x = x;
-    gPointerTrail.y = y;
 }
 
 }  // namespace Vorn

@@ -118,12 +118,8 @@ void CPuzzleBoard::UpdateSalute()
     if (!mSalutePlayed) {
         SoundPlayer::Instance()->Play("SOUND_SALUTE", 0);
         Image* image = mApp.GetCachedImage("images/particles/win_competition");
-        const ParticleDef* def = mApp.GetParticleDef("particles/win_competition.psi");
-        for (float x : {300.0f, 800.0f, 550.0f}) {
-            ParticleEmitter* emitter = def ? mParticles->AddEmitter(def->header, image, x, 768) : nullptr;
-            if (emitter != nullptr)
-                emitter->mAdditive = def->additive;
-        }
+        for (float x : {300.0f, 800.0f, 550.0f})
+            mApp.StartEffect(mParticles.get(), "particles/win_competition.psi", image, x, 768);
         mSalutePlayed = true;
     }
     mSaluteTimer += kTimeStep;

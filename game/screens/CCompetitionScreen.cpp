@@ -4,6 +4,7 @@
 
 #include "app/MersenneRandom.h"
 #include "game/app/GameApp.h"
+#include "game/app/PointerTrail.h"
 #include "game/app/GameMath.h"
 #include "game/app/ParticleManager.h"
 #include "game/app/SoundPlayer.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr int kKeyEscape = 27;
 constexpr float kIdleFadeAfter = 5.0f;
-// Pointer steps longer than this (x plus y, design pixels) leave a bubble.
-constexpr int kBubbleStep = 15;
 const Color kHoverLabelColor(0, 50, 255);
 
 const CCompetitionScreen::Opponent kOpponentTable[CCompetitionScreen::kOpponents] = {
@@ -39,11 +38,6 @@ const CCompetitionScreen::Opponent kOpponentTable[CCompetitionScreen::kOpponents
 
 // The bubbles' last pointer position, for the whole run (apart from the
 // main menu's).
-struct PointerTrail {
-    bool seen = false;
-    int x = 0;
-    int y = 0;
-};
 PointerTrail gTrail;
 
 int Trunc(float value)
@@ -170,18 +164,9 @@ void CCompetitionScreen::PointerMove(int px, int py)
     const float s = GetUIScale();
     const int dx = Trunc(px / s);
     const int dy = Trunc(py / s);
-    if (!gTrail.seen)
-        gTrail = {true, dx, dy};
-    if (std::abs(dx - gTrail.x) + std::abs(dy - gTrail.y) > kBubbleStep) {
-        if (const ParticleDef* def = mApp.GetParticleDef("particles/bubble.psi")) {
-            Image* bubble = mApp.GetResourceImage("IMAGE_BUBBLE", false);
-            if (ParticleEmitter* emitter =
-                    mParticles->AddEmitter(def->header, bubble, static_cast<float>(dx), static_cast<float>(dy)))
-                emitter->mAdditive = def->additive;
-        }
-    }
-    gTrail.x = dx;
-    gTrail.y = dy;
+    if (gTrail.MoveTo(dx, dy))
+        mApp.StartEffect(mParticles.get(), "particles/bubble.psi", mApp.GetResourceImage("IMAGE_BUBBLE", false),
+                         static_cast<float>(dx), static_cast<float>(dy));
 }
 
 void CCompetitionScreen::PointerDown(int, int, ClickCode) {}

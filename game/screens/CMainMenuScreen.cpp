@@ -7,6 +7,7 @@
 #include "app/MersenneRandom.h"
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
+#include "game/app/PointerTrail.h"
 #include "game/app/GameMath.h"
 #include "game/app/ParticleManager.h"
 #include "game/app/SoundPlayer.h"
@@ -31,17 +32,13 @@ namespace {
 struct RunState {
     bool splashPending = true;
     Color textColor{255, 0, 0};
-    bool pointerSeen = false;
-    int pointerX = 0;
-    int pointerY = 0;
+    PointerTrail pointer;
 };
 RunState gRun;
 
 const Color kHoverLabelColor(0, 50, 255);
 constexpr float kIdleFadeAfter = 5.0f;
 constexpr float kClickableAlpha = 200;
-// Pointer steps longer than this (x plus y, design pixels) leave a bubble.
-constexpr int kBubbleStep = 15;
 
 int Trunc(float value)
 {
@@ -219,22 +216,9 @@ void CMainMenuScreen::PointerMove(int px, int py)
     const float s = GetUIScale();
     const int dx = Trunc(px / s);
     const int dy = Trunc(py / s);
-    if (!gRun.pointerSeen) {
-        gRun.pointerSeen = true;
-        gRun.pointerX = dx;
-        gRun.pointerY = dy;
-    }
-    if (std::abs(dx - gRun.pointerX) + std::abs(dy - gRun.pointerY) > kBubbleStep) {
-        const ParticleDef* def = mApp.GetParticleDef("particles/bubble.psi");
-        if (def != nullptr) {
-            Image* bubble = mApp.GetResourceImage("IMAGE_BUBBLE", false);
-            if (ParticleEmitter* emitter =
-                    mParticles->AddEmitter(def->header, bubble, static_cast<float>(dx), static_cast<float>(dy)))
-                emitter->mAdditive = def->additive;
-        }
-    }
-    gRun.pointerX = dx;
-    gRun.pointerY = dy;
+    if (gRun.pointer.MoveTo(dx, dy))
+        mApp.StartEffect(mParticles.get(), "particles/bubble.psi", mApp.GetResourceImage("IMAGE_BUBBLE", false),
+                         static_cast<float>(dx), static_cast<float>(dy));
 }
 
 void CMainMenuScreen::PointerDown(int px, int py, ClickCode code)
