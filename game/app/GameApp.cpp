@@ -186,8 +186,10 @@ void GameApp::Init()
     VornAppBase::Init();
     if (!mInitialised)
         return;
-    // The generator is seeded (or read from the demo) by now.
+    // The generator is seeded (or read from the demo) by now. What else the
+    // program keeps from run to run starts again with it.
     ResetParticleRandom();
+    CBaseBoard::ResetOxygenBubbleTimer();
 
     mGameTexts->Load();
     mTitle = GetText(-1);

@@ -121,15 +121,20 @@ bool UserManager::SaveUsers()
     }
     if (!Plat::FileExists(path))
         CreateFolderPath(AppDataFolder());
-    ProfileFile file;
-    file.activeName = mActiveName;
-    file.users = mUsers;
-    const std::string error = Plat::WriteFileAtomically(Plat::ResolvePath(path), file.Encode());
+    const std::string error = Plat::WriteFileAtomically(Plat::ResolvePath(path), EncodeUsers());
     if (!error.empty()) {
         mHost.ReportError("The profiles could not be saved to " + path + ": " + error);
         return false;
     }
     return true;
+}
+
+std::string UserManager::EncodeUsers() const
+{
+    ProfileFile file;
+    file.activeName = mActiveName;
+    file.users = mUsers;
+    return file.Encode();
 }
 
 UserRecord* UserManager::FindUser(std::u16string_view name)

@@ -38,6 +38,9 @@ public:
     void LoadUsers();
     // True when the file was written (or while a demo plays, when nothing is).
     bool SaveUsers();
+    // The bytes SaveUsers writes for the profiles as they are now (also
+    // while a demo plays, when nothing is written).
+    std::string EncodeUsers() const;
 
     int GetUserCount() const { return static_cast<int>(mUsers.size()); }
     UserRecord& GetUser(int index) { return mUsers[static_cast<size_t>(index)]; }

@@ -324,6 +324,11 @@ void CBaseBoard::DrawFlyingIcons(Graphics& g)
 
 // ------------------------------------------------------------ oxygen bubbles
 
+void CBaseBoard::ResetOxygenBubbleTimer()
+{
+    gBubbleTimer = 0;
+}
+
 void CBaseBoard::UpdateOxygenBubbles()
 {
     UserManager* users = mApp.GetUserManager();

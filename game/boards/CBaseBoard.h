@@ -131,6 +131,9 @@ public:
     void UpdateFlyingIcons();
     void DrawFlyingIcons(Graphics& g);
     void UpdateOxygenBubbles();
+    // The gauges' bubble timer is one for the whole program; a run of the
+    // game starts it again, so that a demo replays it from where it began.
+    static void ResetOxygenBubbleTimer();
     void DrawOxygenBubbles(Graphics& g, int x0, int y0, const Rect& filledPart);
     CStatsDialog* ShowStatsDialog();
     // Hint 1171 swings in and out while pulsing, else fades away.

@@ -58,6 +58,8 @@ void GameTestApp::UpdateFrames()
     GameApp::UpdateFrames();
     if (onUpdate)
         onUpdate();
+    if (loadWithinAnUpdate && mLoadingRunning)
+        WaitForLoadingThread();
 }
 
 void GameTestApp::LoadingThreadProc()

@@ -54,6 +54,11 @@ public:
     bool record = false;
     bool play = false;
     std::string demoFile;
+    // Each update ends by waiting for a running loading thread, so that a
+    // group's loading ends at the same update whatever the machine's load
+    // (as it does in a played demo), and with it everything the screens
+    // under the load screen draw from the random generator meanwhile.
+    bool loadWithinAnUpdate = false;
 
     void ReadCommandLine() override;
     // Stays in the folder the test runs in.

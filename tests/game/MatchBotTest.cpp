@@ -1,6 +1,7 @@
 // Whole match levels of the generated data played by a bot through the
 // window's input: won fast and slowly, lost on oxygen, a competition won and
-// one lost to the opponent; and what the profile file holds afterwards.
+// one lost to the opponent; what the profile file holds afterwards; and a
+// won level recorded as a demo and played back.
 #include <gtest/gtest.h>
 
 #include "app/MersenneRandom.h"
@@ -28,6 +29,11 @@ struct BotRun {
     // Stop when the level is lost (the lose dialog is up) instead of going on.
     bool stopAtLoss = false;
     uint32_t seed = 7;
+    // Record the run into demoFile, or play it back from there (the demo
+    // gives the input, the bot stands by).
+    bool record = false;
+    bool play = false;
+    std::string demoFile;
 };
 
 struct Outcome {
@@ -41,14 +47,24 @@ struct Outcome {
     int profileScores = 0;
     int stoneHelpFlag = -1;
     std::string profileBytes;
+    // What the profiles encode to at the end (a played demo writes no file).
+    std::string encodedProfiles;
 };
 
 // Plays the level from the map until the game has left it (or, with
 // stopAtLoss, until it is lost), then reads the profile back from its file.
 Outcome PlayLevel(const BotRun& run)
 {
-    MatchFixture m("");
+    MatchFixture m("", [&run](VornTest::GameTestApp& app) {
+        app.record = run.record;
+        app.play = run.play;
+        app.demoFile = run.demoFile;
+    });
     Outcome out;
+    // The level's group loads within one update: the menu under the load
+    // screen draws from the generator for the same number of updates on every
+    // run, and what the bot meets depends on the seed alone.
+    m.f.app->loadWithinAnUpdate = true;
     MatchBot bot(*m.f.app, *m.f.host, run.aim, run.wait);
     bot.dismissLoss = !run.stopAtLoss;
     bool started = false;
@@ -59,17 +75,12 @@ Outcome PlayLevel(const BotRun& run)
             // Started from the menu, as the map would start it.
             if (app.mMainMenuScreen != nullptr && app.mScreenState == ScreenStateMainMenu) {
                 started = true;
-                // A fixed grid for each run: what the bot meets does not
-                // depend on how long the menu took to load.
+                // A fixed grid for each run.
                 SeedRandom(run.seed);
                 app.StartLevel(run.level, true);
             }
             return;
         }
-        // Again on every update until the board is made: the menu and the
-        // load screen draw for as many updates as the loading thread takes.
-        if (!seenBoard && m.Board() == nullptr)
-            SeedRandom(run.seed);
         if (auto* board = m.Board()) {
             seenBoard = true;
             out.lastBoardState = board->mState;
@@ -84,12 +95,15 @@ Outcome PlayLevel(const BotRun& run)
         if (left || lost) {
             out.finished = true;
             out.screenState = app.mScreenState;
+            out.encodedProfiles = app.GetUserManager()->EncodeUsers();
             app.Shutdown();
             return;
         }
-        bot.Step();
+        if (!run.play)
+            bot.Step();
     };
-    EXPECT_TRUE(m.Run(240)) << run.level;
+    // A playback that went its own way stands at the stream's last event.
+    EXPECT_TRUE(m.Run(run.play ? 60 : 240)) << run.level;
     out.moves = bot.MovesMade();
     out.profileBytes = m.ProfileBytes();
     // The file, read by a profile manager of its own.
@@ -145,28 +159,48 @@ TEST(MatchBotTest, APlayerWhoNeverMovesRunsOutOfOxygen)
     EXPECT_TRUE(lost.rank.empty());
 }
 
-// Which side reaches its goals first still varies from run to run with the
-// machine's load (the bot's seed holds only up to the board), so each run is
-// checked for what its outcome must leave behind: a win stores its rank and a
-// loss to the opponent stores none and says so (text 1032); both go back to
-// the competition map.
 TEST(MatchBotTest, ACompetitionWonAgainstTheOpponentAndOneLostToIt)
 {
-    for (const MatchBot::Aim aim : {MatchBot::Aim::Goals, MatchBot::Aim::AvoidGoals}) {
-        SCOPED_TRACE(aim == MatchBot::Aim::Goals ? "playing for the goals" : "playing against them");
-        BotRun run;
-        run.level = "data/configs/competition/1.xml";
-        run.aim = aim;
-        const Outcome out = PlayLevel(run);
-        ASSERT_TRUE(out.finished);
-        EXPECT_EQ(out.screenState, ScreenStateCompetition);
-        if (out.lastBoardState == CSimpleBoard::StateWon) {
-            EXPECT_TRUE(out.rank == u"gold" || out.rank == u"silver" || out.rank == u"none")
-                << WideToNarrow(out.rank);
-            EXPECT_GT(out.profileScores, 0);
-        } else {
-            EXPECT_TRUE(out.rank.empty()) << WideToNarrow(out.rank);
-            EXPECT_EQ(out.loseText, 1032);
-        }
-    }
+    BotRun run;
+    run.level = "data/configs/competition/1.xml";
+    const Outcome won = PlayLevel(run);
+    ASSERT_TRUE(won.finished);
+    EXPECT_EQ(won.lastBoardState, CSimpleBoard::StateWon);
+    EXPECT_EQ(won.screenState, ScreenStateCompetition);
+    EXPECT_TRUE(won.rank == u"gold" || won.rank == u"silver" || won.rank == u"none") << WideToNarrow(won.rank);
+    EXPECT_GT(won.profileScores, 0);
+
+    run.aim = MatchBot::Aim::AvoidGoals;
+    const Outcome lost = PlayLevel(run);
+    ASSERT_TRUE(lost.finished);
+    EXPECT_EQ(lost.loseText, 1032);  // the opponent was first
+    EXPECT_EQ(lost.screenState, ScreenStateCompetition);
+    EXPECT_TRUE(lost.rank.empty()) << WideToNarrow(lost.rank);
+}
+
+// The gold run of level 1 recorded, then played back in a fresh home: the
+// playback reaches the same end and its profiles encode to the very bytes
+// the recording left in the profile file.
+TEST(MatchBotTest, ARecordedWinReplaysToTheSameProfileFileBytes)
+{
+    VornTest::TempHome files;
+    BotRun run;
+    run.level = "data/configs/level_1.xml";
+    run.record = true;
+    run.demoFile = files.Sub("level_1.dmo");
+    const Outcome recorded = PlayLevel(run);
+    ASSERT_TRUE(recorded.finished);
+    ASSERT_EQ(recorded.rank, u"gold");
+    ASSERT_FALSE(recorded.profileBytes.empty());
+    EXPECT_EQ(recorded.encodedProfiles, recorded.profileBytes);
+
+    run.record = false;
+    run.play = true;
+    const Outcome played = PlayLevel(run);
+    ASSERT_TRUE(played.finished);
+    EXPECT_EQ(played.lastBoardState, recorded.lastBoardState);
+    EXPECT_EQ(played.levelTime, recorded.levelTime);
+    EXPECT_EQ(played.screenState, ScreenStateSelectLevel);
+    EXPECT_TRUE(played.encodedProfiles == recorded.profileBytes)
+        << played.encodedProfiles.size() << " bytes played, " << recorded.profileBytes.size() << " recorded";
 }

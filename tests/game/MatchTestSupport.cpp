@@ -8,9 +8,12 @@
 
 namespace VornTest {
 
-MatchFixture::MatchFixture(const std::string& level) : f(GeneratedData())
+MatchFixture::MatchFixture(const std::string& level, const std::function<void(GameTestApp&)>& beforeInit)
+    : f(GeneratedData())
 {
     f.WriteProfile(u"Ann");
+    if (beforeInit)
+        beforeInit(*f.app);
     f.app->Init();
     if (!level.empty())
         f.Then([this, level] { f.app->StartLevel(level, true); });

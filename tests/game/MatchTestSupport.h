@@ -11,8 +11,10 @@ namespace VornTest {
 
 class MatchFixture {
 public:
-    // An empty level starts nothing: the test starts its own.
-    explicit MatchFixture(const std::string& level = "data/configs/level_1.xml");
+    // An empty level starts nothing: the test starts its own. beforeInit
+    // sets the application up before it starts (a demo to record or play).
+    explicit MatchFixture(const std::string& level = "data/configs/level_1.xml",
+                          const std::function<void(GameTestApp&)>& beforeInit = {});
 
     // The first step once a match board is up and attached.
     void WhenBoardUp(std::function<void()> act);
