@@ -20,6 +20,7 @@
 #include "app/VornAppBase.h"
 #include "display/DDImage.h"
 #include "game/app/AppServicesHost.h"
+#include "game/app/PointerTrail.h"
 #include "game/rules/GridServices.h"
 #include "sound/MusicInterface.h"
 
@@ -188,9 +189,16 @@ public:
     // when the file says so; null without particles, definition or room.
     ParticleEmitter* StartEffect(ParticleManager* particles, const std::string& psiPath, Image* image, float x,
                                  float y);
+    // The places that leave bubbles behind the pointer, each with its own
+    // trail for the whole run of the game.
+    enum class TrailPlace { MainMenu, Competition, Board, Count };
+    // Moves the place's trail to the pointer (window pixels); a step long
+    // enough starts a bubble there in particles.
+    void TrailBubble(TrailPlace place, ParticleManager* particles, int px, int py);
 
     // ------------------------------------------------ members
     int mScreenState = ScreenStateNone;
+    PointerTrail mTrails[static_cast<int>(TrailPlace::Count)];
     CBaseBoard* mBoard = nullptr;
     CMainMenuScreen* mMainMenuScreen = nullptr;
     Widget* mSelectLevelScreen = nullptr;

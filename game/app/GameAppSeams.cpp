@@ -3,6 +3,7 @@
 // that does not exist yet answers null (its caller then shows nothing) or is
 // a stand-in screen that says so.
 #include "game/app/GameApp.h"
+#include "game/app/UIScale.h"
 #include "game/app/ParticleManager.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/boards/CPuzzleBoard.h"
@@ -105,6 +106,16 @@ void GameApp::ShowBoardHelp(Image* image, const std::u16string& text, int top, F
 ParticleEmitter* GameApp::StartBoardEffect(const std::string& psiPath, Image* image, float x, float y)
 {
     return StartEffect(GetBoardParticles(), psiPath, image, x, y);
+}
+
+void GameApp::TrailBubble(TrailPlace place, ParticleManager* particles, int px, int py)
+{
+    const float s = GetUIScale();
+    const int x = static_cast<int>(px / s);
+    const int y = static_cast<int>(py / s);
+    if (mTrails[static_cast<int>(place)].MoveTo(x, y))
+        StartEffect(particles, "particles/bubble.psi", GetResourceImage("IMAGE_BUBBLE", false), static_cast<float>(x),
+                    static_cast<float>(y));
 }
 
 ParticleEmitter* GameApp::StartEffect(ParticleManager* particles, const std::string& psiPath, Image* image, float x,

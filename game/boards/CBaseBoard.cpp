@@ -11,7 +11,6 @@
 #include "game/app/ParticleEmitter.h"
 #include "game/app/ParticleManager.h"
 #include "game/app/ParticleMath.h"
-#include "game/app/PointerTrail.h"
 #include "game/app/SoundPlayer.h"
 #include "game/app/UIScale.h"
 #include "game/app/UserManager.h"
@@ -28,8 +27,6 @@ namespace {
 
 constexpr float kTimeStep = 0.01f;
 constexpr int kFishCount = 10;
-// The last pointer position the boards saw, one for the whole program.
-PointerTrail gPointerTrail;
 
 void ReadFloat(const XmlNode* node, const char* name, float& value)
 {
@@ -286,11 +283,7 @@ void CBaseBoard::PointerMove(int px, int py)
     // Only while the background is shown on its own.
     if (mSlideDistance != 1024 || mComics || mNameChangeShown)
         return;
-    const float s = GetUIScale();
-    const int x = static_cast<int>(px / s);
-    const int y = static_cast<int>(py / s);
-    if (gPointerTrail.MoveTo(x, y))
-        StartEffect("particles/bubble.psi", "IMAGE_BUBBLE", static_cast<float>(x), static_cast<float>(y));
+    mApp.TrailBubble(GameApp::TrailPlace::Board, mParticles.get(), px, py);
 }
 
 }  // namespace Vorn

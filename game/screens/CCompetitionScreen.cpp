@@ -4,7 +4,6 @@
 
 #include "app/MersenneRandom.h"
 #include "game/app/GameApp.h"
-#include "game/app/PointerTrail.h"
 #include "game/app/GameMath.h"
 #include "game/app/ParticleManager.h"
 #include "game/app/SoundPlayer.h"
@@ -35,10 +34,6 @@ const CCompetitionScreen::Opponent kOpponentTable[CCompetitionScreen::kOpponents
     {"IMAGE_COMPETITION_7", 614, 576, "data/configs/level_24.xml", "data\\configs\\competition\\7.xml"},
     {"IMAGE_COMPETITION_SHARK", 819, 576, "data/configs/level_28.xml", "data\\configs\\competition\\shark.xml"},
 };
-
-// The bubbles' last pointer position, for the whole run (apart from the
-// main menu's).
-PointerTrail gTrail;
 
 int Trunc(float value)
 {
@@ -161,12 +156,7 @@ void CCompetitionScreen::Dismiss()
 void CCompetitionScreen::PointerMove(int px, int py)
 {
     mIdleTime = 0;
-    const float s = GetUIScale();
-    const int dx = Trunc(px / s);
-    const int dy = Trunc(py / s);
-    if (gTrail.MoveTo(dx, dy))
-        mApp.StartEffect(mParticles.get(), "particles/bubble.psi", mApp.GetResourceImage("IMAGE_BUBBLE", false),
-                         static_cast<float>(dx), static_cast<float>(dy));
+    mApp.TrailBubble(GameApp::TrailPlace::Competition, mParticles.get(), px, py);
 }
 
 void CCompetitionScreen::PointerDown(int, int, ClickCode) {}

@@ -7,7 +7,6 @@
 #include "app/MersenneRandom.h"
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
-#include "game/app/PointerTrail.h"
 #include "game/app/GameMath.h"
 #include "game/app/ParticleManager.h"
 #include "game/app/SoundPlayer.h"
@@ -28,11 +27,10 @@ namespace Vorn {
 namespace {
 
 // One run of the program: splashes once, the menu text colour from the
-// background file, the last pointer position for the bubbles.
+// background file.
 struct RunState {
     bool splashPending = true;
     Color textColor{255, 0, 0};
-    PointerTrail pointer;
 };
 RunState gRun;
 
@@ -213,12 +211,7 @@ void CMainMenuScreen::Dismiss()
 void CMainMenuScreen::PointerMove(int px, int py)
 {
     mIdleTime = 0;
-    const float s = GetUIScale();
-    const int dx = Trunc(px / s);
-    const int dy = Trunc(py / s);
-    if (gRun.pointer.MoveTo(dx, dy))
-        mApp.StartEffect(mParticles.get(), "particles/bubble.psi", mApp.GetResourceImage("IMAGE_BUBBLE", false),
-                         static_cast<float>(dx), static_cast<float>(dy));
+    mApp.TrailBubble(GameApp::TrailPlace::MainMenu, mParticles.get(), px, py);
 }
 
 void CMainMenuScreen::PointerDown(int px, int py, ClickCode code)
