@@ -8,9 +8,7 @@
 #include "game/boards/CSimpleBoard.h"
 #include "game/boards/CPuzzleBoard.h"
 #include "game/boards/CPairBoard.h"
-#include "game/boards/NotBuiltBoard.h"
 #include "game/screens/HelpDialog.h"
-#include "game/screens/NotBuiltScreen.h"
 #include "game/screens/CCloseAppDialog.h"
 #include "game/screens/CCompetitionScreen.h"
 #include "game/screens/CCreateUserDialog.h"
@@ -73,13 +71,11 @@ Widget* GameApp::MakeCompetitionScreen()
 // CSimpleBoard (1), CPairBoard (2), CPuzzleBoard (3).
 CBaseBoard* GameApp::MakeBoard(LevelKind kind, const std::string& levelPath)
 {
-    if (kind == LevelKindMatch)
-        return new CSimpleBoard(*this, levelPath);
     if (kind == LevelKindPuzzle)
         return new CPuzzleBoard(*this, levelPath);
     if (kind == LevelKindPairs)
         return new CPairBoard(*this, levelPath);
-    return new NotBuiltBoard(*this, kind, levelPath);
+    return new CSimpleBoard(*this, levelPath);
 }
 
 // The board base keeps the board's effects.

@@ -10,10 +10,9 @@
 
 #include "app/ResourceManager.h"
 #include "game/app/GameApp.h"
-#include "game/boards/NotBuiltBoard.h"
 #include "game/screens/CMainMenuScreen.h"
-#include "game/screens/NotBuiltScreen.h"
 #include "game/screens/ScreenFader.h"
+#include "tests/game/FlowStandIns.h"
 #include "tests/game/GameTestSupport.h"
 #include "widgets/WidgetManager.h"
 
@@ -26,10 +25,10 @@ using VornTest::MusicCall;
 // A stand-in board that draws from its group's images up to its deletion
 // (the sanitizer catches a manager deleted before it), with a serial number
 // so that a board made anew is told from one used again.
-class TrackedBoard : public NotBuiltBoard {
+class TrackedBoard : public VornTest::StandInBoard {
 public:
-    TrackedBoard(GameApp& app, LevelKind kind, const std::string& levelPath, int serial)
-        : NotBuiltBoard(app, kind, levelPath), serial(serial), mImage(app.GetResourceImage("IMAGE_EXIT_DIALOG", true))
+    TrackedBoard(GameApp& app, const std::string& levelPath, int serial)
+        : StandInBoard(app, levelPath), serial(serial), mImage(app.GetResourceImage("IMAGE_EXIT_DIALOG", true))
     {
     }
     ~TrackedBoard() override { width = mImage ? mImage->GetWidth() : -1; }
@@ -43,15 +42,15 @@ private:
 class FlowApp : public VornTest::GameTestApp {
 public:
     int boardsMade = 0;
-    CBaseBoard* MakeBoard(LevelKind kind, const std::string& levelPath) override
+    CBaseBoard* MakeBoard(LevelKind, const std::string& levelPath) override
     {
-        return new TrackedBoard(*this, kind, levelPath, ++boardsMade);
+        return new TrackedBoard(*this, levelPath, ++boardsMade);
     }
     // The flow, not the maps: the stand-ins that start a level at a click.
-    Widget* MakeSelectLevelScreen() override { return new NotBuiltScreen(*this, NotBuiltScreen::Place::LevelMap); }
+    Widget* MakeSelectLevelScreen() override { return new VornTest::StandInMap(*this, VornTest::StandInMap::Place::LevelMap); }
     Widget* MakeCompetitionScreen() override
     {
-        return new NotBuiltScreen(*this, NotBuiltScreen::Place::CompetitionMap);
+        return new VornTest::StandInMap(*this, VornTest::StandInMap::Place::CompetitionMap);
     }
 };
 
@@ -64,8 +63,8 @@ std::string OnScreen(GameApp& app)
         std::string name;
         if (dynamic_cast<CMainMenuScreen*>(child))
             name = "menu";
-        else if (auto* screen = dynamic_cast<NotBuiltScreen*>(child))
-            name = screen->GetPlace() == NotBuiltScreen::Place::LevelMap ? "levelmap" : "competition";
+        else if (auto* screen = dynamic_cast<VornTest::StandInMap*>(child))
+            name = screen->GetPlace() == VornTest::StandInMap::Place::LevelMap ? "levelmap" : "competition";
         else if (auto* board = dynamic_cast<CBaseBoard*>(child))
             name = "board " + board->GetLevelPath();
         else
@@ -88,7 +87,7 @@ TEST(GameFlowTest, PlacesGroupsManagersAndMusicFollowTheStateFlow)
     ResourceManager* menuManager = nullptr;
     auto board = [&] { return static_cast<TrackedBoard*>(app->GetBoard()); };
     auto screen = [&] {
-        return dynamic_cast<NotBuiltScreen*>(app->mSelectLevelScreen ? app->mSelectLevelScreen
+        return dynamic_cast<VornTest::StandInMap*>(app->mSelectLevelScreen ? app->mSelectLevelScreen
                                                                      : app->mCompetitionScreen);
     };
     const char* menuMusic = "load:music/menu_music.ogg";
