@@ -107,6 +107,22 @@ void ConvertFrameToArgb(const FrameView& frame, const DrawRect& rect, uint32_t* 
         }
         return;
     }
+    if (bytes == 4 && frame.format.redMask == 0xFF0000u && frame.format.greenMask == 0x00FF00u &&
+        frame.format.blueMask == 0x0000FFu) {
+        // The usual screen layout has every channel in place already: only
+        // the top byte is set, in a loop the compiler vectorises (the table
+        // path costs more than the rest of a whole-frame present).
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            const uint8_t* src = frame.pixels + size_t(y) * frame.pitch + size_t(r.left) * 4;
+            uint32_t* dst = out + size_t(y - r.top) * outStride;
+            for (int32_t x = 0; x < r.Width(); ++x) {
+                uint32_t p;
+                std::memcpy(&p, src + size_t(x) * 4, 4);
+                dst[x] = p | 0xFF000000u;
+            }
+        }
+        return;
+    }
     const FormatTables& tables = TablesFor(frame.format);
     const ChannelTable& red = tables.red;
     const ChannelTable& green = tables.green;

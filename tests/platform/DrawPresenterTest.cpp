@@ -65,6 +65,36 @@ TEST(DrawPresenter, ConvertsEachLayoutToOpaqueArgb)
     EXPECT_EQ(out, 0xFF102030u);
 }
 
+// Whole rows of the usual 32-bit layout, long enough for the vector loop and
+// its tail, from a rectangle that starts left of the frame: only the frame's
+// part is written, at its place in the output, with the top byte made opaque.
+TEST(DrawPresenter, ThirtyTwoBitRowsConvertOnlyTheFramesPartOfTheRectangle)
+{
+    constexpr int kW = 37, kH = 5, kPitch = 40, kOutStride = 50;
+    std::vector<uint32_t> pixels(kPitch * kH);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint32_t>(i * 0x01030507u + 0x40u);
+    FrameView v;
+    v.pixels = reinterpret_cast<const uint8_t*>(pixels.data());
+    v.pitch = kPitch * 4;
+    v.width = kW;
+    v.height = kH;
+    for (const PixelFormat& format : {PixelFormat::Xrgb8888(), PixelFormat::Argb8888()}) {
+        v.format = format;
+        const DrawRect rect{-2, 1, 35, 4};
+        std::vector<uint32_t> out(kOutStride * 3, 0xDEADBEEFu);
+        ConvertFrameToArgb(v, rect, out.data(), kOutStride);
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < kOutStride; ++col) {
+                const int x = rect.left + col;
+                const int y = rect.top + row;
+                const uint32_t expected = x >= 0 && x < rect.right ? pixels[y * kPitch + x] | 0xFF000000u : 0xDEADBEEFu;
+                ASSERT_EQ(out[row * kOutStride + col], expected) << "row " << row << " column " << col;
+            }
+        }
+    }
+}
+
 TEST(DrawPresenter, LetterboxKeepsTheAspectCentred)
 {
     EXPECT_EQ(LetterboxRect(800, 600, 800, 600), (DrawRect{0, 0, 800, 600}));
