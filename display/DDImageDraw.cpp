@@ -552,6 +552,23 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
             return;
         }
         m->UpdateAlphaFlags();
+        // At the source's own size the stretch samples each source pixel
+        // once, in order. The blit routines skip transparent runs and copy
+        // opaque ones where the stretch blends every sample, and they store
+        // the same pixels when the draw is additive, or untinted into 32 bits
+        // (the game draws most of its pictures "stretched" by a scale of 1).
+        const bool sameSize = srcRect.width == destRect.width && srcRect.height == destRect.height;
+        const bool blitAlike = mode == DrawMode::Additive ||
+                               (color.EqualsWhite() && t.format.bitsPerPixel == 32 && !m->ChangesOften());
+        if (sameSize && blitAlike && !mSurfaceOnly) {
+            const Rect from(TruncInt(s.x), TruncInt(s.y), d.width, d.height);
+            if (mode == DrawMode::Normal)
+                BlitNormal(src, d.x, d.y, from, color);
+            else
+                BlitAdditive(src, d.x, d.y, from, color);
+            EndSurfaceDraw();
+            return;
+        }
         const SurfaceSource ss = NativeSource(*m, mDDInterface, false);
         SurfaceStretchKernelsFor(t.format)
             .nearest[ss.indices != nullptr][0][mode == DrawMode::Additive][!color.EqualsWhite()](t, ss, d, s, color);

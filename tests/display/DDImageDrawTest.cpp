@@ -9,6 +9,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "raster/TriangleRasterTable.h"
+#include "tests/display/SurfaceReference.h"
 
 namespace DisplayTest {
 namespace {
@@ -356,6 +357,7 @@ TEST_F(DrawFixture, ImagesWithoutASurfaceDrawInMemory)
     EXPECT_EQ(img.PixelsIfPresent()[0], 0x80102030u);
 }
 
+
 }  // namespace
 }  // namespace DisplayTest
 
@@ -391,6 +393,61 @@ TEST_F(DrawFixture, StretchesStepSourcesBeyond32767Pixels)
                         DrawMode::Normal, true);
     for (int x = 0; x < 20; ++x)
         EXPECT_EQ(Raw(*dest, x, 0) & 0xFFFFFFu, uint32_t(x) * 0x0A0000u) << x;
+}
+
+
+// A stretch to the source's own size may take the blit routines: whatever
+// path it takes, it stores what the stretch's reference stores, on both
+// screen depths, clipped on the left and right, from a picture with
+// transparent, partial and opaque runs over a patterned screen.
+TEST_F(DrawFixture, SameSizeStretchesStoreWhatTheStretchStores)
+{
+    constexpr int kW = 48, kH = 10, kSrcW = 40, kSrcH = 6;
+    std::vector<uint32_t> px(size_t(kSrcW) * kSrcH);
+    for (int i = 0; i < kSrcW * kSrcH; ++i) {
+        const int x = i % kSrcW;
+        const uint32_t alpha = x % 9 < 2 ? 0u : x % 7 == 0 ? 0x80u : x % 11 == 0 ? 1u : x % 13 == 0 ? 254u : 255u;
+        px[size_t(i)] = alpha << 24 | (uint32_t(i) * 0x3A5B7u & 0xFFFFFFu);
+    }
+    const Rect destRect(-3, 2, kSrcW, kSrcH);
+    const Rect clip(0, 0, 30, kH);
+    struct Case {
+        const char* what;
+        Color color;
+        DrawMode mode;
+    };
+    const Case cases[] = {{"untinted", Color::White, DrawMode::Normal},
+                          {"tinted", Color(200, 120, 60, 180), DrawMode::Normal},
+                          {"additive", Color::White, DrawMode::Additive},
+                          {"tinted additive", Color(200, 120, 60, 180), DrawMode::Additive}};
+    for (int bits : {32, 16}) {
+        bits == 32 ? Open32() : Open565();
+        const SurfaceRef::Fmt& fmt = SurfaceRef::kLayouts[bits == 32 ? 3 : 0];
+        SurfaceRef::Src ref;
+        ref.w = kSrcW;
+        ref.h = kSrcH;
+        ref.argb = px;
+        SurfaceRef::Derive(ref, fmt);
+        Rect d;
+        DoubleRect ds;
+        ASSERT_TRUE(ClipStretchRects(destRect, clip, Rect(0, 0, kSrcW, kSrcH), d, ds));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " into " + fmt.name);
+            MemoryImage src = Picture(kSrcW, kSrcH, px);
+            auto dest = Opaque(kW, kH, 0xFF000000u);
+            SurfaceRef::Surf want{kW, kH, std::vector<uint32_t>(size_t(kW) * kH)};
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    SetRaw(*dest, x, y, fmt.Word(uint32_t(x * 0x050A0F + y * 0x0F0A05) | 0xFF000000u));
+                    want.At(x, y) = Raw(*dest, x, y);
+                }
+            SurfaceRef::StretchNearest(want, fmt, ref, d, ds, c.color, c.mode == DrawMode::Additive, false);
+            dest->BlitStretched(&src, destRect, Rect(0, 0, kSrcW, kSrcH), clip, c.color, c.mode, true);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    ASSERT_EQ(Raw(*dest, x, y), want.At(x, y)) << x << "," << y;
+        }
+    }
 }
 
 }  // namespace
