@@ -194,7 +194,8 @@ bool DDImage::GenerateDDSurface()
                     return bpp == 16 ? conv.ToSurface(pixel(x, y)) : pixel(x, y);
         return 0;
     };
-    uint32_t key = px != nullptr ? firstNotOpaque() : 0;
+    // Only a picture with transparent pixels needs a key.
+    uint32_t key = transparent ? firstNotOpaque() : 0;
     if (transparent && !mFirstPixelTrans) {
         const uint32_t keyBits = bpp == 16 ? key : (key & 0xFFFFFFu);
         bool collides = false;
@@ -230,7 +231,21 @@ bool DDImage::GenerateDDSurface()
     if (transparent && mFirstPixelTrans && w > 0 && h > 0)
         key = conv.ToSurface(pixel(0, 0));
 
-    if (px != nullptr) {
+    // The usual 32-bit layout holds each channel where the picture has it:
+    // only the top byte goes, in whole rows the compiler vectorises.
+    const bool sameLayout = bpp == 32 && conv.rMask == 0xFF0000u && conv.gMask == 0x00FF00u && conv.bMask == 0x0000FFu &&
+                            conv.rBits == 8 && conv.gBits == 8 && conv.bBits == 8 && conv.rShift == 16 &&
+                            conv.gShift == 8 && conv.bShift == 0;
+    if (px != nullptr && sameLayout && !transparent) {
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* from = px + static_cast<std::size_t>(y) * stride;
+            uint8_t* row = RowOf(d, y);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = from[x] & 0xFFFFFFu;
+                std::memcpy(row + static_cast<std::size_t>(x) * 4, &v, 4);
+            }
+        }
+    } else if (px != nullptr) {
         for (int y = 0; y < h; ++y) {
             uint8_t* row = RowOf(d, y);
             for (int x = 0; x < w; ++x) {

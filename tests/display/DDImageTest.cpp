@@ -141,6 +141,25 @@ TEST_P(DDImageFormat, ScreenImageReadsBackOpaque)
     EXPECT_EQ(px[0], 0xFF000000u);
 }
 
+// An opaque picture with rows longer than a vector step: every pixel of
+// every row reaches the surface in the display's layout.
+TEST_P(DDImageFormat, WideOpaquePicturesReachTheSurfaceWhole)
+{
+    const ImageFormat& f = GetParam();
+    Open(f);
+    DDImage img(display.get());
+    std::vector<uint32_t> px(37 * 3);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = 0xFF000000u | (uint32_t(i) * 0x010305u + 0x0A0B0Cu);
+    Fill(img, px, 37, 3);
+    Surface* s = img.GetSurface();
+    ASSERT_NE(s, nullptr);
+    const std::vector<uint32_t> raw = ReadSurface(*s);
+    ASSERT_EQ(raw.size(), px.size());
+    for (size_t i = 0; i < px.size(); ++i)
+        EXPECT_EQ(raw[i], ToSurface(f.format, px[i])) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Display, DDImageFormat, ::testing::ValuesIn(kFormats),
                          [](const auto& info) { return std::string(info.param.name); });
 
