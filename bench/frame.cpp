@@ -1,0 +1,673 @@
+// Whole frames of the game, drawn the way the program draws them: the game
+// application on the headless host with the DirectDraw display (a memory
+// presenter stands in for the window), on the built data and a fake clock,
+// in a temporary home with one profile.
+//
+// Two scenes: the main menu with its fish and bubbles once it has loaded,
+// and the first duel level (computer opponent) in the middle of a cascade
+// with particles flying, reached by a bot that swaps cells through pointer
+// input. Each scene is timed as one full frame (every widget repainted into
+// the 1024x768 screen image, then presented) beside one memcpy of a
+// 1024x768x4 frame and beside the same frame's draw list replayed with SDL's
+// software blitters. Then each scene runs for 60 seconds of game time in the
+// application's own loop, and the update and frame times are reported
+// against the 10 ms update.
+//
+// Needs the data: cmake --build <dir> --target bench_frame vorn_data.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "app/MersenneRandom.h"
+#include "app/StringUtils.h"
+#include "bench/BestTimeReporter.h"
+#include "bench/DrawList.h"
+#include "display/DDAppDisplay.h"
+#include "game/app/GameApp.h"
+#include "game/app/GameServicesHost.h"
+#include "game/app/ParticleManager.h"
+#include "game/app/UserManager.h"
+#include "game/boards/CSimpleBoard.h"
+#include "game/rules/CellManager.h"
+#include "game/screens/CMainMenuScreen.h"
+#include "platform/Clock.h"
+#include "platform/DrawDevice.h"
+#include "platform/Files.h"
+#include "platform/HeadlessHost.h"
+#include "platform/Presenter.h"
+#include "resources/PakInterface.h"
+#include "tests/game/MatchBot.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+using namespace Vorn;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr const char* kLevel = "data/configs/level_10.xml";  // the first duel
+constexpr uint32_t kSeed = 7;
+constexpr int kMenuSettleUpdates = 300;  // the pointer's bubbles and the fish on their way
+constexpr int kRunUpdates = 6000;        // 60 seconds of 10 ms updates
+constexpr int kBusyParticles = 100;      // particles alive for a busy frame
+constexpr int kBusyGiveUp = 4000;        // updates of play before any cascade will do
+constexpr int kBotWait = 150;            // updates between the bot's moves: the level outlasts a minute
+constexpr double kUpdateBudgetMs = 10.0;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// ------------------------------------------------------------ the application
+
+struct ExitCalled {
+    int code;
+};
+
+// The real time of each update and of the frames drawn after it, while on.
+struct StepTimes {
+    bool on = false;
+    std::vector<double> update;
+    std::vector<double> draw;  // the frames drawn after each update, summed
+    int frames = 0;
+
+    void Clear()
+    {
+        update.clear();
+        draw.clear();
+        frames = 0;
+    }
+};
+
+class FrameApp : public GameApp {
+public:
+    std::function<void()> onUpdate;
+    StepTimes times;
+
+    void ReadCommandLine() override { mCommandLineRead = true; }
+    bool ChangeDirHook(const std::string&) override { return true; }
+    void ExitHook(int code) override { throw ExitCalled{code}; }
+
+    void UpdateFrames() override
+    {
+        const Clock::time_point start = Clock::now();
+        GameApp::UpdateFrames();
+        if (times.on) {
+            times.update.push_back(MsSince(start));
+            times.draw.push_back(0);
+        }
+        if (onUpdate)
+            onUpdate();
+    }
+    bool DrawDirtyStuff() override
+    {
+        const Clock::time_point start = Clock::now();
+        const bool drawn = GameApp::DrawDirtyStuff();
+        if (times.on && !times.draw.empty()) {
+            times.draw.back() += MsSince(start);
+            times.frames += drawn ? 1 : 0;
+        }
+        return drawn;
+    }
+
+    // One full frame as the loop draws it: every widget repainted into the
+    // screen image, then presented.
+    bool DrawFullFrame()
+    {
+        WidgetsInvalidateAll();
+        return GameApp::DrawDirtyStuff();
+    }
+    // The widgets' paint pass alone, every widget repainted.
+    bool PaintFullFrame()
+    {
+        WidgetsInvalidateAll();
+        return PaintWidgets();
+    }
+    DDImage* Screen() const { return dynamic_cast<DDImage*>(GetDisplay() ? GetDisplay()->GetScreenImage() : nullptr); }
+
+protected:
+    std::unique_ptr<AppDisplay> CreateDisplay() override
+    {
+        // As the program's display, without the 3D test (the software path
+        // is the one timed) and without waiting for a display frame.
+        DisplaySettings s;
+        s.width = mWidth;
+        s.height = mHeight;
+        s.colorDepth = mColourDepth;
+        s.waitForVSync = false;
+        s.test3D = false;
+        s.auto3D = false;
+        s.minVidMemoryMB = mMinVidMem;
+        s.recVidMemoryMB = mRecommendedVidMem;
+        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
+    }
+};
+
+// A temporary home (HOME and the XDG folders) removed at the end.
+class BenchHome {
+public:
+    BenchHome()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "bench-frame-XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr) {
+            std::perror("bench_frame: temporary folder");
+            std::exit(1);
+        }
+        mPath = name;
+        for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            const std::string folder = mPath + "/" + var;
+            std::filesystem::create_directories(folder);
+            setenv(var, folder.c_str(), 1);
+        }
+    }
+    ~BenchHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+// The clock, the host and its drawing driver, the archive file system and
+// the application, run in the built data folder.
+struct GameRun {
+    Plat::FakeClock clock;
+    Plat::Clock* previousClock = nullptr;
+    std::shared_ptr<Plat::MemoryPresenter> presenter = std::make_shared<Plat::MemoryPresenter>();
+    std::shared_ptr<Plat::DrawDriver> previousDriver;
+    std::unique_ptr<Plat::HeadlessHost> host;
+    std::unique_ptr<PakInterface> pak;
+    std::unique_ptr<FrameApp> app;
+
+    GameRun(const std::string& home, const std::string& data)
+    {
+        clock.AdvanceMs(1000);  // a tick count of 0 would read as "not started"
+        previousClock = Plat::SetClock(&clock);
+        const Plat::DisplayMode desktop{1280, 1024, 32, 60};
+        host = std::make_unique<Plat::HeadlessHost>(clock);
+        host->SetDesktop(desktop, Plat::Rect{0, 0, 1280, 984});
+        Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup(desktop);
+        setup.presenter = presenter;
+        setup.waitForVerticalBlank = false;
+        previousDriver = Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(setup));
+        std::filesystem::current_path(data);
+        WriteProfile(u"Bench");
+        pak = std::make_unique<PakInterface>();
+        app = std::make_unique<FrameApp>();
+        app->SetHost(host.get());
+        app->SetSettingsPath(home + "/settings.ini");
+    }
+    ~GameRun()
+    {
+        if (app)
+            app->WaitForLoadingThread();
+        app.reset();
+        pak.reset();
+        host.reset();
+        Plat::SetDrawDriver(previousDriver);
+        Plat::SetClock(previousClock);
+    }
+
+    // A profile, so that the game starts at the menu rather than asking for a name.
+    static void WriteProfile(const std::u16string& name)
+    {
+        AssignAppDataFolder(Plat::UserDataFolder() + GameApp::kCompanyName + "/" + GameApp::kProductName + "/");
+        GameServicesHost standalone;
+        UserManager users(standalone);
+        users.AddUser(name);
+    }
+};
+
+// ------------------------------------------------------------ the benchmarks
+
+constexpr const char* kMemcpyName = "memcpy_1024x768x4";
+BestTimeReporter gReporter;
+FrameApp* gApp = nullptr;
+std::shared_ptr<Plat::MemoryPresenter> gPresenter;
+
+std::vector<std::uint32_t>& FrameA()
+{
+    static std::vector<std::uint32_t> frame(static_cast<std::size_t>(kWidth) * kHeight, 0xFF204060u);
+    return frame;
+}
+
+std::vector<std::uint32_t>& FrameB()
+{
+    static std::vector<std::uint32_t> frame(static_cast<std::size_t>(kWidth) * kHeight);
+    return frame;
+}
+
+void MemcpyFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::memcpy(FrameB().data(), FrameA().data(), FrameA().size() * sizeof(std::uint32_t));
+        benchmark::ClobberMemory();
+    }
+}
+
+// The thread's CPU time in microseconds, as the benchmarks count it.
+double ThreadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Runs the body for every iteration and sets a counter to its CPU time per
+// iteration over the best time so far of another benchmark.
+template <class Body>
+void TimedAgainst(benchmark::State& state, const char* counter, const std::string& other, Body body)
+{
+    const double start = ThreadCpuUs();
+    for (auto _ : state)
+        body();
+    const double per = (ThreadCpuUs() - start) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double otherUs = gReporter.Best(other.c_str());
+    if (otherUs > 0)
+        state.counters[counter] = per / otherUs;
+}
+
+void OursFrame(benchmark::State& state)
+{
+    bool allDrawn = true;
+    TimedAgainst(state, "x_memcpy", kMemcpyName, [&] { allDrawn = gApp->DrawFullFrame() && allDrawn; });
+    if (!allDrawn)
+        state.SkipWithError("a frame was not drawn");
+}
+
+void OursPaint(benchmark::State& state)
+{
+    TimedAgainst(state, "x_memcpy", kMemcpyName, [] { gApp->PaintFullFrame(); });
+}
+
+struct SceneResult {
+    std::string name;
+    std::size_t ops = 0;
+    int skipped = 0;
+    double meanDiff = 0;        // mean absolute channel difference, ours against SDL
+    double differingShare = 0;  // share of pixels with a channel more than 16 apart
+    std::vector<std::pair<std::string, int>> kinds;
+    std::string state;
+};
+
+std::vector<SceneResult> gScenes;
+
+void RunBatch()
+{
+    benchmark::RunSpecifiedBenchmarks(&gReporter);
+    benchmark::ClearRegisteredBenchmarks();
+}
+
+// The scene as it stands: our full frame and paint pass, then the recorded
+// draw list replayed with SDL.
+void BenchScene(const std::string& name, const std::string& state)
+{
+    FrameApp& app = *gApp;
+    // Images draw once before the timing, as the game's own first frames do.
+    for (int i = 0; i < 3; ++i)
+        app.DrawFullFrame();
+    if (gScenes.empty())
+        benchmark::RegisterBenchmark(kMemcpyName, MemcpyFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((name + "/ours_frame").c_str(), OursFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((name + "/ours_paint_only").c_str(), OursPaint)->Unit(benchmark::kMicrosecond);
+    RunBatch();
+
+    // The draw list of one full frame, drawn for real through the recorder.
+    SceneResult result;
+    result.name = name;
+    result.state = state;
+    DDImage* screen = app.Screen();
+    BenchDraw::RecordingImage recorder(*screen);
+    Image* target = app.mWidgetManager->drawImage;
+    app.mWidgetManager->drawImage = &recorder;
+    const bool locked = screen->LockSurface();
+    app.DrawFullFrame();
+    if (locked)
+        screen->UnlockSurface();
+    app.mWidgetManager->drawImage = target;
+    // The recorded frame again, without the recorder: this is what was presented.
+    app.DrawFullFrame();
+    result.ops = recorder.ops.size();
+    std::map<std::string, int> kinds;
+    for (const auto& op : recorder.ops)
+        ++kinds[BenchDraw::OpKindName(op.kind)];
+    result.kinds.assign(kinds.begin(), kinds.end());
+
+    auto replay = std::make_shared<BenchDraw::SdlReplay>(recorder.ops, kWidth, kHeight);
+    if (replay->Ready()) {
+        replay->Draw();
+        result.skipped = replay->Skipped();
+        // Ours as presented (the software cursor aside) against SDL's picture.
+        const std::vector<std::uint32_t> ours = gPresenter->Pixels();
+        SDL_Surface* s = replay->Screen();
+        double sum = 0;
+        long differing = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint32_t a = ours[static_cast<std::size_t>(y) * kWidth + x], b = row[x];
+                int worst = 0;
+                for (int shift : {0, 8, 16}) {
+                    const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+                    sum += d;
+                    worst = std::max(worst, d);
+                }
+                differing += worst > 16 ? 1 : 0;
+            }
+        }
+        result.meanDiff = sum / (3.0 * kWidth * kHeight);
+        result.differingShare = static_cast<double>(differing) / (kWidth * kHeight);
+        const std::string ours_name = name + "/ours_paint_only";
+        benchmark::RegisterBenchmark((name + "/sdl_blit_replay").c_str(), [replay, ours_name](benchmark::State& st) {
+            TimedAgainst(st, "x_ours_paint", ours_name, [&] {
+                replay->Draw();
+                benchmark::DoNotOptimize(replay->Screen()->pixels);
+            });
+        })->Unit(benchmark::kMicrosecond);
+        RunBatch();
+    } else {
+        std::printf("bench_frame: SDL software surfaces unavailable: %s\n", SDL_GetError());
+    }
+    gScenes.push_back(std::move(result));
+}
+
+// ------------------------------------------------------------ 60 seconds of play
+
+struct RunResult {
+    std::string name;
+    int updates = 0;
+    int frames = 0;
+    double meanUpdate = 0, worstUpdate = 0;
+    double meanDraw = 0, worstDraw = 0;
+    double meanStep = 0, worstStep = 0, p99Step = 0;
+    int overBudget = 0;  // updates whose update and frames took over 10 ms
+    int worstAt = 0;     // the update (from the run's start) of the worst step
+    std::string state;
+};
+
+std::vector<RunResult> gRuns;
+
+RunResult Summarise(const std::string& name, const StepTimes& t, const std::string& state)
+{
+    RunResult r;
+    r.name = name;
+    r.state = state;
+    r.updates = static_cast<int>(t.update.size());
+    r.frames = t.frames;
+    if (r.updates == 0)
+        return r;
+    std::vector<double> steps(t.update.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        steps[i] = t.update[i] + t.draw[i];
+    auto mean = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
+    auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    r.meanUpdate = mean(t.update);
+    r.worstUpdate = worst(t.update);
+    r.meanDraw = mean(t.draw);
+    r.worstDraw = worst(t.draw);
+    r.meanStep = mean(steps);
+    r.worstStep = worst(steps);
+    r.worstAt = static_cast<int>(std::max_element(steps.begin(), steps.end()) - steps.begin());
+    r.overBudget = static_cast<int>(std::count_if(steps.begin(), steps.end(), [](double ms) { return ms > kUpdateBudgetMs; }));
+    std::vector<double> sorted = steps;
+    std::sort(sorted.begin(), sorted.end());
+    r.p99Step = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    return r;
+}
+
+// ------------------------------------------------------------ the script
+
+int BoardParticles(CSimpleBoard& board)
+{
+    ParticleManager* particles = board.GetParticleManager();
+    int count = 0;
+    for (int i = 0; particles != nullptr && i < particles->GetEmitterCount(); ++i)
+        count += particles->GetEmitter(i)->GetParticleCount();
+    return count;
+}
+
+std::string LevelState(CSimpleBoard& board)
+{
+    CellManager* cells = board.GetCellManager();
+    ParticleManager* particles = board.GetParticleManager();
+    char text[200];
+    std::snprintf(text, sizeof text, "grid phase %d on the %s turn, %d particles in %d effects",
+                  static_cast<int>(cells->GetPhase()), cells->IsPlayerTurn() ? "player's" : "opponent's",
+                  BoardParticles(board), particles != nullptr ? particles->GetEmitterCount() : 0);
+    return text;
+}
+
+enum class Phase { MenuLoading, MenuSettling, MenuRun, LevelLoading, LevelRun, Done };
+
+// Called after every update of the application: the menu once it has
+// loaded and settled, its 60 seconds, then the level from the menu, its busy
+// frame and its 60 seconds from the moment its board is up.
+class Script {
+public:
+    explicit Script(GameRun& run) : mRun(run), mBot(*run.app, *run.host, VornTest::MatchBot::Aim::Goals, kBotWait) {}
+
+    void Step()
+    {
+        FrameApp& app = *mRun.app;
+        ++mUpdates;
+        const bool settled = app.mLoadScreen == nullptr && app.GetLoadingProgress() == 1.0;
+        auto* board = dynamic_cast<CSimpleBoard*>(app.GetBoard());
+        switch (mPhase) {
+        case Phase::MenuLoading:
+            if (settled && app.mMainMenuScreen != nullptr && app.mScreenState == ScreenStateMainMenu)
+                Enter(Phase::MenuSettling);
+            break;
+        case Phase::MenuSettling:
+            MovePointer();
+            if (mUpdates >= kMenuSettleUpdates) {
+                BenchScene("menu", std::to_string(app.mMainMenuScreen->Particles().GetEmitterCount()) +
+                                       " bubble and fish effects");
+                StartRun();
+                Enter(Phase::MenuRun);
+            }
+            break;
+        case Phase::MenuRun:
+            MovePointer();
+            if (mUpdates >= kRunUpdates) {
+                EndRun("menu", "");
+                // A fixed grid whatever the loading took: seeded again until the board is made.
+                SeedRandom(kSeed);
+                app.StartLevel(kLevel, true);
+                Enter(Phase::LevelLoading);
+            }
+            break;
+        case Phase::LevelLoading:
+            if (board == nullptr) {
+                SeedRandom(kSeed);
+            } else if (settled && board->parent == app.mWidgetManager) {
+                StartRun();
+                Enter(Phase::LevelRun);
+            }
+            mBot.Step();
+            break;
+        case Phase::LevelRun: {
+            const bool onBoard = board != nullptr && board->parent == app.mWidgetManager;
+            if (onBoard && !mBenched && Busy(app, *board)) {
+                mBenched = true;
+                BenchScene("level", LevelState(*board) + ", the opponent's panel up, at update " +
+                                        std::to_string(mUpdates) + " of the level's run");
+            }
+            if (mUpdates >= kRunUpdates || !onBoard || board->mState != CSimpleBoard::StatePlay) {
+                EndRun("level", onBoard ? LevelState(*board) : "the board has gone");
+                mPhase = Phase::Done;
+                app.Shutdown();
+                return;
+            }
+            mBot.Step();
+            break;
+        }
+        case Phase::Done:
+            break;
+        }
+    }
+
+    bool Finished() const { return mPhase == Phase::Done && mBenched; }
+
+private:
+    // A player's pointer circling over the menu, clear of its buttons: it
+    // leaves a trail of bubbles and keeps the menu from fading out idle.
+    void MovePointer()
+    {
+        if (mUpdates % 2 != 0)
+            return;
+        const double turn = 2 * 3.14159265358979 * (mUpdates / 2) / 50.0;
+        mRun.host->Inject(Plat::ScriptedInput::Move(static_cast<int>(420 + 150 * std::cos(turn)),
+                                                    static_cast<int>(560 + 100 * std::sin(turn))));
+    }
+    void Enter(Phase phase)
+    {
+        mPhase = phase;
+        mUpdates = 0;
+    }
+    // A cascade running with particles flying, and no dialog over the board;
+    // late in the level any cascade with particles will do.
+    bool Busy(FrameApp& app, CSimpleBoard& board) const
+    {
+        CellManager* cells = board.GetCellManager();
+        if (board.mState != CSimpleBoard::StatePlay || app.mWidgetManager->modalWidget != nullptr ||
+            cells->GetPhase() == GridPhase::Waiting)
+            return false;
+        return BoardParticles(board) >= (mUpdates < kBusyGiveUp ? kBusyParticles : 1);
+    }
+    void StartRun()
+    {
+        mRun.app->times.Clear();
+        mRun.app->times.on = true;
+    }
+    void EndRun(const std::string& name, const std::string& state)
+    {
+        mRun.app->times.on = false;
+        gRuns.push_back(Summarise(name, mRun.app->times, state));
+    }
+
+    GameRun& mRun;
+    VornTest::MatchBot mBot;
+    Phase mPhase = Phase::MenuLoading;
+    int mUpdates = 0;
+    bool mBenched = false;
+};
+
+// ------------------------------------------------------------ the report
+
+// "1.23x", or "-" when either time is missing (its benchmark did not run).
+std::string Ratio(double over, double under)
+{
+    char text[32] = "-";
+    if (over > 0 && under > 0)
+        std::snprintf(text, sizeof text, "%.2fx", over / under);
+    return text;
+}
+
+const char* Verdict(double a, double b, bool met)
+{
+    return a > 0 && b > 0 ? (met ? "met" : "NOT met") : "not measured";
+}
+
+void PrintReport()
+{
+    auto best = [](const std::string& name) { return gReporter.Best(name.c_str()); };
+    const double memcpyUs = best(kMemcpyName);
+    std::printf("\nOne full 1024x768 frame (best CPU time of each; frame = paint + present)\n");
+    std::printf("%-8s %10s %10s %10s %12s %12s %12s\n", "scene", "frame us", "paint us", "SDL us", "frame/memcpy",
+                "paint/memcpy", "SDL/paint");
+    for (const SceneResult& scene : gScenes) {
+        const double ours = best(scene.name + "/ours_frame"), paint = best(scene.name + "/ours_paint_only"),
+                     sdl = best(scene.name + "/sdl_blit_replay");
+        std::printf("%-8s %10.1f %10.1f %10.1f %12s %12s %12s\n", scene.name.c_str(), ours, paint, sdl,
+                    Ratio(ours, memcpyUs).c_str(), Ratio(paint, memcpyUs).c_str(), Ratio(sdl, paint).c_str());
+    }
+    std::printf("memcpy of one 1024x768x4 frame: %.1f us\n", memcpyUs);
+    for (const SceneResult& scene : gScenes) {
+        std::printf("\n%s: %s; %zu draws:", scene.name.c_str(), scene.state.c_str(), scene.ops);
+        for (const auto& [kind, count] : scene.kinds)
+            std::printf(" %d %s,", count, kind.c_str());
+        std::printf(" %d not replayed by SDL.\n  SDL's picture against ours: mean channel difference %.2f, %.2f%% of "
+                    "pixels more than 16 apart\n",
+                    scene.skipped, scene.meanDiff, 100 * scene.differingShare);
+    }
+    std::printf("\nGoals: a full frame within 10x the memcpy; SDL's replay slower than our paint pass\n");
+    for (const SceneResult& scene : gScenes) {
+        const double ours = best(scene.name + "/ours_frame"), paint = best(scene.name + "/ours_paint_only"),
+                     sdl = best(scene.name + "/sdl_blit_replay");
+        std::printf("  %-6s frame %s memcpy: %s; SDL %s our paint: %s\n", scene.name.c_str(),
+                    Ratio(ours, memcpyUs).c_str(), Verdict(ours, memcpyUs, ours <= 10 * memcpyUs),
+                    Ratio(sdl, paint).c_str(), Verdict(sdl, paint, sdl > paint));
+    }
+    std::printf("\n60 seconds of play in the application's loop (real time per 10 ms update, ms)\n");
+    std::printf("%-8s %7s %7s %8s %8s %8s %8s %8s %8s %8s %6s\n", "scene", "updates", "frames", "upd mean", "upd max",
+                "draw mean", "draw max", "step mean", "step p99", "step max", ">10ms");
+    for (const RunResult& r : gRuns)
+        std::printf("%-8s %7d %7d %8.3f %8.3f %9.3f %8.3f %9.3f %8.3f %8.3f %6d\n", r.name.c_str(), r.updates, r.frames,
+                    r.meanUpdate, r.worstUpdate, r.meanDraw, r.worstDraw, r.meanStep, r.p99Step, r.worstStep,
+                    r.overBudget);
+    for (const RunResult& r : gRuns) {
+        std::printf("  %-6s worst update and its frames %.2f ms (update %d) of the %.0f ms budget: %s%s%s\n",
+                    r.name.c_str(), r.worstStep, r.worstAt, kUpdateBudgetMs,
+                    r.worstStep <= kUpdateBudgetMs ? "met" : "NOT met", r.state.empty() ? "" : "; at the end: ",
+                    r.state.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const std::string data = std::string(VORN_BINARY_DIR) + "/data-out";
+    if (!std::filesystem::exists(data + "/" + GameApp::kMenuManifest)) {
+        std::fprintf(stderr, "bench_frame: no data in %s (build the vorn_data target)\n", data.c_str());
+        return 1;
+    }
+    const std::filesystem::path oldFolder = std::filesystem::current_path();
+    int status = 0;
+    {
+        BenchHome home;
+        GameRun run(home.Path(), data);
+        gApp = run.app.get();
+        gPresenter = run.presenter;
+        Script script(run);
+        run.app->onUpdate = [&script] { script.Step(); };
+        try {
+            run.app->Init();
+            run.app->Start();
+        } catch (const ExitCalled& exit) {
+            std::fprintf(stderr, "bench_frame: the game ended with status %d\n", exit.code);
+            status = 1;
+        }
+        if (!script.Finished()) {
+            std::fprintf(stderr, "bench_frame: the game stopped before both scenes were measured\n");
+            status = 1;
+        }
+        gApp = nullptr;
+        gPresenter.reset();
+    }
+    std::filesystem::current_path(oldFolder);
+    benchmark::Shutdown();
+    PrintReport();
+    return status;
+}
