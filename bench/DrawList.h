@@ -170,12 +170,7 @@ public:
                          const Vorn::Color& color, Vorn::DrawMode mode, const Vorn::Rect& srcRect,
                          bool bilinear) override
     {
-        DrawOp& op = Note(OpKind::Transformed);
-        op.src = src;
-        op.srcRect = srcRect;
-        op.clip = clip;
-        op.color = color;
-        op.mode = mode;
+        DrawOp& op = NoteSprite(OpKind::Transformed, src, srcRect, clip, color, mode);
         // The matrix maps offsets from the source rectangle's centre to
         // offsets from (x, y), pixel centres half a pixel in.
         const float w = static_cast<float>(srcRect.width) / 2;
@@ -203,6 +198,17 @@ private:
         ops.back().kind = kind;
         return ops.back();
     }
+    DrawOp& NoteSprite(OpKind kind, Vorn::Image* src, const Vorn::Rect& srcRect, const Vorn::Rect& clip,
+                       const Vorn::Color& color, Vorn::DrawMode mode)
+    {
+        DrawOp& op = Note(kind);
+        op.src = src;
+        op.srcRect = srcRect;
+        op.clip = clip;
+        op.color = color;
+        op.mode = mode;
+        return op;
+    }
     void NoteLine(double x1, double y1, double x2, double y2, const Vorn::Color& color, Vorn::DrawMode mode)
     {
         DrawOp& op = Note(OpKind::Line);
@@ -216,38 +222,24 @@ private:
     void NoteBlit(Vorn::Image* src, int x, int y, const Vorn::Rect& srcRect, const Vorn::Color& color,
                   Vorn::DrawMode mode, bool mirror)
     {
-        DrawOp& op = Note(OpKind::Blit);
-        op.src = src;
-        op.srcRect = srcRect;
+        DrawOp& op = NoteSprite(OpKind::Blit, src, srcRect, Vorn::Rect(), color, mode);
         op.dest = Vorn::Rect(x, y, srcRect.width, srcRect.height);
-        op.color = color;
-        op.mode = mode;
         op.mirror = mirror;
     }
     void NoteStretch(Vorn::Image* src, const Vorn::Rect& destRect, const Vorn::Rect& srcRect, const Vorn::Rect& clip,
                      const Vorn::Color& color, Vorn::DrawMode mode, bool mirror)
     {
-        DrawOp& op = Note(OpKind::Stretch);
-        op.src = src;
-        op.srcRect = srcRect;
+        DrawOp& op = NoteSprite(OpKind::Stretch, src, srcRect, clip, color, mode);
         op.dest = destRect;
-        op.clip = clip;
-        op.color = color;
-        op.mode = mode;
         op.mirror = mirror;
     }
     void NoteRotated(OpKind kind, Vorn::Image* src, float x, float y, const Vorn::Rect& srcRect,
                      const Vorn::Rect& clip, const Vorn::Color& color, Vorn::DrawMode mode, double angle,
                      float centerX, float centerY)
     {
-        DrawOp& op = Note(kind);
-        op.src = src;
-        op.srcRect = srcRect;
+        DrawOp& op = NoteSprite(kind, src, srcRect, clip, color, mode);
         op.dest = Vorn::Rect(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), srcRect.width,
                              srcRect.height);
-        op.clip = clip;
-        op.color = color;
-        op.mode = mode;
         // The picture turns about (x + centerX, y + centerY).
         const float c = std::cos(static_cast<float>(angle));
         const float s = std::sin(static_cast<float>(angle));
@@ -373,23 +365,26 @@ private:
             mQueued = false;
         }
     }
-    void SetSurfaceClip(const Vorn::Rect& clip)
+    // An empty clip is the whole screen.
+    template <class Target, class Set>
+    static void SetClip(Target* target, const Vorn::Rect& clip, Set set)
     {
         if (clip.width <= 0 || clip.height <= 0) {
-            SDL_SetClipRect(mScreen, nullptr);
-        } else {
-            const SDL_Rect r = ToSdl(clip);
-            SDL_SetClipRect(mScreen, &r);
+            set(target, nullptr);
+            return;
         }
+        const SDL_Rect r = ToSdl(clip);
+        set(target, &r);
     }
-    void SetRenderClip(const Vorn::Rect& clip)
+    void SetSurfaceClip(const Vorn::Rect& clip) { SetClip(mScreen, clip, SDL_SetClipRect); }
+    void SetRenderClip(const Vorn::Rect& clip) { SetClip(mRenderer, clip, SDL_RenderSetClipRect); }
+    // Fills and lines through the renderer, blended in the op's mode.
+    void SetDrawColour(const DrawOp& op)
     {
-        if (clip.width <= 0 || clip.height <= 0) {
-            SDL_RenderSetClipRect(mRenderer, nullptr);
-        } else {
-            const SDL_Rect r = ToSdl(clip);
-            SDL_RenderSetClipRect(mRenderer, &r);
-        }
+        SetRenderClip(Vorn::Rect());
+        SDL_SetRenderDrawBlendMode(mRenderer, BlendOf(op.mode));
+        SDL_SetRenderDrawColor(mRenderer, static_cast<Uint8>(op.color.red), static_cast<Uint8>(op.color.green),
+                               static_cast<Uint8>(op.color.blue), static_cast<Uint8>(op.color.alpha));
     }
     void Modulate(Source& source, const DrawOp& op)
     {
@@ -454,19 +449,13 @@ private:
                 SDL_FillRect(mScreen, &r, c);
                 return;
             }
-            SetRenderClip(Vorn::Rect());
-            SDL_SetRenderDrawBlendMode(mRenderer, BlendOf(op.mode));
-            SDL_SetRenderDrawColor(mRenderer, static_cast<Uint8>(op.color.red), static_cast<Uint8>(op.color.green),
-                                   static_cast<Uint8>(op.color.blue), static_cast<Uint8>(op.color.alpha));
+            SetDrawColour(op);
             SDL_RenderFillRect(mRenderer, &r);
             mQueued = true;
             return;
         }
         case OpKind::Line:
-            SetRenderClip(Vorn::Rect());
-            SDL_SetRenderDrawBlendMode(mRenderer, BlendOf(op.mode));
-            SDL_SetRenderDrawColor(mRenderer, static_cast<Uint8>(op.color.red), static_cast<Uint8>(op.color.green),
-                                   static_cast<Uint8>(op.color.blue), static_cast<Uint8>(op.color.alpha));
+            SetDrawColour(op);
             SDL_RenderDrawLineF(mRenderer, op.cornerX[0], op.cornerY[0], op.cornerX[1], op.cornerY[1]);
             mQueued = true;
             return;

@@ -3,8 +3,8 @@
 // presenter stands in for the window), on the built data and a fake clock,
 // in a temporary home with one profile.
 //
-// Two scenes: the main menu with its fish and bubbles once it has loaded,
-// and the first duel level (computer opponent) in the middle of a cascade
+// Two scenes: the main menu once it has loaded, with its fish and the bubbles
+// a pointer circling over it leaves behind, and the first duel level (computer opponent) in the middle of a cascade
 // with particles flying, reached by a bot that swaps cells through pointer
 // input. Each scene is timed as one full frame (every widget repainted into
 // the 1024x768 screen image, then presented) beside one memcpy of a
