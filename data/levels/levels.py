@@ -59,8 +59,9 @@ LEVELS = [
     dict(kind="match", kinds=["blue", "yellow_tang", "green", "star", "puffer", ("stone", 0.4), ("oxygen", 0.8)],
          caps={"stone": 6}, grid=(8, 9, 60), goals={"yellow_tang": 18, "star": 18}, oxygen=(100, 0.8),
          times=(100, 190), background=1, pos=(370, 520)),
-    # 5: coins from the puffer
-    dict(kind="match", kinds=["blue", "yellow_tang", "green", "star", ("puffer_coins", 0.8), ("oxygen", 0.8)],
+    # 5: coins from the puffer: a coin-bearing puffer, clicked, turns plain puffers into coins
+    dict(kind="match", kinds=["blue", "yellow_tang", "green", "star", "puffer", ("puffer_coins", 0.8),
+                              ("oxygen", 0.8)],
          grid=(8, 9, 60), goals={"coin": 6, "green": 18}, oxygen=(100, 0.8), times=(110, 200),
          found=(0, 5000), background=1, pos=(460, 560)),
     # 6: locks; completing it opens the first two opponents

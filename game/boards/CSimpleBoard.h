@@ -81,6 +81,8 @@ public:
     void CloseBoard() override;
     bool IsLevelWon() override { return mState == StateWon; }
     bool ArePlayerGoalsComplete() override;
+    // Never for an opponent whose one goal is oxygen (its goals do not end
+    // the level).
     bool AreOpponentGoalsComplete() override;
     bool IsBoardIdle() override;
     Cell* FindCellByName(const std::string& kindName) override;

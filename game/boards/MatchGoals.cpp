@@ -77,7 +77,9 @@ bool CSimpleBoard::ArePlayerGoalsComplete()
 
 bool CSimpleBoard::AreOpponentGoalsComplete()
 {
-    return Complete(mOpponentGoals, mOpponentCollected);
+    // An opponent that only breathes never finishes: the grid, which stands
+    // still once a side is done, plays on after its one oxygen cell.
+    return !IsOpponentOxygenOnly() && Complete(mOpponentGoals, mOpponentCollected);
 }
 
 bool CSimpleBoard::ArePlayerShownGoalsComplete() const

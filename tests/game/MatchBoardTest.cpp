@@ -22,6 +22,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "tests/game/BoardTestSupport.h"
+#include "tests/game/MatchBot.h"
 #include "tests/game/MatchTestSupport.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
@@ -525,6 +526,38 @@ TEST(MatchBoardTest, LevelEndTestWinsFirstThenLosesOnOxygenOrToTheOpponent)
     }
     m.f.ThenAfter(1, [&] { m.f.app->Shutdown(); });
     EXPECT_TRUE(m.Run(120));
+}
+
+// Its goals never end the level, so the grid, which stands still once a
+// side is done, must not take the opponent for done once it has its oxygen.
+TEST(MatchBoardTest, AnOpponentWhoseOnlyGoalIsOxygenGoesOnTakingTurnsOnceItHasIt)
+{
+    MatchFixture m("data/configs/competition/5.xml");
+    VornTest::MatchBot bot(*m.f.app, *m.f.host, VornTest::MatchBot::Aim::Goals, 0);
+    bool playing = false;
+    bool playerTurn = true;
+    int turnsBack = 0;  // the opponent's turns that gave the grid back
+    m.f.app->onUpdate = [&] {
+        CSimpleBoard* board = m.Board();
+        if (!playing || board == nullptr || board->GetCellManager() == nullptr)
+            return;
+        const bool now = board->GetCellManager()->IsPlayerTurn();
+        turnsBack += now && !playerTurn ? 1 : 0;
+        playerTurn = now;
+        bot.Step();
+    };
+    m.f.Then(
+        [&] {
+            m.Board()->mOpponentCollected["oxygen"] = 1;
+            EXPECT_FALSE(m.Board()->AreOpponentGoalsComplete());
+            playing = true;
+        },
+        [&] { return InPlay(m); });
+    m.f.ThenAfter(3000, [&] {
+        EXPECT_GE(turnsBack, 2);
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run(90));
 }
 
 TEST(MatchBoardTest, RestartInPlaceOrBackToTheMapsAfterALoss)

@@ -1,39 +1,22 @@
 #include "tests/game/MatchBot.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
+#include "game/rules/Cell.h"
 #include "game/rules/CellManager.h"
 #include "game/screens/ComicsScene.h"
-#include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
-#include "widgets/DialogButton.h"
 
 using namespace Vorn;
-using Vorn::Plat::MouseButton;
-using Vorn::Plat::ScriptedInput;
 
 namespace VornTest {
-
-namespace {
-
-constexpr uint8_t kSpace = 32;
-
-}  // namespace
-
-void MatchBot::Click(float windowX, float windowY)
-{
-    const int x = static_cast<int>(windowX);
-    const int y = static_cast<int>(windowY);
-    mHost.Inject(ScriptedInput::Move(x, y));
-    mHost.Inject(ScriptedInput::Press(MouseButton::Left, x, y));
-    mHost.Inject(ScriptedInput::Release(MouseButton::Left, x, y));
-}
 
 void MatchBot::ClickCell(const Cell* cell)
 {
     const FloatPoint centre = cell->GetCenter();
-    const float s = GetUIScale();
-    Click(centre.x * s, centre.y * s);
+    mHand.ClickDesign(centre.x, centre.y);
 }
 
 bool MatchBot::FindMove(CSimpleBoard& board, const std::string& kind, Cell*& a, Cell*& b)
@@ -42,17 +25,106 @@ bool MatchBot::FindMove(CSimpleBoard& board, const std::string& kind, Cell*& a, 
     return cells->FindMoveHorizontal(a, b, kind) || cells->FindMoveVertical(a, b, kind);
 }
 
+bool MatchBot::FindMoveBelow(CellManager& cells, const Cell& target, Cell*& a, Cell*& b)
+{
+    const Point at = target.GetGridPos();
+    // The kind each place shows with the two places swapped; -1 for none.
+    Point swapped[2] = {Point(-1, -1), Point(-1, -1)};
+    const auto kindAt = [&](int col, int row) {
+        Point p(col, row);
+        if (p == swapped[0])
+            p = swapped[1];
+        else if (p == swapped[1])
+            p = swapped[0];
+        const Cell* cell = cells.IsInside(p.x, p.y) ? cells.GetCell(p.x, p.y) : nullptr;
+        return cell == nullptr || cell->Config().IsInert() ? -1 : cell->Config().nameNumber;
+    };
+    // The worth of the line of three or more through (col, row), if any:
+    // places cleared beneath the target in its column are worth most, then
+    // places low on the grid near its column (only lines down there change
+    // the cells that could line up beneath it).
+    const auto worth = [&](int col, int row) {
+        const int kind = kindAt(col, row);
+        int best = 0;
+        if (kind < 0)
+            return best;
+        for (const Point step : {Point(1, 0), Point(0, 1)}) {
+            int from = 0, to = 0;
+            while (kindAt(col - step.x * (from + 1), row - step.y * (from + 1)) == kind)
+                ++from;
+            while (kindAt(col + step.x * (to + 1), row + step.y * (to + 1)) == kind)
+                ++to;
+            if (from + to + 1 < 3)
+                continue;
+            for (int k = -from; k <= to; ++k) {
+                const int c = col + step.x * k, r = row + step.y * k;
+                if (c == at.x && r > at.y)
+                    best = std::max(best, 2000 + r);
+                else
+                    best = std::max(best, 100 + 10 * r - 3 * std::abs(c - at.x));
+            }
+        }
+        return best;
+    };
+    const auto movable = [&](int col, int row) {
+        const Cell* cell = cells.IsInside(col, row) ? cells.GetCell(col, row) : nullptr;
+        return cell != nullptr && !cell->Config().stone && !cell->Config().locked;
+    };
+    int best = 0;
+    for (int row = 0; row < cells.GetRows(); ++row) {
+        for (int col = 0; col < cells.GetColumns(); ++col) {
+            for (const Point step : {Point(1, 0), Point(0, 1)}) {
+                const Point other(col + step.x, row + step.y);
+                if (!movable(col, row) || !movable(other.x, other.y))
+                    continue;
+                swapped[0] = Point(col, row);
+                swapped[1] = other;
+                int value = std::max(worth(col, row), worth(other.x, other.y));
+                // The target itself swapped one place down.
+                if (value > 0 && swapped[0] == at && step.y == 1)
+                    value = 3000;
+                swapped[0] = swapped[1] = Point(-1, -1);
+                if (value > best) {
+                    best = value;
+                    a = cells.GetCell(col, row);
+                    b = cells.GetCell(other.x, other.y);
+                }
+            }
+        }
+    }
+    return best > 0;
+}
+
 bool MatchBot::PlayMove(CSimpleBoard& board)
 {
     Cell* a = nullptr;
     Cell* b = nullptr;
     bool found = false;
     if (mAim == Aim::Goals) {
+        // Coins are collected with a click, and a puffer that carries coins
+        // lets them out at one.
+        CellManager* cells = board.GetCellManager();
+        if (board.IsPlayerGoalOpen("coin")) {
+            Cell* coin = cells->FindCell("coin");
+            if (coin == nullptr)
+                coin = cells->FindCell("birth_coin");
+            if (coin != nullptr) {
+                ClickCell(coin);
+                ++mMoves;
+                return true;
+            }
+        }
         if (board.mOxygen < 0.5f * static_cast<float>(board.mMaxOxygen))
             found = FindMove(board, "oxygen", a, b);
         for (const auto& goal : board.mPlayerGoals) {
-            if (!found && board.IsPlayerGoalOpen(goal.first))
-                found = FindMove(board, goal.first, a, b);
+            if (found || !board.IsPlayerGoalOpen(goal.first))
+                continue;
+            found = FindMove(board, goal.first, a, b);
+            // A kind that does not match (pearls) is brought down by clearing
+            // the places beneath it.
+            const Cell* part = found ? nullptr : cells->FindCell(goal.first);
+            if (part != nullptr && part->Config().collectPart)
+                found = FindMoveBelow(*cells, *part, a, b);
         }
         if (!found)
             found = FindMove(board, "oxygen", a, b);
@@ -84,19 +156,7 @@ void MatchBot::Step()
         return;
     if (++mIdle < 5)
         return;
-    // Bubbles, the lose, no-moves and statistics dialogs close with OK.
-    for (int id : {DialogIdHelp, DialogIdNoTurns, DialogIdStats, DialogIdLose}) {
-        auto* dialog = dynamic_cast<GameDialog*>(mApp.FindDialog(id));
-        if (dialog == nullptr || (id == DialogIdLose && !dismissLoss))
-            continue;
-        DialogButton* ok = dialog->OkButton();
-        if (ok != nullptr && ok->shown) {
-            const Point at = ok->GetScreenPos();
-            Click(static_cast<float>(at.x + ok->width / 2), static_cast<float>(at.y + ok->height / 2));
-        } else {
-            mHost.Inject(ScriptedInput::KeyDown(kSpace));
-            mHost.Inject(ScriptedInput::KeyUp(kSpace));
-        }
+    if (mHand.AnswerDialogs(mApp, dismissLoss)) {
         mIdle = -60;
         return;
     }
@@ -104,7 +164,7 @@ void MatchBot::Step()
         return;
     if (board->mPictureStory || board->mComics || board->mState == CSimpleBoard::StateWon ||
         board->mState == CSimpleBoard::StateFoundPicture) {
-        Click(512 * GetUIScale(), 700 * GetUIScale());
+        mHand.ClickDesign(512, 700);
         mIdle = -20;
         return;
     }

@@ -1,12 +1,13 @@
 #pragma once
 // A player for match levels that acts only through the window's input, as a
 // person would: it clicks two cells to swap them, clicks through the story
-// and comics, dismisses help bubbles and the lose dialog with Space, and
-// presses OK in the statistics dialog. Called once per update.
+// and comics, answers help bubbles (the guided first move by clicking its
+// cell), the lose dialog and the statistics dialog. Called once per update.
 #include <string>
 
 #include "game/boards/CSimpleBoard.h"
 #include "platform/HeadlessHost.h"
+#include "tests/game/BotHand.h"
 
 namespace VornTest {
 
@@ -18,7 +19,7 @@ public:
     };
 
     MatchBot(Vorn::GameApp& app, Vorn::Plat::HeadlessHost& host, Aim aim, int waitBetweenMoves)
-        : mApp(app), mHost(host), mAim(aim), mWait(waitBetweenMoves)
+        : mApp(app), mHand(host), mAim(aim), mWait(waitBetweenMoves)
     {
     }
 
@@ -29,13 +30,15 @@ public:
     bool dismissLoss = true;
 
 private:
-    void Click(float windowX, float windowY);
     void ClickCell(const Vorn::Cell* cell);
     bool PlayMove(Vorn::CSimpleBoard& board);
     bool FindMove(Vorn::CSimpleBoard& board, const std::string& kind, Vorn::Cell*& a, Vorn::Cell*& b);
+    // A swap that helps the target down: a line beneath it in its column,
+    // else the lowest line near its column.
+    static bool FindMoveBelow(Vorn::CellManager& cells, const Vorn::Cell& target, Vorn::Cell*& a, Vorn::Cell*& b);
 
     Vorn::GameApp& mApp;
-    Vorn::Plat::HeadlessHost& mHost;
+    BotHand mHand;
     Aim mAim;
     int mWait;
     int mIdle = 0;

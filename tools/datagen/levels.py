@@ -163,7 +163,9 @@ def level_xml(lv, story_files, puzzle_pieces=None):
         out.append("    <BackgroundObject%s/>" % attrs(name="images/puzzle/frame.png", pos="%d %d" % (272 - 12, 170 - 12),
                                                       **still))
     if lv.get("name_change"):
-        out.append("    <BackgroundObject%s/>" % attrs(name=SIGNS[0], name_change=SIGNS[1], pos="40 430", afterFish=1))
+        # the board cross-fades a sign into its new picture only when it has a blurred copy and lies
+        # before the fish; the finale waits for that cross-fade
+        out.append("    <BackgroundObject%s/>" % attrs(name=SIGNS[0], name_change=SIGNS[1], pos="40 430", blur=2))
     out.append("    <FishSettings%s/>" % attrs(small_fish_start=0.5, small_fish_end=0.8, big_fish_start=1.2,
                                                big_fish_end=1.8))
     out.append("  </BackgroundObjects>")
