@@ -5,7 +5,6 @@
 // level) and what the board reads from its level file.
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -25,9 +24,9 @@
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/PairsBot.h"
 
 using namespace Vorn;
-using Vorn::Plat::ScriptedInput;
 using VornTest::GameFixture;
 
 namespace {
@@ -68,6 +67,9 @@ public:
         f.app->Init();
         f.Then([this, level] {
             f.app->GetUserManager()->SetFlag("disable_tips", 1);
+            // The map the level leaves for is not the profile's first visit,
+            // which would start the tutorial.
+            f.app->GetUserManager()->SetFlag("tutorial", 1);
             f.app->StartLevel(level, true);
         });
     }
@@ -84,42 +86,8 @@ public:
         });
     }
 
-    void Click(int x, int y)
-    {
-        f.host->Inject(ScriptedInput::Move(x, y));
-        f.host->Inject(ScriptedInput::Press(Plat::MouseButton::Left, x, y));
-        f.host->Inject(ScriptedInput::Release(Plat::MouseButton::Left, x, y));
-    }
-
-    void ClickCard(const PairCard* card)
-    {
-        const FloatPoint centre = card->GetCenter();
-        Click(static_cast<int>(centre.x), static_cast<int>(centre.y));
-    }
-
-    // Turns the next two cards of one kind (the bot knows the grid); false
-    // when no kind has two cards left.
-    bool ClickNextPair()
-    {
-        PairCellManager* grid = Board()->GetGrid();
-        std::map<std::string, const PairCard*> seen;
-        for (int c = 0; c < grid->GetWidth(); ++c) {
-            for (int r = 0; r < grid->GetHeight(); ++r) {
-                const PairCard* card = grid->GetCard(c, r);
-                if (card == nullptr)
-                    continue;
-                auto it = seen.find(card->GetKind().name);
-                if (it == seen.end()) {
-                    seen.emplace(card->GetKind().name, card);
-                    continue;
-                }
-                ClickCard(it->second);
-                ClickCard(card);
-                return true;
-            }
-        }
-        return false;
-    }
+    void Click(int x, int y) { hand.Click(x, y); }
+    void ClickCard(const PairCard* card) { player.ClickCard(*card); }
 
     // Once the first level plays, a level written into the home folder
     // (WriteOnePairLevel) starts in its place; path receives its path.
@@ -161,20 +129,15 @@ public:
             [this] { return f.app->GetBoard() == nullptr && f.Settled(); });
     }
 
-    // Plays the level's pairs through the pointer until it is won: a pair
-    // every 50 updates (the second card is up after 43).
+    // Plays the level's pairs through the pointer until it is won.
     void PlayToWin()
     {
-        bot = [this] {
-            CPairBoard* board = Board();
-            if (board == nullptr || board->mState != CPairBoard::StatePlay || board->mPaused ||
-                board->mSlideDistance != 0 || f.app->GetUpdateCount() % 50 != 0)
-                return;
-            ClickNextPair();
-        };
+        bot = [this] { player.PlayTurn(); };
     }
 
     GameFixture f;
+    VornTest::BotHand hand{*f.host};
+    VornTest::PairsBot player{*f.app, *f.host};
     // Runs every update before the test's steps.
     std::function<void()> bot;
 };
@@ -349,8 +312,22 @@ TEST(PairsBoardTest, TheNameChangeFinaleRunsAfterTheWinAndThenLeaves)
         CPairBoard* board = run.Board();
         ASSERT_NE(board, nullptr);
         EXPECT_EQ(board->mState, CPairBoard::StateNameChange);
-        // The change is drawn in the paint pass; the names are shown for 5 seconds.
-        board->mNameChangeTime = 5.01f;
+        // The new names fade in as the board is painted and stand once they
+        // are in full: a frame each update, drawn here through a clip of one
+        // pixel (whole frames are slow under the sanitizers).
+        run.bot = [&run, frame = std::make_shared<MemoryImage>()] {
+            if (frame->GetWidth() == 0)
+                frame->CreateEmpty(1024, 768);
+            Graphics g(frame.get());
+            g.SetClipRect(0, 0, 1, 1);
+            run.Board()->Paint(g);
+        };
+    });
+    // In full after 255 frames; a click then leaves.
+    run.f.ThenAfter(300, [&] {
+        run.bot = nullptr;
+        EXPECT_GT(run.Board()->mNameChangeTime, 0.0f);
+        run.Click(500, 700);
     });
     run.BackOnTheMapWithRank(level, u"gold");
     ASSERT_TRUE(run.f.Run(60));

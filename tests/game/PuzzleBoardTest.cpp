@@ -5,7 +5,6 @@
 // comics and the credits, and what a faulty level file gets.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +26,8 @@
 #include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"
 #include "tests/game/BoardTestSupport.h"
+#include "tests/game/BotHand.h"
+#include "tests/game/PuzzleBot.h"
 #include "tests/game/StoryTestSupport.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/DialogButton.h"
@@ -35,8 +36,9 @@
 namespace {
 
 using namespace Vorn;
-using Plat::ScriptedInput;
 using VornTest::GameFixture;
+using VornTest::BotHand;
+using VornTest::PuzzleBot;
 using VornTest::SoundLookupLog;
 
 // A picture of w x h: opaque, or a ring (a clear middle inside a border of
@@ -95,26 +97,9 @@ public:
     CPuzzleBoard* Board() const { return dynamic_cast<CPuzzleBoard*>(f.app->GetBoard()); }
     const std::string& Level() const { return mLevel; }
 
-    // Window pixels of a design point, and back as the board reads them.
-    static int Window(float design) { return static_cast<int>(std::ceil(design * GetUIScale())); }
-    static int Design(int window) { return static_cast<int>(window / GetUIScale()); }
-
-    void Move(float x, float y) { f.host->Inject(ScriptedInput::Move(Window(x), Window(y))); }
-    void Click(float x, float y)
-    {
-        const int wx = Window(x), wy = Window(y);
-        f.host->Inject(ScriptedInput::Move(wx, wy));
-        f.host->Inject(ScriptedInput::Press(Plat::MouseButton::Left, wx, wy));
-        f.host->Inject(ScriptedInput::Release(Plat::MouseButton::Left, wx, wy));
-    }
-    void ClickWidget(const Widget& w)
-    {
-        const Point at = w.GetScreenPos();
-        const int wx = at.x + w.width / 2, wy = at.y + w.height / 2;
-        f.host->Inject(ScriptedInput::Move(wx, wy));
-        f.host->Inject(ScriptedInput::Press(Plat::MouseButton::Left, wx, wy));
-        f.host->Inject(ScriptedInput::Release(Plat::MouseButton::Left, wx, wy));
-    }
+    void Move(float x, float y) { hand.MoveDesign(x, y); }
+    void Click(float x, float y) { hand.ClickDesign(x, y); }
+    void ClickWidget(const Widget& w) { hand.ClickWidget(w); }
 
     // The rank the profile file holds for a level, read afresh.
     static std::u16string StoredRank(const std::string& level)
@@ -126,43 +111,12 @@ public:
     }
 
     GameFixture f;
+    VornTest::BotHand hand{*f.host};
     std::unique_ptr<SoundLookupLog> sounds;
 
 private:
     std::string mLevel;
 };
-
-// A point where the piece is the topmost loose one seen and the window
-// shows it, as near its middle as can be found.
-FloatPoint Grip(const PuzzleSet& set, const PuzzlePiece& piece)
-{
-    const auto onTop = [&set, &piece](float x, float y) {
-        if (!piece.HitTest(x, y))
-            return false;
-        bool above = false;
-        for (const auto& other : set.GetPieces()) {
-            if (above && !other->IsPlaced() && other->HitTest(x, y))
-                return false;
-            above = above || other.get() == &piece;
-        }
-        return true;
-    };
-    const float cx = piece.GetX() + piece.GetImage()->GetWidth() / 2.0f;
-    const float cy = piece.GetY() + piece.GetImage()->GetHeight() / 2.0f;
-    for (int r = 0; r < 60; ++r) {
-        for (int dy = -r; dy <= r; ++dy) {
-            for (int dx = -r; dx <= r; ++dx) {
-                const float x = std::floor(cx) + dx + 0.0f, y = std::floor(cy) + dy + 0.0f;
-                const float bx = static_cast<float>(PuzzleRun::Design(PuzzleRun::Window(x)));
-                const float by = static_cast<float>(PuzzleRun::Design(PuzzleRun::Window(y)));
-                if (bx >= 2 && by >= 2 && onTop(bx, by) && onTop(bx + 1, by + 1))
-                    return FloatPoint(bx, by);
-            }
-        }
-    }
-    ADD_FAILURE() << "no grip on the piece";
-    return FloatPoint(cx, cy);
-}
 
 int LiveEmitters(CPuzzleBoard* board)
 {
@@ -199,22 +153,23 @@ TEST(PuzzleBoardTest, TheSampleLevelIsPlayedToAWinThenChestsSaluteEndStoryAndCre
     for (size_t i = 0; i < 12; ++i) {
         auto grip = std::make_shared<FloatPoint>();
         auto start = std::make_shared<FloatPoint>();
-        run.f.ThenAfter(1, [&run, &pieces, i, grip, start] {
+        auto drop = std::make_shared<FloatPoint>();
+        run.f.ThenAfter(1, [&run, &pieces, i, grip, start, drop] {
             PuzzlePiece* piece = pieces[i];
-            *grip = Grip(run.Board()->GetPieces(), *piece);
+            *grip = PuzzleBot::Grip(run.Board()->GetPieces(), *piece);
             *start = FloatPoint(piece->GetX(), piece->GetY());
+            *drop = PuzzleBot::PlaceFor(*piece, *grip);
             run.Click(grip->x, grip->y);
-            run.Move(grip->x + piece->GetRightX() - start->x, grip->y + piece->GetRightY() - start->y);
+            run.Move(drop->x, drop->y);
         });
-        run.f.ThenAfter(1, [&run, &pieces, i, grip, start] {
+        run.f.ThenAfter(1, [&run, &pieces, i, grip, start, drop] {
             PuzzlePiece* piece = pieces[i];
             ASSERT_EQ(run.Board()->GetPieces().GetPieceInHand(), piece) << i;
             EXPECT_FALSE(piece->IsPlaced());
             // Carried by the pointer's move, as the board reads it.
-            const int tx = PuzzleRun::Window(grip->x + piece->GetRightX() - start->x);
-            EXPECT_EQ(piece->GetX() - start->x, PuzzleRun::Design(tx) - grip->x) << i;
+            EXPECT_EQ(piece->GetX() - start->x, BotHand::Design(BotHand::Window(drop->x)) - grip->x) << i;
             // Put down where the pointer is.
-            run.Click(grip->x + piece->GetRightX() - start->x, grip->y + piece->GetRightY() - start->y);
+            run.Click(drop->x, drop->y);
         });
         run.f.ThenAfter(1, [&run, &pieces, i] {
             PuzzlePiece* piece = pieces[i];
