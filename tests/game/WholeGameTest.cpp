@@ -40,6 +40,7 @@ struct Journey {
     // From the profile file, read by a profile manager of its own.
     std::vector<std::u16string> profiles;
     std::vector<CompletedLevel> ranks;
+    int competitionHelpFlag = -1;
 };
 
 // Plays from the first start until lastLevel has a rank and the game is
@@ -78,6 +79,7 @@ Journey Play(const std::string& lastLevel, int watchdogSeconds)
         out.profiles.push_back(users.GetUser(i).mName);
     if (UserRecord* user = users.GetActiveUser())
         out.ranks = user->mCompletedLevels;
+    out.competitionHelpFlag = users.GetFlag("competition_open_help");
     return out;
 }
 
@@ -112,18 +114,30 @@ void ExpectOpening(const Journey& journey)
 
 }  // namespace
 
-TEST(WholeGameTest, FromTheFirstStartThroughTheTutorialToTheFirstPairsLevel)
+// The opening: the name question, the tutorial, the first match and pairs
+// levels, coins, a found picture, the end comics of level 6, the help that
+// opens the competitions, and the first competition from its map.
+TEST(WholeGameTest, FromTheFirstStartThroughTheTutorialAndTheMapToTheFirstCompetition)
 {
-    const std::string last = "data/configs/level_3.xml";
+    const std::string last = "data/configs/competition/1.xml";
     const Journey journey = Play(last, 120);
     ASSERT_TRUE(journey.reachedEnd) << journey.stuckAt;
     ExpectOpening(journey);
-    // The map's levels in order, each won at the first try by this player.
-    EXPECT_EQ(journey.boards, (std::vector<std::string>{kTutorial, "data/configs/level_1.xml",
-                                                         "data/configs/level_2.xml", last}));
-    for (const std::string& level : journey.boards)
+    // The map's levels in order, then the competition the sixth opened.
+    std::vector<std::string> expected{kTutorial};
+    for (int level = 1; level <= 6; ++level)
+        expected.push_back(FormatString("data/configs/level_%d.xml", level));
+    ASSERT_GE(journey.boards.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(journey.boards.begin(), journey.boards.begin() + 7), expected);
+    for (const std::string& level : expected)
         ExpectWon(journey, level);
-    EXPECT_EQ(journey.screenState, ScreenStateSelectLevel);
+    // Lost tries go back to the competition map and start it again.
+    EXPECT_TRUE(std::all_of(journey.boards.begin() + 7, journey.boards.end(),
+                            [&](const std::string& board) { return board == last; }));
+    ExpectWon(journey, last);
+    // The help that tells of the competitions came up over the map once.
+    EXPECT_EQ(journey.competitionHelpFlag, 1);
+    EXPECT_EQ(journey.screenState, ScreenStateCompetition);
 }
 
 TEST(WholeGameTest, EveryLevelIsPlayedInOrderToTheCreditsOnOneProfile)
