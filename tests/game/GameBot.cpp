@@ -1,6 +1,5 @@
 #include "tests/game/GameBot.h"
 
-#include "app/MersenneRandom.h"
 #include "app/StringUtils.h"
 #include "game/app/LevelPath.h"
 #include "game/app/UserManager.h"
@@ -37,8 +36,8 @@ enum Place : int { PlaceNone, PlaceMenu, PlaceMap, PlaceCompetitions, PlaceBoard
 
 }  // namespace
 
-GameBot::GameBot(GameTestApp& app, Plat::HeadlessHost& host, std::u16string profileName, uint32_t seed)
-    : mApp(app), mHand(host), mName(std::move(profileName)), mSeed(seed)
+GameBot::GameBot(GameTestApp& app, Plat::HeadlessHost& host, std::u16string profileName)
+    : mApp(app), mHand(host), mName(std::move(profileName))
 {
     if (const std::unique_ptr<XmlNode> list = LoadXmlTree(CSelectLevelScreen::kLevelList)) {
         for (unsigned int i = 0; i < list->GetChildCount(); ++i) {
@@ -165,10 +164,6 @@ void GameBot::Step()
         mRanked = ranked;
     }
     CBaseBoard* board = mApp.GetBoard();
-    // Each level's grid and deal start from a seed of their own, whatever
-    // the menus and the loading drew before.
-    if (board == nullptr)
-        SeedRandom(mSeed + static_cast<uint32_t>(boardsStarted.size()));
 
     Place place = PlaceNone;
     const bool settled = mApp.mLoadScreen == nullptr && mApp.GetLoadingProgress() == 1.0;

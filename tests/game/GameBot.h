@@ -25,9 +25,8 @@ class PuzzleBot;
 
 class GameBot {
 public:
-    // The random draws of each level start from seed plus the number of
-    // boards met before it.
-    GameBot(GameTestApp& app, Vorn::Plat::HeadlessHost& host, std::u16string profileName, uint32_t seed);
+    // profileName: what it answers to the name question.
+    GameBot(GameTestApp& app, Vorn::Plat::HeadlessHost& host, std::u16string profileName);
     ~GameBot();
 
     void Step();
@@ -64,7 +63,6 @@ private:
     GameTestApp& mApp;
     BotHand mHand;
     std::u16string mName;
-    uint32_t mSeed;
     std::vector<std::string> mMapLevels;
     std::vector<std::string> mCompetitionLevels;
     std::vector<std::string> mCompetitionOpeners;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/MersenneRandom.h"
 #include "app/StringUtils.h"
 #include "game/app/UserManager.h"
 #include "game/app/UserRecord.h"
@@ -48,8 +49,13 @@ struct Journey {
 Journey Play(const std::string& lastLevel, int watchdogSeconds)
 {
     GameFixture f(VornTest::GeneratedData());
+    // Each group loads within one update, so that the screens under the load
+    // screen draw from the random generator as often on every run: the whole
+    // run, every grid and deal in it, follows from the seed.
+    f.app->loadWithinAnUpdate = true;
     f.app->Init();
-    GameBot bot(*f.app, *f.host, u"Wren", 11);
+    SeedRandom(11);
+    GameBot bot(*f.app, *f.host, u"Wren");
     Journey out;
     f.app->onUpdate = [&] {
         bot.Step();
