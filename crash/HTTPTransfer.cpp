@@ -21,10 +21,12 @@ constexpr int kPollSleepMs = 20;
 // The longest content a NetResult event holds.
 constexpr size_t kMaxRecordedContent = 32767;
 
-uint64_t NowMs()
+// Microseconds: whole milliseconds would let the deadline fall up to one
+// millisecond early.
+uint64_t NowUs()
 {
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
 }
 
@@ -81,7 +83,7 @@ void HTTPTransfer::PrepareRequest()
     mContentLength = 0;
     mPort = 80;
     mHost.clear();
-    mStartMs = NowMs();
+    mStartUs = NowUs();
     if (!SplitAddress()) {
         // Nothing is sent to an address that is not one; the worker ends
         // at once with the reason.
@@ -195,19 +197,16 @@ void HTTPTransfer::SetResult(TransferResult result)
     mExitRequested = true;
 }
 
-bool HTTPTransfer::PastDeadline() const
-{
-    return NowMs() - mStartMs >= mDeadlineMs;
-}
-
 bool HTTPTransfer::WaitSocket(bool readable, bool writable)
 {
     while (!mExitRequested.load()) {
-        if (PastDeadline()) {
+        const uint64_t elapsed = NowUs() - mStartUs;
+        const uint64_t limit = uint64_t{mDeadlineMs} * 1000;
+        if (elapsed >= limit) {
             SetResult(TransferResult::SocketError);
             return false;
         }
-        const uint64_t left = mDeadlineMs - (NowMs() - mStartMs);
+        const uint64_t left = (limit - elapsed + 999) / 1000;
         const int slice = static_cast<int>(std::min<uint64_t>(kWaitSliceMs, left));
         switch (mSocket.Wait(readable, writable, slice, mWaker.Fd())) {
         case Plat::WaitStatus::Ready: return true;

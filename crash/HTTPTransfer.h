@@ -73,7 +73,6 @@ private:
     bool Connect();
     void SendAll();
     void ReceiveResponse();
-    bool PastDeadline() const;
 
     static std::atomic<uint32_t> sNextTransferId;
 
@@ -94,7 +93,7 @@ private:
     std::atomic<TransferResult> mResult{TransferResult::Idle};
     TransferResult mLastReportedResult = TransferResult::Idle;
     uint32_t mDeadlineMs = kDefaultDeadlineMs;
-    uint64_t mStartMs = 0;
+    uint64_t mStartUs = 0;
     HttpResponseParser::Limits mLimits;
 };
 
