@@ -229,6 +229,18 @@ struct TexturedFill {
 
     void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
     {
+#if defined(__SSE2__)
+        // Point-sampled sprites blended into an opaque 32-bit target (the
+        // particles and rotated pictures of most scenes) go four pixels at a
+        // time; the per-pixel form finishes the row.
+        if constexpr (D == Dst::X888 && Blend && !VertexColor && !Bilinear) {
+            if (!Tint || (tintA <= 255u && tintR <= 255u && tintG <= 255u && tintB <= 255u)) {
+                const int done = SpanFour(p, n, c, d);
+                p += static_cast<std::ptrdiff_t>(done) * kPixelBytes;
+                n -= done;
+            }
+        }
+#endif
         if constexpr (Bilinear) {
             // Sampled half a texel back, so that a pixel on a texel's centre
             // takes that texel alone.
@@ -258,6 +270,74 @@ struct TexturedFill {
             Step(c, d);
         }
     }
+
+#if defined(__SSE2__)
+    // Pixel() for four pixels in 16-bit lanes: every product is of two
+    // bytes, so it fits a lane and the shifts truncate as the scalar form
+    // does. Advances c over the pixels drawn and returns their count, a
+    // multiple of four.
+    int SpanFour(std::uint8_t* p, int n, Interp& c, const Interp& d) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i low8 = _mm_set1_epi16(0xFF);
+        const __m128i eight = _mm_set1_epi32(8);
+        const __m128i opaqueFrom = _mm_set1_epi32(0xEF);
+        const __m128i topByte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        // The draw colour per channel (B, G, R, A), white when untinted.
+        const __m128i tint = Tint ? _mm_set_epi16(static_cast<short>(tintA), static_cast<short>(tintR),
+                                                  static_cast<short>(tintG), static_cast<short>(tintB),
+                                                  static_cast<short>(tintA), static_cast<short>(tintR),
+                                                  static_cast<short>(tintG), static_cast<short>(tintB))
+                                  : _mm_set1_epi16(0xFF);
+        // Coverage of two pixels, spread over their four channel lanes.
+        auto coverage = [&](__m128i texels16) {
+            const __m128i s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(texels16, 0xFF), 0xFF);
+            if constexpr (Tint)
+                return _mm_srli_epi16(_mm_mullo_epi16(s, _mm_shufflehi_epi16(_mm_shufflelo_epi16(tint, 0xFF), 0xFF)), 8);
+            else
+                return s;
+        };
+        auto blendTwo = [&](__m128i texels16, __m128i dest16, __m128i& opaque) {
+            __m128i e = texels16;
+            if constexpr (Tint)
+                e = _mm_srli_epi16(_mm_mullo_epi16(e, tint), 8);
+            const __m128i cov = coverage(texels16);
+            opaque = e;
+            const __m128i x = _mm_srli_epi16(_mm_mullo_epi16(e, cov), 8);
+            const __m128i kept = _mm_srli_epi16(_mm_mullo_epi16(dest16, _mm_sub_epi16(low8, cov)), 8);
+            return _mm_and_si128(_mm_add_epi16(kept, x), low8);
+        };
+        int i = 0;
+        for (; i + 4 <= n; i += 4, p += 4 * kPixelBytes) {
+            alignas(16) std::uint32_t t[4];
+            for (int k = 0; k < 4; ++k) {
+                t[k] = SampleTexelPoint(texels, width, count, c.u, c.v);
+                c.u += d.u;
+                c.v += d.v;
+            }
+            const __m128i S = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+            const __m128i s = _mm_srli_epi32(S, 24);
+            const __m128i drawn = _mm_cmpgt_epi32(s, eight);
+            if (_mm_movemask_epi8(drawn) == 0)
+                continue;
+            const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i eLo, eHi;
+            const __m128i lo = blendTwo(_mm_unpacklo_epi8(S, zero), _mm_unpacklo_epi8(dest, zero), eLo);
+            const __m128i hi = blendTwo(_mm_unpackhi_epi8(S, zero), _mm_unpackhi_epi8(dest, zero), eHi);
+            const __m128i blended = _mm_or_si128(_mm_packus_epi16(lo, hi), topByte);
+            const __m128i opaque = _mm_or_si128(_mm_packus_epi16(eLo, eHi), topByte);
+            // Coverage per pixel again, in 32-bit lanes, for the choice.
+            __m128i cov = s;
+            if constexpr (Tint)
+                cov = _mm_srli_epi32(_mm_mullo_epi16(s, _mm_set1_epi32(static_cast<int>(tintA))), 8);
+            const __m128i whole = _mm_cmpgt_epi32(cov, opaqueFrom);
+            const __m128i written = _mm_or_si128(_mm_and_si128(whole, opaque), _mm_andnot_si128(whole, blended));
+            const __m128i out = _mm_or_si128(_mm_and_si128(drawn, written), _mm_andnot_si128(drawn, dest));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+        }
+        return i;
+    }
+#endif
 };
 
 template <Dst D, bool Blend, bool VertexColor, bool Tint, bool Bilinear>
