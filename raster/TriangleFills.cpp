@@ -227,7 +227,7 @@ struct TexturedFill {
         }
     }
 
-    void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
+    VORN_RASTER_INLINE void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
     {
 #if defined(__SSE2__)
         // Point-sampled sprites blended into an opaque 32-bit target (the
@@ -276,7 +276,7 @@ struct TexturedFill {
     // bytes, so it fits a lane and the shifts truncate as the scalar form
     // does. Advances c over the pixels drawn and returns their count, a
     // multiple of four.
-    int SpanFour(std::uint8_t* p, int n, Interp& c, const Interp& d) const
+    VORN_RASTER_INLINE int SpanFour(std::uint8_t* p, int n, Interp& c, const Interp& d) const
     {
         const __m128i zero = _mm_setzero_si128();
         const __m128i low8 = _mm_set1_epi16(0xFF);
@@ -309,13 +309,16 @@ struct TexturedFill {
         };
         int i = 0;
         for (; i + 4 <= n; i += 4, p += 4 * kPixelBytes) {
-            alignas(16) std::uint32_t t[4];
-            for (int k = 0; k < 4; ++k) {
-                t[k] = SampleTexelPoint(texels, width, count, c.u, c.v);
+            // Built in registers: four stores and a wide load of them would
+            // stall on the store forwarding.
+            auto next = [&] {
+                const std::uint32_t texel = SampleTexelPoint(texels, width, count, c.u, c.v);
                 c.u += d.u;
                 c.v += d.v;
-            }
-            const __m128i S = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+                return static_cast<int>(texel);
+            };
+            const int t0 = next(), t1 = next(), t2 = next(), t3 = next();
+            const __m128i S = _mm_set_epi32(t3, t2, t1, t0);
             const __m128i s = _mm_srli_epi32(S, 24);
             const __m128i drawn = _mm_cmpgt_epi32(s, eight);
             if (_mm_movemask_epi8(drawn) == 0)
