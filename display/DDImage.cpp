@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "display/D3DInterface.h"
 #include "display/DDInterface.h"
 #include "platform/DrawDevice.h"
 #include "graphics/ImageServices.h"
@@ -139,6 +140,18 @@ Surface* DDImage::GetSurface()
     if (!mSurface || mSurface->IsLost() != DD_OK)
         GenerateDDSurface();
     return mSurface.get();
+}
+
+bool DDImage::PrepareToDrawInto(Image* destination)
+{
+    auto* target = dynamic_cast<DDImage*>(destination);
+    if (target != nullptr && target->IsOn3DScreen()) {
+        D3DInterface* renderer = target->mDDInterface->GetRenderer();
+        return renderer != nullptr && renderer->GetDevice() != nullptr && renderer->PrepareImageTexture(this);
+    }
+    if (mDDInterface == nullptr || ChangesOften())
+        return false;
+    return GenerateDDSurface();
 }
 
 bool DDImage::GenerateDDSurface()

@@ -94,6 +94,12 @@ public:
     // image keeps none (partial alpha, no display, creation failed).
     Plat::Surface* GetSurface();
     bool GenerateDDSurface();
+    // Makes now what a later draw of this image into destination would make
+    // on its first use, drawing nothing: the renderer's texture when the
+    // destination is the 3D screen, else the surface (none for partial
+    // alpha, nor for a picture that changes often and is drawn from memory).
+    // False when nothing was made or could be.
+    bool PrepareToDrawInto(Image* destination);
     void DeleteDDSurface();
     void DeleteNonSurfaceData();
 

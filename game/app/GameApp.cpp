@@ -64,6 +64,14 @@ private:
     SoundInstance* mVoice;
 };
 
+// A draw out of sight would be clipped away before it reached the image:
+// the image makes what its first draw into g's destination needs instead.
+void Prewarm(Image* image, Graphics& g)
+{
+    if (auto* dd = dynamic_cast<DDImage*>(image))
+        dd->PrepareToDrawInto(g.destination);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ construction
@@ -363,12 +371,11 @@ void GameApp::PrewarmImages(Graphics& g)
             if (drawn++ >= count)
                 break;
             auto& res = static_cast<ResourceManager::ImageRes&>(*entry.second);
-            if (Image* image = res.mImage.GetImage())
-                g.DrawImage(image, mWidth, mHeight);
+            Prewarm(res.mImage.GetImage(), g);
         }
     }
     for (const auto& entry : mImageCache)
-        g.DrawImage(entry.second.get(), mWidth, mHeight);
+        Prewarm(entry.second.get(), g);
 }
 
 void GameApp::NoteMissingResource(const std::string& id)

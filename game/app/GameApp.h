@@ -105,8 +105,9 @@ public:
     void KeepImage(MemoryImage* image);
     // Every "particles/*.psi" into the particle cache.
     void LoadParticles();
-    // Draws the current group's images and the cached images once, just
-    // outside the window, so that their first real draw finds them prepared.
+    // Prepares the current group's images and the cached images for drawing
+    // into g's destination (their surfaces, or textures on the 3D screen),
+    // drawing nothing, so that their first real draw finds them ready.
     void PrewarmImages(Graphics& g);
 
     // Resources of the current group. A required image that is missing is

@@ -168,6 +168,30 @@ TEST_F(ThreeDFixture, ImagesDrawThroughTheirPiecesAndKeepTransparency)
     EXPECT_EQ(R().TexturedImageCount(), 1u);
 }
 
+TEST_F(ThreeDFixture, PreparingForADrawOnTheScreenMakesTheTextureAndDrawsNothing)
+{
+    Open();
+    DDImage* screen = display->GetScreenImage();
+    Graphics g(screen);
+    g.SetColor(Color(9, 9, 9, 255));
+    g.FillRect(0, 0, 64, 48);
+    DDImage picture(display.get());
+    std::vector<uint32_t> px(6, 0xFF204060u);
+    picture.SetPixels(px.data(), 3, 2, true);
+    EXPECT_TRUE(picture.PrepareToDrawInto(screen));
+    ASSERT_NE(picture.GetTextureData(), nullptr);
+    EXPECT_EQ(R().TexturedImageCount(), 1u);
+    // Made for the screen, not a surface of its own; nothing drawn.
+    EXPECT_EQ(picture.SurfaceIfPresent(), nullptr);
+    for (int y = 0; y < 48; y += 7)
+        for (int x = 0; x < 64; x += 5)
+            ASSERT_EQ(At(x, y), 0x090909u) << x << "," << y;
+    // Drawn from the texture made then (16-bit for an opaque picture).
+    g.DrawImage(&picture, 5, 6);
+    EXPECT_EQ(At(5, 6), 0x214163u);
+    EXPECT_EQ(R().TexturedImageCount(), 1u);
+}
+
 TEST_F(ThreeDFixture, AFailedDrawIsReportedOnceAndEndsThreeDAtThePresent)
 {
     Open();

@@ -176,6 +176,42 @@ TEST_F(ImageFixture, PartialAlphaNeverGetsASurface)
     EXPECT_EQ(loose.GetSurface(), nullptr);
 }
 
+TEST_F(ImageFixture, PreparingForADrawMakesTheSurfaceAndDrawsNothing)
+{
+    Open(kFormats[2]);
+    DDImage* screen = display->GetScreenImage();
+    Graphics g(screen);
+    g.SetColor(Color(10, 20, 30));
+    g.FillRect(0, 0, 64, 48);
+    auto screenBytes = [&] {
+        EXPECT_TRUE(screen->LockSurface());
+        const SurfaceDesc& d = screen->GetLockedSurfaceDesc();
+        const auto* bits = static_cast<const uint8_t*>(d.surface);
+        std::vector<uint8_t> out(bits, bits + static_cast<size_t>(d.pitch) * d.height);
+        screen->UnlockSurface();
+        return out;
+    };
+    const std::vector<uint8_t> before = screenBytes();
+
+    DDImage opaque(display.get()), keyed(display.get()), partial(display.get()), changing(display.get());
+    Fill(opaque, {0xFF102030u, 0xFF405060u}, 2, 1);
+    Fill(keyed, {0xFF102030u, 0x00000000u}, 2, 1);
+    Fill(partial, {0xFF102030u, 0x80FFFFFFu}, 2, 1);
+    Fill(changing, {0xFF102030u, 0xFF405060u}, 2, 1);
+    changing.SetChangesOften(true);
+    struct Case {
+        DDImage* image;
+        bool surface;
+    };
+    for (const Case& c : {Case{&opaque, true}, Case{&keyed, true}, Case{&partial, false}, Case{&changing, false}}) {
+        ASSERT_EQ(c.image->SurfaceIfPresent(), nullptr);
+        EXPECT_EQ(c.image->PrepareToDrawInto(screen), c.surface);
+        EXPECT_EQ(c.image->SurfaceIfPresent() != nullptr, c.surface);
+    }
+    EXPECT_EQ(opaque.GetPixels()[1], 0xFF405060u);
+    EXPECT_EQ(screenBytes(), before);
+}
+
 TEST_F(ImageFixture, LockIsCountedAndUnbalancedUnlockRefused)
 {
     Open16();

@@ -10,6 +10,7 @@
 
 #include "app/ResourceManager.h"
 #include "app/StringUtils.h"
+#include "display/DDAppDisplay.h"
 #include "game/app/GameApp.h"
 #include "game/app/UIScale.h"
 #include "game/boards/CBaseBoard.h"
@@ -17,6 +18,9 @@
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
+#include "graphics/Graphics.h"
+#include "platform/DrawDevice.h"
+#include "platform/Presenter.h"
 #include "resources/ImageLib.h"
 #include "tests/game/GameTestSupport.h"
 #include "widgets/WidgetManager.h"
@@ -355,6 +359,79 @@ TEST(GameAppTest, AMissingRequiredImageIsNamedOnceAndAnOptionalOneIsQuiet)
     ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back());
     EXPECT_NE(boxes[0].find("\"IMAGE_NOT_THERE\""), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find("\"Menu\""), std::string::npos) << boxes[0];
+}
+
+// The test application with the program's display over a memory presenter,
+// so that its images are the display's.
+class DisplayGameApp : public VornTest::GameTestApp {
+protected:
+    std::unique_ptr<AppDisplay> CreateDisplay() override
+    {
+        DisplaySettings s;
+        s.width = mWidth;
+        s.height = mHeight;
+        s.colorDepth = mColourDepth;
+        s.waitForVSync = false;
+        s.test3D = false;
+        s.auto3D = false;
+        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
+    }
+};
+
+TEST(GameAppTest, PrewarmingGivesTheGroupsAndTheCachedImagesTheirSurfacesAndDrawsNothing)
+{
+    GameFixture f;
+    Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup(Plat::DisplayMode{1024, 768, 32, 60});
+    setup.presenter = std::make_shared<Plat::MemoryPresenter>();
+    setup.waitForVerticalBlank = false;
+    const std::shared_ptr<Plat::DrawDriver> previousDriver =
+        Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(setup));
+    f.app = std::make_unique<DisplayGameApp>();
+    f.app->SetHost(f.host.get());
+    f.app->SetSettingsPath(f.home.Sub("settings.ini"));
+    f.WriteProfile(u"Ann");
+    f.app->Init();
+    f.Then([&] {
+        auto* screen = dynamic_cast<DDImage*>(f.app->ScreenImage());
+        ASSERT_NE(screen, nullptr);
+        Graphics g(screen);
+        g.SetColor(Color(10, 20, 30));
+        g.FillRect(0, 0, f.app->mWidth, f.app->mHeight);
+        auto screenBytes = [&] {
+            EXPECT_TRUE(screen->LockSurface());
+            const Plat::SurfaceDesc& d = screen->GetLockedSurfaceDesc();
+            const auto* bits = static_cast<const std::uint8_t*>(d.surface);
+            std::vector<std::uint8_t> out(bits, bits + static_cast<std::size_t>(d.pitch) * d.height);
+            screen->UnlockSurface();
+            return out;
+        };
+        const std::vector<std::uint8_t> before = screenBytes();
+        // The first images of the manager as many as the group has, and a cached one; all opaque.
+        std::vector<DDImage*> images;
+        ResourceManager& resources = *f.app->mResourceManager;
+        const int count = resources.CountGroupImages(f.app->mResourceGroup);
+        for (const auto& entry : resources.Images()) {
+            if (static_cast<int>(images.size()) >= count)
+                break;
+            images.push_back(
+                dynamic_cast<DDImage*>(static_cast<ResourceManager::ImageRes&>(*entry.second).mImage.GetImage()));
+        }
+        images.push_back(dynamic_cast<DDImage*>(f.app->GetCachedImage("images/IMAGE_EXIT_DIALOG.png")));
+        ASSERT_GE(images.size(), 2u);
+        for (DDImage* image : images) {
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->SurfaceIfPresent(), nullptr);
+        }
+        f.app->PrewarmImages(g);
+        for (DDImage* image : images)
+            EXPECT_NE(image->SurfaceIfPresent(), nullptr);
+        EXPECT_EQ(screenBytes(), before);
+        f.app->Shutdown();
+    });
+    ASSERT_TRUE(f.Run());
+    f.app->WaitForLoadingThread();
+    f.app.reset();
+    Plat::SetDrawDriver(previousDriver);
 }
 
 TEST(GameAppTest, InitReadsTheTitleTheLetterListAndTheComboThresholds)
