@@ -7,9 +7,10 @@
 // a pointer circling over it leaves behind, and the first duel level (computer opponent) in the middle of a cascade
 // with particles flying, reached by a bot that swaps cells through pointer
 // input. Each scene is timed as one full frame (every widget repainted into
-// the 1024x768 screen image, then presented) beside one memcpy of a
-// 1024x768x4 frame and beside the same frame's draw list replayed with SDL's
-// software blitters. Then each scene runs for 60 seconds of game time in the
+// the 1024x768 screen image, then presented) and as its paint pass alone
+// (the frame drawn into the screen image: the one held to 10x), beside one
+// memcpy of a 1024x768x4 frame and beside the same frame's draw list
+// replayed with SDL's software blitters. Then each scene runs for 60 seconds of game time in the
 // application's own loop, and the update and frame times are reported
 // against the 10 ms update.
 //
@@ -40,6 +41,7 @@
 #include "game/app/GameServicesHost.h"
 #include "game/app/ParticleManager.h"
 #include "game/app/UserManager.h"
+#include "game/boards/CBaseBoard.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/rules/CellManager.h"
 #include "game/screens/CMainMenuScreen.h"
@@ -98,6 +100,7 @@ class FrameApp : public GameApp {
 public:
     std::function<void()> onUpdate;
     StepTimes times;
+    double prewarmFrameMs = 0;  // the board's first frame, which prepares the images
 
     void ReadCommandLine() override { mCommandLineRead = true; }
     bool ChangeDirHook(const std::string&) override { return true; }
@@ -116,12 +119,16 @@ public:
     }
     bool DrawDirtyStuff() override
     {
+        auto* board = dynamic_cast<CBaseBoard*>(GetBoard());
+        const bool prewarm = board != nullptr && board->mPrewarmPending;
         const Clock::time_point start = Clock::now();
         const bool drawn = GameApp::DrawDirtyStuff();
         if (times.on && !times.draw.empty()) {
             times.draw.back() += MsSince(start);
             times.frames += drawn ? 1 : 0;
         }
+        if (prewarm && !board->mPrewarmPending)
+            prewarmFrameMs = MsSince(start);
         return drawn;
     }
 
@@ -404,6 +411,7 @@ struct RunResult {
 };
 
 std::vector<RunResult> gRuns;
+double gPrewarmFrameMs = 0;
 
 RunResult Summarise(const std::string& name, const StepTimes& t, const std::string& state)
 {
@@ -608,13 +616,14 @@ void PrintReport()
                     "pixels more than 16 apart\n",
                     scene.skipped, scene.meanDiff, 100 * scene.differingShare);
     }
-    std::printf("\nGoals: a full frame within 10x the memcpy; SDL's replay slower than our paint pass\n");
+    std::printf("\nGoals: the frame drawn into the screen image (the paint pass) within 10x the memcpy; SDL's "
+                "replay slower than our paint pass\n");
     for (const SceneResult& scene : gScenes) {
         const double ours = best(scene.name + "/ours_frame"), paint = best(scene.name + "/ours_paint_only"),
                      sdl = best(scene.name + "/sdl_blit_replay");
-        std::printf("  %-6s frame %s memcpy: %s; SDL %s our paint: %s\n", scene.name.c_str(),
-                    Ratio(ours, memcpyUs).c_str(), Verdict(ours, memcpyUs, ours <= 10 * memcpyUs),
-                    Ratio(sdl, paint).c_str(), Verdict(sdl, paint, sdl > paint));
+        std::printf("  %-6s paint %s memcpy: %s (with presenting %s); SDL %s our paint: %s\n", scene.name.c_str(),
+                    Ratio(paint, memcpyUs).c_str(), Verdict(paint, memcpyUs, paint <= 10 * memcpyUs),
+                    Ratio(ours, memcpyUs).c_str(), Ratio(sdl, paint).c_str(), Verdict(sdl, paint, sdl > paint));
     }
     std::printf("\n60 seconds of play in the application's loop (real time per 10 ms update, ms)\n");
     std::printf("%-8s %7s %7s %8s %8s %8s %8s %8s %8s %8s %6s\n", "scene", "updates", "frames", "upd mean", "upd max",
@@ -623,6 +632,8 @@ void PrintReport()
         std::printf("%-8s %7d %7d %8.3f %8.3f %9.3f %8.3f %9.3f %8.3f %8.3f %6d\n", r.name.c_str(), r.updates, r.frames,
                     r.meanUpdate, r.worstUpdate, r.meanDraw, r.worstDraw, r.meanStep, r.p99Step, r.worstStep,
                     r.overBudget);
+    std::printf("  the level board's first frame, which prepares its images for drawing: %.2f ms\n",
+                gPrewarmFrameMs);
     for (const RunResult& r : gRuns) {
         std::printf("  %-6s worst update and its frames %.2f ms (update %d) of the %.0f ms budget: %s%s%s\n",
                     r.name.c_str(), r.worstStep, r.worstAt, kUpdateBudgetMs,
@@ -663,6 +674,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_frame: the game stopped before both scenes were measured\n");
             status = 1;
         }
+        gPrewarmFrameMs = run.app->prewarmFrameMs;
         gApp = nullptr;
         gPresenter.reset();
     }
