@@ -36,7 +36,7 @@
 #include "app/StringUtils.h"
 #include "bench/BestTimeReporter.h"
 #include "bench/DrawList.h"
-#include "display/DDAppDisplay.h"
+#include "display/DDImage.h"
 #include "game/app/GameApp.h"
 #include "game/app/GameServicesHost.h"
 #include "game/app/ParticleManager.h"
@@ -52,6 +52,7 @@
 #include "platform/Presenter.h"
 #include "resources/PakInterface.h"
 #include "tests/game/MatchBot.h"
+#include "tests/game/ProgramDisplay.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -150,18 +151,8 @@ public:
 protected:
     std::unique_ptr<AppDisplay> CreateDisplay() override
     {
-        // As the program's display, without the 3D test (the software path
-        // is the one timed) and without waiting for a display frame.
-        DisplaySettings s;
-        s.width = mWidth;
-        s.height = mHeight;
-        s.colorDepth = mColourDepth;
-        s.waitForVSync = false;
-        s.test3D = false;
-        s.auto3D = false;
-        s.minVidMemoryMB = mMinVidMem;
-        s.recVidMemoryMB = mRecommendedVidMem;
-        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
+        return VornTest::MakeProgramDisplay(this, *GetHost(), mWidth, mHeight, mColourDepth, mMinVidMem,
+                                            mRecommendedVidMem);
     }
 };
 

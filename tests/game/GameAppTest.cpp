@@ -10,7 +10,6 @@
 
 #include "app/ResourceManager.h"
 #include "app/StringUtils.h"
-#include "display/DDAppDisplay.h"
 #include "game/app/GameApp.h"
 #include "game/app/UIScale.h"
 #include "game/boards/CBaseBoard.h"
@@ -23,6 +22,7 @@
 #include "platform/Presenter.h"
 #include "resources/ImageLib.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/ProgramDisplay.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -367,14 +367,8 @@ class DisplayGameApp : public VornTest::GameTestApp {
 protected:
     std::unique_ptr<AppDisplay> CreateDisplay() override
     {
-        DisplaySettings s;
-        s.width = mWidth;
-        s.height = mHeight;
-        s.colorDepth = mColourDepth;
-        s.waitForVSync = false;
-        s.test3D = false;
-        s.auto3D = false;
-        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
+        return VornTest::MakeProgramDisplay(this, *GetHost(), mWidth, mHeight, mColourDepth, mMinVidMem,
+                                            mRecommendedVidMem);
     }
 };
 
