@@ -61,6 +61,15 @@ std::u16string FormatClockTime(float seconds)
 
 // ------------------------------------------------------------ paint
 
+void CBaseBoard::BeginBoardPaint(Graphics& g)
+{
+    DeferOverlay(0);
+    if (mPrewarmPending) {
+        mApp.PrewarmImages(g);
+        mPrewarmPending = false;
+    }
+}
+
 void CBaseBoard::Paint(Graphics& g)
 {
     const float s = GetUIScale();

@@ -130,6 +130,9 @@ public:
     FlyingGoalIcon* AddFlyingIcon(FloatPoint start, FloatPoint target, const std::string& kindName);
     void UpdateFlyingIcons();
     void DrawFlyingIcons(Graphics& g);
+    // The start of each board's paint: the overlay pass is asked for, and the
+    // first paint prepares the images for drawing.
+    void BeginBoardPaint(Graphics& g);
     void UpdateOxygenBubbles();
     // The gauges' bubble timer is one for the whole program; a run of the
     // game starts it again, so that a demo replays it from where it began.

@@ -37,11 +37,7 @@ void DrawCentred(Graphics& g, Font* font, const std::u16string& text, int x, int
 
 void CPairBoard::Paint(Graphics& g)
 {
-    DeferOverlay(0);
-    if (mPrewarmPending) {
-        mApp.PrewarmImages(g);
-        mPrewarmPending = false;
-    }
+    BeginBoardPaint(g);
     if (mComics) {
         mComics->Draw(g);
     } else {

@@ -355,11 +355,7 @@ void CPuzzleBoard::UpdatePictureStory()
 
 void CPuzzleBoard::Paint(Graphics& g)
 {
-    DeferOverlay(0);
-    if (mPrewarmPending) {
-        mApp.PrewarmImages(g);
-        mPrewarmPending = false;
-    }
+    BeginBoardPaint(g);
     if (mComics) {
         mComics->Draw(g);
     } else if (mPictureStory) {

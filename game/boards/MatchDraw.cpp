@@ -36,11 +36,7 @@ void DrawCentred(Graphics& g, Font* font, const std::u16string& text, float cent
 
 void CSimpleBoard::Paint(Graphics& g)
 {
-    DeferOverlay(0);
-    if (mPrewarmPending) {
-        mApp.PrewarmImages(g);
-        mPrewarmPending = false;
-    }
+    BeginBoardPaint(g);
     if (mPictureStory) {
         mPictureStory->Draw(g);
         return;
