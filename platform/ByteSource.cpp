@@ -33,16 +33,11 @@ std::unique_ptr<ByteSource> OpenFileSource(std::string_view path)
     return std::make_unique<FileByteSource>(f);
 }
 
-MemoryByteSource::MemoryByteSource(const void* data, size_t size)
-    : mBytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size)
-{
-}
-
 size_t MemoryByteSource::Read(void* buffer, size_t bytes)
 {
-    const size_t n = std::min(bytes, mBytes.size() - mPos);
+    const size_t n = std::min(bytes, mSize - mPos);
     if (n > 0)
-        std::memcpy(buffer, mBytes.data() + mPos, n);
+        std::memcpy(buffer, mData + mPos, n);
     mPos += n;
     return n;
 }
@@ -53,11 +48,11 @@ bool MemoryByteSource::Seek(int64_t offset, int origin)
     if (origin == SEEK_CUR)
         base = static_cast<int64_t>(mPos);
     else if (origin == SEEK_END)
-        base = static_cast<int64_t>(mBytes.size());
+        base = static_cast<int64_t>(mSize);
     else if (origin != SEEK_SET)
         return false;
     const int64_t to = base + offset;
-    if (to < 0 || to > static_cast<int64_t>(mBytes.size()))
+    if (to < 0 || to > static_cast<int64_t>(mSize))
         return false;
     mPos = static_cast<size_t>(to);
     return true;

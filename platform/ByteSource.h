@@ -26,14 +26,24 @@ std::unique_ptr<ByteSource> OpenFileSource(std::string_view path);
 // A copy of the bytes.
 class MemoryByteSource : public ByteSource {
 public:
-    explicit MemoryByteSource(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) {}
-    MemoryByteSource(const void* data, size_t size);
+    // Reads bytes of its own.
+    explicit MemoryByteSource(std::vector<uint8_t> bytes)
+        : mOwned(std::move(bytes)), mData(mOwned.data()), mSize(mOwned.size())
+    {
+    }
+    // Reads the caller's bytes where they are (no copy): they must stay
+    // unchanged while the source is read.
+    MemoryByteSource(const void* data, size_t size) : mData(static_cast<const uint8_t*>(data)), mSize(size) {}
+    MemoryByteSource(const MemoryByteSource&) = delete;   // would read the other's bytes
+    MemoryByteSource& operator=(const MemoryByteSource&) = delete;
     size_t Read(void* buffer, size_t bytes) override;
     bool Seek(int64_t offset, int origin) override;
     int64_t Tell() override { return static_cast<int64_t>(mPos); }
 
 private:
-    std::vector<uint8_t> mBytes;
+    std::vector<uint8_t> mOwned;
+    const uint8_t* mData;
+    size_t mSize;
     size_t mPos = 0;
 };
 

@@ -12,9 +12,9 @@
 
 namespace Vorn::Plat {
 
-// The samples of a buffer and of all its duplicates. Allocated with calloc:
-// large blocks come as fresh zero pages, so a buffer that is filled right
-// after creation is written once, not cleared first.
+// The samples of a buffer and of all its duplicates. Silence comes from
+// calloc (large blocks as fresh zero pages); a buffer its creator fills at
+// once is only allocated, so its samples are written once.
 struct SampleData {
     struct Free {
         void operator()(uint8_t* p) const { std::free(p); }
@@ -512,7 +512,8 @@ bool Mixer::AttachOutput(std::unique_ptr<AudioOutput> output, std::string* error
     return true;
 }
 
-DSResult Mixer::CreateBuffer(const WaveFormat& format, uint32_t bytes, std::unique_ptr<MixerBuffer>& out)
+DSResult Mixer::CreateBuffer(const WaveFormat& format, uint32_t bytes, std::unique_ptr<MixerBuffer>& out,
+                             BufferStart start)
 {
     return Guarded(*mState, MixerOp::CreateBuffer, [&] {
         if (format.formatTag != WAVE_FORMAT_PCM || (format.channels != 1 && format.channels != 2) ||
@@ -523,11 +524,12 @@ DSResult Mixer::CreateBuffer(const WaveFormat& format, uint32_t bytes, std::uniq
             bytes > DSBSIZE_MAX)
             return DSERR_INVALIDPARAM;
         auto samples = std::make_shared<SampleData>();
-        samples->bytes.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+        const bool silence = start == BufferStart::Silence;
+        samples->bytes.reset(static_cast<uint8_t*>(silence ? std::calloc(bytes, 1) : std::malloc(bytes)));
         if (!samples->bytes)
             return DSERR_OUTOFMEMORY;
         // Silence: 0 for 16-bit samples, 128 for 8-bit ones.
-        if (format.bitsPerSample == 8)
+        if (silence && format.bitsPerSample == 8)
             std::memset(samples->bytes.get(), 0x80, bytes);
         samples->size = bytes;
         samples->format = format;

@@ -122,10 +122,16 @@ public:
     bool AttachOutput(std::unique_ptr<AudioOutput> output, std::string* error = nullptr);
     AudioOutput* Output() const { return mOutput.get(); }
 
+    // What a new buffer's samples hold: silence, or nothing yet, for a caller
+    // that writes every byte under its first lock before the buffer is played
+    // (a loader: clearing first would write the samples twice).
+    enum class BufferStart { Silence, Unwritten };
+
     // Refused (DSERR_BADFORMAT / DSERR_INVALIDPARAM) unless PCM with 1 or 2
     // channels of 8 or 16 bits at 100..100000 Hz and a size of
-    // DSBSIZE_MIN..DSBSIZE_MAX bytes. The samples start as silence.
-    DSResult CreateBuffer(const WaveFormat& format, uint32_t bytes, std::unique_ptr<MixerBuffer>& out);
+    // DSBSIZE_MIN..DSBSIZE_MAX bytes.
+    DSResult CreateBuffer(const WaveFormat& format, uint32_t bytes, std::unique_ptr<MixerBuffer>& out,
+                          BufferStart start = BufferStart::Silence);
     // A new buffer sharing the source's samples, stopped at position 0 with
     // full volume, centred, at the format's rate.
     DSResult DuplicateBuffer(MixerBuffer& source, std::unique_ptr<MixerBuffer>& out);

@@ -72,13 +72,16 @@ bool IsChunkId(const uint8_t* id)
 }
 
 // Creates the buffer, locks it whole and lets fill write size bytes into it.
+// A fill that returns true has written every byte (a buffer whose fill
+// fails is dropped unheard), so the buffer is not cleared first.
 template <class Fill>
 bool FillNewBuffer(Plat::Mixer& mixer, const WaveFormat& format, uint64_t size, LoadedSound& out, Fill fill)
 {
     if (size > Plat::DSBSIZE_MAX)
         return false;
     std::unique_ptr<Plat::MixerBuffer> buffer;
-    if (mixer.CreateBuffer(format, static_cast<uint32_t>(size), buffer) != Plat::DS_OK)
+    if (mixer.CreateBuffer(format, static_cast<uint32_t>(size), buffer, Plat::Mixer::BufferStart::Unwritten) !=
+        Plat::DS_OK)
         return false;
     void* data = nullptr;
     if (buffer->Lock(0, static_cast<uint32_t>(size), &data) != Plat::DS_OK)
