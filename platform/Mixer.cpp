@@ -2,6 +2,7 @@
 
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
+#include "platform/SimdLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,10 @@
 #include <mutex>
 #include <cstdlib>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace Vorn::Plat {
 
@@ -171,6 +176,63 @@ int32_t SampleAt(const uint8_t* p, int bits)
 // frame under the position and the next one (the first again for a loop, the
 // same one at the end of a single play); none when the voice runs at the
 // output rate. Ends the voice when a single play runs out.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VORN_MIXER_AVX2 1
+
+// The interpolated run of MixVoice for 16-bit samples, four frames at a
+// time, in the same integer steps: each frame's sample and the next come in
+// one gathered load (both lie inside the buffer throughout the run). n is a
+// multiple of 4; returns the position after the run.
+template <int Channels>
+__attribute__((target("avx2"))) uint64_t MixRunAvx2(const uint8_t* data, uint64_t pos, uint64_t step, uint64_t n,
+                                                    int32_t* out, int32_t gL, int32_t gR)
+{
+    __m256i p = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(pos)),
+                                 _mm256_set_epi64x(static_cast<long long>(3 * step), static_cast<long long>(2 * step),
+                                                   static_cast<long long>(step), 0));
+    const __m256i advance = _mm256_set1_epi64x(static_cast<long long>(4 * step));
+    const __m256i fractionMask = _mm256_set1_epi32(0x7FFF);
+    const __m256i gains = _mm256_setr_epi32(gL, gR, gL, gR, gL, gR, gL, gR);
+    for (uint64_t k = 0; k < n; k += 4, out += 8) {
+        const __m256i index = _mm256_srli_epi64(p, 32);
+        // The 15-bit weight of each frame, once for each side.
+        const __m256i f = _mm256_and_si256(_mm256_shuffle_epi32(_mm256_srli_epi64(p, 17), 0xA0), fractionMask);
+        alignas(32) uint64_t at[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        __m256i cur, next;
+        if constexpr (Channels == 1) {
+            // Per frame a dword: its sample, then the next one.
+            uint32_t w[4];
+            for (int i = 0; i < 4; ++i)
+                std::memcpy(&w[i], data + at[i] * 2, 4);
+            const __m128i pairs = _mm_setr_epi32(static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]),
+                                                 static_cast<int>(w[3]));
+            const __m256i wide = _mm256_cvtepi16_epi32(pairs);
+            cur = _mm256_shuffle_epi32(wide, 0xA0);
+            next = _mm256_shuffle_epi32(wide, 0xF5);
+        } else {
+            // Per frame a qword: left and right, then the next frame's.
+            uint64_t w[4];
+            for (int i = 0; i < 4; ++i)
+                std::memcpy(&w[i], data + at[i] * 4, 8);
+            const __m256i frames = _mm256_setr_epi64x(static_cast<long long>(w[0]), static_cast<long long>(w[1]),
+                                                      static_cast<long long>(w[2]), static_cast<long long>(w[3]));
+            const __m256i lo = _mm256_permute4x64_epi64(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(frames)), 0xD8);
+            const __m256i hi = _mm256_permute4x64_epi64(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(frames, 1)), 0xD8);
+            cur = _mm256_permute2x128_si256(lo, hi, 0x20);
+            next = _mm256_permute2x128_si256(lo, hi, 0x31);
+        }
+        const __m256i sample =
+            _mm256_add_epi32(cur, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, cur), f), 15));
+        const __m256i sum = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)),
+                                             _mm256_srai_epi32(_mm256_mullo_epi32(sample, gains), 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), sum);
+        p = _mm256_add_epi64(p, advance);
+    }
+    return pos + n * step;
+}
+#endif
+
 template <int Bits, int Channels>
 void MixVoice(MixerVoice& v, int32_t* acc, uint32_t frames, uint32_t gl, uint32_t gr)
 {
@@ -214,13 +276,20 @@ void MixVoice(MixerVoice& v, int32_t* acc, uint32_t frames, uint32_t gl, uint32_
                 }
                 pos += n << 32;
             } else {
+                uint64_t k0 = 0;
+#if VORN_MIXER_AVX2
+                if (Bits == 16 && GetSimdLevel() >= SimdLevel::Avx2) {
+                    k0 = n & ~uint64_t{3};
+                    pos = MixRunAvx2<Channels>(data, pos, step, k0, acc + 2 * done, gL, gR);
+                }
+#endif
                 // Interpolated into a small block first, then weighted into
                 // the sum: two simple loops run faster than one that does
                 // both.
                 constexpr uint32_t kBlockFrames = 256;
                 int32_t left[kBlockFrames];
                 int32_t right[kBlockFrames];
-                for (uint64_t k0 = 0; k0 < n; k0 += kBlockFrames) {
+                for (; k0 < n; k0 += kBlockFrames) {
                     const auto m = static_cast<uint32_t>(std::min<uint64_t>(kBlockFrames, n - k0));
                     for (uint32_t k = 0; k < m; ++k, pos += step) {
                         const uint8_t* p = data + (pos >> 32) * kBlock;
