@@ -85,22 +85,33 @@ VORN_D3D_INLINE u32 Texel(const TextureView& t, int x, int y)
     }
 }
 
-template <TextureKind K, bool Linear>
+// Written out rather than std::clamp, which the compiler may leave as a call
+// in the middle of a span.
+VORN_D3D_INLINE int ClampTo(int v, int last)
+{
+    return v < 0 ? 0 : v > last ? last : v;
+}
+
+// Inside: the caller knows that every texel read lies within the texture,
+// so none is clamped.
+template <TextureKind K, bool Linear, bool Inside = false>
 VORN_D3D_INLINE u32 Sample(const TextureView& t, u32 u, u32 v)
 {
+    auto clampX = [&](int x) { return Inside ? x : ClampTo(x, t.width - 1); };
+    auto clampY = [&](int y) { return Inside ? y : ClampTo(y, t.height - 1); };
     if constexpr (!Linear) {
-        const int x = std::clamp(static_cast<std::int32_t>(u) >> 16, 0, t.width - 1);
-        const int y = std::clamp(static_cast<std::int32_t>(v) >> 16, 0, t.height - 1);
+        const int x = clampX(static_cast<std::int32_t>(u) >> 16);
+        const int y = clampY(static_cast<std::int32_t>(v) >> 16);
         return Texel<K>(t, x, y);
     } else {
         // From texel centres: half a texel back, 8-bit weights.
         const std::int32_t us = static_cast<std::int32_t>(u) - 0x8000, vs = static_cast<std::int32_t>(v) - 0x8000;
         const int x0 = us >> 16, y0 = vs >> 16;
         const u32 fx = (static_cast<u32>(us) >> 8) & 0xFF, fy = (static_cast<u32>(vs) >> 8) & 0xFF;
-        const int xa = std::clamp(x0, 0, t.width - 1), xb = std::clamp(x0 + 1, 0, t.width - 1);
+        const int xa = clampX(x0), xb = clampX(x0 + 1);
         if ((fx | fy) == 0)   // on a texel's centre: that texel alone, as the weights give
-            return Texel<K>(t, xa, std::clamp(y0, 0, t.height - 1));
-        const int ya = std::clamp(y0, 0, t.height - 1), yb = std::clamp(y0 + 1, 0, t.height - 1);
+            return Texel<K>(t, xa, clampY(y0));
+        const int ya = clampY(y0), yb = clampY(y0 + 1);
         const u32 p00 = Texel<K>(t, xa, ya), p10 = Texel<K>(t, xb, ya), p01 = Texel<K>(t, xa, yb),
                   p11 = Texel<K>(t, xb, yb);
         // Per channel: top = c00 (256 - fx) + c10 fx, bottom likewise, then
@@ -118,14 +129,14 @@ VORN_D3D_INLINE u32 Sample(const TextureView& t, u32 u, u32 v)
     }
 }
 
-template <TextureKind K, bool Linear>
+template <TextureKind K, bool Linear, bool Inside = false>
 VORN_D3D_INLINE u32 ShadeT(const TextureView& t, const Interp& c)
 {
     const u32 a = Clamp8(c.a), r = Clamp8(c.r), g = Clamp8(c.g), b = Clamp8(c.b);
     if constexpr (K == TextureKind::None) {
         return a << 24 | r << 16 | g << 8 | b;
     } else {
-        const u32 s = Sample<K, Linear>(t, c.u, c.v);
+        const u32 s = Sample<K, Linear, Inside>(t, c.u, c.v);
         return ((s >> 24) * (a + 1) >> 8) << 24 | (((s >> 16) & 0xFF) * (r + 1) >> 8) << 16 |
                (((s >> 8) & 0xFF) * (g + 1) >> 8) << 8 | ((s & 0xFF) * (b + 1) >> 8);
     }
@@ -213,13 +224,59 @@ struct FixedFill {
 
     void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
     {
+        if constexpr (K == TextureKind::None) {
+            SpanOf<false, false>(p, n, c, d);
+        } else {
+            const TextureView& t = st->texture;
+            if constexpr (Linear) {
+                // Every sample on a texel's centre (a sprite drawn at its own
+                // size from a half-pixel position): the filter gives that
+                // texel alone, which is the point sample there.
+                if (OnCentres(c.u, d.u) && OnCentres(c.v, d.v)) {
+                    if (Within(c.u, d.u, n, 0, t.width - 1) && Within(c.v, d.v, n, 0, t.height - 1))
+                        SpanOf<false, true>(p, n, c, d);
+                    else
+                        SpanOf<false, false>(p, n, c, d);
+                    return;
+                }
+                // Texel centres half a texel back; the neighbour one further.
+                if (Within(c.u - 0x8000, d.u, n, 0, t.width - 2) && Within(c.v - 0x8000, d.v, n, 0, t.height - 2)) {
+                    SpanOf<true, true>(p, n, c, d);
+                    return;
+                }
+            } else if (Within(c.u, d.u, n, 0, t.width - 1) && Within(c.v, d.v, n, 0, t.height - 1)) {
+                SpanOf<false, true>(p, n, c, d);
+                return;
+            }
+            SpanOf<Linear, false>(p, n, c, d);
+        }
+    }
+
+private:
+    // The weights of a coordinate are its bits 8..15 after the half texel.
+    static bool OnCentres(u32 start, u32 step) { return (step & 0xFFFF) == 0 && ((start - 0x8000) & 0xFF00) == 0; }
+
+    // True when the whole texel (16.16 >> 16) of every one of the n steps from
+    // start lies in [low, high]; the coordinate moves linearly, so its two
+    // ends decide (counted in 64 bits, so a run that would wrap is refused).
+    static bool Within(u32 start, u32 step, int n, int low, int high)
+    {
+        const std::int64_t first = static_cast<std::int32_t>(start);
+        const std::int64_t last = first + static_cast<std::int64_t>(static_cast<std::int32_t>(step)) * (n - 1);
+        const std::int64_t lo = std::int64_t{low} << 16, hi = (std::int64_t{high} << 16) | 0xFFFF;
+        return last >= INT32_MIN && last <= INT32_MAX && std::min(first, last) >= lo && std::max(first, last) <= hi;
+    }
+
+    template <bool L, bool Inside>
+    VORN_D3D_INLINE void SpanOf(std::uint8_t* p, int n, Interp c, const Interp& d) const
+    {
         // White diffuse all along the span (the usual sprite): the texel as
         // it is, since t x (255 + 1) >> 8 is t.
         if constexpr (K != TextureKind::None) {
             const u32 white = 255u << 16;
             if (c.a == white && c.r == white && c.g == white && c.b == white && (d.a | d.r | d.g | d.b) == 0) {
                 for (int i = 0; i < n; ++i, p += kPixelBytes) {
-                    Put(p, Sample<K, Linear>(st->texture, c.u, c.v));
+                    Put(p, Sample<K, L, Inside>(st->texture, c.u, c.v));
                     c.u += d.u;
                     c.v += d.v;
                 }
@@ -227,12 +284,11 @@ struct FixedFill {
             }
         }
         for (int i = 0; i < n; ++i, p += kPixelBytes) {
-            Put(p, ShadeT<K, Linear>(st->texture, c));
+            Put(p, ShadeT<K, L, Inside>(st->texture, c));
             Step(c, d);
         }
     }
 
-private:
     // One shaded sample into the pixel. Over a pixel: alpha 0 leaves it as
     // it is and 255 replaces it, exactly what the blend gives for them.
     VORN_D3D_INLINE void Put(std::uint8_t* p, u32 s) const

@@ -317,6 +317,79 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOne)
     }
 }
 
+// Sprite-like quads: at the texture's own size from half-pixel positions
+// (every sample on a texel's centre), scaled and moved so that every span
+// stays inside the texture, and near or over its edges. The specialised
+// routines take whole spans at once there; they must still match the
+// general one pixel for pixel.
+TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOneOnSpriteQuads)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    std::mt19937 rng(23);
+    struct Case {
+        float scale, offset, u0, u1;
+        const char* what;
+    } cases[] = {
+        {1.0f, -0.5f, 0, 1, "own size, texel centres"},
+        {1.0f, -0.5f, 0.25f, 0.75f, "own size, half the texture"},
+        {2.0f, -0.5f, 0.25f, 0.5f, "scaled up inside the texture"},
+        {0.75f, 0.3f, 0.125f, 0.875f, "scaled down inside the texture"},
+        {1.0f, -0.2f, 0, 1, "own size, off centre (clamped at the edges)"},
+        {1.5f, -0.5f, -0.25f, 1.25f, "over the edges"},
+    };
+    const int side = 16, w = 44, h = 44;
+    for (PixelFormat format : {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()}) {
+        for (const Case& c : cases) {
+            for (bool linear : {false, true}) {
+                for (int colour = 0; colour < 2; ++colour) {
+                    const int bytes = format.bitsPerPixel / 8, pitch = w * bytes;
+                    std::vector<uint8_t> a(size_t(pitch) * h), b;
+                    for (uint8_t& v : a)
+                        v = uint8_t(rng());
+                    b = a;
+                    std::vector<uint32_t> tex(side * side);
+                    for (uint32_t& t : tex)
+                        t = rng() % 3 == 0 ? rng() | 0xFF000000u : rng() % 4 == 0 ? 0 : rng();
+                    DrawState s;
+                    s.target = ViewOf(a.data(), pitch, w, h, format);
+                    s.texture = TextureView{TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(tex.data()),
+                                            side * 4, side, side, nullptr};
+                    s.blend = true;
+                    s.srcFactor = D3DBLEND_SRCALPHA;
+                    s.destFactor = D3DBLEND_INVSRCALPHA;
+                    s.linear = linear;
+                    const float extent = side * (c.u1 - c.u0) * c.scale;
+                    const float l = 3 + c.offset, t = 5 + c.offset;
+                    auto fix = [](float v) { return int32_t(std::lrint(double(v) * 65536.0)); };
+                    auto vertex = [&](float x, float y, float u, float v) {
+                        Vorn::RasterVertex r;
+                        r.x = fix(x);
+                        r.y = fix(y);
+                        // White, or a colour of its own at each corner.
+                        r.a = colour ? int32_t(rng() % 256) << 16 : 255 << 16;
+                        r.r = colour ? int32_t(rng() % 256) << 16 : 255 << 16;
+                        r.g = r.b = 255 << 16;
+                        r.u = fix(u * side);
+                        r.v = fix(v * side);
+                        return r;
+                    };
+                    const Vorn::RasterVertex q[4] = {vertex(l, t, c.u0, c.u0), vertex(l, t + extent, c.u0, c.u1),
+                                                     vertex(l + extent, t, c.u1, c.u0),
+                                                     vertex(l + extent, t + extent, c.u1, c.u1)};
+                    for (const Vorn::RasterVertex* tri : {q, q + 1}) {
+                        Select(s)(s, tri);
+                        s.target.bits = b.data();
+                        GeneralTriangle(s, tri);
+                        s.target.bits = a.data();
+                    }
+                    ASSERT_EQ(a, b) << c.what << ", format " << format.bitsPerPixel << (linear ? " linear" : " point")
+                                    << (colour ? " coloured" : " white");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace DrawTest
 
