@@ -1,7 +1,8 @@
 // The 3D device's textured, blended quads beside SDL_RenderGeometry on SDL's
 // software renderer, on the same sprite and the same positions: 256 sprites
-// of 64 x 64 onto a 1024 x 768 8-8-8 target per iteration, point sampled,
-// modulated by white, blended by source alpha. Prints the ratio.
+// of 64 x 64 onto a 1024 x 768 8-8-8 target per iteration,
+// modulated by white, blended by source alpha, point sampled and linear
+// filtered. Prints the ratios with their goal.
 #include "bench/BenchPictures.h"
 #include "bench/BestTimeReporter.h"
 #include <SDL.h>
@@ -143,7 +144,8 @@ int main(int argc, char** argv)
         const std::string ours = std::string("quads_") + kind + "/ours", sdl = std::string("quads_") + kind + "/sdl_rendergeometry";
         const double o = time(ours.c_str()), p = time(sdl.c_str());
         if (o > 0 && p > 0)
-            std::printf("textured blended quads, %-6s %10.1f us   %.2fx (%s 2.0)\n", kind, o, p / o, p / o >= 2 ? ">=" : "<");
+            std::printf("textured blended quads, %-6s %10.1f us   %.2fx (goal: at least 2x): %s\n", kind, o, p / o,
+                        p / o >= 2 ? "met" : "NOT met");
     }
     return 0;
 }

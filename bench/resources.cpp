@@ -243,12 +243,16 @@ int main(int argc, char** argv)
     const bool ran = RunBenchmarks(argc, argv, reporter);
 
     auto ratio = [&](const std::map<std::string, double>& times, const char* ours, const char* peer,
-                     const char* what) {
-        if (times.count(ours) && times.count(peer) && times.at(peer) > 0)
-            std::printf("%s / %s: %.3f (%s)\n", ours, peer, times.at(ours) / times.at(peer), what);
+                     const char* what, bool (*met)(double)) {
+        if (times.count(ours) && times.count(peer) && times.at(peer) > 0) {
+            const double r = times.at(ours) / times.at(peer);
+            std::printf("%s / %s: %.3f (%s): %s\n", ours, peer, r, what, met(r) ? "met" : "NOT met");
+        }
     };
-    ratio(reporter.best, "OurManifestReader", "TinyXmlLoadAndWalk", "CPU time; goal: below 1");
-    ratio(reporter.bestReal, "OurGroupOnTheLoadingThread", "LibpngSimplifiedLoop", "wall time; goal: at most 1.1");
+    ratio(reporter.best, "OurManifestReader", "TinyXmlLoadAndWalk", "CPU time; goal: below 1",
+          [](double r) { return r < 1; });
+    ratio(reporter.bestReal, "OurGroupOnTheLoadingThread", "LibpngSimplifiedLoop", "wall time; goal: at most 1.1",
+          [](double r) { return r <= 1.1; });
     fs::current_path(previous);
     std::error_code ec;
     fs::remove_all(gFolder, ec);

@@ -279,18 +279,24 @@ int main(int argc, char** argv)
         const auto it = reporter.best.find(name);
         return it == reporter.best.end() ? 0.0 : it->second;
     };
-    auto ratio = [&](const char* label, const char* ours, const char* peer) {
-        if (best(ours) > 0 && best(peer) > 0)
-            std::printf("%s (best CPU time): %.2f\n", label, best(ours) / best(peer));
+    // Each ratio with its goal, the most it may be.
+    auto ratio = [&](const char* label, const char* ours, const char* peer, double most) {
+        if (best(ours) > 0 && best(peer) > 0) {
+            const double r = best(ours) / best(peer);
+            std::printf("%s (best CPU time): %.2f (goal: at most %.2f): %s\n", label, r, most,
+                        r <= most ? "met" : "NOT met");
+        }
     };
     ratio("Mixer, 32 voices with volume and pan / 32 SDL_MixAudioFormat calls", "BM_MixerMix32",
-          "BM_SdlMixAudioFormat32");
+          "BM_SdlMixAudioFormat32", 1.0);
     if (best("BM_MixerPitched32") > 0) {
         // Nanoseconds for one period of kFrames frames against its length.
         const double period = kFrames / 44100.0 * 1e9;
-        std::printf("Mixer, 32 pitched voices: %.0f x real time\n", period / best("BM_MixerPitched32"));
+        const double times = period / best("BM_MixerPitched32");
+        std::printf("Mixer, 32 pitched voices: %.0f x real time (goal: at least 500): %s\n", times,
+                    times >= 500 ? "met" : "NOT met");
     }
-    ratio("Ogg loading / bare Tremor decoding", "BM_OggLoad", "BM_TremorDecode");
-    ratio("WAV loading / SDL_LoadWAV_RW", "BM_WavLoad", "BM_SdlLoadWav");
+    ratio("Ogg loading / bare Tremor decoding", "BM_OggLoad", "BM_TremorDecode", 1.05);
+    ratio("WAV loading / SDL_LoadWAV_RW", "BM_WavLoad", "BM_SdlLoadWav", 1.1);
     return 0;
 }
