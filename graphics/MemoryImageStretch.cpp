@@ -58,9 +58,16 @@ struct HorizontalPlan {
     std::vector<std::int32_t> wcl, wcr;
 };
 
-HorizontalPlan PlanRows(int imageWidth, const DoubleRect& s, int sx0, int sw, int dw, int cellsPerRow)
+// Fills plan (its vectors keep their room from earlier stretches).
+void PlanRows(int imageWidth, const DoubleRect& s, int sx0, int sw, int dw, int cellsPerRow, HorizontalPlan& plan)
 {
-    HorizontalPlan plan;
+    plan.enlarging = false;
+    for (auto* v : {&plan.left, &plan.right, &plan.cl, &plan.cr})
+        v->clear();
+    for (auto* v : {&plan.wl, &plan.wcl, &plan.wcr})
+        v->clear();
+    plan.wl4.clear();
+    plan.wr4.clear();
     const int lastCol = sx0 + sw - 1;
     if (dw > s.width) {
         plan.enlarging = true;
@@ -84,7 +91,7 @@ HorizontalPlan PlanRows(int imageWidth, const DoubleRect& s, int sx0, int sw, in
                 plan.wl4[k * 4 + c] = static_cast<std::uint16_t>(plan.wl[k]);
                 plan.wr4[k * 4 + c] = static_cast<std::uint16_t>(257 - plan.wl[k]);
             }
-        return plan;
+        return;
     }
     const double r = dw / s.width;
     const double base = (sx0 - s.x) * r + 1;
@@ -103,7 +110,6 @@ HorizontalPlan PlanRows(int imageWidth, const DoubleRect& s, int sx0, int sw, in
             plan.wcr.push_back(static_cast<std::int32_t>((rgt - rr) * 257));
         }
     }
-    return plan;
 }
 
 template <class Src>
@@ -144,10 +150,19 @@ struct RowTap {
 };
 
 // Vertical taps of destination rows 1..dh (rows 0 and dh + 1.. are never
-// shown), as one flat list with a start offset per row.
+// shown), as one flat list with a start offset per row. The taps come in
+// order of their destination rows (the rows never step back), so the list
+// is the taps as they come, those of rows outside 1..dh left out.
 void PlanColumns(const DoubleRect& s, int sy0, int sh, int dh, std::vector<RowTap>& taps, std::vector<int>& start)
 {
-    std::vector<std::pair<int, RowTap>> all;  // (destination row, tap)
+    taps.clear();
+    start.assign(static_cast<std::size_t>(dh + 2), 0);
+    auto add = [&](int k, RowTap tap) {
+        if (k < 1 || k > dh)
+            return;
+        taps.push_back(tap);
+        ++start[static_cast<std::size_t>(k + 1)];
+    };
     if (dh > s.height) {
         const double step = dh == 1 ? s.height / dh : (s.height - 1) / (dh - 1);
         const double frac = s.y - std::trunc(s.y);
@@ -155,8 +170,8 @@ void PlanColumns(const DoubleRect& s, int sy0, int sh, int dh, std::vector<RowTa
             const double pos = frac + (k - 1) * step;
             const int i = static_cast<int>(pos);
             const auto wt = static_cast<std::int32_t>((1 - (pos - i)) * 256);
-            all.push_back({k, {std::clamp(i, 0, sh - 1), wt}});
-            all.push_back({k, {std::clamp(i == sh - 1 ? i : i + 1, 0, sh - 1), 256 - wt}});
+            add(k, {std::clamp(i, 0, sh - 1), wt});
+            add(k, {std::clamp(i == sh - 1 ? i : i + 1, 0, sh - 1), 256 - wt});
         }
     } else {
         const double r = dh / s.height;
@@ -167,24 +182,15 @@ void PlanColumns(const DoubleRect& s, int sy0, int sh, int dh, std::vector<RowTa
             const double bottom = top + r;
             const double ft = std::floor(top), fb = std::floor(bottom);
             if (ft == fb) {
-                all.push_back({static_cast<int>(ft), {c, whole}});
+                add(static_cast<int>(ft), {c, whole});
             } else {
-                all.push_back({static_cast<int>(ft), {c, static_cast<std::int32_t>((fb - top) * 256)}});
-                all.push_back({static_cast<int>(fb), {c, static_cast<std::int32_t>((bottom - fb) * 256)}});
+                add(static_cast<int>(ft), {c, static_cast<std::int32_t>((fb - top) * 256)});
+                add(static_cast<int>(fb), {c, static_cast<std::int32_t>((bottom - fb) * 256)});
             }
         }
     }
-    start.assign(static_cast<std::size_t>(dh + 2), 0);
-    for (const auto& [k, tap] : all)
-        if (k >= 1 && k <= dh)
-            ++start[static_cast<std::size_t>(k + 1)];
     for (int k = 1; k <= dh; ++k)
         start[static_cast<std::size_t>(k + 1)] += start[static_cast<std::size_t>(k)];
-    taps.resize(static_cast<std::size_t>(start[static_cast<std::size_t>(dh + 1)]));
-    std::vector<int> fill(start.begin(), start.end());
-    for (const auto& [k, tap] : all)
-        if (k >= 1 && k <= dh)
-            taps[static_cast<std::size_t>(fill[static_cast<std::size_t>(k)]++)] = tap;
 }
 
 // The weights as they normally are: horizontal ones 0..257 adding up to at
@@ -303,7 +309,28 @@ void FilterRow16(const Src& src, const HorizontalPlan& plan, int sx0, int srcRow
     }
     std::fill(row, row + static_cast<std::ptrdiff_t>(cellsPerRow) * 4, std::uint16_t{0});
     const int sw = static_cast<int>(plan.cl.size());
-    for (int c = 0; c < sw; ++c) {
+    int c = 0;
+#if defined(__SSE2__)
+    // A column's four channels at once: each product and sum wraps at 16
+    // bits in its lane, as the single channels below do.
+    {
+        const __m128i zero = _mm_setzero_si128();
+        auto add = [](std::uint16_t* cell, __m128i v) {
+            __m128i now = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cell), _mm_add_epi16(now, v));
+        };
+        for (; c < sw; ++c) {
+            const auto uc = static_cast<std::size_t>(c);
+            const __m128i pv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(src.At(sx0 + c, srcRow))), zero);
+            add(row + static_cast<std::ptrdiff_t>(plan.cl[uc]) * 4,
+                _mm_mullo_epi16(pv, _mm_set1_epi16(static_cast<short>(plan.wcl[uc]))));
+            if (plan.wcr[uc] != 0)
+                add(row + static_cast<std::ptrdiff_t>(plan.cr[uc]) * 4,
+                    _mm_mullo_epi16(pv, _mm_set1_epi16(static_cast<short>(plan.wcr[uc]))));
+        }
+    }
+#endif
+    for (; c < sw; ++c) {
         const auto uc = static_cast<std::size_t>(c);
         const std::uint32_t p = src.At(sx0 + c, srcRow);
         const std::uint32_t ch[4] = {p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF, p >> 24};
@@ -429,6 +456,23 @@ __attribute__((target("avx2"))) void TwoTapBlendRowAvx2(std::uint32_t* out, cons
 }
 #endif
 
+// What one filtered stretch works in, kept per thread from stretch to
+// stretch (the loading thread stretches images too).
+struct StretchScratch {
+    HorizontalPlan plan;
+    std::vector<RowTap> taps;
+    std::vector<int> start, tag;
+    std::vector<std::uint16_t> cache16;
+    std::vector<std::uint32_t> sums;
+    std::vector<Cell> cache, line;
+};
+
+StretchScratch& Scratch()
+{
+    thread_local StretchScratch scratch;
+    return scratch;
+}
+
 // False when the source area is empty and nothing was drawn. With replace
 // the filtered pixels are stored as they are instead of blended.
 template <class Src>
@@ -447,9 +491,13 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
         return false;
     const int dw = d.width, dh = d.height;
     const int cellsPerRow = dw + 4;
-    const HorizontalPlan plan = PlanRows(imageWidth, s, sx0, sw, dw, cellsPerRow);
-    std::vector<RowTap> taps;
-    std::vector<int> start;
+    // Stretches are often small (particles, icons): the plans and rows of
+    // the last one are reused instead of allocated again.
+    StretchScratch& scratch = Scratch();
+    HorizontalPlan& plan = scratch.plan;
+    PlanRows(imageWidth, s, sx0, sw, dw, cellsPerRow, plan);
+    std::vector<RowTap>& taps = scratch.taps;
+    std::vector<int>& start = scratch.start;
     PlanColumns(s, sy0, sh, dh, taps, start);
 
     // First-pass rows are made when a destination row first needs them and
@@ -465,10 +513,14 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
         }
         span = std::max(span, hi - lo + 1);
     }
-    std::vector<int> tag(static_cast<std::size_t>(span), -1);
+    std::vector<int>& tag = scratch.tag;
+    tag.assign(static_cast<std::size_t>(span), -1);
     if (narrow) {
-        std::vector<std::uint16_t> cache16(static_cast<std::size_t>(span) * cellsPerRow * 4);
-        std::vector<std::uint32_t> sums(static_cast<std::size_t>(dw) * 4);
+        std::vector<std::uint16_t>& cache16 = scratch.cache16;
+        // Every cell read is made first (FilterRow16), every sum too.
+        cache16.resize(static_cast<std::size_t>(span) * cellsPerRow * 4);
+        std::vector<std::uint32_t>& sums = scratch.sums;
+        sums.resize(static_cast<std::size_t>(dw) * 4);
 #if defined(VORN_STRETCH_AVX2)
         const bool avx2 = !replace && Plat::GetSimdLevel() >= Plat::SimdLevel::Avx2;
 #endif
@@ -510,7 +562,8 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
         }
         return true;
     }
-    std::vector<Cell> cache(static_cast<std::size_t>(span) * cellsPerRow);
+    std::vector<Cell>& cache = scratch.cache;
+    cache.assign(static_cast<std::size_t>(span) * cellsPerRow, Cell{0, 0, 0, 0});
     auto rowCells = [&](int row) -> const Cell* {
         const auto slot = static_cast<std::size_t>(row % span);
         Cell* cells = &cache[slot * static_cast<std::size_t>(cellsPerRow)];
@@ -521,7 +574,8 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
         return cells;
     };
 
-    std::vector<Cell> line(static_cast<std::size_t>(dw));
+    std::vector<Cell>& line = scratch.line;
+    line.assign(static_cast<std::size_t>(dw), Cell{0, 0, 0, 0});
     for (int y = 0; y < dh; ++y) {
         const int t0 = start[static_cast<std::size_t>(y + 1)], t1 = start[static_cast<std::size_t>(y + 2)];
         if (t0 == t1)
