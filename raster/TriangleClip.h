@@ -9,7 +9,12 @@ namespace Vorn {
 // its own, so drawing on several threads at once cannot mix them up.
 struct ClipScratch {
     static constexpr int kCapacity = 64;
-    TriVertex records[kCapacity];
+    // Each record is written before it is pointed at: left unset, not
+    // cleared for every triangle drawn.
+    ClipScratch() {}
+    union {
+        TriVertex records[kCapacity];
+    };
     int count = 0;
 };
 

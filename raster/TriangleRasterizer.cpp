@@ -74,7 +74,15 @@ void RasterizeTriangleStripTexels(const Rect& clip, const Color& color, const Tr
 
     ClipScratch scratch;
     const TriVertex* polygon[kClipListCapacity];
-    RasterVertex converted[kClipListCapacity];
+    // Each vertex is set before it is used: left unset, not cleared for
+    // every draw (most draws are small sprites, and the list is long).
+    struct Unset {
+        Unset() {}
+        union {
+            RasterVertex v[kClipListCapacity];
+        };
+    } vertices;
+    RasterVertex* converted = vertices.v;
 
     for (int k = 0; k + 2 < count; ++k) {
         const TriVertex* a = &strip[k];
