@@ -229,9 +229,10 @@ bool ResourceManager::CheckDataPath(const std::string& path)
     int depth = 0;
     size_t start = 0;
     while (inside && start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = path.size();
+        // Scanned by hand: find_first_of looks each character up in the set.
+        size_t end = start;
+        while (end < path.size() && path[end] != '/' && path[end] != '\\')
+            ++end;
         const std::string_view part(path.data() + start, end - start);
         if (part == "..")
             inside = --depth >= 0;
@@ -446,9 +447,14 @@ bool ResourceManager::ReadImageElement(XMLItem& item)
         return false;
     std::array<const std::u16string*, kImageFieldCount> f{};
     for (const auto& [name, value] : res->mXMLAttributes) {
-        auto known = std::find(std::begin(kImageFieldNames), std::end(kImageFieldNames), name);
-        if (known != std::end(kImageFieldNames))
-            f[static_cast<size_t>(known - std::begin(kImageFieldNames))] = &value;
+        // Most names are told apart by their first letter and length.
+        for (size_t i = 0; i < kImageFieldCount; ++i) {
+            const std::u16string_view known = kImageFieldNames[i];
+            if (known.size() == name.size() && known[0] == name[0] && known == name) {
+                f[i] = &value;
+                break;
+            }
+        }
     }
 
     // Flags count by their presence, whatever their value.

@@ -17,6 +17,17 @@ bool EndsWith(const std::u16string& s, std::u16string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Appends bytes as characters. The string's own append of an iterator range
+// first builds a temporary string of the range (an allocation for any run
+// longer than a few characters); this widens in place.
+void AppendBytes(std::u16string& into, const uint8_t* first, const uint8_t* last) {
+    const size_t at = into.size();
+    into.resize(at + static_cast<size_t>(last - first));
+    char16_t* out = into.data() + at;
+    for (const uint8_t* b = first; b != last; ++b)
+        *out++ = *b;
+}
+
 }  // namespace
 
 XMLParser::XMLParser() = default;
@@ -59,6 +70,7 @@ bool XMLParser::OpenFile(const std::string& fileName) {
     mFileName = fileName;
     mSection.clear();
     mPushBack.clear();
+    mPendingEnd = false;
     mLineNumber = 1;
     mFailed = false;
     mErrorText.clear();
@@ -206,34 +218,73 @@ bool XMLParser::ByteRunsReadable() const {
            !(mDecoder == Decoder::Utf8 && mFirstChar);
 }
 
+namespace {
+
+// A name whose end tag reads back to the same name, with nothing to decode
+// and no character the tag reading treats apart.
+bool PlainName(const std::u16string& name) {
+    for (char16_t c : name)
+        if (c <= 32 || c == '"' || c == '<' || c == '>' || c == '/' || c == '&' || c == '=' || c == '?')
+            return false;
+    return !name.empty();
+}
+
+// Byte classes of the runs: 1 ends a run, 2 goes into it but is noted ('&'
+// for entities, a line feed for the line count), 0 simply goes into it.
+struct RunTables {
+    uint8_t quoted[256] = {};
+    uint8_t name[256] = {};
+    constexpr RunTables() {
+        for (int b = 0x80; b < 256; ++b)
+            quoted[b] = name[b] = 1;
+        quoted[static_cast<int>('"')] = 1;
+        quoted[static_cast<int>('\n')] = 2;
+        quoted[static_cast<int>('&')] = 2;
+        // A name goes on up to a quote, a tag mark, '=', a blank or a
+        // control character; '/' and '?' are part of a name already begun.
+        for (int b = 0; b <= 32; ++b)
+            name[b] = 1;
+        for (char c : {'"', '<', '>', '='})
+            name[static_cast<int>(c)] = 1;
+        name[static_cast<int>('&')] = 2;
+    }
+};
+constexpr RunTables kRuns{};
+
+}  // namespace
+
 void XMLParser::TakeQuotedRun(std::u16string& into) {
     if (!ByteRunsReadable())
         return;
     size_t end = mBufferPos;
-    while (end < mBufferLen && mBuffer[end] != '"' && mBuffer[end] < 0x80) {
+    for (;;) {
+        while (end < mBufferLen && kRuns.quoted[mBuffer[end]] == 0)
+            ++end;
+        if (end == mBufferLen || kRuns.quoted[mBuffer[end]] == 1)
+            break;
         if (mBuffer[end] == '\n')
             ++mLineNumber;
-        mAttrEntity |= mBuffer[end] == '&';
+        else
+            mAttrEntity = true;
         ++end;
     }
-    into.append(mBuffer + mBufferPos, mBuffer + end);
+    AppendBytes(into, mBuffer + mBufferPos, mBuffer + end);
     mBufferPos = end;
 }
 
 void XMLParser::TakeNameRun(std::u16string& into) {
     if (!ByteRunsReadable())
         return;
-    // A name goes on up to a quote, a tag mark, '=', a blank or a control
-    // character; '/' and '?' are part of a name already begun.
     size_t end = mBufferPos;
-    while (end < mBufferLen) {
-        const uint8_t b = mBuffer[end];
-        if (b <= 32 || b >= 0x80 || b == '"' || b == '<' || b == '>' || b == '=')
+    for (;;) {
+        while (end < mBufferLen && kRuns.name[mBuffer[end]] == 0)
+            ++end;
+        if (end == mBufferLen || kRuns.name[mBuffer[end]] == 1)
             break;
-        mAttrEntity |= b == '&';
+        mAttrEntity = true;
         ++end;
     }
-    into.append(mBuffer + mBufferPos, mBuffer + end);
+    AppendBytes(into, mBuffer + mBufferPos, mBuffer + end);
     mBufferPos = end;
 }
 
@@ -269,16 +320,41 @@ XMLParser::AttributeMap::iterator XMLParser::AddAttribute(XMLItem& item, const s
     // The buffers note an '&' as they are filled: without one there is
     // nothing to decode.
     std::u16string key = mAttrEntity ? DecodeXMLEntities(name) : name;
-    if (key != u"/")
-        item.attributeOrder.push_back(key);
+    if (key != u"/") {
+        // Written over the names of the item read before, in their room.
+        if (mOrderUsed < item.attributeOrder.size())
+            item.attributeOrder[mOrderUsed] = key;
+        else
+            item.attributeOrder.push_back(key);
+        ++mOrderUsed;
+    }
     std::u16string decoded = mAttrEntity ? DecodeXMLEntities(value) : value;
     mAttrEntity = false;
     return item.attributes.insert_or_assign(std::move(key), std::move(decoded)).first;
 }
 
 bool XMLParser::NextItem(XMLItem& item) {
+    mOrderUsed = item.attributeOrder.size();   // untouched when nothing is read
+    const bool read = ReadItem(item);
+    item.attributeOrder.resize(mOrderUsed);
+    return read;
+}
+
+bool XMLParser::ReadItem(XMLItem& item) {
     if (mFailed || !mFile)
         return false;
+    if (mPendingEnd) {
+        mPendingEnd = false;
+        const size_t cut = mSection.rfind(u'/');
+        item.type = XMLItemType::End;
+        item.section = mSection;
+        item.value.assign(mSection, cut == std::u16string::npos ? 0 : cut + 1);
+        item.instruction.clear();
+        item.attributes.clear();
+        mOrderUsed = 0;
+        mSection.resize(cut == std::u16string::npos ? 0 : cut);
+        return true;
+    }
 
     for (;;) {
         item.type = XMLItemType::None;
@@ -286,7 +362,7 @@ bool XMLParser::NextItem(XMLItem& item) {
         item.value.clear();
         item.instruction.clear();
         item.attributes.clear();
-        item.attributeOrder.clear();
+        mOrderUsed = 0;
 
         bool inQuote = false;
         bool pendingSpace = false;
@@ -416,9 +492,17 @@ bool XMLParser::NextItem(XMLItem& item) {
                             item.value.pop_back();
                             selfClosing = true;
                         }
-                        if (selfClosing) {
-                            std::u16string close = u"</" + item.value + u">";
-                            mPushBack.append(close.rbegin(), close.rend());
+                        if (selfClosing && mPushBack.empty() && PlainName(item.value)) {
+                            // The next item is this element's end, as
+                            // reading "</name>" would make it.
+                            mPendingEnd = true;
+                        } else if (selfClosing) {
+                            // "</name>", last character first.
+                            mPushBack.push_back(u'>');
+                            for (auto c = item.value.rbegin(); c != item.value.rend(); ++c)
+                                mPushBack.push_back(*c);
+                            mPushBack.push_back(u'/');
+                            mPushBack.push_back(u'<');
                         }
                         if (!mSection.empty())
                             mSection += u'/';

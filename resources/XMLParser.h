@@ -64,6 +64,10 @@ protected:
 
 private:
     enum class Got { Char, End, Error };
+
+    // NextItem's reading; the names in attributeOrder past mOrderUsed are
+    // left over from the item read before.
+    bool ReadItem(XMLItem& item);
     enum class Decoder { Bytes, Utf8, Utf16 };
 
     Got NextChar(char16_t& c);
@@ -89,6 +93,8 @@ private:
     std::u16string mAttrName;   // the attribute being read
     std::u16string mAttrValue;
     bool mAttrEntity = false;   // an '&' went into the two since they were cleared
+    size_t mOrderUsed = 0;      // names of the item being read in its attributeOrder
+    bool mPendingEnd = false;   // a self-closed element's end is the next item
     std::u16string mSection;
     Decoder mDecoder = Decoder::Utf8;
     bool mFirstChar = true;

@@ -145,6 +145,28 @@ TEST_F(XMLParserTest, SectionsAndSelfClosingEnds) {
     EXPECT_EQ(p.LineNumber(), 1);
 }
 
+// One item read again and again (as a reader's loop does) holds only the
+// current element's attributes; self-closed elements end as their written
+// end tag would, whatever their name holds.
+TEST_F(XMLParserTest, ItemsReadIntoOneItemAndSelfClosedEnds) {
+    struct Case {
+        const char* xml;
+        const char* items;
+        const char* error;
+    } cases[] = {
+        {"<r><a first_long_name=\"1\" second_long_name=\"2\" c=\"3\"/><b d=\"4\"/><e/></r>",
+         "<r> <a first_long_name=1 second_long_name=2 c=3> </a> <b d=4> </b> <e> </e> </r>", ""},
+        {"<r><x&amp;y/></r>", "<r> <x&y> </x&y> </r>", ""},
+        {"<r><a/b/></r>", "<r> <a/b>", "End 'a/b' Doesn't Match Start 'b'"},
+        {"<r><a/>\n<b/>text</r>", "<r> <a> </a> <b> </b> [text] </r>", ""},
+    };
+    for (const Case& c : cases) {
+        Parsed p = Parse(c.xml);
+        EXPECT_EQ(p.items, c.items) << c.xml;
+        EXPECT_EQ(p.error, c.error) << c.xml;
+    }
+}
+
 TEST_F(XMLParserTest, SpaceSlashLeavesItsAttribute) {
     // "<a b=1 />" records the '/' as an attribute without listing it.
     XMLParser p;
