@@ -312,22 +312,59 @@ void FilterRow16(const Src& src, const HorizontalPlan& plan, int sx0, int srcRow
     int c = 0;
 #if defined(__SSE2__)
     // A column's four channels at once: each product and sum wraps at 16
-    // bits in its lane, as the single channels below do.
+    // bits in its lane, as the single channels below do, so the order of
+    // the additions does not matter. The columns move along the row: the
+    // cell they start in and the next one are summed in registers, and
+    // written when the columns have passed them.
     {
         const __m128i zero = _mm_setzero_si128();
-        auto add = [](std::uint16_t* cell, __m128i v) {
-            __m128i now = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(cell), _mm_add_epi16(now, v));
+        auto add = [row](int cell, __m128i v) {
+            auto* at = reinterpret_cast<__m128i*>(row + static_cast<std::ptrdiff_t>(cell) * 4);
+            _mm_storel_epi64(at, _mm_add_epi16(_mm_loadl_epi64(at), v));
+        };
+        const int* cl = plan.cl.data();
+        const int* cr = plan.cr.data();
+        const std::int32_t* wcl = plan.wcl.data();
+        const std::int32_t* wcr = plan.wcr.data();
+        int cur = -2;   // the cell summed in here (none yet), and the one after it
+        __m128i here = zero, next = zero;
+        auto flush = [&] {
+            if (cur < 0)
+                return;
+            add(cur, here);
+            if (cur + 1 < cellsPerRow)
+                add(cur + 1, next);
         };
         for (; c < sw; ++c) {
             const auto uc = static_cast<std::size_t>(c);
             const __m128i pv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(src.At(sx0 + c, srcRow))), zero);
-            add(row + static_cast<std::ptrdiff_t>(plan.cl[uc]) * 4,
-                _mm_mullo_epi16(pv, _mm_set1_epi16(static_cast<short>(plan.wcl[uc]))));
-            if (plan.wcr[uc] != 0)
-                add(row + static_cast<std::ptrdiff_t>(plan.cr[uc]) * 4,
-                    _mm_mullo_epi16(pv, _mm_set1_epi16(static_cast<short>(plan.wcr[uc]))));
+            const __m128i left = _mm_mullo_epi16(pv, _mm_set1_epi16(static_cast<short>(wcl[uc])));
+            const int l = cl[uc];
+            if (l == cur) {
+                here = _mm_add_epi16(here, left);
+            } else if (l == cur + 1) {
+                add(cur, here);
+                here = _mm_add_epi16(next, left);
+                next = zero;
+                cur = l;
+            } else {
+                flush();
+                here = left;
+                next = zero;
+                cur = l;
+            }
+            if (wcr[uc] != 0) {
+                const __m128i right = _mm_mullo_epi16(pv, _mm_set1_epi16(static_cast<short>(wcr[uc])));
+                const int r = cr[uc];
+                if (r == cur)
+                    here = _mm_add_epi16(here, right);
+                else if (r == cur + 1)
+                    next = _mm_add_epi16(next, right);
+                else
+                    add(r, right);
+            }
         }
+        flush();
     }
 #endif
     for (; c < sw; ++c) {

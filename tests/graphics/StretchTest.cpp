@@ -291,6 +291,29 @@ TEST(StretchBlit, MatchesReferenceOnRandomInputs)
     }
 }
 
+// Reductions by uneven ratios, where a source column spreads over two
+// destination cells, against the reference.
+TEST(StretchBlit, UnevenReductionsMatchReference)
+{
+    std::mt19937 rng(36);
+    const int sizes[][4] = {{24, 20, 17, 13}, {23, 19, 10, 7}, {16, 16, 15, 15}, {20, 10, 3, 2}, {9, 9, 5, 8}};
+    for (const auto& z : sizes) {
+        SCOPED_TRACE(testing::Message() << z[0] << "x" << z[1] << " -> " << z[2] << "x" << z[3]);
+        const Picture src = RandomPicture(rng, z[0], z[1]);
+        const Picture start = RandomPicture(rng, 30, 26);
+        const Rect dest(2, 3, z[2], z[3]), srcRect(0, 0, z[0], z[1]), clip(0, 0, 30, 26);
+        MemoryImage source, target;
+        Load(source, src);
+        Load(target, start);
+        target.BlitStretched(&source, dest, srcRect, clip, Color::White, DrawMode::Normal, false);
+        Picture expected = start;
+        const RefClip rc = RefClipStretch(dest, clip, srcRect, false);
+        ASSERT_TRUE(rc.ok);
+        RefFiltered(expected, src, rc.dest, rc.src);
+        ASSERT_EQ(Read(target).pixels, expected.pixels);
+    }
+}
+
 TEST(StretchBlit, FilteredIgnoresColourAndMode)
 {
     std::mt19937 rng(7);
