@@ -130,6 +130,18 @@ ImageMemory MeasureImage(MemoryImage* image)
     return m;
 }
 
+// One line of the image dump, read while the images are held still.
+struct DumpRow {
+    ImageMemory memory;
+    int width = 0;
+    int height = 0;
+    bool volatileImage = false;
+    bool forced = false;
+    bool hasAlpha = false;
+    bool hasTrans = false;
+    std::string path;
+};
+
 std::string BytesCell(const char* label, int64_t bytes)
 {
     if (bytes == 0)
@@ -418,33 +430,61 @@ bool VornAppBase::DumpImages()
     page += local ? std::asctime(local) : "";
     page += "</B></FONT><BR>";
 
-    // The set and the images are held still while they are walked: the
-    // loading thread makes and deletes images too.
-    ScopedSectionLock lock(GetDisplayLock());
-    std::vector<ImageMemory> list;
+    // The rows are read with the set and the images held still (the
+    // loading thread makes and deletes images too); the pictures are then
+    // copied one at a time and encoded with the lock let go, so that the
+    // cursor and loading threads wait for a copy, never for a file.
+    std::vector<DumpRow> rows;
     ImageMemory sums;
-    for (MemoryImage* image : mMemoryImages) {
-        list.push_back(MeasureImage(image));
-        sums += list.back();
+    {
+        ScopedSectionLock lock(GetDisplayLock());
+        for (MemoryImage* image : mMemoryImages) {
+            DumpRow row;
+            row.memory = MeasureImage(image);
+            row.width = image->GetWidth();
+            row.height = image->GetHeight();
+            row.volatileImage = image->ChangesOften();
+            row.forced = image->AlphaFlagsForced();
+            row.hasAlpha = image->HasAlpha();
+            row.hasTrans = image->HasTransparency();
+            row.path = image->mPath;
+            sums += row.memory;
+            rows.push_back(std::move(row));
+        }
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ImageMemory& a, const ImageMemory& b) { return a.Total() > b.Total(); });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const DumpRow& a, const DumpRow& b) { return a.memory.Total() > b.memory.Total(); });
 
     page += "Total Image Allocation: " + Grouped(sums.Total()) + " bytes<BR>";
     page += "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>";
     bool filesWritten = true;
-    for (size_t k = 0; k < list.size(); ++k) {
-        const ImageMemory& m = list[k];
-        MemoryImage* image = m.image;
-        const int w = image->GetWidth();
-        const int h = image->GetHeight();
+    std::vector<uint32_t> bits;
+    // The picture of an image still alive at the size its row gives.
+    auto copyPixels = [this, &bits](MemoryImage* image, int w, int h) {
+        if (w <= 0 || h <= 0)
+            return false;
+        ScopedSectionLock lock(GetDisplayLock());
+        if (mMemoryImages.count(image) == 0 || image->GetWidth() != w || image->GetHeight() != h)
+            return false;
+        const uint32_t* pixels = image->GetPixels();
+        if (!pixels)
+            return false;
+        bits.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
+        return true;
+    };
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const DumpRow& row = rows[k];
+        const ImageMemory& m = row.memory;
+        const int w = row.width;
+        const int h = row.height;
         const std::string imageName = FormatString("img%04d.png", static_cast<int>(k));
         const std::string thumbName = FormatString("thumb%04d.jpg", static_cast<int>(k));
         // Images without pixels (empty, or kept only where they cannot be
-        // read) are listed without pictures.
-        const uint32_t* bits = w > 0 && h > 0 ? image->GetPixels() : nullptr;
+        // read, or gone since the rows were read) are listed without
+        // pictures.
+        const bool pictured = copyPixels(m.image, w, h);
         page += "<TR>\n";
-        if (bits) {
+        if (pictured) {
             page += "<TD><A HREF=" + imageName + "><IMG SRC=" + thumbName + " WIDTH=" + std::to_string(kThumbSize) +
                     " HEIGHT=" + std::to_string(kThumbSize) + "></A></TD>\n";
         } else {
@@ -455,17 +495,17 @@ bool VornAppBase::DumpImages()
         page += BytesCell("Palletized", m.palette);
         page += BytesCell("DDSurface", m.surface);
         page += BytesCell("Texture", m.texture);
-        page += FlagCell("Volatile", image->ChangesOften());
-        page += FlagCell("Forced", image->AlphaFlagsForced());
-        page += FlagCell("HasAlpha", image->HasAlpha());
-        page += FlagCell("HasTrans", image->HasTransparency());
+        page += FlagCell("Volatile", row.volatileImage);
+        page += FlagCell("Forced", row.forced);
+        page += FlagCell("HasAlpha", row.hasAlpha);
+        page += FlagCell("HasTrans", row.hasTrans);
         page += BytesCell("NativeAlpha", m.nativeAlpha);
         page += BytesCell("RLAlpha", m.alphaRuns);
         page += BytesCell("RLAdditive", m.additiveRuns);
-        page += image->mPath.empty() ? "<TD>&nbsp;</TD>" : "<TD>" + EscapeHtml(image->mPath) + "</TD>";
+        page += row.path.empty() ? "<TD>&nbsp;</TD>" : "<TD>" + EscapeHtml(row.path) + "</TD>";
         page += "</TR>\n";
 
-        if (!bits)
+        if (!pictured)
             continue;
         std::vector<uint32_t> thumb(static_cast<size_t>(kThumbSize) * kThumbSize);
         for (int y = 0; y < kThumbSize; ++y) {
@@ -475,7 +515,7 @@ bool VornAppBase::DumpImages()
                 thumb[static_cast<size_t>(y) * kThumbSize + x] = bits[static_cast<size_t>(sy) * w + sx];
             }
         }
-        filesWritten = SavePixels(folder + "/" + imageName, bits, w, h, false) && filesWritten;
+        filesWritten = SavePixels(folder + "/" + imageName, bits.data(), w, h, false) && filesWritten;
         filesWritten = SavePixels(folder + "/" + thumbName, thumb.data(), kThumbSize, kThumbSize, true) && filesWritten;
     }
     page += "<TD>Totals</TD>" + SumCell(sums.Total()) + SumCell(sums.pixels) + SumCell(sums.palette) +

@@ -3,7 +3,9 @@
 // drawn when something changed, and the loading and cursor threads.
 #include "app/StringUtils.h"
 #include "app/VornAppBase.h"
+
 #include "app/DemoPanel.h"
+#include "app/ResourceManager.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -370,6 +372,8 @@ void VornAppBase::HandleLoadingCompletion()
     }
     mLoadingHandled = true;
     mLoadingRunning = false;
+    if (mResourceManager)
+        mResourceManager->ApplyDeferredImageSetups();
     LoadingThreadCompleted();
 }
 

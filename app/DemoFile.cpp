@@ -113,7 +113,7 @@ bool ParseDemoFile(const uint8_t* data, size_t size, const std::string* expected
         error = invalid;
         return false;
     }
-    out.version = static_cast<int32_t>(version);
+    out.version = version;
     out.seed = seed;
     const size_t take = std::min<size_t>(versionLength, kDemoProductVersionReadLimit);
     const uint8_t* text = in.Take(take);

@@ -43,7 +43,9 @@ inline constexpr std::string_view kDemoInvalidText = "Invalid demo file.";
 inline constexpr std::string_view kDemoOtherProductText = "This demo file appears to be for '";
 
 struct DemoFileContents {
-    int32_t version = 0;
+    // Unsigned as stored: any value from 2 up (even 0xFFFFFFFF) has the
+    // marker block.
+    uint32_t version = 0;
     uint32_t seed = 0;
     std::string productVersion;
     std::vector<DemoMarker> markers;

@@ -7,6 +7,7 @@
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
+#include "platform/Thread.h"
 #include "resources/ImageLib.h"
 #include "resources/XMLParser.h"
 #include "sound/DSoundManager.h"
@@ -630,44 +631,67 @@ bool ResourceManager::LoadImageResource(ImageRes* res)
     }
 
     res->mImage = handle;
-    if (!created) {
-        // Another group loaded this file already and its users may be
-        // drawing it on the main thread right now: the image is set up, and
-        // changing it from the loading thread would race with them.
-        ResourceLoaded(res);
-        return true;
-    }
+    // An image that existed already may be on a screen right now: the
+    // loading thread leaves it as it is and the main thread sets it up once
+    // the loading has ended (before then no screen uses this group).
+    const bool onMainThread = mApp->mMainThreadId == 0 || Plat::CurrentThreadId() == mApp->mMainThreadId;
+    if (!created && !onMainThread)
+        mDeferredImageSetups.push_back(SetupOf(*res));
+    else
+        SetUpImage(SetupOf(*res));
+    ResourceLoaded(res);
+    return true;
+}
+
+ResourceManager::ImageSetup ResourceManager::SetupOf(const ImageRes& res)
+{
+    ImageSetup setup;
+    setup.image = res.mImage;
+    setup.noBits = res.mNoBits;
+    setup.ddSurface = res.mDDSurface;
+    setup.palettize = res.mPalettize;
+    setup.textureFlags = (res.mA4R4G4B4 ? 4 : 0) | (res.mA8R8G8B8 ? 8 : 0) | (res.mMinSubdivide ? 1 : 0);
+    setup.anim = res.mAnimInfo;
+    setup.rows = res.mRows;
+    setup.cols = res.mCols;
+    return setup;
+}
+
+void ResourceManager::SetUpImage(const ImageSetup& setup)
+{
+    DDImage* image = setup.image.GetImage();
+    if (image == nullptr)
+        return;
     image->UpdateAlphaFlags();
-    image->SetReleasePixelsWanted(res->mNoBits);
-    if (res->mDDSurface) {
+    image->SetReleasePixelsWanted(setup.noBits);
+    if (setup.ddSurface) {
         image->UpdateAlphaFlags();
         if (!image->HasAlpha()) {
             image->mSurfaceOnly = true;
             image->SetReleasePixelsWanted(true);
         }
     }
-    if (res->mPalettize) {
+    if (setup.palettize) {
         if (image->SurfaceIfPresent() != nullptr)
             image->SetPaletteWanted(true);
         else
             image->ConvertToPalette();
     }
-    int flags = image->GetTextureFlags();
-    if (res->mA4R4G4B4)
-        flags |= 4;
-    if (res->mA8R8G8B8)
-        flags |= 8;
-    if (res->mMinSubdivide)
-        flags |= 1;
-    image->SetTextureFlags(flags);
-    if (res->mAnimInfo.kind != AnimKind_None)
-        image->mAnim = std::make_unique<ImageAnim>(res->mAnimInfo);
-    image->mNumRows = res->mRows;
-    image->mNumCols = res->mCols;
+    image->SetTextureFlags(image->GetTextureFlags() | setup.textureFlags);
+    if (setup.anim.kind != AnimKind_None)
+        image->mAnim = std::make_unique<ImageAnim>(setup.anim);
+    image->mNumRows = setup.rows;
+    image->mNumCols = setup.cols;
     if (image->ReleasePixelsWanted())
         image->ReleasePixels();
-    ResourceLoaded(res);
-    return true;
+}
+
+void ResourceManager::ApplyDeferredImageSetups()
+{
+    std::vector<ImageSetup> setups;
+    setups.swap(mDeferredImageSetups);
+    for (const ImageSetup& setup : setups)
+        SetUpImage(setup);
 }
 
 bool ResourceManager::MergeAlphaImage(ImageRes* res, MemoryImage* image)

@@ -147,6 +147,10 @@ public:
 
     // ---------------------------------------------------------------- loading
     virtual bool LoadImageResource(ImageRes* res);
+    // The set-up the loading thread found for images that already existed
+    // (and that screens may be drawing), applied now; the main thread calls
+    // it once the loading has ended.
+    void ApplyDeferredImageSetups();
     virtual bool LoadFontResource(FontRes* res);
     virtual bool LoadSoundResource(SoundRes* res);
 
@@ -211,6 +215,19 @@ protected:
     // Loads the file of an alpha image or grid into the new image's alpha.
     bool MergeAlphaImage(ImageRes* res, MemoryImage* image);
     bool MergeAlphaGrid(ImageRes* res, MemoryImage* image);
+    // The image's flags, form, animation and grid from the resource.
+    struct ImageSetup {
+        SharedImageHandle image;
+        bool noBits = false;
+        bool ddSurface = false;
+        bool palettize = false;
+        int textureFlags = 0;
+        ImageAnim anim;
+        int rows = 1;
+        int cols = 1;
+    };
+    static ImageSetup SetupOf(const ImageRes& res);
+    static void SetUpImage(const ImageSetup& setup);
     int CountGroup(const ResMap& map, const std::string& group);
     // Paths from a manifest stay inside the data: no absolute path and no
     // ".." that climbs above the data folder.
@@ -227,6 +244,7 @@ protected:
     std::string mError;
     bool mHasFailed = false;
     VornAppBase* mApp = nullptr;
+    std::vector<ImageSetup> mDeferredImageSetups;
     std::string mCurResGroup;
     std::string mDefaultPath;
     std::string mDefaultIdPrefix;

@@ -5,6 +5,7 @@
 #include "platform/CrashSignals.h"
 #include "platform/Files.h"
 
+#include <cxxabi.h>
 #include <gnu/libc-version.h>
 #include <sys/utsname.h>
 
@@ -15,6 +16,9 @@
 namespace Vorn {
 
 namespace {
+
+// A message longer than this is cut in the report.
+constexpr size_t kMaxExceptionMessage = 1024;
 
 int ParseDecimalField(const std::string& text)
 {
@@ -73,6 +77,25 @@ bool IsRuntimeModule(const std::string& path)
     return false;
 }
 
+// The exception's readable type and its message on one line of the report.
+std::string CppExceptionLine(const std::string& mangledType, const std::string& message)
+{
+    int status = -1;
+    char* readable = abi::__cxa_demangle(mangledType.c_str(), nullptr, nullptr, &status);
+    std::string line = "C++ Exception: " + std::string(status == 0 && readable ? readable : mangledType.c_str());
+    std::free(readable);
+    if (!message.empty()) {
+        // A message may hold line breaks: they would split the report's lines.
+        std::string flat = message.substr(0, kMaxExceptionMessage);
+        for (char& c : flat) {
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        }
+        line += ": " + flat;
+    }
+    return line + "\r\n";
+}
+
 std::string Hex16(uint64_t value)
 {
     return FormatString("%016llX", static_cast<unsigned long long>(value));
@@ -113,6 +136,8 @@ bool ParseCrashDetails(std::string_view raw, CrashDetails& out)
             out.pid = ParseDecimalField(value);
         } else if (name == "cpp") {
             out.cppType = value;
+        } else if (name == "cppwhat") {
+            out.cppMessage = value;
         } else if (name == "registers") {
             ParseRegisters(value, out.registers);
         } else if (name == "frame") {
@@ -244,6 +269,11 @@ CrashReportText BuildCrashReportText(const CrashDetails& details, Plat::Symbols&
     else
         t = FormatString("Unknown exception: (code 0x%x) at address %s in thread %llX\r\n", code,
                          Hex16(address).c_str(), static_cast<unsigned long long>(details.thread));
+
+    // No exception code tells a C++ exception apart on this system: its
+    // type and message say what went wrong.
+    if (!details.cppType.empty())
+        t += CppExceptionLine(details.cppType, details.cppMessage);
 
     std::string module;
     unsigned section = 0;

@@ -26,6 +26,7 @@ struct CrashDetails {
     uint64_t thread = 0;
     int pid = 0;
     std::string cppType;   // the type of an unhandled C++ exception (mangled)
+    std::string cppMessage;  // its what(), when it is a standard exception
     Plat::CrashRegisters registers;
     std::vector<Plat::StackFrame> frames;
     Plat::ModuleMap modules;

@@ -68,6 +68,11 @@ CrashWindow::~CrashWindow()
 
 void CrashWindow::Open()
 {
+    // The crashed process cannot reach the clipboard safely, so the report
+    // goes there now, as it was before map names went in; without the
+    // application there is no clipboard of its own to use.
+    if (mReporter.mHasApplication)
+        mHost.SetClipboardText(mReporter.mUnannotatedText);
     ShowCrashStage();
 }
 
@@ -135,17 +140,17 @@ void CrashWindow::ShowCrashStage()
 
     ReportAddress address;
     const bool offerSend = !mReporter.mReportHost.empty() && ParseReportHost(mReporter.mReportHost, address);
-    const int count = offerSend ? 3 : 2;
-    const int w = ButtonWidth(count);
+    // Without a server "Close Now" alone spans the window.
+    const int w = ButtonWidth(offerSend ? 3 : 1);
     int x = 8;
     if (offerSend) {
         Place(mSend, MakeButton(SendId, u"Send Report", mBoldFont.get()), x, kButtonY, w, kButtonHeight);
         // Without the application there is no product or version to send.
         mSend->SetDisabled(!mReporter.mHasApplication);
         x += w + 8;
+        Place(mCopy, MakeButton(CopyId, u"Copy Report", mBoldFont.get()), x, kButtonY, w, kButtonHeight);
+        x += w + 8;
     }
-    Place(mCopy, MakeButton(CopyId, u"Copy Report", mBoldFont.get()), x, kButtonY, w, kButtonHeight);
-    x += w + 8;
     Place(mClose, MakeButton(CloseId, u"Close Now", mBoldFont.get()), x, kButtonY, w, kButtonHeight);
 }
 

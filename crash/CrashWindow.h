@@ -1,8 +1,9 @@
 #pragma once
 // The report windows, one after the other in one window of the host:
-//   "Fatal Error!"       the report, with "Send Report" (only when a report
-//                        server is set; disabled without an application),
-//                        "Copy Report" (to the clipboard) and "Close Now";
+//   "Fatal Error!"       the report (put on the clipboard as the window
+//                        opens), with "Send Report" (disabled without an
+//                        application) and "Copy Report" (to the clipboard
+//                        again) when a report server is set, and "Close Now";
 //   "Error Details"      what the user can add, what will be sent and to
 //                        which server (unencrypted), and a tick for the
 //                        recorded demo with its size; "Continue", "Abort";

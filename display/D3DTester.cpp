@@ -228,7 +228,6 @@ bool D3DTester::Setup(std::shared_ptr<DrawDevice> device, WindowId window)
         }
 
         // Video memory: the screen's own surface counts as available.
-        std::string memoryWarning;
         SurfaceDesc screen;
         uint64_t screenBytes = 0;
         if (mDD->GetDisplayMode(screen) == DD_OK)
@@ -237,23 +236,24 @@ bool D3DTester::Setup(std::shared_ptr<DrawDevice> device, WindowId window)
         uint32_t total = 0, free = 0;
         const DDResult mem = mDD->GetAvailableVidMem(DDSCAPS_VIDEOMEMORY, total, free);
         if (mem != DD_OK) {
-            memoryWarning = "GetAvailableVidMem failed: " + DirectXErrorText(mem);
+            SetWarning("GetAvailableVidMem failed: " + DirectXErrorText(mem));
         } else {
             // Summed in 64 bits: a large card must not wrap around to "too little".
             const uint64_t mb = (screenBytes + total) >> 20;
             if (mb < mMinVidMemory)
                 return SetFailureReason("Not enough video memory.");
             if (mb < mRecVidMemory)
-                memoryWarning = "Low video memory.";
+                SetWarning("Low video memory.");
         }
 
         if (ReadCache() && mFailureReason.empty())
             return false;
         mResultsToSave = true;
 
-        // A fresh verdict starts from what the memory check found.
+        // A verdict made now starts empty: the memory warning gave way to
+        // the cache's answer or goes with the cache that missed.
         mFailureReason.clear();
-        mWarning = memoryWarning;
+        mWarning.clear();
 
         std::string driverPath = mDriverName;
         mDriverYear = FileYear(driverPath);

@@ -265,6 +265,20 @@ uintptr_t ContextPc(const void* uc) {
     return 0;
 }
 
+// The message of the exception that reached the terminate handler, when it
+// is a standard one. Not a signal path: rethrowing here is safe.
+void WriteExceptionMessage(CrashRecordWriter& writer) {
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return;
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+        writer.Text("cppwhat", e.what());
+    } catch (...) {
+    }
+}
+
 [[noreturn]] void HandleCrash(int sig, int code, uintptr_t fault, void* uc, bool terminate) {
     const long self = ThreadIdNow();
     long expected = 0;
@@ -303,6 +317,7 @@ uintptr_t ContextPc(const void* uc) {
         if (terminate) {
             if (const std::type_info* type = abi::__cxa_current_exception_type())
                 writer.Text("cpp", type->name());
+            WriteExceptionMessage(writer);
         }
         WriteRegisters(writer, registers);
         WriteFrames(writer, frames, frameCount);

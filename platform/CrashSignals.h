@@ -14,7 +14,8 @@
 //
 // Raw report: records "<name> <length>\n<bytes>\n", in this order: "signal",
 // "code", "fault", "thread", "pid", "folder" (the report folder), "cpp" (the type of an unhandled C++
-// exception), "registers", "frame"s, "module"s, the sink's records, "end".
+// exception), "cppwhat" (its what(), for a standard exception), "registers", "frame"s, "module"s, the
+// sink's records, "end".
 #include "platform/StackWalker.h"
 
 #include <cstddef>

@@ -354,45 +354,49 @@ bool WriteSoundCache(DSoundManager* manager, const std::string& cachePath, Sound
 {
     if (cachePath.empty() || !IsValidSoundId(id))
         return false;
-    std::lock_guard<std::mutex> hold(manager->mSlotMutex);
-    Plat::MixerBuffer* buffer = manager->mSlotBuffers[id].get();
-    const uint32_t size = manager->mSlotSizes[id];
-    WaveFormat format;
-    void* data = nullptr;
-    if (!buffer || buffer->GetFormat(format) != Plat::DS_OK || buffer->Lock(0, size, &data) != Plat::DS_OK)
-        return false;
+    // The file work happens outside the slots' lock: a loading group must
+    // not keep the main thread's voices waiting for a disk.
     uint64_t stamp = 0;
     GetSourceFileTime(sourcePath, stamp);
     const std::string name = sourcePath.substr(0, 0xFFFF);
     std::string file;
-    file.reserve(71 + name.size() + size);
-    file += "RIFF";
-    PutLe32(file, size + 36);
-    file += "WAVEfmt ";
-    PutLe32(file, 16);
-    PutLe16(file, Plat::WAVE_FORMAT_PCM);
-    PutLe16(file, format.channels);
-    PutLe32(file, format.samplesPerSec);
-    PutLe32(file, format.samplesPerSec * format.blockAlign);
-    PutLe16(file, format.blockAlign);
-    PutLe16(file, format.bitsPerSample);
-    file += "dep ";
-    PutLe32(file, static_cast<uint32_t>(name.size() + 10));
-    PutLe16(file, static_cast<uint32_t>(name.size()));
-    file += name;
-    PutLe32(file, static_cast<uint32_t>(stamp));
-    PutLe32(file, static_cast<uint32_t>(stamp >> 32));
-    file += "xor ";
-    PutLe32(file, 1);
-    file.push_back(static_cast<char>(SoundCacheKeyByte));
-    file += "data";
-    PutLe32(file, size);
-    // Scrambled into the file's own bytes: playing voices share the samples.
-    const auto* samples = static_cast<const uint8_t*>(data);
-    for (uint32_t i = 0; i < size; ++i)
-        file.push_back(static_cast<char>(samples[i] ^ SoundCacheKeyByte));
-    if (buffer->Unlock(data) != Plat::DS_OK)
-        return false;
+    {
+        std::lock_guard<std::mutex> hold(manager->mSlotMutex);
+        Plat::MixerBuffer* buffer = manager->mSlotBuffers[id].get();
+        const uint32_t size = manager->mSlotSizes[id];
+        WaveFormat format;
+        void* data = nullptr;
+        if (!buffer || buffer->GetFormat(format) != Plat::DS_OK || buffer->Lock(0, size, &data) != Plat::DS_OK)
+            return false;
+        file.reserve(71 + name.size() + size);
+        file += "RIFF";
+        PutLe32(file, size + 36);
+        file += "WAVEfmt ";
+        PutLe32(file, 16);
+        PutLe16(file, Plat::WAVE_FORMAT_PCM);
+        PutLe16(file, format.channels);
+        PutLe32(file, format.samplesPerSec);
+        PutLe32(file, format.samplesPerSec * format.blockAlign);
+        PutLe16(file, format.blockAlign);
+        PutLe16(file, format.bitsPerSample);
+        file += "dep ";
+        PutLe32(file, static_cast<uint32_t>(name.size() + 10));
+        PutLe16(file, static_cast<uint32_t>(name.size()));
+        file += name;
+        PutLe32(file, static_cast<uint32_t>(stamp));
+        PutLe32(file, static_cast<uint32_t>(stamp >> 32));
+        file += "xor ";
+        PutLe32(file, 1);
+        file.push_back(static_cast<char>(SoundCacheKeyByte));
+        file += "data";
+        PutLe32(file, size);
+        // Scrambled into the file's own bytes: playing voices share the samples.
+        const auto* samples = static_cast<const uint8_t*>(data);
+        for (uint32_t i = 0; i < size; ++i)
+            file.push_back(static_cast<char>(samples[i] ^ SoundCacheKeyByte));
+        if (buffer->Unlock(data) != Plat::DS_OK)
+            return false;
+    }
     return Plat::WriteFileAtomically(Plat::ResolvePath(cachePath), file).empty();
 }
 

@@ -34,6 +34,7 @@ constexpr char16_t kCharCopy = 3;
 constexpr char16_t kCharPaste = 22;
 constexpr char16_t kCharCut = 24;
 constexpr char16_t kCharUndo = 26;
+constexpr char16_t kReplacementChar = 0xFFFD;
 
 // Space left of the text and kept free right of it.
 constexpr int kMargin = 4;
@@ -270,7 +271,13 @@ void EditWidget::HandleKey(int key, char16_t c)
         for (char16_t ch : Plat::Utf8ToUtf16(clip)) {
             if (ch == u'\r' || ch == u'\n')
                 break;
-            if (Admits(ch) && TextFont().CharWidth(ch) != 0 && (!listener || listener->AcceptChar(id, ch)))
+            // The decoder's mark for malformed bytes is no character of the text.
+            if (ch == kReplacementChar)
+                continue;
+            // Pasted text is not held to word characters: a name pasted
+            // with its digits and spaces stays whole where the font draws
+            // them and the listener lets them in.
+            if (!IsControlChar(ch) && TextFont().CharWidth(ch) != 0 && (!listener || listener->AcceptChar(id, ch)))
                 accepted += ch;
         }
         if (!clip.empty()) {
@@ -443,8 +450,9 @@ void EditWidget::CharTyped(char16_t c)
 
 void EditWidget::KeyPressed(int code)
 {
-    // Letter keys arrive again as typed characters; only those are edited.
-    if (code < 'A' || code > 'Z') {
+    // The letter keys A to Y arrive again as typed characters and skip the
+    // key filter; Z, like every other key, is offered to the listener.
+    if (code < 'A' || code > 'Y') {
         if (!listener || listener->AcceptKey(id, code))
             HandleKey(code, 0);
     }

@@ -6,9 +6,10 @@
 // Its EditListener hears Enter and may refuse keys, pasted characters and
 // any edit.
 //
-// Only word characters are typed or pasted (letters, Cyrillic letters and
-// "_", unless a subclass widens IsWordChar); control characters never enter
-// the text, whatever a subclass allows.
+// Only word characters are typed (letters, Cyrillic letters and "_", unless
+// a subclass widens IsWordChar); a pasted character goes in when the font
+// draws it and the listener accepts it. Control characters never enter the
+// text, whatever a subclass allows.
 //
 // Colour table: 0 background (not painted; a translucent one makes every
 // repaint reach what lies behind), 2 text, 3 caret and selection, 4 selected
@@ -97,7 +98,7 @@ private:
     struct EditState;
     EditState SaveState() const;
     void RestoreState(const EditState& state);
-    // Whether a typed or pasted character may go in.
+    // Whether a typed character may go in.
     bool Admits(char16_t c);
     // Width of the display text's first count characters.
     int WidthUpTo(int count);

@@ -16,6 +16,15 @@ namespace {
 constexpr int kNameFieldId = 1;
 constexpr int kKeyEnter = 13;
 
+// A profile name takes every character the player types (spaces, digits,
+// punctuation), as it takes every pasted one; the field still keeps control
+// characters out. The whole name counts as one word for word moves.
+class ProfileNameField : public EditWidget {
+public:
+    using EditWidget::EditWidget;
+    bool IsWordChar(char16_t) override { return true; }
+};
+
 }  // namespace
 
 CCreateUserDialog::CCreateUserDialog(GameApp& app, Image* background)
@@ -31,7 +40,7 @@ CCreateUserDialog::CCreateUserDialog(GameApp& app, Image* background)
     AddTip(cancel, cancel->buttonImage, 1161, 40, 55);
     AddTip(ok, ok->buttonImage, 1160, 40, 55);
 
-    auto edit = std::make_unique<EditWidget>(kNameFieldId, this);
+    auto edit = std::make_unique<ProfileNameField>(kNameFieldId, this);
     edit->SetTextFont(mTextFont, nullptr);
     edit->maxChars = kMaxNameLength;
     edit->ReplaceText(app.GetText(1097), true);

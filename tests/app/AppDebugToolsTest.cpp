@@ -1,7 +1,9 @@
 // The developer tools: the key table and when live keys reach it, the
 // frame-rate and demo-time overlays, screenshot numbering and the
-// screenshot itself, and the image dump into a fresh and a blocked folder.
+// screenshot itself, and the image dump into a fresh and a blocked folder
+// and with the display lock free while it writes.
 #include "app/DemoFile.h"
+#include "app/LockSection.h"
 #include "app/StringUtils.h"
 #include "display/DDImage.h"
 #include "graphics/Graphics.h"
@@ -12,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -253,6 +259,48 @@ TEST(AppDebugToolsTest, TheImageDumpListsEveryImageInAFreshFolder)
     EXPECT_EQ(first->GetWidth(), 40);
     // Totals add up in 64 bits and are grouped the same way.
     EXPECT_EQ(GroupThousands(int64_t{5000000000}), u"5,000,000,000");
+}
+
+// The pictures are encoded with the display lock free: the cursor and
+// loading threads wait for a copy of an image at most, never for the files.
+TEST(AppDebugToolsTest, TheImageDumpEncodesWithTheDisplayLockFree)
+{
+    ToolsFixture f;
+    std::vector<std::unique_ptr<DDImage>> images;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 3; ++i) {
+        images.emplace_back(f.app->NewDisplayImage());
+        images.back()->CreateEmpty(512, 512);
+        uint32_t* bits = images.back()->GetPixels();
+        ASSERT_NE(bits, nullptr);
+        // Noise: slow to compress, quick to copy.
+        for (int p = 0; p < 512 * 512; ++p) {
+            seed = seed * 1664525u + 1013904223u;
+            bits[p] = seed | 0xFF000000u;
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> done{false};
+    bool dumped = false;
+    const Clock::time_point start = Clock::now();
+    std::thread dump([&] {
+        dumped = f.app->DumpImages();
+        done = true;
+    });
+    Clock::duration longestWait{};
+    while (!done) {
+        const Clock::time_point asked = Clock::now();
+        {
+            ScopedSectionLock lock(f.app->GetDisplayLock());
+        }
+        longestWait = std::max(longestWait, Clock::now() - asked);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    dump.join();
+    const Clock::duration whole = Clock::now() - start;
+    ASSERT_TRUE(dumped);
+    EXPECT_LT(longestWait * 3, whole) << std::chrono::duration<double, std::milli>(longestWait).count() << " ms of "
+                                      << std::chrono::duration<double, std::milli>(whole).count() << " ms";
 }
 
 TEST(AppDebugToolsTest, AnImageDumpThatCannotMakeItsFolderGivesUp)

@@ -60,7 +60,7 @@ struct Image {
         PutU32(out, seed);
         PutU16(out, productLength.value_or(static_cast<uint16_t>(product.size())));
         out.insert(out.end(), product.begin(), product.end());
-        if (static_cast<int32_t>(version) >= 2) {
+        if (version >= 2) {
             const std::vector<uint8_t> b = block.value_or(Bytes({0, 0, 0, 0}));
             PutU32(out, blockSize.value_or(static_cast<uint32_t>(b.size())));
             out.insert(out.end(), b.begin(), b.end());
@@ -97,7 +97,7 @@ TEST(DemoFileTest, WrittenFileReadsBackWithItsMarkersAndStream)
     DemoFileContents contents;
     std::string error;
     ASSERT_TRUE(ParseDemoFile(image.data(), image.size(), &product, contents, error)) << error;
-    EXPECT_EQ(contents.version, 2);
+    EXPECT_EQ(contents.version, 2u);
     EXPECT_EQ(contents.seed, 0xDEADBEEFu);
     EXPECT_EQ(contents.productVersion, "2.5.1");
     EXPECT_EQ(contents.length, 4321);
@@ -115,28 +115,34 @@ TEST(DemoFileTest, WrittenFileReadsBackWithItsMarkersAndStream)
 
 TEST(DemoFileTest, OtherVersionsAndProducts)
 {
-    // Version 1 has no marker block; versions above 2 are read like 2.
-    Image v1;
-    v1.version = 1;
-    DemoFileContents contents;
-    std::string error;
-    std::vector<uint8_t> image = v1.Build();
-    ASSERT_TRUE(ParseDemoFile(image.data(), image.size(), nullptr, contents, error)) << error;
-    EXPECT_EQ(contents.length, 500);
-    EXPECT_EQ(contents.stream, Bytes({0xAB}));
-
-    Image v7;
-    v7.version = 7;
+    // Version 0 and 1 have no marker block; every version above 2, up to the
+    // largest the field holds, is read like 2.
     Buffer block;
     block.WriteLong(1);
     block.WriteString("here");
     block.WriteLong(42);
-    v7.block = std::vector<uint8_t>(block.DataPointer(), block.DataPointer() + block.ByteLength());
-    image = v7.Build();
-    ASSERT_TRUE(ParseDemoFile(image.data(), image.size(), nullptr, contents, error)) << error;
-    ASSERT_EQ(contents.markers.size(), 1u);
-    EXPECT_EQ(contents.markers[0].name, "here");
-    EXPECT_EQ(contents.markers[0].updateCount, 42);
+    const struct {
+        uint32_t version;
+        bool markers;
+    } versions[] = {{0, false}, {1, false}, {2, true}, {7, true}, {0x80000000u, true}, {0xFFFFFFFFu, true}};
+    DemoFileContents contents;
+    std::string error;
+    for (const auto& v : versions) {
+        SCOPED_TRACE(v.version);
+        Image file;
+        file.version = v.version;
+        file.block = std::vector<uint8_t>(block.DataPointer(), block.DataPointer() + block.ByteLength());
+        const std::vector<uint8_t> image = file.Build();
+        ASSERT_TRUE(ParseDemoFile(image.data(), image.size(), nullptr, contents, error)) << error;
+        EXPECT_EQ(contents.version, v.version);
+        EXPECT_EQ(contents.length, 500);
+        EXPECT_EQ(contents.stream, Bytes({0xAB}));
+        ASSERT_EQ(contents.markers.size(), v.markers ? 1u : 0u);
+        if (v.markers) {
+            EXPECT_EQ(contents.markers[0].name, "here");
+            EXPECT_EQ(contents.markers[0].updateCount, 42);
+        }
+    }
 
     const std::string mine = "1.0";
     Image other;

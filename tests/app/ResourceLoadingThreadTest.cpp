@@ -3,6 +3,7 @@
 // thread, then shutdown), a shutdown while loading, and a demo replay that
 // waits for the recorded end of loading however long the loading takes.
 #include "app/ResourceManager.h"
+#include "display/DDImage.h"
 #include "resources/ImageLib.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -49,13 +50,14 @@ class LoadingThreadFixture : public VornTest::AppFixture<GroupApp> {
 public:
     VornTest::InFolder inData{home.Path()};
 
-    // Images "img<i>.png"; the names in missing are left out of the folder.
-    void WriteGroup(int count, const std::vector<int>& missing = {})
+    // Images "img<i>.png"; the names in missing are left out of the folder;
+    // the first image's element takes firstAttributes.
+    void WriteGroup(int count, const std::vector<int>& missing = {}, const std::string& firstAttributes = "")
     {
         std::string elements;
         for (int i = 0; i < count; ++i) {
             const std::string name = "img" + std::to_string(i) + ".png";
-            elements += "<Image path=\"" + name + "\"/>\n";
+            elements += "<Image path=\"" + name + "\" " + (i == 0 ? firstAttributes : "") + "/>\n";
             if (std::find(missing.begin(), missing.end(), i) != missing.end())
                 continue;
             ImageLib::Image file;
@@ -117,6 +119,42 @@ TEST(ResourceLoadingThreadTest, ProgressNeverFallsNeverPassesOneAndIsOneWhenDone
     EXPECT_TRUE(between) << "the main loop never saw the group part-loaded";
     EXPECT_EQ(seen.back(), 1.0);
     EXPECT_TRUE(f.host->MessageBoxLog().empty());
+}
+
+// An image already on screen that the loading thread's group defines again
+// keeps its set-up while the group loads and takes the new one when the main
+// thread sees the loading end.
+TEST(ResourceLoadingThreadTest, AnImageOnScreenIsSetUpAgainOnlyWhenTheLoadingEnds)
+{
+    LoadingThreadFixture f;
+    f.WriteGroup(8, {}, "nopal rows=\"2\" cols=\"1\"");
+    VornTest::WriteFile(f.home.Sub("shown.xml"),
+                        "<ResourceManifest><Resources id=\"S\"><Image path=\"img0.png\" id=\"SHOWN\" nopal />"
+                        "</Resources></ResourceManifest>");
+    DDImage* image = nullptr;
+    int rowsWhileLoading = 0;
+    f.Prepare(3, [&] {
+        if (f.app->completedAt < 0)
+            rowsWhileLoading = std::max(rowsWhileLoading, image->mNumRows);
+        else if (f.app->GetUpdateCount() == f.app->completedAt + 3)
+            f.app->Shutdown();
+    });
+    // Loaded by the main thread before the group starts.
+    ResourceManager shown(f.app.get());
+    ASSERT_TRUE(shown.ReadManifestFile("shown.xml")) << shown.ErrorText();
+    ASSERT_TRUE(shown.LoadGroup("S")) << shown.ErrorText();
+    image = shown.FindImage("SHOWN").GetImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(VornTest::RunToEnd(*f.app));
+    EXPECT_EQ(f.LoadedImages(), 8);
+    bool shared = false;
+    for (const auto& entry : f.app->mResourceManager->Images()) {
+        const auto& res = static_cast<ResourceManager::ImageRes&>(*entry.second);
+        shared = shared || (res.mPath == "img0.png" && res.mImage.GetImage() == image);
+    }
+    EXPECT_TRUE(shared);
+    EXPECT_EQ(rowsWhileLoading, 1);
+    EXPECT_EQ(image->mNumRows, 2);
 }
 
 TEST(ResourceLoadingThreadTest, AFailingResourceShowsItsBoxOnTheMainThreadAndEndsTheProgram)

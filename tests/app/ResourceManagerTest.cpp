@@ -6,6 +6,7 @@
 #include "display/DDImage.h"
 #include "graphics/ImageFont.h"
 #include "graphics/SysFont.h"
+#include "platform/Thread.h"
 #include "resources/ImageLib.h"
 #include "sound/DSoundInstance.h"
 #include "sound/DSoundManager.h"
@@ -214,27 +215,54 @@ TEST_F(ResourceLoadTest, ImageOptionsReachTheImage)
     EXPECT_EQ(Loaded("SCRATCH")->GetWidth(), 0);
 }
 
-// A file that another group has loaded already is the same image, set up by
-// that group: a later group (on the loading thread, while the first group's
-// screens draw it) takes it as it is.
-TEST_F(ResourceLoadTest, AnImageAnotherGroupLoadedIsTakenAsItIs)
+// A file that another group has loaded already is the same image; a later
+// definition sets it up again. The loading thread leaves it alone, since the
+// first group's screens may be drawing it, and the main thread applies the
+// set-up when it sees the loading end.
+TEST_F(ResourceLoadTest, AnImageAnotherGroupLoadedTakesTheLaterSetUp)
 {
     WritePng(home.Sub("fish.png"), 6, 2, [](int, int) { return 0xFF0000FFu; });
-    ASSERT_TRUE(ReadGroup(R"(<Image path="fish.png" id="FISH" nopal anim="loop" rows="2" cols="3" framedelay="5"/>)"));
+    ASSERT_TRUE(ReadGroup(R"(<Image path="fish.png" id="FISH" nopal />)"));
     ASSERT_TRUE(manager.LoadGroup("G")) << manager.ErrorText();
     DDImage* fish = Loaded("FISH");
     ASSERT_NE(fish, nullptr);
-    ASSERT_NE(fish->mAnim, nullptr);
-    const ImageAnim* record = fish->mAnim.get();
+    EXPECT_EQ(fish->mAnim, nullptr);
 
-    ResourceManager other(app.get());
-    ASSERT_TRUE(ReadGroup(R"(<Image path="fish.png" id="FISH" nopal rows="1" cols="1" a8r8g8b8 />)", &other, "n.xml"));
-    ASSERT_TRUE(other.LoadGroup("G")) << other.ErrorText();
-    EXPECT_EQ(other.FindImage("FISH").GetImage(), fish);
-    EXPECT_EQ(fish->mAnim.get(), record);
+    // On the main thread: at once.
+    app->mMainThreadId = Plat::CurrentThreadId();
+    ResourceManager sheet(app.get());
+    ASSERT_TRUE(ReadGroup(R"(<Image path="fish.png" id="FISH" nopal anim="loop" rows="2" cols="3" framedelay="5"/>)",
+                          &sheet, "n.xml"));
+    ASSERT_TRUE(sheet.LoadGroup("G")) << sheet.ErrorText();
+    EXPECT_EQ(sheet.FindImage("FISH").GetImage(), fish);
+    ASSERT_NE(fish->mAnim, nullptr);
     EXPECT_EQ(fish->mAnim->frameDelay, 5);
     EXPECT_EQ(fish->mNumRows, 2);
+    EXPECT_EQ(fish->mNumCols, 3);
+    const ImageAnim* record = fish->mAnim.get();
+
+    // On the loading thread: nothing changes until the main thread applies it.
+    ResourceManager later(app.get());
+    ASSERT_TRUE(ReadGroup(R"(<Image path="fish.png" id="FISH" nopal anim="once" rows="1" cols="2" a8r8g8b8 />)",
+                          &later, "o.xml"));
+    bool loaded = false;
+    std::thread loader([&] { loaded = later.LoadGroup("G"); });
+    loader.join();
+    ASSERT_TRUE(loaded) << later.ErrorText();
+    EXPECT_EQ(later.FindImage("FISH").GetImage(), fish);
+    EXPECT_EQ(fish->mAnim.get(), record);
+    EXPECT_EQ(fish->mNumCols, 3);
     EXPECT_EQ(fish->GetTextureFlags(), 0);
+    later.ApplyDeferredImageSetups();
+    ASSERT_NE(fish->mAnim, nullptr);
+    EXPECT_EQ(fish->mAnim->kind, AnimKind_Once);
+    EXPECT_EQ(fish->mNumRows, 1);
+    EXPECT_EQ(fish->mNumCols, 2);
+    EXPECT_EQ(fish->GetTextureFlags(), 8);
+    // Applied once.
+    fish->mNumCols = 7;
+    later.ApplyDeferredImageSetups();
+    EXPECT_EQ(fish->mNumCols, 7);
 }
 
 TEST_F(ResourceLoadTest, AlphaImagesAndGridsAndTheirErrors)

@@ -217,13 +217,39 @@ TEST(CrashReportText, WithoutAnApplicationHasNoApplicationLines)
     EXPECT_NE(GetSystemInfoText(d).find("Video Driver: dummy\r\nAudio Driver: disk\r\n"), std::string::npos);
 }
 
-TEST(CrashReportText, AnUnknownCodeHasTheUnknownForm)
+TEST(CrashReportText, ACppExceptionHasTheUnknownFormAndNamesItsTypeAndMessage)
 {
     Plat::Symbols symbols;
     CrashDetails d = SampleDetails();
     d.cppType = "St13runtime_error";
     const std::string text = BuildCrashReportText(d, symbols, true, "").text;
     EXPECT_EQ(text.rfind("Unknown exception: (code 0xe06d7363) at address ", 0), 0u) << text;
+
+    // The next line names the exception: its readable type and its message,
+    // kept on the one line.
+    const struct {
+        const char* type;
+        std::string message;
+        std::string line;
+    } cases[] = {
+        {"St13runtime_error", "", "C++ Exception: std::runtime_error\r\n"},
+        {"St12out_of_range", "vector: 7 >= 3", "C++ Exception: std::out_of_range: vector: 7 >= 3\r\n"},
+        {"N4Game10LevelErrorE", "bad\r\nlevel\t1", "C++ Exception: Game::LevelError: bad  level 1\r\n"},
+        {"not a mangled name", "x", "C++ Exception: not a mangled name: x\r\n"},
+        {"i", std::string(2000, 'm'), "C++ Exception: int: " + std::string(1024, 'm') + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        d.cppType = c.type;
+        d.cppMessage = c.message;
+        const std::string report = BuildCrashReportText(d, symbols, true, "").text;
+        const size_t second = report.find("\r\n") + 2;
+        EXPECT_EQ(report.substr(second, c.line.size()), c.line) << c.type;
+        EXPECT_EQ(report.compare(second + c.line.size(), 8, "Module: "), 0) << c.type;
+    }
+    // A signal names no C++ exception.
+    d.cppType.clear();
+    const std::string plain = BuildCrashReportText(d, symbols, true, "").text;
+    EXPECT_EQ(plain.find("C++ Exception"), std::string::npos);
 }
 
 TEST(CrashReportText, AnExceptionIsPlacedAtTheFrameAfterTheRuntime)

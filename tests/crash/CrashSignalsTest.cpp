@@ -198,9 +198,11 @@ TEST_F(CrashChild, AnUnhandledExceptionNamesItsThrowSite)
     ASSERT_EQ(ReportCount(), 1);
     const CrashDetails d = Details();
     EXPECT_EQ(d.cppType, typeid(std::runtime_error).name());
+    EXPECT_EQ(d.cppMessage, "unhandled");
     Plat::Symbols symbols;
     const std::string text = BuildCrashReportText(d, symbols, true, "").text;
     EXPECT_TRUE(text.starts_with("Unknown exception: (code 0xe06d7363) at address ")) << text;
+    EXPECT_NE(text.find("\r\nC++ Exception: std::runtime_error: unhandled\r\nModule: "), std::string::npos) << text;
     // The trace begins at the throw, with its function and line.
     const size_t trace = text.find("\r\n\r\n") + 4;
     const std::string firstFrame = text.substr(trace, text.find("\r\n", text.find("\r\n", trace) + 2) - trace);

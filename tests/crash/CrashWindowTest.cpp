@@ -92,27 +92,39 @@ protected:
     std::unique_ptr<CrashWindow> window;
 };
 
-TEST_F(CrashWindowTest, WithoutAServerNothingIsOfferedToSend)
+TEST_F(CrashWindowTest, WithoutAServerCloseNowAloneSpansTheWindow)
 {
     CrashWindow& w = Open();
     EXPECT_EQ(host->GetWindowRecord(w.Window())->title, u"Fatal Error!");
     EXPECT_EQ(w.SendButton(), nullptr);
+    EXPECT_EQ(w.CopyButton(), nullptr);
     ASSERT_NE(w.CloseButton(), nullptr);
-    EXPECT_EQ(w.CloseButton()->width, 188);
-    EXPECT_EQ(w.CopyButton()->x, 8);
-    EXPECT_EQ(w.CloseButton()->x, 204);
+    EXPECT_EQ(w.CloseButton()->x, 8);
+    EXPECT_EQ(w.CloseButton()->width, 384);
     EXPECT_EQ(w.ReportView()->Text(), u"Exception: Access Violation (code 0xc0000005)\r\nnamed report\r\n");
-    // The clipboard gets the report only through the button, as it was
-    // before map names went in.
-    EXPECT_EQ(host->GetClipboardText(), "");
-    Click(w.CopyButton());
+    // The clipboard has the report as it was before map names went in.
     EXPECT_EQ(host->GetClipboardText(), reporter.mUnannotatedText);
     Click(w.CloseButton());
     EXPECT_EQ(w.GetStage(), CrashWindow::Stage::Closed);
     EXPECT_TRUE(reporter.mCloseRequested);
 }
 
-TEST_F(CrashWindowTest, WithoutAnApplicationSendIsDisabled)
+TEST_F(CrashWindowTest, WithAServerTheReportCanBeCopiedAgain)
+{
+    reporter.mReportHost = "127.0.0.1:9";
+    CrashWindow& w = Open();
+    ASSERT_NE(w.SendButton(), nullptr);
+    ASSERT_NE(w.CopyButton(), nullptr);
+    EXPECT_EQ(w.CopyButton()->x, 138);
+    EXPECT_EQ(w.CloseButton()->x, 268);
+    EXPECT_EQ(w.CloseButton()->width, 122);
+    EXPECT_EQ(host->GetClipboardText(), reporter.mUnannotatedText);
+    host->SetClipboardText("something else");
+    Click(w.CopyButton());
+    EXPECT_EQ(host->GetClipboardText(), reporter.mUnannotatedText);
+}
+
+TEST_F(CrashWindowTest, WithoutAnApplicationSendIsDisabledAndNothingIsCopied)
 {
     reporter.mReportHost = "127.0.0.1:9";
     reporter.mHasApplication = false;
@@ -120,6 +132,7 @@ TEST_F(CrashWindowTest, WithoutAnApplicationSendIsDisabled)
     ASSERT_NE(w.SendButton(), nullptr);
     EXPECT_TRUE(w.SendButton()->disabled);
     EXPECT_EQ(w.SendButton()->width, 122);
+    EXPECT_EQ(host->GetClipboardText(), "");
     Click(w.SendButton());
     EXPECT_EQ(w.GetStage(), CrashWindow::Stage::Crash);
 }

@@ -117,6 +117,7 @@ struct MemoryCase {
     const char* name;
     int desktopBits;
     uint32_t videoBytes;
+    unsigned minMB;
     const char* failure;
     const char* warning;
 };
@@ -125,11 +126,13 @@ TEST_F(TesterFixture, VideoMemoryAgainstTheThresholds)
 {
     const MemoryCase cases[] = {
         // 11 MB + a 1024 x 768 x 32 desktop (3 MB) reaches the recommended 14.
-        {"desktop counts", 32, 11u << 20, "", ""},
-        {"16-bit desktop adds half", 16, 11u << 20, "", "Low video memory."},
-        {"below the minimum", 32, 2u << 20, "Not enough video memory.", ""},
+        {"desktop counts", 32, 11u << 20, 6, "", ""},
+        {"16-bit desktop adds half", 16, 11u << 20, 13, "Not enough video memory.", ""},
+        {"below the minimum", 32, 2u << 20, 6, "Not enough video memory.", ""},
+        // Below the recommended size: the verdict made afterwards starts empty.
+        {"low memory warning cleared by the fresh verdict", 16, 11u << 20, 6, "", ""},
         // 4 GB less a byte: summed in 64 bits, it cannot wrap to little.
-        {"huge card", 32, 0xFFFFFFFFu, "", ""},
+        {"huge card", 32, 0xFFFFFFFFu, 6, "", ""},
     };
     for (const MemoryCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,9 +140,10 @@ TEST_F(TesterFixture, VideoMemoryAgainstTheThresholds)
         host.store.Open(fresh.Sub("settings.ini"));
         DrawDriverSetup s = Setup(c.desktopBits);
         s.videoMemoryBytes = c.videoBytes;
-        auto tester = Run(s);
+        auto tester = Run(s, c.minMB);
         EXPECT_EQ(tester->FailureReason(), c.failure);
         EXPECT_EQ(tester->Warning(), c.warning);
+        EXPECT_TRUE(tester->IsFresh());
     }
 }
 
@@ -232,6 +236,13 @@ TEST(DirectXErrorText, NamesAndNumbers)
         {0x80070057u, "DDERR_INVALIDPARAMS"},      {0x80040110u, "DSERR_NOAGGREGATION"},
         {0x800401F0u, "DDERR_NOTINITIALIZED"},     {uint32_t(D3DERR_SCENE_IN_SCENE), "D3DERR_SCENE_IN_SCENE"},
         {0x88760001u, "88760001"},
+        // Across the three tables, first and last of each.
+        {0x88760005u, "DDERR_ALREADYINITIALIZED"},  {0x887600B5u, "DDERR_NOSTEREOHARDWARE"},
+        {0x887602BBu, "DDERR_DEVICEDOESNTOWNSURFACE"}, {0x887602BCu, "D3DERR_BADMAJORVERSION"},
+        {0x887602F8u, "D3DERR_SCENE_IN_SCENE"},     {0x88760836u, "D3DERR_NOTINBEGINSTATEBLOCK"},
+        {0x8878000Au, "DSERR_ALLOCATED"},           {0x88780096u, "DSERR_BUFFERLOST"},
+        {0x887800AAu, "DSERR_UNINITIALIZED"},       {0x887800B4u, "887800b4"},
+        {0x88780001u, "88780001"},                  {0x00780096u, "780096"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Vorn::DirectXErrorText(static_cast<int32_t>(c.code)), c.text) << std::hex << c.code;

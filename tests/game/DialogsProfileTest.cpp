@@ -185,6 +185,8 @@ TEST(ProfileDialogsTest, TheNameFieldTakesNewNamesOnly)
         {u"\b", u"", false, true},  // emptied: OK off, the taken-name text as it was
         {u"Abcdefghij", u"Abcdefgh", true, false},
         {u"A\u0001b\u007Fc\u0085d", u"Abcd", true, false},
+        {u"Al Bo", u"Al Bo", true, false},  // any character but a control one
+        {u"Ann 2.", u"Ann 2.", true, false},
     };
     MenuRun run({u"Ann", u"Bob"});
     auto& f = run.f;

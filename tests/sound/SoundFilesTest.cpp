@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -190,6 +192,38 @@ TEST_F(SoundFilesTest, TheCacheWriterNeverScramblesSharedSamples)
     done = true;
     output.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// The file is written with the slots free: a disk that stalls the writer
+// (here a pipe nobody reads yet) never stalls the voices of the main thread.
+TEST_F(SoundFilesTest, TheCacheFileIsWrittenWithTheSlotsFree)
+{
+    CopyFixture("mono.ogg", "slow.ogg");
+    ASSERT_TRUE(manager.LoadSlot(0, "slow"));
+    const std::string cache = CachePath("slow-again");
+    const std::string pipe = Plat::AtomicWriteTempPath(Plat::ResolvePath(cache));
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> finished{false};
+    std::thread writer([&] {
+        WriteSoundCache(&manager, cache, 0, "slow.ogg");
+        finished = true;
+    });
+    // Give the writer time to reach the pipe, then ask for a slot.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto asked = std::async(std::launch::async, [&] { return manager.SlotLoaded(0); });
+    const bool answered = asked.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // Let the writer finish, answered or not.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    char sink[4096];
+    while (!finished) {
+        if (read(reader, sink, sizeof sink) <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(reader);
+    writer.join();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(asked.get());
 }
 
 TEST_F(SoundFilesTest, AFailingReaderLeavesNothingBehind)

@@ -1,5 +1,6 @@
 // The edit field through the manager's key and pointer entries: undo runs,
-// which characters go in (typed or pasted, never control characters),
+// which characters go in (typed word characters, pasted drawable ones,
+// never control characters),
 // selection and word moves, clipboard copy and paste (UTF-8, masked,
 // limited), double-click word selection, limits, scrolling in fields too
 // narrow for a glyph, refused edits, the blink and the invalidation depth.
@@ -194,7 +195,11 @@ TEST_F(EditTest, CopyAndCutTakeTheShownTextAndPasteDecodesUtf8)
         int maxChars;
         std::u16string result;
     } cases[] = {
-        {"\xd0\x96\xd1\x83\xd0\xba_a1 b\nxyz", -1, u"\u0416\u0443\u043A_ab"},
+        {"\xd0\x96\xd1\x83\xd0\xba_a1 b\nxyz", -1, u"\u0416\u0443\u043A_a1 b"},
+        // Digits, spaces and punctuation are pasted though they are not typed.
+        {"Ann 2", -1, u"Ann 2"},
+        {"o'Neil-3.x!", -1, u"o'Neil-3.x!"},
+        {"a\tb\x7f" "c", -1, u"abc"},  // control characters still are not
         {"abcdef", 3, u"abc"},
         {"ab\xff\xfe" "cd", -1, u"abcd"},  // malformed bytes are no characters
         {"\r\nab", -1, u""},
@@ -332,10 +337,11 @@ TEST_F(EditTest, RefusedEditsLeaveTheFieldAsItWas)
 
 TEST_F(EditTest, LetterKeysSkipTheKeyFilterAndEnterCommits)
 {
-    for (int code : {65, 77, 90, 64, 91, kLeft, kEnter})
+    // A to Y skip the filter; Z and the keys beside the letters do not.
+    for (int code : {65, 77, 89, 90, 64, 91, kLeft, kEnter})
         mgr.KeyPressed(code);
-    EXPECT_EQ(log.Take(), (Calls{"AcceptKey 4 64", "AcceptKey 4 91", "AcceptKey 4 37", "AcceptKey 4 13",
-                                 "TextCommitted 4"}));
+    EXPECT_EQ(log.Take(), (Calls{"AcceptKey 4 90", "AcceptKey 4 64", "AcceptKey 4 91", "AcceptKey 4 37",
+                                 "AcceptKey 4 13", "TextCommitted 4"}));
     edit.ReplaceText(u"ab", true);
     Key(kEnd);
     log.acceptKey = [](int code) { return code != kBack; };
