@@ -234,12 +234,12 @@ void CBaseBoard::RestartLevel()
     mGoldTimeAlpha = 255;
     mSilverTimeAlpha = 0;
     ScreenFader::Instance()->Reset();
-    // Nothing of the lost try flies on, vanishes or waits into the new one.
-    mOpponentShootCharge = 0;
+    // Nothing of the lost try flies on or vanishes into the new one, and the
+    // cells of the guided move go with the old grid. The opponent's charge
+    // and the help not yet shown carry over into the new try.
     mFlyingIcons.clear();
     mVanishEffects.clear();
     mParticles->Clear();
-    mHelpQueue.clear();
     mSampleMoveFirst = nullptr;
     mSampleMoveSecond = nullptr;
 }
