@@ -63,11 +63,10 @@ CSimpleBoard::CSimpleBoard(GameApp& app, const std::string& levelPath) : CBaseBo
         mHelpDialogs.clear();
 
     // A level that cannot be played is refused before anything of it runs:
-    // no story, no comics, no help.
+    // no story, no comics, no help. A readable level without goals plays,
+    // and is won at its first update of play.
     if (!mLevelFileRead)
         mRefusal = "the level file cannot be read";
-    else if (mPlayerGoals.empty())
-        mRefusal = "the level has no goals";
     else if (!mCells->GetLoadError().empty())
         mRefusal = mCells->GetLoadError();
     if (!mRefusal.empty()) {
