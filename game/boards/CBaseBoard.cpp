@@ -268,13 +268,7 @@ ParticleEmitter* CBaseBoard::StartEffect(const std::string& definition, const st
 
 bool CBaseBoard::HasLiveEffect(const ParticleEmitter* emitter) const
 {
-    if (emitter == nullptr)
-        return false;
-    for (int i = 0; i < mParticles->GetEmitterCount(); ++i) {
-        if (mParticles->GetEmitter(i) == emitter)
-            return true;
-    }
-    return false;
+    return mParticles->HasEmitter(emitter);
 }
 
 void CBaseBoard::PointerMove(int px, int py)
