@@ -19,9 +19,9 @@ protected:
         EXPECT_TRUE(Settle());
         Lay(kChoices);
         for (int i = 0; i < 36; ++i)
-            services.AddCachedImage("image_ai_cursor_" + std::to_string(i), new MemoryImage());
-        services.AddCachedImage("images/cursors/ai_turn.png", new MemoryImage());
-        services.AddCachedImage("images/cursors/pointer.png", new MemoryImage());
+            services.AddCachedImage("image_ai_cursor_" + std::to_string(i), std::make_unique<MemoryImage>());
+        services.AddCachedImage("images/cursors/ai_turn.png", std::make_unique<MemoryImage>());
+        services.AddCachedImage("images/cursors/pointer.png", std::make_unique<MemoryImage>());
         return m;
     }
     // The kind name of the chosen swap's line, "shot" or "none".
