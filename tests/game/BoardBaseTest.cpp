@@ -1,6 +1,6 @@
 // What every board shares, on a board of the base alone: the level's fish
 // and help settings, the slide, the shot charges, the restart in place, the
-// return level and carry-over, the time text, and the short-lived effects.
+// return level, the time text, and the short-lived effects.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -180,11 +180,6 @@ TEST(BoardBaseTest, AReturnLevelCountsOnlyWithAName)
     TestBoard unmarked(*f.app, "data/configs/level_1.xml");
     unmarked.SetReturnLevel("data/configs/level_5.xml");
     EXPECT_FALSE(unmarked.HasReturnLevel());
-
-    board.SetCarryOverMessage(61.5f, 420, u"silver");
-    EXPECT_EQ(board.GetCarryOverTime(), 61.5f);
-    EXPECT_EQ(board.GetCarryOverScores(), 420);
-    EXPECT_EQ(board.GetCarryOverMedal(), u"silver");
 }
 
 TEST(BoardBaseTest, TimesShowMinutesAndTwoDigitSeconds)

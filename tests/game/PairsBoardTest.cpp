@@ -355,6 +355,9 @@ TEST(PairsBoardTest, MedalsFollowTheTargetTimes)
     ASSERT_TRUE(run.f.Run(60));
 }
 
+// A pairs level hands no medal on; a medal carried over to the next level
+// of the chain (as a match level of the chain does) is what that level's
+// win stores under the first level's path, not its own medal.
 TEST(PairsBoardTest, AWonLevelWithAnIncludeLevelStoresNoRankAndStartsTheNextWithItsReturnPath)
 {
     PairsRun run("data/configs/level_3.xml");
@@ -366,15 +369,24 @@ TEST(PairsBoardTest, AWonLevelWithAnIncludeLevelStoresNoRankAndStartsTheNextWith
         EXPECT_EQ(board->mIncludeLevel, "data/configs/level_3.xml");
         run.PlayToWin();
     });
-    run.WinThenClick([&] { EXPECT_EQ(StoredRank(first), u""); });
+    run.WinThenClick([&] {
+        EXPECT_EQ(StoredRank(first), u"");
+        run.f.app->SetCarryOverMessage(20, 300, u"silver");
+    });
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
         EXPECT_EQ(board->GetLevelPath(), "data/configs/level_3.xml");
         EXPECT_TRUE(board->HasReturnLevel());
         EXPECT_EQ(board->GetReturnLevel(), first);
-        run.f.app->Shutdown();
+        EXPECT_EQ(board->GetCarryOverMedal(), u"silver");
+        // This level's own medal would be "none".
+        board->mGoldTime = 0;
+        board->mSilverTime = 0;
+        run.PlayToWin();
     });
-    ASSERT_TRUE(run.f.Run(60));
+    run.WinThenClick([&] { EXPECT_EQ(StoredRank(first), u"silver"); });
+    run.BackOnTheMapWithRank(first, u"silver");
+    ASSERT_TRUE(run.f.Run(120));
 }
 
 TEST(PairsBoardTest, TheFoundPictureGrowsInAndItsTextOpensInAHelpBubble)
