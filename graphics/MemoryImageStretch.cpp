@@ -807,10 +807,13 @@ bool ClipStretchRects(const Rect& destRect, const Rect& clip, const Rect& srcRec
         return false;
     const double sx = static_cast<double>(srcRect.width) / destRect.width;
     const double sy = static_cast<double>(srcRect.height) / destRect.height;
-    clippedSrc.x = srcRect.x + sx * (clippedDest.x - destRect.x);
-    clippedSrc.y = srcRect.y + sy * (clippedDest.y - destRect.y);
-    clippedSrc.width = srcRect.width + sx * (clippedDest.width - destRect.width);
-    clippedSrc.height = srcRect.height + sy * (clippedDest.height - destRect.height);
+    // The differences are taken in double: a destination far off (its x at
+    // INT_MIN, the clip at 0) spans more than an int holds.
+    auto less = [](int a, int b) { return static_cast<double>(a) - static_cast<double>(b); };
+    clippedSrc.x = srcRect.x + sx * less(clippedDest.x, destRect.x);
+    clippedSrc.y = srcRect.y + sy * less(clippedDest.y, destRect.y);
+    clippedSrc.width = srcRect.width + sx * less(clippedDest.width, destRect.width);
+    clippedSrc.height = srcRect.height + sy * less(clippedDest.height, destRect.height);
     return clippedSrc.width > 0 && clippedSrc.height > 0;
 }
 
@@ -821,7 +824,8 @@ bool ClipStretchRectsMirrored(const Rect& destRect, const Rect& clip, const Rect
         return false;
     // Cutting the right side of the destination cuts the left side of the source.
     const double sx = static_cast<double>(srcRect.width) / destRect.width;
-    clippedSrc.x = srcRect.x + sx * (destRect.x + destRect.width - clippedDest.x - clippedDest.width);
+    clippedSrc.x = srcRect.x + sx * (static_cast<double>(destRect.x) + destRect.width - clippedDest.x -
+                                     clippedDest.width);
     return true;
 }
 

@@ -349,11 +349,14 @@ bool GameApp::TryCacheImage(const std::string& path)
     return true;
 }
 
-void GameApp::AddCachedImage(const std::string& path, MemoryImage* image)
+MemoryImage* GameApp::AddCachedImage(const std::string& path, std::unique_ptr<MemoryImage> image)
 {
-    std::unique_ptr<MemoryImage> owned(image);
-    if (image != nullptr && mImageCache.count(path) == 0)
-        mImageCache.emplace(path, std::move(owned));
+    const auto it = mImageCache.find(path);
+    if (it != mImageCache.end())
+        return it->second.get();
+    if (image == nullptr)
+        return nullptr;
+    return mImageCache.emplace(path, std::move(image)).first->second.get();
 }
 
 void GameApp::KeepImage(MemoryImage* image)

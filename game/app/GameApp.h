@@ -100,7 +100,9 @@ public:
     bool TryCacheImage(const std::string& path);
     // Marks an image made in memory as the image cache marks what it loads.
     void MarkAsCachedImage(DDImage* image);
-    void AddCachedImage(const std::string& path, MemoryImage* image) override;
+    // Stores an image under a path unless the path is taken (the image given
+    // is then dropped); answers the image the cache holds under the path.
+    MemoryImage* AddCachedImage(const std::string& path, std::unique_ptr<MemoryImage> image) override;
     // Deleted with the application.
     void KeepImage(MemoryImage* image);
     // Every "particles/*.psi" into the particle cache.

@@ -19,6 +19,22 @@ namespace Vorn {
 namespace {
 
 constexpr float kHalfPi = 1.57079632679f;
+// Window pixels a particle's drawn rectangle may reach on either side; far
+// beyond any screen, and far enough inside the int range that the drawing
+// code's own sums (translation, edges) cannot overflow.
+constexpr double kDrawReach = 1 << 28;
+
+// Whether the particle's rectangle, in window pixels, is finite and within
+// the reach: a hostile file can send particles and sizes to the extremes.
+bool DrawableRect(double left, double top, double width, double height)
+{
+    const double edges[] = {left, top, left + width, top + height};
+    for (const double v : edges) {
+        if (!std::isfinite(v) || std::fabs(v) > kDrawReach)
+            return false;
+    }
+    return true;
+}
 
 // Particles are drawn as textured, blended, tinted triangles without vertex
 // colours or filtering; the entries for every target format are set to the
@@ -268,6 +284,11 @@ void ParticleEmitter::Draw(Graphics* g)
         g->SetColor(ParticleColorOf(p));
         const float px = p.x + mDrawOffsetX;
         const float py = p.y + mDrawOffsetY;
+        const float w = static_cast<float>(image->mWidth) * p.size;
+        const float h = static_cast<float>(image->mHeight) * p.size;
+        if (!DrawableRect((static_cast<double>(px) - w / 2.0) * scale, (static_cast<double>(py) - h / 2.0) * scale,
+                          static_cast<double>(w) * scale, static_cast<double>(h) * scale))
+            continue;
         if (threeD || !additive) {
             LazyTransform2D transform;
             transform.RotateRadians(p.spin * p.age);
@@ -278,8 +299,6 @@ void ParticleEmitter::Draw(Graphics* g)
                 g->DrawImageTransformed(image, transform, px * scale, py * scale);
         } else {
             // Additive in software: an unrotated stretch is much cheaper.
-            const float w = static_cast<float>(image->mWidth) * p.size;
-            const float h = static_cast<float>(image->mHeight) * p.size;
             g->DrawImageStretched(image, TruncToInt((px - w / 2) * scale), TruncToInt((py - h / 2) * scale),
                                   TruncToInt(w * scale), TruncToInt(h * scale));
         }

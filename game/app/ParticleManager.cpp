@@ -52,6 +52,17 @@ void ParticleManager::Draw(Graphics* g)
         emitter->Draw(g);
 }
 
+bool ParticleManager::HasEmitter(const ParticleEmitter* emitter) const
+{
+    if (emitter == nullptr)
+        return false;
+    for (const auto& held : mEmitters) {
+        if (held.get() == emitter)
+            return true;
+    }
+    return false;
+}
+
 void ParticleManager::RemoveEmitter(ParticleEmitter* emitter)
 {
     for (size_t i = 0; i < mEmitters.size(); ++i) {

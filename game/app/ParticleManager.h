@@ -34,6 +34,9 @@ public:
     void RemoveEmitter(ParticleEmitter* emitter);
     void Clear();
 
+    // Whether the emitter is still held: an emitter that has ended is
+    // deleted by Update, so a caller keeping a pointer asks before using it.
+    bool HasEmitter(const ParticleEmitter* emitter) const;
     int GetEmitterCount() const { return static_cast<int>(mEmitters.size()); }
     ParticleEmitter* GetEmitter(int index) const { return mEmitters[index].get(); }
 

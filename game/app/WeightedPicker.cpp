@@ -43,12 +43,9 @@ std::string WeightedPicker::Pick()
         if (entry.rangeLow <= r && r < entry.rangeHigh)
             return entry.name;
     }
-    // The draw can equal the total, which no half-open range holds.
-    for (auto it = mEntries.rbegin(); it != mEntries.rend(); ++it) {
-        if (it->weight > 0)
-            return it->name;
-    }
-    return std::string();
+    // The draw can equal the total, which no half-open range holds, and
+    // weights of 0 or less hold nothing at all: the last entry answers then.
+    return mEntries.back().name;
 }
 
 void WeightedPicker::Clear()

@@ -22,8 +22,10 @@ public:
     void AddWeight(const std::string& name, float amount);
     void RebuildRanges();
     // One draw of RandomFloat(total): the first entry whose range holds it.
-    // An entry of weight 0 or less is never chosen; when the draw lands on
-    // the total, the last entry with a positive weight is. No such entry: "".
+    // The first entry whose range holds the draw; when none does (the draw
+    // equals the total, or no weight is above 0) the last entry. An entry of
+    // weight 0 or less holds no range, so it is chosen only as the last
+    // entry. No entries: "".
     std::string Pick();
     void Clear();
 

@@ -234,12 +234,12 @@ void CBaseBoard::RestartLevel()
     mGoldTimeAlpha = 255;
     mSilverTimeAlpha = 0;
     ScreenFader::Instance()->Reset();
-    // Nothing of the lost try flies on, vanishes or waits into the new one.
-    mOpponentShootCharge = 0;
+    // Nothing of the lost try flies on or vanishes into the new one, and the
+    // cells of the guided move go with the old grid. The opponent's charge
+    // and the help not yet shown carry over into the new try.
     mFlyingIcons.clear();
     mVanishEffects.clear();
     mParticles->Clear();
-    mHelpQueue.clear();
     mSampleMoveFirst = nullptr;
     mSampleMoveSecond = nullptr;
 }
@@ -268,13 +268,7 @@ ParticleEmitter* CBaseBoard::StartEffect(const std::string& definition, const st
 
 bool CBaseBoard::HasLiveEffect(const ParticleEmitter* emitter) const
 {
-    if (emitter == nullptr)
-        return false;
-    for (int i = 0; i < mParticles->GetEmitterCount(); ++i) {
-        if (mParticles->GetEmitter(i) == emitter)
-            return true;
-    }
-    return false;
+    return mParticles->HasEmitter(emitter);
 }
 
 void CBaseBoard::PointerMove(int px, int py)

@@ -51,10 +51,10 @@ void CPairBoard::Paint(Graphics& g)
         if (bar != nullptr && mOxygen > 0 && mOxygenBarShown && mMaxOxygen > 0) {
             const Rect source(0, 0, Trunc(static_cast<float>(bar->GetWidth()) * mOxygen / static_cast<float>(mMaxOxygen)),
                               bar->GetHeight());
-            const int x0 = Trunc((36 - d) * s);
-            const int y0 = Trunc(484 * s);
-            g.DrawImageStretchedPart(bar, Rect(x0, y0, Trunc(source.width * s), Trunc(source.height * s)), source);
-            DrawOxygenBubbles(g, x0, y0, source);
+            const Rect dest(Trunc((36 - d) * s), Trunc(484 * s), Trunc(source.width * s), Trunc(source.height * s));
+            g.DrawImageStretchedPart(bar, dest, source);
+            // The bubbles are clipped to the gauge as drawn, in window pixels.
+            DrawOxygenBubbles(g, dest.x, dest.y, dest);
         }
         DrawHud(g);
         if (d != 0 && mEyeButton) {

@@ -63,11 +63,10 @@ CSimpleBoard::CSimpleBoard(GameApp& app, const std::string& levelPath) : CBaseBo
         mHelpDialogs.clear();
 
     // A level that cannot be played is refused before anything of it runs:
-    // no story, no comics, no help.
+    // no story, no comics, no help. A readable level without goals plays,
+    // and is won at its first update of play.
     if (!mLevelFileRead)
         mRefusal = "the level file cannot be read";
-    else if (mPlayerGoals.empty())
-        mRefusal = "the level has no goals";
     else if (!mCells->GetLoadError().empty())
         mRefusal = mCells->GetLoadError();
     if (!mRefusal.empty()) {
@@ -82,11 +81,13 @@ CSimpleBoard::CSimpleBoard(GameApp& app, const std::string& levelPath) : CBaseBo
             const int fw = sheet->GetWidth() / 6;
             const int fh = sheet->GetHeight() / 6;
             for (int k = 0; k < 36 && fw > 0 && fh > 0; ++k) {
-                auto* frame = new DDImage();
+                auto frame = std::make_unique<DDImage>();
                 frame->CreateEmpty(fw, fh);
-                Graphics g(frame);
-                g.DrawImageStretchedPart(sheet, Rect(0, 0, fw, fh), Rect((k % 6) * fw, (k / 6) * fh, fw, fh));
-                app.AddCachedImage(FormatString("image_ai_cursor_%i", k), frame);
+                {
+                    Graphics g(frame.get());
+                    g.DrawImageStretchedPart(sheet, Rect(0, 0, fw, fh), Rect((k % 6) * fw, (k / 6) * fh, fw, fh));
+                }
+                app.AddCachedImage(FormatString("image_ai_cursor_%i", k), std::move(frame));
             }
         }
     }

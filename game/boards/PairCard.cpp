@@ -61,8 +61,9 @@ void PairCard::SetSize(int size)
 
 void PairCard::Place()
 {
-    mX = static_cast<float>(mColumn * mSize) + mOriginX;
-    mY = static_cast<float>(mRow * mSize) + mOriginY;
+    // In float: a level file's cell size times a column can pass the int range.
+    mX = static_cast<float>(mColumn) * static_cast<float>(mSize) + mOriginX;
+    mY = static_cast<float>(mRow) * static_cast<float>(mSize) + mOriginY;
 }
 
 FloatPoint PairCard::GetCenter() const

@@ -18,6 +18,9 @@ namespace {
 // Both dealing searches give up avoiding a neighbour of the same kind
 // after this many tries.
 constexpr int kMaxTries = 100;
+// The longest side of a grid, as for the match grid: a level file asking
+// for more gets this many columns or rows.
+constexpr int kMaxGridSide = 256;
 
 int ReadInt(const XmlNode& node, const char* name, int fallback)
 {
@@ -121,8 +124,17 @@ const PairCardKind& PairCellManager::GetCardKind(const std::string& kindPath)
 
 void PairCellManager::CreateGrid()
 {
+    const int width = std::clamp(mWidth, 0, kMaxGridSide);
+    const int height = std::clamp(mHeight, 0, kMaxGridSide);
+    if (width != mWidth || height != mHeight) {
+        mApp.DebugOutput(FormatString("%s: a grid of %d x %d cells is cut to %d x %d", mLevelPath.c_str(), mWidth,
+                                      mHeight, width, height));
+        mWidth = width;
+        mHeight = height;
+    }
     mCards.clear();
-    mCards.resize(static_cast<size_t>(std::max(mWidth, 0)) * static_cast<size_t>(std::max(mHeight, 0)));
+    mCardCounts.clear();
+    mCards.resize(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight));
     Generate();
 }
 
@@ -138,7 +150,12 @@ void PairCellManager::SetCard(int column, int row, PairCard* card)
     std::unique_ptr<PairCard> owned(card);
     if (column < 0 || row < 0 || column >= mWidth || row >= mHeight)
         return;
-    mCards[static_cast<size_t>(column + row * mWidth)] = std::move(owned);
+    std::unique_ptr<PairCard>& place = mCards[static_cast<size_t>(column + row * mWidth)];
+    if (place)
+        --mCardCounts[place->GetKind().path];
+    if (owned)
+        ++mCardCounts[owned->GetKind().path];
+    place = std::move(owned);
 }
 
 bool PairCellManager::IsFreeCell(int column, int row) const
@@ -148,10 +165,8 @@ bool PairCellManager::IsFreeCell(int column, int row) const
 
 int PairCellManager::CountCardsOfKind(const std::string& kindPath) const
 {
-    int count = 0;
-    for (const auto& card : mCards)
-        count += card && card->GetKind().path == kindPath ? 1 : 0;
-    return count;
+    const auto it = mCardCounts.find(kindPath);
+    return it != mCardCounts.end() ? it->second : 0;
 }
 
 bool PairCellManager::AreAllKindsUnique() const
@@ -178,11 +193,15 @@ std::vector<PairCard*> PairCellManager::CollectNeighbours(int column, int row) c
     return cards;
 }
 
+// The dealing asks this up to a hundred times a card: no list is made.
 bool PairCellManager::HasNeighbourOfKind(int column, int row, const std::string& kindPath) const
 {
-    for (const PairCard* card : CollectNeighbours(column, row)) {
-        if (card->GetKind().path == kindPath)
-            return true;
+    for (int c = column - 1; c <= column + 1; ++c) {
+        for (int r = row - 1; r <= row + 1; ++r) {
+            const PairCard* card = c == column && r == row ? nullptr : GetCard(c, r);
+            if (card != nullptr && card->GetKind().path == kindPath)
+                return true;
+        }
     }
     return false;
 }
@@ -219,19 +238,20 @@ bool PairCellManager::PickCardKind(std::string& kindPath)
 {
     // Drawing only among the kinds still under their cap: redrawing until
     // an uncapped kind comes up would never end once every kind is capped.
-    WeightedPicker open;
-    bool anyCapped = false;
-    for (const WeightedEntry& entry : mPicker->Entries()) {
-        const auto cap = mCaps.find(entry.name);
-        if (cap != mCaps.end() && CountCardsOfKind(entry.name) >= cap->second) {
-            anyCapped = true;
-            continue;
-        }
-        open.Add(entry.name, entry.weight);
-    }
-    if (!anyCapped) {
+    auto atCap = [this](const std::string& path) {
+        const auto cap = mCaps.find(path);
+        return cap != mCaps.end() && CountCardsOfKind(path) >= cap->second;
+    };
+    const std::vector<WeightedEntry>& entries = mPicker->Entries();
+    if (mCaps.empty() || std::none_of(entries.begin(), entries.end(),
+                                      [&](const WeightedEntry& entry) { return atCap(entry.name); })) {
         kindPath = mPicker->Pick();
         return true;
+    }
+    WeightedPicker open;
+    for (const WeightedEntry& entry : entries) {
+        if (!atCap(entry.name))
+            open.Add(entry.name, entry.weight);
     }
     if (open.Entries().empty())
         return false;
@@ -248,12 +268,43 @@ void PairCellManager::PutCard(int column, int row, const std::string& kindPath)
     SetCard(column, row, card);
 }
 
+// The partners are drawn at random from the list of places still empty,
+// each draw and each removal taking constant time, so a deal is linear in
+// the number of places; rescanning the grid for every card made a large
+// grid take minutes.
 void PairCellManager::Generate()
 {
     mUndealt = 0;
+    const size_t places = mCards.size();
+    std::vector<char> blocked(places, 0);
+    for (const auto& [column, row] : mFreeCells) {
+        if (column >= 0 && row >= 0 && column < mWidth && row < mHeight)
+            blocked[static_cast<size_t>(column + row * mWidth)] = 1;
+    }
+    // Empty places, and where each stands in that list (-1: not in it).
+    std::vector<int> empty;
+    std::vector<int> slot(places, -1);
+    for (size_t i = 0; i < places; ++i) {
+        if (!blocked[i] && !mCards[i]) {
+            slot[i] = static_cast<int>(empty.size());
+            empty.push_back(static_cast<int>(i));
+        }
+    }
+    auto take = [&](int index) {
+        const int at = slot[static_cast<size_t>(index)];
+        if (at < 0)
+            return;
+        const int last = empty.back();
+        empty[static_cast<size_t>(at)] = last;
+        slot[static_cast<size_t>(last)] = at;
+        empty.pop_back();
+        slot[static_cast<size_t>(index)] = -1;
+    };
+
     for (int c = 0; c < mWidth; ++c) {
         for (int r = mHeight - 1; r >= 0; --r) {
-            if (IsFreeCell(c, r) || GetCard(c, r) != nullptr)
+            const int index = c + r * mWidth;
+            if (slot[static_cast<size_t>(index)] < 0)
                 continue;
             std::string kind;
             if (!PickCardKind(kind)) {
@@ -264,19 +315,17 @@ void PairCellManager::Generate()
             }
             for (int tries = 0; tries < kMaxTries && HasNeighbourOfKind(c, r, kind); ++tries)
                 PickCardKind(kind);
+            take(index);
             PutCard(c, r, kind);
 
-            if (CountEmptyCells() < 1)
+            if (empty.empty())
                 continue;
-            int pc = 0;
-            int pr = 0;
-            while (!FindEmptyCell(pc, pr)) {
-            }
-            for (int tries = 0; tries < kMaxTries && HasNeighbourOfKind(pc, pr, kind); ++tries) {
-                while (!FindEmptyCell(pc, pr)) {
-                }
-            }
-            PutCard(pc, pr, kind);
+            int partner = empty[static_cast<size_t>(RandomBelow(static_cast<int>(empty.size())))];
+            for (int tries = 0; tries < kMaxTries && HasNeighbourOfKind(partner % mWidth, partner / mWidth, kind);
+                 ++tries)
+                partner = empty[static_cast<size_t>(RandomBelow(static_cast<int>(empty.size())))];
+            take(partner);
+            PutCard(partner % mWidth, partner / mWidth, kind);
         }
     }
 }

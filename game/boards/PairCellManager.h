@@ -56,6 +56,7 @@ public:
     std::vector<PairCard*> CollectNeighbours(int column, int row) const;
     int CountEmptyCells() const;
     // One scan, one chance in ten per empty cell; false when none was taken.
+    // (The deal does not use it: it draws from a list of empty places.)
     bool FindEmptyCell(int& column, int& row) const;
 
     int GetWidth() const { return mWidth; }
@@ -90,6 +91,8 @@ private:
     int mGroupSize = 2;
     std::vector<PairCard*> mSelection;
     std::map<std::string, int> mCaps;
+    // Cards on the grid by kind path, kept by SetCard.
+    std::map<std::string, int> mCardCounts;
     int mUndealt = 0;
 };
 

@@ -27,7 +27,7 @@ WinCaption::~WinCaption()
 {
     ParticleManager* particles = mApp.GetBoardParticles();
     for (WinCaptionLetter& letter : mLetters) {
-        if (letter.trail != nullptr && particles != nullptr)
+        if (particles != nullptr && particles->HasEmitter(letter.trail))
             particles->RemoveEmitter(letter.trail);
     }
 }
@@ -94,6 +94,12 @@ void WinCaption::Step(WinCaptionLetter& letter)
     letter.x += letter.vx;
     letter.y += letter.vy;
     letter.lastDirectionY = ny;
+    // A trail whose effect has ended is gone from the board's particles.
+    if (letter.trail != nullptr) {
+        const ParticleManager* particles = mApp.GetBoardParticles();
+        if (particles == nullptr || !particles->HasEmitter(letter.trail))
+            letter.trail = nullptr;
+    }
     if (letter.trail != nullptr)
         letter.trail->SetPosition(letter.x, letter.y, false);
 }

@@ -81,12 +81,11 @@ Image* Cell::GetMirroredImage()
     Image* mirrored = mServices->GetCachedImage(cacheName);
     if (mirrored != nullptr || mImage == nullptr)
         return mirrored;
-    MemoryImage* copy = mServices->CopyImage(mImage);
+    std::unique_ptr<MemoryImage> copy(mServices->CopyImage(mImage));
     if (copy == nullptr)
         return nullptr;
-    mServices->MirrorImage(copy);
-    mServices->AddCachedImage(cacheName, copy);
-    return mServices->GetCachedImage(cacheName);
+    mServices->MirrorImage(copy.get());
+    return mServices->AddCachedImage(cacheName, std::move(copy));
 }
 
 FloatPoint Cell::GridToPixel() const

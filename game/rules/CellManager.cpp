@@ -21,6 +21,8 @@ constexpr int kReadyLineRerolls = 50;   // re-rolls of lines in a new grid
 constexpr int kMaxFirstMovePasses = 200;
 constexpr int kMaxShuffles = 50;
 constexpr int kMaxGridSide = 256;
+constexpr long long kDesignWidth = 1024;
+constexpr long long kDesignHeight = 768;
 
 }  // namespace
 
@@ -73,9 +75,15 @@ void CellManager::LoadSettings()
     const std::u16string root = u"Root_Element";
     const std::u16string settings = root + u"/CellManagerSettings";
     XMLItem item;
+    // The parser ends quietly at the end of the bytes even inside open
+    // elements; a file cut short must not play as if it were whole.
+    std::vector<std::u16string> open;
     while (parser.NextItem(item)) {
+        if (item.type == XMLItemType::End && !open.empty())
+            open.pop_back();
         if (item.type != XMLItemType::Start)
             continue;
+        open.push_back(item.value);
         const std::u16string& name = item.value;
         const std::u16string& section = item.section;
         if (name == u"CellManagerSettings" && section == root) {
@@ -127,6 +135,9 @@ void CellManager::LoadSettings()
     if (parser.HasFailed()) {
         Fail("the level file is broken: " + WideToNarrow(parser.ErrorText()) + " on line " +
              std::to_string(parser.LineNumber()));
+    } else if (!open.empty()) {
+        Fail("the level file is cut short: it ends inside <" + WideToNarrow(open.back()) + "> on line " +
+             std::to_string(parser.LineNumber()));
     }
 }
 
@@ -138,6 +149,17 @@ void CellManager::CheckKinds()
              std::to_string(mCellSize) + " pixels cannot be played");
         return;
     }
+    // Cells are placed in design pixels as ints: a grid that leaves the
+    // screen would be unseen, and a far one would overflow the positions.
+    const long long right = static_cast<long long>(mOriginX) + static_cast<long long>(mColumns) * mCellSize;
+    const long long bottom = static_cast<long long>(mOriginY) + static_cast<long long>(mRows) * mCellSize;
+    if (mOriginX < 0 || mOriginY < 0 || right > kDesignWidth || bottom > kDesignHeight) {
+        Fail("the grid of " + std::to_string(mColumns) + " x " + std::to_string(mRows) + " cells of " +
+             std::to_string(mCellSize) + " pixels at (" + std::to_string(mOriginX) + ", " + std::to_string(mOriginY) +
+             ") does not fit the " + std::to_string(kDesignWidth) + " x " + std::to_string(kDesignHeight) +
+             " screen");
+        return;
+    }
     if (mPicker.Entries().empty()) {
         Fail("no cell kinds are listed under CellManagerSettings/CellsConfigs");
         return;
@@ -147,8 +169,10 @@ void CellManager::CheckKinds()
         const auto cap = mCaps.find(entry.name);
         if (entry.weight <= 0 || (cap != mCaps.end() && cap->second <= 0))
             continue;
+        // An entry without a config, or a kind file without a name, names
+        // no kind of its own.
         const CellConfig config = GetCellConfig(entry.name);
-        if (!config.IsInert())
+        if (!config.IsInert() && !config.name.empty())
             lineKinds.insert(config.nameNumber);
     }
     if (lineKinds.size() < 2)

@@ -21,11 +21,14 @@ Image* GridServices::GetCachedImage(const std::string& path)
     return it != mCache.end() ? it->second.get() : nullptr;
 }
 
-void GridServices::AddCachedImage(const std::string& path, MemoryImage* image)
+MemoryImage* GridServices::AddCachedImage(const std::string& path, std::unique_ptr<MemoryImage> image)
 {
-    std::unique_ptr<MemoryImage> owned(image);
-    if (image != nullptr && mCache.count(path) == 0)
-        mCache.emplace(path, std::move(owned));
+    const auto it = mCache.find(path);
+    if (it != mCache.end())
+        return it->second.get();
+    if (image == nullptr)
+        return nullptr;
+    return mCache.emplace(path, std::move(image)).first->second.get();
 }
 
 MemoryImage* GridServices::CopyImage(Image* image)

@@ -45,9 +45,10 @@ public:
     // The image cache: the image of that path, loaded on first use; null when
     // it is neither cached nor loadable.
     virtual Image* GetCachedImage(const std::string& path);
-    // Stores an image under a path unless the path is taken; the cache owns it
-    // either way.
-    virtual void AddCachedImage(const std::string& path, MemoryImage* image);
+    // Stores an image under a path unless the path is taken (the image given
+    // is then dropped). Answers the image the cache holds under the path, the
+    // only pointer to keep.
+    virtual MemoryImage* AddCachedImage(const std::string& path, std::unique_ptr<MemoryImage> image);
     // A new copy of an image (the caller owns it), and mirroring left to right.
     virtual MemoryImage* CopyImage(Image* image);
     virtual void MirrorImage(MemoryImage* image);

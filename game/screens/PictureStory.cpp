@@ -83,13 +83,18 @@ bool PictureStory::Update()
         return false;
     if (mSkipRequested)
         return true;
+    // One frame moves per update: the frame that ends ends the update, and
+    // the next one starts at the following update.
     for (StoryFrame& frame : mFrames) {
+        if (frame.holdTimer > kHoldTime) {
+            frame.holdTimer += 0.01f;
+            continue;
+        }
         if (frame.alpha != 255)
             frame.alpha = Clamp(frame.alpha + 1, 0, 255);
         else
             frame.holdTimer += 0.01f;
-        if (!(frame.holdTimer > kHoldTime))
-            return false;
+        return false;
     }
     mPageTimer += 0.01f;
     if (mPageTimer < kHoldTime)

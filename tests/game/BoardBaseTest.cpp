@@ -1,6 +1,6 @@
 // What every board shares, on a board of the base alone: the level's fish
 // and help settings, the slide, the shot charges, the restart in place, the
-// return level and carry-over, the time text, and the short-lived effects.
+// return level, the time text, and the short-lived effects.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -116,7 +116,9 @@ TEST(BoardBaseTest, LongLinesChargeShotsUpToTheCap)
     EXPECT_EQ(board.mPlayerShootCharge, 0);
 }
 
-TEST(BoardBaseTest, ARestartInPlaceLeavesNothingOfTheLostTry)
+// The effects and the guided move's cells of the lost try go; the
+// opponent's charge and the help still to show stay for the new try.
+TEST(BoardBaseTest, ARestartInPlaceLeavesNoEffectsButKeepsChargeAndHelp)
 {
     GameFixture f;
     TestBoard board(*f.app, "data/configs/level_1.xml");
@@ -142,11 +144,13 @@ TEST(BoardBaseTest, ARestartInPlaceLeavesNothingOfTheLostTry)
     ASSERT_FALSE(board.mHelpQueue.empty());
     ASSERT_GT(board.GetParticleManager()->GetEmitterCount(), 0);
 
+    const size_t queued = board.mHelpQueue.size();
+
     board.RestartLevel();
     EXPECT_FALSE(board.IsPaused());
     EXPECT_EQ(board.mOxygen, 80);
     EXPECT_EQ(board.mPlayerShootCharge, 0);
-    EXPECT_EQ(board.mOpponentShootCharge, 0);
+    EXPECT_EQ(board.mOpponentShootCharge, 4);
     EXPECT_EQ(board.mSlideDistance, 1024);
     EXPECT_EQ(board.mSlideDirection, -1);
     EXPECT_EQ(board.mSlideSpeed, 0);
@@ -156,7 +160,7 @@ TEST(BoardBaseTest, ARestartInPlaceLeavesNothingOfTheLostTry)
     EXPECT_TRUE(board.mFlyingIcons.empty());
     EXPECT_TRUE(board.mVanishEffects.empty());
     EXPECT_EQ(board.GetParticleManager()->GetEmitterCount(), 0);
-    EXPECT_TRUE(board.mHelpQueue.empty());
+    EXPECT_EQ(board.mHelpQueue.size(), queued);
     EXPECT_EQ(board.mSampleMoveFirst, nullptr);
     EXPECT_EQ(board.mSampleMoveSecond, nullptr);
     // Updates after the restart run on the emptied lists.
@@ -176,11 +180,6 @@ TEST(BoardBaseTest, AReturnLevelCountsOnlyWithAName)
     TestBoard unmarked(*f.app, "data/configs/level_1.xml");
     unmarked.SetReturnLevel("data/configs/level_5.xml");
     EXPECT_FALSE(unmarked.HasReturnLevel());
-
-    board.SetCarryOverMessage(61.5f, 420, u"silver");
-    EXPECT_EQ(board.GetCarryOverTime(), 61.5f);
-    EXPECT_EQ(board.GetCarryOverScores(), 420);
-    EXPECT_EQ(board.GetCarryOverMedal(), u"silver");
 }
 
 TEST(BoardBaseTest, TimesShowMinutesAndTwoDigitSeconds)

@@ -65,10 +65,15 @@ TEST(GameAppTest, TheImageCacheLoadsAPathOnceAndKeepsWhatItHas)
     EXPECT_EQ(f.app->GetCachedImage(path), first);
     EXPECT_TRUE(f.app->TryCacheImage(path));
 
-    // A path that is taken keeps its image; the one offered is the cache's
-    // to delete (the sanitizer sees a leak otherwise).
-    f.app->AddCachedImage(path, new MemoryImage());
+    // A path that is taken keeps its image, and the answer is that image:
+    // the one offered is dropped, so nobody holds a pointer to it.
+    EXPECT_EQ(f.app->AddCachedImage(path, std::make_unique<MemoryImage>()), first);
     EXPECT_EQ(f.app->GetCachedImage(path), first);
+    auto made = std::make_unique<MemoryImage>();
+    MemoryImage* madeImage = made.get();
+    EXPECT_EQ(f.app->AddCachedImage("made_in_memory", std::move(made)), madeImage);
+    EXPECT_EQ(f.app->GetCachedImage("made_in_memory"), madeImage);
+    EXPECT_EQ(f.app->AddCachedImage("nothing", nullptr), nullptr);
 
     // Nothing is stored for a file that cannot be loaded.
     EXPECT_EQ(f.app->GetCachedImage("images/later.png"), nullptr);

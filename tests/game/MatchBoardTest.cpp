@@ -621,14 +621,17 @@ TEST(MatchBoardTest, RestartInPlaceOrBackToTheMapsAfterALoss)
 }
 
 // A level that cannot be played says so (text 1080) and goes back to the
-// map: it is never won, and no rank is stored for it.
-TEST(MatchBoardTest, UnplayableLevelsAreRefusedAndNeverWon)
+// map: it is never won, and no rank is stored for it. A readable level
+// without goals is won at its first update of play.
+TEST(MatchBoardTest, UnplayableLevelsAreRefusedAndALevelWithoutGoalsIsWon)
 {
     MatchFixture m("");
     const std::string missing = m.f.home.Sub("missing.xml");
     const std::string broken = m.WriteLevel("broken.xml", "<Root_Element><LevelGoals>");
-    const std::string noGoals = m.WriteLevel("nogoals.xml", MatchLevelText("", ""));
-    for (const std::string& level : {missing, broken, noGoals}) {
+    const std::string text = MatchLevelText("", "");
+    const std::string cutShort = m.WriteLevel("cut.xml", text.substr(0, text.find("</CellsConfigs>")));
+    const std::string noGoals = m.WriteLevel("nogoals.xml", text);
+    for (const std::string& level : {missing, broken, cutShort}) {
         m.f.Then([&m, level] { m.f.app->StartLevel(level, true); });
         m.f.Then(
             [&m, level] {
@@ -649,7 +652,19 @@ TEST(MatchBoardTest, UnplayableLevelsAreRefusedAndNeverWon)
             },
             [&m] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateSelectLevel; });
     }
-    m.f.ThenAfter(1, [&] { m.f.app->Shutdown(); });
+    m.f.Then([&m, noGoals] { m.f.app->StartLevel(noGoals, true); });
+    m.f.Then(
+        [&m] {
+            CSimpleBoard* board = m.Board();
+            EXPECT_TRUE(board->GetRefusal().empty()) << board->GetRefusal();
+            EXPECT_EQ(board->mState, CSimpleBoard::StateWon);
+            EXPECT_EQ(board->mLevelTime, 0);
+            EXPECT_EQ(LoseDialog(*m.f.app), nullptr);
+            m.f.app->Shutdown();
+        },
+        [&m, noGoals] {
+            return m.BoardUp() && m.Board()->GetLevelPath() == noGoals && m.Board()->mState != CSimpleBoard::StatePlay;
+        });
     EXPECT_TRUE(m.Run(90));
 }
 

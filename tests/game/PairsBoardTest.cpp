@@ -13,7 +13,9 @@
 #include "app/StringUtils.h"
 #include "game/app/GameServicesHost.h"
 #include "game/app/UserManager.h"
+#include "game/app/UIScale.h"
 #include "game/app/UserRecord.h"
+#include "game/boards/BoardDraw.h"
 #include "game/boards/CPairBoard.h"
 #include "game/boards/PairCellManager.h"
 #include "game/boards/WinCaption.h"
@@ -353,6 +355,9 @@ TEST(PairsBoardTest, MedalsFollowTheTargetTimes)
     ASSERT_TRUE(run.f.Run(60));
 }
 
+// A pairs level hands no medal on; a medal carried over to the next level
+// of the chain (as a match level of the chain does) is what that level's
+// win stores under the first level's path, not its own medal.
 TEST(PairsBoardTest, AWonLevelWithAnIncludeLevelStoresNoRankAndStartsTheNextWithItsReturnPath)
 {
     PairsRun run("data/configs/level_3.xml");
@@ -364,15 +369,24 @@ TEST(PairsBoardTest, AWonLevelWithAnIncludeLevelStoresNoRankAndStartsTheNextWith
         EXPECT_EQ(board->mIncludeLevel, "data/configs/level_3.xml");
         run.PlayToWin();
     });
-    run.WinThenClick([&] { EXPECT_EQ(StoredRank(first), u""); });
+    run.WinThenClick([&] {
+        EXPECT_EQ(StoredRank(first), u"");
+        run.f.app->SetCarryOverMessage(20, 300, u"silver");
+    });
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
         EXPECT_EQ(board->GetLevelPath(), "data/configs/level_3.xml");
         EXPECT_TRUE(board->HasReturnLevel());
         EXPECT_EQ(board->GetReturnLevel(), first);
-        run.f.app->Shutdown();
+        EXPECT_EQ(board->GetCarryOverMedal(), u"silver");
+        // This level's own medal would be "none".
+        board->mGoldTime = 0;
+        board->mSilverTime = 0;
+        run.PlayToWin();
     });
-    ASSERT_TRUE(run.f.Run(60));
+    run.WinThenClick([&] { EXPECT_EQ(StoredRank(first), u"silver"); });
+    run.BackOnTheMapWithRank(first, u"silver");
+    ASSERT_TRUE(run.f.Run(120));
 }
 
 TEST(PairsBoardTest, TheFoundPictureGrowsInAndItsTextOpensInAHelpBubble)
@@ -444,6 +458,58 @@ TEST(PairsBoardTest, TheBoardDrawsTheBacksThenTheFacesOfTurnedCards)
         run.Board()->mOxygenBarShown = false;
         paint();
         EXPECT_NE(screen.GetPixels()[502 * 1024 + 100], lit);
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+// The gauge's bubbles stay inside the gauge as drawn, at every window size:
+// beyond its right end a paint with bubbles matches one without them.
+TEST(PairsBoardTest, GaugeBubblesStayInsideTheDrawnGaugeAtEveryScale)
+{
+    PairsRun run("data/configs/level_3.xml");
+    run.WhenPlaying([&] {
+        CPairBoard* board = run.Board();
+        const MemoryImage* gauge = run.f.app->GetOxygenImage();
+        ASSERT_NE(gauge, nullptr);
+        board->mOxygen = static_cast<float>(board->mMaxOxygen) / 2;
+        for (const int width : {1024, 800, 640}) {
+            const float s = static_cast<float>(width) / 1024;
+            SetUIScale(s);
+            const int height = width * 3 / 4;
+            auto paint = [&](MemoryImage& screen) {
+                screen.CreateEmpty(width, height);
+                Graphics g(&screen);
+                board->Paint(g);
+            };
+            // Bubbles spread along the whole gauge, the filled half and beyond.
+            for (size_t i = 0; i < board->mOxygenBubbles.size(); ++i) {
+                board->mOxygenBubbles[i].along = static_cast<float>(gauge->GetWidth()) * i / 10;
+                board->mOxygenBubbles[i].across = 20;
+            }
+            MemoryImage with;
+            paint(with);
+            std::vector<OxygenBubble> bubbles = std::move(board->mOxygenBubbles);
+            board->mOxygenBubbles.clear();
+            MemoryImage without;
+            paint(without);
+            board->mOxygenBubbles = std::move(bubbles);
+
+            const int filled = static_cast<int>(static_cast<float>(gauge->GetWidth()) * board->mOxygen /
+                                                static_cast<float>(board->mMaxOxygen));
+            const int right = static_cast<int>(36 * s) + static_cast<int>(static_cast<float>(filled) * s);
+            int inside = 0;
+            int beyond = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const bool differs = with.GetPixels()[y * width + x] != without.GetPixels()[y * width + x];
+                    (x < right ? inside : beyond) += differs ? 1 : 0;
+                }
+            }
+            EXPECT_GT(inside, 0) << width;
+            EXPECT_EQ(beyond, 0) << width;
+        }
+        SetUIScale(1);
         run.f.app->Shutdown();
     });
     ASSERT_TRUE(run.f.Run(60));

@@ -1,6 +1,7 @@
 // The pairs grid on its own: reading the settings and the kinds, dealing
 // (pairs apart from their own kind, caps, a deal that runs out of kinds),
 // turning and matching through clicks, and the end test.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -208,6 +209,50 @@ TEST(PairsGridTest, AnOddGridKeepsOneSingleCardThatDoesNotBlockTheEnd)
     }
     EXPECT_TRUE(grid.AreAllKindsUnique());
     EXPECT_EQ(grid.CountEmptyCells(), 8);
+}
+
+// Grids of many places deal in time linear in the places, a side beyond
+// the match grid's bound is cut to it (once an ask for about 20 GB), and
+// huge cells place their cards without overflowing.
+TEST(PairsGridTest, LargeGridsAreBoundedAndDealtQuickly)
+{
+    struct Case {
+        const char* name;
+        std::string xml;
+        int side;        // columns and rows dealt
+        double seconds;  // the deal's limit (0: none); a scan per card took minutes
+    };
+    const Case cases[] = {
+        {"100 x 100 in 105 bytes",
+         R"(<Root_Element><CellManagerSettings x_cells_count="100" y_cells_count="100"/><PairsConfig/></Root_Element>)",
+         100, 10},
+        {"50000 x 50000",
+         R"(<Root_Element><CellManagerSettings x_cells_count="50000" y_cells_count="50000"/><PairsConfig/></Root_Element>)",
+         256, 0},
+        // Places past the int range: the cards still know where they are.
+        {"cells of 1e9 pixels",
+         R"(<Root_Element><CellManagerSettings x_cells_count="4" y_cells_count="4" cell_size="1000000000"/><PairsConfig/></Root_Element>)",
+         4, 0},
+    };
+    GameFixture f;
+    for (const Case& c : cases) {
+        WriteText("large.xml", c.xml);
+        SeedRandom(3);
+        const auto start = std::chrono::steady_clock::now();
+        PairCellManager grid(*f.app, "large.xml");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(grid.GetWidth(), c.side) << c.name;
+        EXPECT_EQ(grid.GetHeight(), c.side) << c.name;
+        EXPECT_EQ(grid.CountEmptyCells(), 0) << c.name;
+        EXPECT_EQ(grid.CountCardsOfKind(""), c.side * c.side) << c.name;
+        if (c.seconds > 0) {
+            EXPECT_LT(seconds, c.seconds) << c.name;
+        }
+        const PairCard* last = grid.GetCard(c.side - 1, c.side - 1);
+        ASSERT_NE(last, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(last->GetPosition().x,
+                        static_cast<float>(c.side - 1) * static_cast<float>(grid.GetCellSize()) + 100) << c.name;
+    }
 }
 
 TEST(PairsGridTest, ClicksTurnCardsAndMatchThemByName)

@@ -92,6 +92,7 @@ TEST(StoryPictureTest, PicturesFadeInOneAfterAnotherAndThePageWaits)
         PictureStory story(f.App(), "data/story/two.xml");
         const std::vector<StoryFrame>& frames = story.GetFrames();
         int update = 0;
+        int firstEnds = 0;
         int secondStarts = 0;
         bool over = false;
         while (!over && update < 5000) {
@@ -101,9 +102,13 @@ TEST(StoryPictureTest, PicturesFadeInOneAfterAnotherAndThePageWaits)
                 EXPECT_EQ(frames[0].alpha, 100);
                 EXPECT_EQ(frames[1].alpha, 0);
             }
+            if (firstEnds == 0 && frames[0].holdTimer > PictureStory::kHoldTime)
+                firstEnds = update;
             if (secondStarts == 0 && frames[1].alpha > 0)
                 secondStarts = update;
         }
+        // The update in which a picture ends moves nothing else.
+        EXPECT_EQ(secondStarts, firstEnds + 1);
         // 2.55 s of fade and 5 s of hold each, then 5 s of wait: about 20 s.
         EXPECT_NEAR(secondStarts, 255 + 501, 2);
         EXPECT_NEAR(update, 2 * (255 + 501) + 500, 4);
@@ -122,7 +127,9 @@ TEST(StoryPictureTest, AClickCompletesThePictureAndThenThePage)
         story.CompleteCurrentFrame();
         EXPECT_EQ(frames[0].alpha, 255);
         EXPECT_FALSE(story.Update());
-        // The second picture starts at once.
+        // The first picture ends in this update; the second starts at the next.
+        EXPECT_EQ(frames[1].alpha, 0);
+        EXPECT_FALSE(story.Update());
         EXPECT_EQ(frames[1].alpha, 1);
         story.CompleteCurrentFrame();
         EXPECT_FALSE(story.Update());

@@ -118,6 +118,12 @@ TEST(WinCaptionTest, LettersComeInSettleAndFlyOutTogether)
             EXPECT_EQ(letter.trail->GetX(), letter.x);
             EXPECT_EQ(letter.trail->GetY(), letter.y);
         }
+        // A trail whose effect has ended (the particle manager deletes it)
+        // is let go; the letter flies on without it.
+        app.particles.RemoveEmitter(letters[0].trail);
+        caption->Update();
+        EXPECT_EQ(letters[0].trail, nullptr);
+        EXPECT_EQ(app.particles.GetEmitterCount(), 5);
         // The trails go with the caption.
         caption.reset();
         EXPECT_EQ(app.particles.GetEmitterCount(), 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -231,6 +232,9 @@ TEST(StretchClip, TableOfCases)
         {{0, 0, 10, 10}, {0, 0, 50, 50}, {0, 0, 0, 10}, false, {0, 0, 10, 10}, {}, {}},
         {{0, 0, 0, 10}, {0, 0, 50, 50}, {0, 0, 10, 10}, false, {0, 0, 0, 10}, {}, {}},
         {{0, 0, -5, 10}, {0, 0, 50, 50}, {0, 0, 10, 10}, false, {0, 0, 0, 0}, {}, {}},
+        // A destination sent to the far left and top (a particle of a hostile
+        // effect file): its distance to the clip does not fit an int.
+        {{INT_MIN, INT_MIN, 856000000, 856000000}, {0, 0, 64, 64}, {0, 0, 8, 8}, false, {0, 0, 0, 0}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "dest " << c.dest.x << "," << c.dest.width << " clip " << c.clip.x);

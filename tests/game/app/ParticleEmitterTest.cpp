@@ -264,6 +264,54 @@ TEST_F(ParticleEmitterTest, DrawsAtTheScaledPositionAndRestoresTheContext)
     EXPECT_EQ(DrawnPixel(true, 0.5f, 40, 40), 0u);
 }
 
+// Particles that a hostile effect file sends to the extremes are not drawn:
+// their rectangles do not fit the window's int coordinates (or are not
+// numbers at all). Drawn at 1.0 and 0.8 scale, additive and not.
+TEST_F(ParticleEmitterTest, ParticlesBeyondAnyWindowAreNotDrawn)
+{
+    InitTriangleRasterTable();
+    struct Case {
+        const char* name;
+        float gravity;
+        float size;
+    };
+    const Case cases[] = {
+        {"falling up at -3.6e16 with size 1.07e8", -3.6e16f, 1.07e8f},
+        {"infinite size", 0, INFINITY},
+        {"size not a number", 0, NAN},
+    };
+    MemoryImage sprite;
+    sprite.CreateEmpty(8, 8);
+    std::fill_n(sprite.GetPixels(), 64, 0xFFFFFFFFu);
+    sprite.PixelsChanged();
+    for (const Case& c : cases) {
+        for (const bool additive : {true, false}) {
+            for (const float scale : {1.0f, 0.8f}) {
+                ParticleHeader h = StillHeader(100, -1);
+                h.gravityMin = h.gravityMax = c.gravity;
+                h.sizeStart = h.sizeEnd = c.size;
+                ParticleManager local(60);
+                ParticleEmitter* e = local.AddEmitter(h, &sprite, 40, 40);
+                e->mAdditive = additive ? 1 : 0;
+                for (int i = 0; i < 3; ++i)
+                    local.Update(0.01f);
+                ASSERT_GT(e->GetParticleCount(), 0) << c.name;
+                MemoryImage screen;
+                screen.CreateEmpty(64, 64);
+                std::fill_n(screen.GetPixels(), 64 * 64, 0xFF000000u);
+                screen.PixelsChanged();
+                SetUIScale(scale);
+                Graphics g(&screen);
+                local.Draw(&g);
+                SetUIScale(1.0f);
+                const int lit = static_cast<int>(std::count_if(screen.GetPixels(), screen.GetPixels() + 64 * 64,
+                                                               [](uint32_t px) { return (px & 0xFFFFFFu) != 0; }));
+                EXPECT_EQ(lit, 0) << c.name << (additive ? " additive" : "") << " at " << scale;
+            }
+        }
+    }
+}
+
 TEST(ParticleMathTest, RandomNumbersAndVectors)
 {
     // seed 1 -> 2745024; (2745024 >> 16) x 65537 / 2^32 = 41 x 65537 / 2^32.

@@ -43,7 +43,9 @@ TEST(WeightedPickerTest, FrequenciesFollowTheWeights)
         EXPECT_NEAR(counts[std::string(1, char('p' + i))] / double(kDraws), weights[i] / 10.0, 0.01) << i;
 }
 
-TEST(WeightedPickerTest, EntriesWithoutWeightAreNeverPicked)
+// A weight of 0 or less holds no range: such an entry answers only as the
+// last entry, when no range holds the draw.
+TEST(WeightedPickerTest, EntriesWithoutWeightAnswerOnlyAsTheLastEntry)
 {
     SeedRandom(7);
     struct Case {
@@ -55,9 +57,10 @@ TEST(WeightedPickerTest, EntriesWithoutWeightAreNeverPicked)
         {{{"only", 5}}, {{"only", 1000}}},
         {{{"a", 1}, {"z", 0}}, {{"a", 1000}}},
         {{{"z", 0}, {"a", 1}}, {{"a", 1000}}},
-        {{{"z", 0}}, {{"", 1000}}},
-        {{{"y", 0}, {"z", 0}}, {{"", 1000}}},
-        {{{"a", 1}, {"n", -2}}, {{"a", 1000}}},
+        {{{"z", 0}}, {{"z", 1000}}},
+        {{{"y", 0}, {"z", 0}}, {{"z", 1000}}},
+        {{{"n", -2}, {"a", 1}}, {{"a", 1000}}},
+        {{{"a", 1}, {"n", -2}}, {{"n", 1000}}},  // the total is -1: no draw lands in a's range
     };
     for (const Case& c : cases) {
         WeightedPicker picker;

@@ -213,25 +213,28 @@ TEST_F(GridSetupTest, DynamicDifficultyRaisesTheFirstEntryOfAKind)
 // With no move the re-rolls are bounded; the board is asked for its dialog.
 TEST_F(GridSetupTest, NoMoveAfterTheRerollsAsksForTheDialog)
 {
-    CellManager& m = Make(LevelXml(3, 3, "RG"));
+    CellManager& m = Make(LevelXml(3, 3, "RGBY"));
     ASSERT_TRUE(Settle());
     Lay({"RGR", "GRG", "RGR"});
     board.shotType = ShotType_One;
     Lay({"RGR", "GRG", "RSR"});  // the stone cannot be shot: nothing changes
     Click(1, 2);
     EXPECT_EQ(board.shotType, ShotType_One);
-    // A refill with queued kinds that leave no move: the check re-rolls new
-    // cells, finds none in the end and asks for the dialog, without hanging.
-    Lay({"RGR", "GRG", "RGR"});
+    // The shot takes the middle; the red above falls into it and the queued
+    // red comes in on top. Whatever kind the re-rolls give that new cell,
+    // the grid has no move: the check gives up and asks for the dialog
+    // once, without hanging.
+    Lay({"RRG", "RYG", "GBB"});
     Queue("R");
     Click(1, 1);
     for (int i = 0; i < 2000 && board.noTurnsDialogs == 0; ++i)
         m.Update();
-    // Either a lucky re-roll made a move or the dialog was asked for.
+    EXPECT_EQ(Picture()[1], "RRG");
+    EXPECT_EQ(Picture()[2], "GBB");
     Cell* a = nullptr;
     Cell* b = nullptr;
-    const bool move = m.FindMoveHorizontal(a, b, "any") || m.FindMoveVertical(a, b, "any");
-    EXPECT_TRUE(move || board.noTurnsDialogs > 0);
+    EXPECT_FALSE(m.FindMoveHorizontal(a, b, "any") || m.FindMoveVertical(a, b, "any"));
+    EXPECT_EQ(board.noTurnsDialogs, 1);
 }
 
 }  // namespace

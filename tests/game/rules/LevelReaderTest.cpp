@@ -201,6 +201,16 @@ TEST_F(LevelReaderTest, UnplayableLevelsGiveAClearError)
         {"no cell size", LevelXml(8, 8, "RG").replace(LevelXml(8, 8, "RG").find("cell_size=\"60\""), 14,
                                                        "cell_size=\"0\""),
          "cannot be played"},
+        // Hostile files: positions that would overflow int, a file cut short,
+        // and an entry that names no kind.
+        {"huge cells", R"(<Root_Element><CellManagerSettings x_cells_count="4" y_cells_count="4" cell_size="1000000000"><CellsConfigs><Cell config="data/cells/red.xml"/><Cell config="data/cells/green.xml"/></CellsConfigs></CellManagerSettings></Root_Element>)",
+         "does not fit"},
+        {"far origin", LevelXml(4, 4, "RG").replace(LevelXml(4, 4, "RG").find("game_arey_x_start=\"100\""), 23,
+                                                     "game_arey_x_start=\"2147483600\""),
+         "does not fit"},
+        {"off the screen", LevelXml(8, 12, "RG"), "does not fit"},
+        {"cut short", LevelXml(8, 8, "RG").substr(0, LevelXml(8, 8, "RG").find("    </CellsConfigs>")), "cut short"},
+        {"unnamed kind", LevelXml(8, 8, "R", "<CellsConfigs><Cell prob=\"1\"/></CellsConfigs>"), "two kinds"},
     };
     for (const Case& c : cases) {
         const std::string path = std::string("data/configs/") + c.name + "_level";  // no '.' in the name

@@ -19,9 +19,9 @@ protected:
         EXPECT_TRUE(Settle());
         Lay(kChoices);
         for (int i = 0; i < 36; ++i)
-            services.AddCachedImage("image_ai_cursor_" + std::to_string(i), new MemoryImage());
-        services.AddCachedImage("images/cursors/ai_turn.png", new MemoryImage());
-        services.AddCachedImage("images/cursors/pointer.png", new MemoryImage());
+            services.AddCachedImage("image_ai_cursor_" + std::to_string(i), std::make_unique<MemoryImage>());
+        services.AddCachedImage("images/cursors/ai_turn.png", std::make_unique<MemoryImage>());
+        services.AddCachedImage("images/cursors/pointer.png", std::make_unique<MemoryImage>());
         return m;
     }
     // The kind name of the chosen swap's line, "shot" or "none".
@@ -127,6 +127,7 @@ TEST_F(OpponentTest, TheOpponentPlaysItsTurn)
     Cell* before = m.GetCell(0, 0);
     Click(0, 0);
     EXPECT_EQ(m.GetSelectedCell(), nullptr);
+    EXPECT_EQ(m.GetCell(0, 0), before);
     while (m.GetPhase() != GridPhase::OpponentMove && updates < 4000) {
         m.Update();
         ++updates;
@@ -145,16 +146,14 @@ TEST_F(OpponentTest, TheOpponentPlaysItsTurn)
     EXPECT_FALSE(m.ShouldTrackKillPoint());
     for (int i = 0; i < 3000 && !m.IsPlayerTurn(); ++i)
         m.Update();
+    ASSERT_TRUE(m.IsPlayerTurn());
     EXPECT_GT(board.opponentScore, 0);
     EXPECT_FALSE(board.opponentRuns.empty());
     // The cursor ran through its frames, and the pointer came back.
     EXPECT_NE(std::find(services.cursors.begin(), services.cursors.end(),
                         services.GetCachedImage("image_ai_cursor_3")),
               services.cursors.end());
-    if (m.IsPlayerTurn()) {
-        EXPECT_EQ(services.cursors.back(), services.GetCachedImage("images/cursors/pointer.png"));
-    }
-    (void)before;
+    EXPECT_EQ(services.cursors.back(), services.GetCachedImage("images/cursors/pointer.png"));
 }
 
 TEST_F(OpponentTest, AfterItsShotTheOpponentMovesAgain)

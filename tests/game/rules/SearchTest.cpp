@@ -89,7 +89,8 @@ TEST_F(SearchTest, ScansAgreeWithTryingEverySwap)
         EXPECT_GT(found[f], 1000) << kFinders[f].name;  // the grids do hold moves of every kind
 }
 
-// Hand-laid rows of the Part's cases: which pair each scan answers.
+// Hand-laid rows of the cases the scans must tell apart: which pair each
+// scan answers.
 TEST_F(SearchTest, CandidatesAreTriedInTheirOrder)
 {
     struct Case {
@@ -99,8 +100,8 @@ TEST_F(SearchTest, CandidatesAreTriedInTheirOrder)
         const char* target;
         Point first, second;  // (-1, -1): no move
     };
-    // Over a background without moves (see below), the red-red-blue-red row
-    // of the Part with each candidate in turn, and the other cases.
+    // Over a background without moves (see below), a red-red-blue-red row
+    // with each candidate for the gap in turn, and the other cases.
     const Case cases[] = {
         {"upper neighbour first", {"GYRYG", "RRBRB"}, 0, "any", {2, 1}, {2, 0}},
         {"then the lower", {"GYGYG", "RRBRB", "YGRGY"}, 0, "any", {2, 1}, {2, 2}},
