@@ -445,10 +445,12 @@ void DDImage::PixelsChanged()
 
 void DDImage::UpdateAlphaFlags()
 {
-    // Kept as they are while the surface holds the picture, and while there
-    // is no picture yet (CreateEmpty leaves them alone): an empty image
-    // about to be drawn into is not a transparent one.
-    if (mSurface || (!mPixels && !mColorTable && mTextureData == nullptr))
+    // Kept as they are while the surface holds the picture. An image with
+    // no picture yet is transparent (its pixels, once made, are all 0): were
+    // it taken for opaque, the first draw into it would go to a new surface
+    // that starts black and has no key, and every part the drawn picture
+    // leaves transparent would show as a black box.
+    if (mSurface)
         return;
     MemoryImage::UpdateAlphaFlags();
 }
