@@ -599,11 +599,12 @@ TEST_F(DataSet, TextsAndPicturesFitWhereTheScreensPutThem) {
     const auto texts = ReadGameTexts();
     auto text = [&](int n) { return texts.count(n) ? texts.at(n) : std::u16string(); };
     std::map<std::string, std::unique_ptr<Vorn::ImageFont>> fonts;
-    auto width = [&](const char* id, const std::u16string& s) {
-        auto& font = fonts[id];
-        if (!font) font = std::make_unique<Vorn::ImageFont>(sGame.fonts.at(id).Get("path"), nullptr);
-        return font->StringWidth(s);
+    auto font = [&](const char* id) -> Vorn::ImageFont& {
+        auto& loaded = fonts[id];
+        if (!loaded) loaded = std::make_unique<Vorn::ImageFont>(sGame.fonts.at(id).Get("path"), nullptr);
+        return *loaded;
     };
+    auto width = [&](const char* id, const std::u16string& s) { return font(id).StringWidth(s); };
     auto size = [](const std::string& p) {
         auto img = Vorn::ImageLib::LoadImageFile(p, false);
         return img ? std::make_pair(img->GetWidth(), img->GetHeight()) : std::make_pair(0, 0);
@@ -668,6 +669,40 @@ TEST_F(DataSet, TextsAndPicturesFitWhereTheScreensPutThem) {
             ++titles;
         }
     EXPECT_EQ(titles, 1);
+
+    // A tip's text, centred in its bubble (20 px a line), stays clear of the tick box at x 359 and
+    // above the OK button (h - 70): an anchored bubble wraps its text left of the box (x 55, right
+    // margin 115), a free one (x 30, right margin 65) runs under it and begins below it (box at y 16).
+    auto lines = [&](const std::u16string& t, int wrap) {
+        int count = 1, used = 0;
+        for (size_t at = 0; at < t.size();) {
+            size_t end = t.find(u' ', at);
+            if (end == std::u16string::npos) end = t.size();
+            const int word = width("FONT_TEXT_DIALOGS", t.substr(at, end - at));
+            const int space = used > 0 ? width("FONT_TEXT_DIALOGS", u" ") : 0;
+            if (used > 0 && used + space + word > wrap) ++count, used = word;
+            else used += space + word;
+            at = end + 1;
+        }
+        return count;
+    };
+    const int box = size(sMenu.images.at("IMAGE_CHECK_BOX_ON").Get("path")).second;
+    Vorn::ImageFont& dialogs = font("FONT_TEXT_DIALOGS");
+    for (const auto& [bubble, anchored] : {std::make_pair("images/help/help_LEFT_UP", true),
+                                          std::make_pair("images/help/help", false)}) {
+        const auto [bw, bh] = size(bubble);
+        for (const auto& [n, t] : texts) {
+            if (n != 3 && n != 19 && n != 20 && n != 25 && (n < 2000 || n >= 3000)) continue;
+            const int count = lines(t, bw - (anchored ? 115 : 65));
+            const int first = bh / 2 - (dialogs.GetHeight() + count * 20) / 2;
+            if (anchored)
+                EXPECT_LE(55 + bw - 115, 359 + 3) << bubble;  // the box's picture has a 3 px margin
+            else
+                EXPECT_GE(first - dialogs.GetAscent(), 16 + box) << bubble << ": text " << n;
+            EXPECT_LE(first + (count - 1) * 20 + dialogs.GetHeight() - dialogs.GetAscent(), bh - 70)
+                << bubble << ": text " << n;
+        }
+    }
 
     // The puzzle's pieces start clear of the frame of their picture.
     for (const std::string& file : LevelFiles()) {
