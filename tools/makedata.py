@@ -33,10 +33,10 @@ DEJAVU = "/usr/share/fonts/truetype/dejavu/"
 FONTS = [
     ("FONT_TEXT_MAIN_MENU", "main_menu", "DejaVuSans-Bold.ttf", 26, True),
     ("FONT_TEXT_MAIN_MENU_SMALL", "main_menu_small", "DejaVuSans-Bold.ttf", 18, True),
-    ("FONT_TEXT_COPYRIGHT", "copyright", "DejaVuSans.ttf", 15, False),
+    ("FONT_TEXT_COPYRIGHT", "copyright", "DejaVuSans-Bold.ttf", 18, True),
     ("FONT_TEXT_HINTS", "hints", "DejaVuSans.ttf", 14, False),
     ("FONT_TEXT_DIALOGS", "dialogs", "DejaVuSans.ttf", 18, False),
-    ("FONT_TEXT_HUD", "hud", "DejaVuSans-Bold.ttf", 20, True),
+    ("FONT_TEXT_HUD", "hud", "DejaVuSans-Bold.ttf", 16, True),
     ("FONT_TEXT_COMICS", "comics", "DejaVuSans.ttf", 18, False),
     ("FONT_TEXT_START_COMICS", "start_comics", "DejaVuSans-Bold.ttf", 22, False),
     ("FONT_TEXT_STATS", "stats", "DejaVuSans-Bold.ttf", 20, False),
@@ -117,11 +117,29 @@ def extra_pictures(table):
         return d, seaweed(60, h, 260, "#2FA36B", seed=9) + coral(140, h - 30, 150, "#FFB347", seed=10) + b
 
     def title(w, h):
-        return "", (text(w / 2, 110, "Tessmere", 104, "#FFFFFF", stroke=OUTLINE, sw=12)
-                    + text(w / 2, 160, "a reef of matching fish", 30, RIM, stroke=OUTLINE, sw=6))
+        # cut close around its words: on the duel map it lies between the two rows of opponents
+        return "", (text(w / 2, 88, "Tessmere", 104, "#FFFFFF", stroke=OUTLINE, sw=12)
+                    + text(w / 2, 134, "a reef of matching fish", 30, RIM, stroke=OUTLINE, sw=6))
+    levels = [table["TUTORIAL"], table["CHAINED"]] + list(table["LEVELS"]) + list(table["COMPETITIONS"].values())
+    boards = {}
+    for lv in levels:
+        if lv["kind"] in ("match", "pairs"):
+            cols, rows, size = lv["grid"]
+            holes = tuple(lv.get("holes", ()))
+            boards[lw.board_image(lv["kind"], cols, rows, size, holes)] = (cols, rows, size, holes, lv["kind"])
+    m = lw.BOARD_MARGIN
+    for path, (cols, rows, size, holes, kind) in sorted(boards.items()):
+        add(path, cols * size + 2 * m, rows * size + 2 * m,
+            P.board_back(cols, rows, size, holes, m, cards=kind == "pairs"))
+    x, y, w, h = lw.HUD_LEFT_POS
+    add(lw.HUD_LEFT["match"], w, h, P.hud_left(x, y))
+    add(lw.HUD_LEFT["duel"], w, h, P.hud_left(x, y, time=False))
+    add(lw.HUD_LEFT["pairs"], w, h, P.hud_left(x, y, goals=False))
+    x, y, w, h = lw.HUD_RIGHT_POS
+    add(lw.HUD_RIGHT, w, h, P.hud_right(x, y))
     add("images/backgrounds/rock_left.png", 300, 248, rock_left)
     add("images/backgrounds/weed_right.png", 200, 298, weed_right)
-    add("images/menu/title.png", 620, 190, title)
+    add("images/menu/title.png", 620, 150, title)
 
 
 def run_jobs(jobs, workers):

@@ -14,7 +14,8 @@
 #   shots       (shoot_swaps, max_shoot_swaps)
 #   bonuses     [(run length, kind of the run or "any", bonus kind)]
 #   opponent    {"see": %, "four": %, "think": s, "goals": {kind: count}, "shots": (swaps, max)}
-#   help        [(text, start time, marker)] timed help bubbles
+#   help        [(text, start time, marker[, (x, y)])] timed help bubbles; (x, y) is the point the tail
+#               touches (design pixels); without it the bubble stands in the middle without a tail
 #   start       comics before the level: [(text, (x, y, wrap), [(figure, (x, y), move-to or None[, options])])]
 #               (figure: a comics figure's name or a picture path; options: see tools/datagen/levels.py)
 #   end         comics after a won level, the same form
@@ -37,7 +38,7 @@ FISH = ["blue", "yellow_tang", "green", "star", "puffer", "rak", "yellow"]
 TUTORIAL = dict(
     kind="match", kinds=["blue", "yellow_tang", "green", "star", ("oxygen", 1.5)], grid=(8, 8, 60),
     goals={"oxygen": 6, "blue": 10}, oxygen=(100, 0.6), times=(90, 180), locked_mouse=True,
-    help=[(2000, 0.5, "start_oxygen_help"), (2001, 40.0, "")], background=0,
+    help=[(2000, 3.0, "start_oxygen_help", (206, 500)), (2001, 40.0, "", (206, 330))], background=0,
     start=[(3000, (390, 300, 300), [("turtle", (120, 300), None)]),
            (3001, (390, 300, 300), [])],
 )
@@ -47,14 +48,14 @@ LEVELS = [
     dict(kind="match", kinds=["blue", "yellow_tang", "green", "star", ("oxygen", 0.8)], grid=(8, 8, 60),
          goals={"blue": 12, "star": 12}, oxygen=(100, 0.7), times=(75, 150), story=[1, 2], background=0,
          start=[(3010, (400, 260, 320), [("turtle", (110, 280), None)])],
-         help=[(2010, 2.0, "")], pos=(100, 560)),
+         help=[(2010, 3.0, "", (206, 330))], pos=(100, 560)),
     dict(kind="match", kinds=["blue", "yellow_tang", "green", "star", "puffer", ("oxygen", 0.8)],
          grid=(8, 8, 60), goals={"green": 15, "puffer": 15}, oxygen=(100, 0.8), times=(90, 170),
          background=0, pos=(190, 520)),
     # 3: the first pairs level
     dict(kind="pairs", kinds=["blue", "yellow_tang", "green", "star", "puffer", "rak", "oxygen"], grid=(6, 4, 80),
          caps=dict({k: 4 for k in ["blue", "yellow_tang", "green", "star", "puffer", "rak"]}, oxygen=2),
-         oxygen=(100, 1.0), times=(60, 120), help=[(2020, 1.0, "")], background=1, pos=(280, 560)),
+         oxygen=(100, 1.0), times=(60, 120), help=[(2020, 3.0, "")], background=1, pos=(280, 560)),
     # 4: stones come in
     dict(kind="match", kinds=["blue", "yellow_tang", "green", "star", "puffer", ("stone", 0.4), ("oxygen", 0.8)],
          caps={"stone": 6}, grid=(8, 9, 60), goals={"yellow_tang": 18, "star": 18}, oxygen=(100, 0.8),
@@ -67,7 +68,7 @@ LEVELS = [
     # 6: locks; completing it opens the first two opponents
     dict(kind="match", kinds=["blue", ("blue_locked", 0.4), "yellow_tang", "green", "star", "puffer", ("oxygen", 0.8)],
          caps={"blue_locked": 6}, grid=(8, 9, 60), goals={"blue": 20, "puffer": 15}, oxygen=(100, 0.9),
-         times=(110, 210), background=1, help=[(2011, 1.5, "")],
+         times=(110, 210), background=1, help=[(2011, 3.0, "")],
          end=[(3020, (420, 280, 320), [("octopus", (140, 260), None),
                                        ("images/backgrounds/sign_old.png", (700, 420), None,
                                         dict(change="images/backgrounds/sign_new.png", after=1))]),
@@ -166,7 +167,7 @@ LEVELS = [
               (3031, (400, 260, 320), [])], pos=(890, 210)),
     # 28: the picture puzzle closes the map, with the chests and the credits
     dict(kind="puzzle", deviation=12, times=(90, 180), story_end=[3, 4], found=None, background=4,
-         help=[(2030, 1.0, "")], pos=(800, 140)),
+         help=[(2030, 3.0, "")], pos=(800, 140)),
 ]
 
 # The level reached through include_level of level 14.
@@ -207,13 +208,13 @@ COMPETITIONS = {
               caps={"urchin": 2}, grid=(9, 9, 60), goals={"rak": 22, "green": 22},
               opponent=dict(see=60, four=50, think=1.5, goals={"rak": 22, "green": 22}, shots=(8, 100)),
               oxygen=(100, 0.9), times=(120, 220), background=0,
-              start=[(3150, (420, 280, 320), [("crab", (140, 300), None)])]),
+              start=[(3150, (420, 280, 320), [("eel", (140, 300), None)])]),
     "7": dict(kind="match", kinds=["blue", "yellow_tang", "green", "star", "rak", "yellow", "puffer",
                                    ("oxygen", 1.0)],
               grid=(9, 9, 60), goals={"blue": 25, "puffer": 25},
               opponent=dict(see=70, four=60, think=1.3, goals={"blue": 25, "puffer": 25}, shots=(7, 100)),
               oxygen=(100, 1.0), times=(130, 240), background=1,
-              start=[(3160, (420, 280, 320), [("octopus", (140, 280), None)])]),
+              start=[(3160, (420, 280, 320), [("manta", (140, 280), None)])]),
     "shark": dict(kind="match", kinds=["blue", "yellow_tang", "green", "star", "rak", "yellow", "puffer",
                                        ("stone", 0.3), ("oxygen", 1.0)],
                   caps={"stone": 4}, grid=(9, 9, 60), goals={"star": 30, "yellow": 30},

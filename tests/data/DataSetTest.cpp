@@ -574,3 +574,152 @@ TEST_F(DataSet, PicturesNamedByPathLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// The opaque part of a picture (alpha of at least half): left, top, right, bottom.
+std::tuple<int, int, int, int> OpaqueBounds(const std::string& path) {
+    auto img = Vorn::ImageLib::LoadImageFile(path, false);
+    if (!img) return {0, 0, -1, -1};
+    int l = img->GetWidth(), t = img->GetHeight(), r = -1, b = -1;
+    const uint32_t* bits = img->GetBits();
+    for (int y = 0; y < img->GetHeight(); ++y)
+        for (int x = 0; x < img->GetWidth(); ++x)
+            if ((bits[y * img->GetWidth() + x] >> 24) >= 128) {
+                l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+            }
+    return {l, t, r, b};
+}
+
+}  // namespace
+
+// The screens draw their texts and pictures at places of their own; these are the places the data must
+// leave room at, measured with the built fonts and pictures.
+TEST_F(DataSet, TextsAndPicturesFitWhereTheScreensPutThem) {
+    const auto texts = ReadGameTexts();
+    auto text = [&](int n) { return texts.count(n) ? texts.at(n) : std::u16string(); };
+    std::map<std::string, std::unique_ptr<Vorn::ImageFont>> fonts;
+    auto font = [&](const char* id) -> Vorn::ImageFont& {
+        auto& loaded = fonts[id];
+        if (!loaded) loaded = std::make_unique<Vorn::ImageFont>(sGame.fonts.at(id).Get("path"), nullptr);
+        return *loaded;
+    };
+    auto width = [&](const char* id, const std::u16string& s) { return font(id).StringWidth(s); };
+    auto size = [](const std::string& p) {
+        auto img = Vorn::ImageLib::LoadImageFile(p, false);
+        return img ? std::make_pair(img->GetWidth(), img->GetHeight()) : std::make_pair(0, 0);
+    };
+    const std::u16string longestName(8, u'W');  // the name field takes eight characters
+
+    // The match HUD: counts right-aligned in goal slots 58 pixels apart; both labels at x 40 left of the
+    // score and oxygen values centred on x 150; gauges at x 36 and 848.
+    int maxGoal = 0, maxOxygen = 0;
+    for (const std::string& file : LevelFiles())
+        for (const Element& e : ReadElements(file)) {
+            if (e.section == "Root_Element/LevelGoals/Collect" || e.section == "Root_Element/AiSettings/CollectGoals")
+                maxGoal = std::max(maxGoal, std::atoi(e.Get("count", "0").c_str()));
+            if (e.name == "Root_Element") maxOxygen = std::max(maxOxygen, std::atoi(e.Get("max_oxygen", "0").c_str()));
+        }
+    ASSERT_GT(maxGoal, 9);
+    EXPECT_LE(width("FONT_TEXT_HUD", Vorn::FormatWideString(u"%d/%d", maxGoal - 1, maxGoal)), 58 - 4)
+        << "goal counts of neighbouring slots run together";
+    const int values = std::max(width("FONT_TEXT_HUD", u"99999"),
+                                width("FONT_TEXT_HUD", Vorn::FormatWideString(u"%d/%d", maxOxygen, maxOxygen)));
+    for (int label : {1070, 1071})
+        EXPECT_LE(40 + width("FONT_TEXT_HUD", text(label)) + 4, 150 - values / 2) << "text " << label;
+    const int gauge = size("images/hud/oxygen").first;
+    EXPECT_LE(848 + gauge, 1024) << "the opponent's oxygen gauge runs off the screen";
+    EXPECT_LE(36 + gauge, 265) << "the player's oxygen gauge runs into the grid";
+
+    // The main menu's profile plate: the greeting with the longest name, and the second line centred
+    // on the plate clear of the turtle in its right-hand corner.
+    const int plate = size("images/menu/profiles_button").first;
+    EXPECT_LE(width("FONT_TEXT_MAIN_MENU", text(1005) + longestName), plate - 24);
+    EXPECT_LE(width("FONT_TEXT_MAIN_MENU_SMALL", text(1006)), plate - 2 * 50);
+
+    // The menu buttons (placed 5 and 6 pixels inside their plate) keep a margin to the plate's frame.
+    const auto [bl, bt, br, bb] = OpaqueBounds(sMenu.images.at("IMAGE_MAINMENU_BUTTON").Get("path"));
+    const auto under = size("images/menu/podloshka");
+    EXPECT_GE(755 + bl, 750 + 12);
+    EXPECT_GE(66 + bt, 60 + 12);
+    EXPECT_LE(755 + br, 750 + under.first - 12);
+    EXPECT_LE(302 + bb, 60 + under.second - 12);
+
+    // The profile dialogs, with the longest name: the delete question (on the exit dialog's picture),
+    // the create dialog's lines and the options' labels (at x 100).
+    const int exitWidth = size(sMenu.images.at("IMAGE_EXIT_DIALOG").Get("path")).first;
+    for (const std::u16string& line : {text(1093), Vorn::FormatWideString(text(1094).c_str(), longestName.c_str())})
+        EXPECT_LE(width("FONT_TEXT_MAIN_MENU_SMALL", line), exitWidth - 2 * 24) << WideToNarrow(line);
+    const int createWidth = size(sMenu.images.at("IMAGE_CREATE_USER").Get("path")).first;
+    for (int n : {1098, 1099}) EXPECT_LE(width("FONT_TEXT_MAIN_MENU_SMALL", text(n)), createWidth - 2 * 20) << n;
+    const int settingsWidth = size(sMenu.images.at("IMAGE_SETTINGS_BACK").Get("path")).first;
+    for (int n : {1020, 1024, 1025}) EXPECT_LE(100 + width("FONT_TEXT_MAIN_MENU_SMALL", text(n)), settingsWidth - 24) << n;
+
+    // The duel map's cards (centred on rows 192 and 576, their frames 10 pixels inside their pictures)
+    // leave the title of the shared menu backdrop between the rows.
+    const int card = size(sMenu.images.at("IMAGE_COMPETITION_1").Get("path")).second;
+    int titles = 0;
+    for (const Element& e : ReadElements("data/mainMenu.xml"))
+        if (e.section == "MainMenu/BackgroundObjects" && e.Get("name") == "images/menu/title.png") {
+            float x = 0, y = 0;
+            std::sscanf(e.Get("pos").c_str(), "%f %f", &x, &y);
+            const auto [l, t, r, b] = OpaqueBounds(e.Get("name"));
+            EXPECT_GE(y + t, 192 + card / 2 - 10);
+            EXPECT_LE(y + b, 576 - card / 2 + 10);
+            ++titles;
+        }
+    EXPECT_EQ(titles, 1);
+
+    // A tip's text, centred in its bubble (20 px a line), stays clear of the tick box at x 359 and
+    // above the OK button (h - 70): an anchored bubble wraps its text left of the box (x 55, right
+    // margin 115), a free one (x 30, right margin 65) runs under it and begins below it (box at y 16).
+    auto lines = [&](const std::u16string& t, int wrap) {
+        int count = 1, used = 0;
+        for (size_t at = 0; at < t.size();) {
+            size_t end = t.find(u' ', at);
+            if (end == std::u16string::npos) end = t.size();
+            const int word = width("FONT_TEXT_DIALOGS", t.substr(at, end - at));
+            const int space = used > 0 ? width("FONT_TEXT_DIALOGS", u" ") : 0;
+            if (used > 0 && used + space + word > wrap) ++count, used = word;
+            else used += space + word;
+            at = end + 1;
+        }
+        return count;
+    };
+    const int box = size(sMenu.images.at("IMAGE_CHECK_BOX_ON").Get("path")).second;
+    Vorn::ImageFont& dialogs = font("FONT_TEXT_DIALOGS");
+    for (const auto& [bubble, anchored] : {std::make_pair("images/help/help_LEFT_UP", true),
+                                          std::make_pair("images/help/help", false)}) {
+        const auto [bw, bh] = size(bubble);
+        for (const auto& [n, t] : texts) {
+            if (n != 3 && n != 19 && n != 20 && n != 25 && (n < 2000 || n >= 3000)) continue;
+            const int count = lines(t, bw - (anchored ? 115 : 65));
+            const int first = bh / 2 - (dialogs.GetHeight() + count * 20) / 2;
+            if (anchored)
+                EXPECT_LE(55 + bw - 115, 359 + 3) << bubble;  // the box's picture has a 3 px margin
+            else
+                EXPECT_GE(first - dialogs.GetAscent(), 16 + box) << bubble << ": text " << n;
+            EXPECT_LE(first + (count - 1) * 20 + dialogs.GetHeight() - dialogs.GetAscent(), bh - 70)
+                << bubble << ": text " << n;
+        }
+    }
+
+    // The puzzle's pieces start clear of the frame of their picture.
+    for (const std::string& file : LevelFiles()) {
+        int fx = 0, fy = 0, fw = 0, fh = 0;
+        std::vector<std::tuple<int, int, std::string>> starts;
+        for (const Element& e : ReadElements(file)) {
+            int x = 0, y = 0;
+            std::sscanf(e.Get("pos", "0 0").c_str(), "%d %d", &x, &y);
+            if (e.name == "BackgroundObject" && e.Get("name") == "images/puzzle/frame.png")
+                fx = x, fy = y, std::tie(fw, fh) = size(e.Get("name"));
+            if (e.section == "Root_Element/PuzzleConfig") starts.emplace_back(x, y, e.Get("image"));
+        }
+        for (const auto& [x, y, image] : starts) {
+            SCOPED_TRACE(file + ": " + image);
+            const auto [l, t, r, b] = OpaqueBounds(image);
+            EXPECT_TRUE(x + r < fx || x + l > fx + fw || y + b < fy || y + t > fy + fh)
+                << "starts over the frame at " << x << " " << y;
+        }
+    }
+}

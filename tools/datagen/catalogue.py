@@ -49,30 +49,31 @@ def build(map_levels):
 
     # ------------------------------------------------------------ menu controls
     icon_none = ""
+    # the menu places these 5 px inside its button plate: the pill keeps a margin to the plate's frame
     states("IMAGE_MAINMENU_BUTTON", "images/ui/mainmenu_button", 230, 60, "M",
-           lambda s: P.pill_picture(BUTTON, s), ("", "_OVER", "_CLICKED"))
+           lambda s: P.pill_picture(BUTTON, s, margin=(13, 7)), ("", "_OVER", "_CLICKED"))
     states("IMAGE_BACK_TO_MENU_BUTTON", "images/ui/back_to_menu", 160, 48, "MG",
            lambda s: P.pill_picture(BUTTON, s), ("", "_OVER", "_CLICKED"))
     states("IMAGE_DIALOG_BUTTON_OK", "images/ui/dialog_ok", 48, 48, "MG",
            lambda s: P.round_picture(OK_GREEN, s, lambda w, h: P.icon_check(w / 2, h / 2 - 1, w * 0.42)))
     states("IMAGE_DIALOG_BUTTON_CANCEL", "images/ui/dialog_cancel", 36, 36, "MG",
            lambda s: P.round_picture(CANCEL_RED, s, lambda w, h: P.icon_cross(w / 2, h / 2 - 1, w * 0.34)))
-    add("images/ui/check_off.png", 28, 28, P.checkbox(False), rid="IMAGE_CHECK_BOX_OFF", groups="MG")
-    add("images/ui/check_on.png", 28, 28, P.checkbox(True), rid="IMAGE_CHECK_BOX_ON", groups="MG")
-    add("images/ui/exit_dialog.png", 420, 220, P.dialog_panel(), rid="IMAGE_EXIT_DIALOG", groups="MG")
+    add("images/ui/check_off.png", 22, 22, P.checkbox(False), rid="IMAGE_CHECK_BOX_OFF", groups="MG")
+    add("images/ui/check_on.png", 22, 22, P.checkbox(True), rid="IMAGE_CHECK_BOX_ON", groups="MG")
+    add("images/ui/exit_dialog.png", 460, 220, P.dialog_panel(field=(18, 18), inset=16), rid="IMAGE_EXIT_DIALOG", groups="MG")
     add("images/ui/bubble.png", 16, 16, P.bubble_picture(), rid="IMAGE_BUBBLE", groups="MG")
     add("images/ui/bubble_small.png", 10, 10, P.bubble_picture(True), rid="IMAGE_BUBBLE_SMALL", groups="G")
     for part in ("LEFT", "CENTER", "RIGHT"):
         add("images/ui/tips_%s.png" % part.lower(), 10, 28, P.tips_back(part), rid="IMAGE_TIPS_BACK_" + part,
             groups="MG")
-    add("images/ui/profiles.png", 420, 450, P.dialog_panel(), rid="IMAGE_PROFILES", groups="M")
+    add("images/ui/profiles.png", 420, 450, P.dialog_panel(P.profiles_deco, field=(None, 0)), rid="IMAGE_PROFILES", groups="M")
     states("IMAGE_PROFILES_BUTTON", "images/ui/profiles_button", 200, 38, "M",
            lambda s: P.pill_picture(BUTTON, s), ("", "_OVER", "_CLICKED"))
-    add("images/ui/profiles_selection.png", 330, 28, P.cell_square("#FFD23A", 0.55, "#FF7B54"),
+    add("images/ui/profiles_selection.png", 330, 28, P.cell_square("#1F6FB2", 0.95, OUTLINE),
         rid="IMAGE_PROFILES_SELECTION_LINE", groups="M")
     add("images/ui/profiles_thumb.png", 22, 40, P.slider_thumb(BUTTON), rid="IMAGE_SLIDER_THUMB_PROFILES", groups="M")
-    add("images/ui/create_user.png", 400, 230, P.dialog_panel(), rid="IMAGE_CREATE_USER", groups="M")
-    add("images/ui/settings.png", 420, 340, P.dialog_panel(), rid="IMAGE_SETTINGS_BACK", groups="M")
+    add("images/ui/create_user.png", 420, 230, P.dialog_panel(P.create_user_deco, field=(16, 16), inset=14), rid="IMAGE_CREATE_USER", groups="M")
+    add("images/ui/settings.png", 420, 340, P.dialog_panel(P.settings_deco), rid="IMAGE_SETTINGS_BACK", groups="M")
     add("images/ui/slider.png", 300, 20, P.slider_track, rid="IMAGE_SLIDER", groups="M")
     add("images/ui/slider_thumb.png", 24, 28, P.slider_thumb(BUTTON), rid="IMAGE_SLIDER_THUMB", groups="M")
     add("images/ui/selectlevel.png", 1024, 768, P.map_path(map_levels), rid="IMAGE_SELECTLEVEL", groups="M")
@@ -87,8 +88,8 @@ def build(map_levels):
            lambda s: P.pill_picture(BUTTON, s, lambda w, h: P.icon_arrow(w / 2, h / 2 - 1, h * 0.5)))
     opponents = [("1", "Jelly", "jelly", "#C3A6F2"), ("2", "Crab", "crab", "#E4572E"),
                  ("3", "Turtle", "turtle", "#7FB069"), ("4", "Octopus", "octopus", "#E56B9F"),
-                 ("5", "Diver", "diver", "#FF7B54"), ("6", "Old Crab", "crab", "#B5651D"),
-                 ("7", "Captain", "octopus", "#9B5DE5"), ("SHARK", "Shark", "shark", "#6C8EA4")]
+                 ("5", "Diver", "diver", "#FF7B54"), ("6", "Old Eel", "eel", "#B5651D"),
+                 ("7", "Captain", "manta", "#3B6FB6"), ("SHARK", "Shark", "shark", "#6C8EA4")]
     for key, label, fig, colour in opponents:
         for suffix, state in (("", "normal"), ("_OVER", "over"), ("_UNACTIVE", "off")):
             add("images/competition/opponent_%s%s.png" % (key.lower(), suffix.lower()), 170, 230,
@@ -101,9 +102,9 @@ def build(map_levels):
     add("images/menu/loadscreenBackground.png", 1024, 768, P.sea_background(3, title="Tessmere"))
     add("images/menu/loadProgres.png", 400, 24, P.load_bar(False))
     add("images/menu/loadProgresFull.png", 400, 24, P.load_bar(True))
-    add("images/menu/podloshka.png", 245, 320, P.plate_podloshka)
+    add("images/menu/podloshka.png", 245, 312, P.plate_podloshka)
     for suffix, state in (("", "normal"), ("_over", "over"), ("_clicked", "down")):
-        add("images/menu/profiles_button%s.png" % suffix, 300, 130, P.profiles_plate(state))
+        add("images/menu/profiles_button%s.png" % suffix, 330, 130, P.profiles_plate(state))
     add("images/menu/star.png", 16, 16, P.star_picture)
     add("images/menu/next_level/next_level_button_under.png", 116, 68, P.next_under)
     add("images/menu/blink.png", 24, 44, P.blink_picture)
@@ -114,13 +115,16 @@ def build(map_levels):
         shot = {"simple_shoot": "SHOOT", "big_shoot": "BIGSHOOT", "line_shoot": "LINESHOOT",
                 "bomb_shoot": "BOMBSHOOT"}[kind]
         add("images/cursors/%s.png" % kind, 32, 32, P.cursor_shot(shot))
-    add("images/hud/oxygen.png", 224, 36, P.oxygen_hud)
+    add("images/hud/oxygen.png", P.GAUGE_W, P.GAUGE_H, P.gauge_fill)
+    # the tips: taller than their text needs, so that the text, centred by the dialog, stays below the tick
+    # box at the top right and above the OK button
     for corner in ("LEFT_UP", "LEFT_DOWN", "RIGHT_UP", "RIGHT_DOWN"):
-        add("images/help/help_%s.png" % corner, 420, 200, P.help_bubble(corner, True))
-        add("images/help/help_no_button_%s.png" % corner, 420, 200, P.help_bubble(corner, False))
-    add("images/help/help.png", 420, 200, P.help_bubble("LEFT_UP", True))
-    add("images/help/help_no_button.png", 420, 200, P.help_bubble("LEFT_UP", False))
-    add("images/help/help_big.png", 480, 260, P.dialog_panel())
+        add("images/help/help_%s.png" % corner, 420, 240, P.help_bubble(corner, True))
+        add("images/help/help_no_button_%s.png" % corner, 420, 240, P.help_bubble(corner, False))
+    add("images/help/help.png", 420, 240, P.help_bubble(None, True))
+    add("images/help/help_no_button.png", 420, 240, P.help_bubble(None, False))
+    # the tick box of a bubble without a tail sits 16 px from the top: the light field begins above it
+    add("images/help/help_big.png", 480, 260, P.dialog_panel(field=(10, 68)))
     for i in (1, 2, 3):
         add("images/predmet/sunduk_0%d.png" % i, 400, 300, P.chest(i - 1))
     for i, ch in enumerate(WIN_WORD):

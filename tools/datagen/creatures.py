@@ -402,6 +402,48 @@ def diver(colour, phase):
     return d, body
 
 
+def eel(colour, phase):
+    """A moray eel curling out of its rock, mouth open."""
+    g, d = body_grad(colour)
+    p = math.sin(phase * 2 * math.pi) * 3
+    body = ('<path d="M8 96 C 8 70, 30 66, 40 56 C 50 46, 36 30, 48 18 C 58 8, 80 10, 88 22 L 90 34 '
+            'C 82 30, 76 30, 72 34 C 66 40, 74 50, 66 62 C 56 78, 34 78, 30 96 Z" fill="url(#%s)" stroke="%s" '
+            'stroke-width="%g" stroke-linejoin="round"/>' % (g, OUTLINE, SW))
+    # the lower jaw, the teeth and the spots
+    body += ('<path d="M72 34 C 78 %g, 88 %g, 94 %g L 90 34 Z" fill="%s" stroke="%s" stroke-width="2.4" '
+             'stroke-linejoin="round"/>' % (38 + p, 40 + p, 36 + p, darken(colour, 0.2), OUTLINE))
+    body += '<path d="M76 33 l2 4 l2 -4 l2 4 l2 -4" stroke="#FFFFFF" stroke-width="1.6" fill="none"/>'
+    for (x, y, r) in ((44, 62, 3), (56, 40, 2.5), (24, 80, 3), (62, 22, 2.5), (38, 84, 2)):
+        b = '<circle cx="%g" cy="%g" r="%g" fill="%s" fill-opacity="0.8"/>' % (x, y, r, lighten(colour, 0.45))
+        body += b
+    body += '<path d="M48 18 C 40 34, 52 44, 40 56" stroke="%s" stroke-width="3" fill="none" stroke-opacity="0.5"/>' % (
+        lighten(colour, 0.5))
+    body += eye(70, 22, 5)
+    body += shine(60, 16, 8, 3)
+    return d, body
+
+
+def manta(colour, phase):
+    """A manta ray gliding, wide wings and a long tail."""
+    g, d = body_grad(colour)
+    p = math.sin(phase * 2 * math.pi) * 6
+    body = '<path d="M50 70 C 52 82, 60 92, 74 98" stroke="%s" stroke-width="3" fill="none" stroke-linecap="round"/>' % OUTLINE
+    body += ('<path d="M50 22 C 60 22, 66 34, 72 40 C 80 46, 92 %g, 98 %g C 86 58, 70 64, 58 70 C 54 74, 46 74, 42 70 '
+             'C 30 64, 14 58, 2 %g C 8 %g, 20 46, 28 40 C 34 34, 40 22, 50 22 Z" fill="url(#%s)" stroke="%s" '
+             'stroke-width="%g" stroke-linejoin="round"/>' % (46 + p, 44 + p, 44 + p, 46 + p, g, OUTLINE, SW))
+    # the horns in front of the head and the pale belly line
+    body += ('<path d="M42 26 C 38 18, 40 12, 44 12 M58 26 C 62 18, 60 12, 56 12" stroke="%s" stroke-width="4" '
+             'fill="none" stroke-linecap="round"/>' % OUTLINE)
+    body += '<path d="M30 52 C 42 60, 58 60, 70 52" stroke="%s" stroke-width="2.4" fill="none"/>' % lighten(colour, 0.55)
+    # a captain's cap
+    body += ('<path d="M38 30 C 40 20, 60 20, 62 30 Z" fill="#FFFFFF" stroke="%s" stroke-width="2.4"/>'
+             '<rect x="36" y="29" width="28" height="5" rx="2" fill="#1D2B53" stroke="%s" stroke-width="1.6"/>'
+             '<circle cx="50" cy="25" r="2.4" fill="#F4C430"/>' % (OUTLINE, OUTLINE))
+    body += eye(40, 40, 4) + eye(60, 40, 4)
+    body += shine(34, 44, 8, 3, -10)
+    return d, body
+
+
 # The cell kinds: name -> (draw function, colour, animated)
 KINDS = {
     "rak": (crayfish, "#D8433B", True),
@@ -426,4 +468,6 @@ FIGURES = {
     "diver": (diver, "#FF7B54"),
     "shark": (shark, "#6C8EA4"),
     "jelly": (jelly, "#C3A6F2"),
+    "eel": (eel, "#8C9A3C"),
+    "manta": (manta, "#3B5B92"),
 }

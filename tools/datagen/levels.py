@@ -10,9 +10,28 @@ STORY_PAGES = ["images/story/page_%d.png" % i for i in range(1, 5)]
 # comics figure pictures: figure name -> (file, width, height, mirrored)
 FIGURE_SIZE = 220
 FIGURE_FILES = {name: ("images/comics/%s.png" % name, FIGURE_SIZE, FIGURE_SIZE, False)
-                for name in ("turtle", "octopus", "crab", "diver", "shark", "jelly")}
+                for name in ("turtle", "octopus", "crab", "diver", "shark", "jelly", "eel", "manta")}
 SIGNS = ("images/backgrounds/sign_old.png", "images/backgrounds/sign_new.png")
 DECOR = ["images/backgrounds/rock_left.png", "images/backgrounds/weed_right.png"]
+# The panels behind the HUD: the player's (by kind of level) and the opponent's; where each lies.
+HUD_LEFT = {"match": "images/hud/panel_left.png", "duel": "images/hud/panel_left_duel.png",
+            "pairs": "images/hud/panel_left_pairs.png"}
+HUD_LEFT_POS = (6, 144, 248, 612)
+HUD_RIGHT = "images/hud/panel_right.png"
+HUD_RIGHT_POS = (818, 270, 202, 486)
+BOARD_MARGIN = 8
+
+
+def board_image(kind, cols, rows, size, holes=()):
+    """The tray behind a grid of this shape (one picture per kind of level and shape)."""
+    tag = "".join("_%d.%d" % (c, r) for c, r in sorted(holes))
+    return "images/boards/%s_%dx%d_%d%s.png" % ("cards" if kind == "pairs" else "board", cols, rows, size, tag)
+
+
+def hud_kind(lv):
+    if lv["kind"] == "pairs":
+        return "pairs"
+    return "duel" if lv.get("opponent") else "match"
 
 
 def cell_path(kind):
@@ -147,8 +166,11 @@ def level_xml(lv, story_files, puzzle_pieces=None):
         out.append("  </AiSettings>")
     if lv.get("help"):
         out.append("  <HelpDialogs>")
-        for text, start, marker in lv["help"]:
+        for entry in lv["help"]:
+            text, start, marker = entry[:3]
             a = dict(text=text, image="images/help/help", start_time=start)
+            if len(entry) > 3:
+                a["linkTo"] = "%d %d" % entry[3]
             if marker:
                 a["special_marker"] = marker
             out.append("    <Dialog%s/>" % attrs(**a))
@@ -159,6 +181,15 @@ def level_xml(lv, story_files, puzzle_pieces=None):
     out.append("    <BackgroundObject%s/>" % attrs(name=BACKGROUNDS[lv.get("background", 0)], pos="0 0", **still))
     out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[0], pos="0 520", afterFish=1, **still))
     out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[1], pos="824 470", afterFish=1, **still))
+    if kind in ("match", "pairs"):
+        # the HUD's panels and the grid's tray lie over the decorations and slide out with the board
+        cols, rows, size = lv["grid"]
+        gx, gy = grid_origin(cols, rows, size)
+        out.append("    <BackgroundObject%s/>" % attrs(name=board_image(kind, cols, rows, size, lv.get("holes", ())),
+                                                      pos="%d %d" % (gx - BOARD_MARGIN, gy - BOARD_MARGIN)))
+        out.append("    <BackgroundObject%s/>" % attrs(name=HUD_LEFT[hud_kind(lv)], pos="%d %d" % HUD_LEFT_POS[:2]))
+        if lv.get("opponent"):
+            out.append("    <BackgroundObject%s/>" % attrs(name=HUD_RIGHT, pos="%d %d" % HUD_RIGHT_POS[:2]))
     if kind == "puzzle":
         out.append("    <BackgroundObject%s/>" % attrs(name="images/puzzle/frame.png", pos="%d %d" % (272 - 12, 170 - 12),
                                                       **still))
@@ -178,7 +209,7 @@ def level_xml(lv, story_files, puzzle_pieces=None):
         top = 170
         # six pieces on each side of the frame, clear of it
         starts = [(-30 + (i % 2) * 90, 90 + (i // 2) * 140) if i < 6 else
-                  (720 + (i % 2) * 110, 90 + ((i - 6) // 2) * 140) for i in range(len(puzzle_pieces))]
+                  (772 + (i % 2) * 60, 90 + ((i - 6) // 2) * 140) for i in range(len(puzzle_pieces))]
         for (name, c, r, m), (sx, sy) in zip(puzzle_pieces, starts):
             rx = left + c * 120 - m
             ry = top + r * 120 - m

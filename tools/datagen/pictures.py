@@ -127,9 +127,14 @@ def icon_shot(kind, cx, cy, s):
 
 
 # ---------------------------------------------------------------- controls
-def pill_picture(colour, state, icon=""):
+def pill_picture(colour, state, icon="", margin=(0, 0)):
+    """A pill button; margin (x, y) leaves clear space around it inside the picture."""
     def draw(w, h):
-        return pill(w, h, colour, state, icon=icon(w, h) if callable(icon) else icon)
+        mx, my = margin
+        d, b = pill(w - 2 * mx, h - 2 * my, colour, state, icon=icon(w - 2 * mx, h - 2 * my) if callable(icon) else icon)
+        if mx or my:
+            b = '<g transform="translate(%g %g)">%s</g>' % (mx, my, b)
+        return d, b
     return draw
 
 
@@ -163,11 +168,12 @@ def checkbox(on):
 
 
 def slider_track(w, h):
+    """The filled part of a volume slider (the dialog's background holds the empty groove)."""
     g = uid("sl")
-    d = lin(g, [(0, darken(PANEL, 0.4)), (1, lighten(PANEL, 0.2))])
-    return d, ('<rect x="2" y="%g" width="%g" height="%g" rx="%g" fill="url(#%s)" stroke="%s" stroke-width="2"/>'
-               '<rect x="6" y="%g" width="%g" height="2" rx="1" fill="#FFFFFF" fill-opacity="0.25"/>'
-               % (h * 0.25, w - 4, h * 0.5, h * 0.25, g, RIM, h * 0.36, w - 12))
+    d = lin(g, [(0, "#7FE3F2"), (1, "#1B8FB0")])
+    return d, ('<rect x="2" y="%g" width="%g" height="%g" rx="%g" fill="url(#%s)" stroke="%s" stroke-width="1.5"/>'
+               '<rect x="6" y="%g" width="%g" height="2" rx="1" fill="#FFFFFF" fill-opacity="0.5"/>'
+               % (h * 0.25, w - 4, h * 0.5, h * 0.25, g, OUTLINE, h * 0.33, w - 12))
 
 
 def slider_thumb(colour):
@@ -344,6 +350,13 @@ def help_bubble(corner, with_button):
         m = 22  # room for the tail
         x0, y0, x1, y1 = m, m, w - m, h - m
         r = 26
+        if corner is None:
+            # no tail: the body takes the whole picture, and the tick box (16 px from the top) lies inside it
+            x0, y0, x1, y1 = 6, 6, w - 6, h - 8
+            b = '<g filter="url(#%s)"><rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="%s" stroke="%s" stroke-width="2.5"/></g>' % (
+                f, x0, y0, x1 - x0, y1 - y0, r, g, OUTLINE)
+            b += '<circle cx="%g" cy="%g" r="5" fill="%s" fill-opacity="0.35"/>' % (x0 + 30, y0 + 20, WATER_TOP)
+            return d, b
         tx = x0 if "LEFT" in corner else x1
         ty = y0 if "UP" in corner else y1
         cx = 0 if "LEFT" in corner else w
@@ -360,35 +373,72 @@ def help_bubble(corner, with_button):
         b += '<polygon points="%g,%g %g,%g %g,%g %g,%g" fill="%s"/>' % (
             tx + sx * 80, ty - sy * 1.5, tx - sx * 1.5, ty - sy * 1.5, tx - sx * 1.5, ty + sy * 52,
             tx + sx * 30, ty + sy * 30, BUBBLE)
-        b += '<circle cx="%g" cy="%g" r="5" fill="%s" fill-opacity="0.35"/>' % (x1 - 30, y0 + 20, WATER_TOP)
-        b += '<circle cx="%g" cy="%g" r="3" fill="%s" fill-opacity="0.35"/>' % (x1 - 44, y0 + 28, WATER_TOP)
+        b += '<circle cx="%g" cy="%g" r="5" fill="%s" fill-opacity="0.35"/>' % (x1 - 30, y1 - 20, WATER_TOP)
+        b += '<circle cx="%g" cy="%g" r="3" fill="%s" fill-opacity="0.35"/>' % (x1 - 44, y1 - 28, WATER_TOP)
         if with_button:
             pass  # the OK button is a widget of its own; the bubble only leaves room at the bottom
         return d, b
     return draw
 
 
-def dialog_panel(deco=None):
+def dialog_panel(deco=None, field=(22, 68), inset=22):
+    """An opaque dialog: a deep blue frame around a light field that carries the dialog's black texts;
+    field = (top, bottom margin) of the light field."""
     def draw(w, h):
-        d, b = panel(w, h, 26)
-        # a light text field inside
-        b += ('<rect x="22" y="22" width="%g" height="%g" rx="16" fill="%s" fill-opacity="0.94" stroke="%s" '
-              'stroke-width="1.5" stroke-opacity="0.7"/>' % (w - 44, h - 44 - 46, BUBBLE, RIM))
-        b += '<path d="M40 %g Q %g %g %g %g" stroke="%s" stroke-width="3" fill="none" stroke-opacity="0.5"/>' % (
-            h - 20, w / 2, h - 34, w - 40, h - 20, RIM)
+        d, b = panel(w, h, 26, alpha=1.0)
+        top, bottom = field
+        if top is not None:
+            b += ('<rect x="%g" y="%g" width="%g" height="%g" rx="16" fill="%s" stroke="%s" stroke-width="1.5" '
+                  'stroke-opacity="0.7"/>' % (inset, top, w - 2 * inset, h - top - bottom, BUBBLE, RIM))
         # a few bubbles rising at the right edge and a starfish resting on the frame
-        for (bx, by, r) in ((w - 14, h - 40, 5), (w - 22, h - 56, 3.5), (w - 13, h - 68, 2.5)):
+        for (bx, by, r) in ((w - 11, h - 40, 4), (w - 14, h - 56, 3), (w - 10, h - 68, 2)):
             b += ('<circle cx="%g" cy="%g" r="%g" fill="#FFFFFF" fill-opacity="0.5" stroke="%s" '
                   'stroke-width="1.2" stroke-opacity="0.6"/>' % (bx, by, r, RIM))
         d3, b3 = cr.starfish("#FF8C2B", 0.1)
         d += d3
-        b += '<g transform="translate(4 %g) scale(0.36)">%s</g>' % (h - 46, b3)
+        b += '<g transform="translate(2 %g) scale(0.3)">%s</g>' % (h - 36, b3)
         if deco:
             d2, b2 = deco(w, h)
             d += d2
             b += b2
         return d, b
     return draw
+
+
+def _edit_box(x, y, w, h):
+    return ('<rect x="%g" y="%g" width="%g" height="%g" rx="7" fill="#FFFFFF" stroke="%s" stroke-width="2"/>'
+            '<rect x="%g" y="%g" width="%g" height="3" rx="1.5" fill="%s" fill-opacity="0.12"/>'
+            % (x, y, w, h, OUTLINE, x + 3, y + 3, w - 6, OUTLINE))
+
+
+def create_user_deco(w, h):
+    """The create dialog's heading, the prompt and the frame of its name field (the field lies at (30, 87),
+    25 high; the OK and Cancel buttons at the top right)."""
+    b = text(32, 52, "New player", 24, INK, anchor="start")
+    b += text(32, 80, "Your name:", 15, INK, bold=False, anchor="start")
+    b += _edit_box(24, 84, w - 48, 31)
+    return "", b
+
+
+def profiles_deco(w, h):
+    """The profile list's title and the well behind its list (35, 70) and scrollbar (w - 56, 67)."""
+    b = text(w / 2 - 12, 48, "Players", 26, "#FFFFFF", stroke=OUTLINE, sw=5)
+    b += ('<rect x="26" y="60" width="%g" height="232" rx="14" fill="%s" stroke="%s" stroke-width="1.5"/>'
+          % (w - 52, BUBBLE, RIM))
+    # the scrollbar's groove
+    b += ('<rect x="%g" y="68" width="14" height="216" rx="7" fill="%s" fill-opacity="0.18"/>'
+          % (w - 52, OUTLINE))
+    return "", b
+
+
+def settings_deco(w, h):
+    """The empty part of both volume sliders: the slider draws only the part of its track left of the
+    value, over these grooves (track 300 x 20, centred, 4 px below the slider's top at 68 and 127)."""
+    b = ""
+    for y in (68, 127):
+        b += ('<rect x="%g" y="%g" width="296" height="10" rx="5" fill="%s" fill-opacity="0.28" stroke="%s" '
+              'stroke-width="1.5" stroke-opacity="0.6"/>' % (w / 2 - 148, y + 9, OUTLINE, OUTLINE))
+    return "", b
 
 
 def medal(colour, label):
@@ -407,15 +457,21 @@ def medal(colour, label):
 
 
 def time_badge(colour):
+    """The target time's badge: the board writes the time on its top edge (text baseline 2 px below the
+    picture's top, 8 px in), so the badge is a ribbon under the text with a medal at its right end."""
     def draw(w, h):
         g = uid("tbg")
         d = lin(g, [(0, lighten(colour, 0.45)), (1, darken(colour, 0.2))])
-        b = ('<rect x="2" y="2" width="%g" height="%g" rx="%g" fill="url(#%s)" stroke="%s" stroke-width="2"/>'
-             % (w - 4, h - 4, (h - 4) / 2, g, OUTLINE))
-        b += '<circle cx="%g" cy="%g" r="%g" fill="#FFFFFF" stroke="%s" stroke-width="1.6"/>' % (
-            h / 2, h / 2, h * 0.32, OUTLINE)
-        b += '<path d="M%g %g L%g %g L%g %g" stroke="%s" stroke-width="1.6" fill="none"/>' % (
-            h / 2, h * 0.28, h / 2, h / 2, h * 0.66, h / 2, OUTLINE)
+        b = ('<rect x="2" y="3" width="%g" height="7" rx="3.5" fill="url(#%s)" stroke="%s" stroke-width="1.6"/>'
+             % (w - 30, g, OUTLINE))
+        cx, cy, r = w - 15, h / 2.0 + 1, h / 2.0 - 3
+        b += '<circle cx="%g" cy="%g" r="%g" fill="url(#%s)" stroke="%s" stroke-width="2"/>' % (cx, cy, r, g, OUTLINE)
+        pts = []
+        for i in range(10):
+            a = -math.pi / 2 + i * math.pi / 5
+            rr = r * 0.62 if i % 2 == 0 else r * 0.26
+            pts.append("%g,%g" % (cx + math.cos(a) * rr, cy + math.sin(a) * rr))
+        b += '<polygon points="%s" fill="#FFFFFF" fill-opacity="0.85"/>' % " ".join(pts)
         return d, b
     return draw
 
@@ -432,8 +488,11 @@ def chest(stage):
         cx, by = w / 2, h * 0.9
         bw, bh = w * 0.62, h * 0.38
         if stage > 0:
-            b += '<ellipse cx="%g" cy="%g" rx="%g" ry="%g" fill="url(#%s)"/>' % (
-                cx, by - bh, w * 0.45 * stage, h * 0.45 * stage, gl)
+            # the glow fades out inside the picture: the board draws the whole picture over the puzzle
+            gy = by - bh
+            ry = min(gy, h - gy) - 6
+            b += '<ellipse cx="%g" cy="%g" rx="%g" ry="%g" fill="url(#%s)" fill-opacity="%g"/>' % (
+                cx, gy, w / 2.0 - 6, ry, gl, 0.7 if stage == 1 else 1.0)
         b += ('<rect x="%g" y="%g" width="%g" height="%g" rx="10" fill="url(#%s)" stroke="%s" stroke-width="4"/>'
               % (cx - bw / 2, by - bh, bw, bh, g, OUTLINE))
         for fx in (0.18, 0.82):
@@ -478,25 +537,27 @@ def letter_picture(ch, colour):
 
 
 def opponent_plate(name, fig, colour, state):
-    """An opponent's portrait on the competition map: one size for every state."""
+    """An opponent's portrait on the competition map: one size for every state; a locked one is all grey."""
     def draw(w, h):
-        c = colour if state != "off" else grey(colour)
         g = uid("op")
         f = uid("os")
-        d = lin(g, [(0, lighten(c, 0.35)), (1, darken(c, 0.35))]) + shadow(f, 0, 3, 3, 0.5)
+        d = lin(g, [(0, lighten(colour, 0.35)), (1, darken(colour, 0.35))]) + shadow(f, 0, 3, 3, 0.5)
         rim = "#FFFFFF" if state == "over" else RIM
         b = ('<g filter="url(#%s)"><rect x="10" y="10" width="%g" height="%g" rx="22" fill="url(#%s)" stroke="%s" '
              'stroke-width="%g"/></g>' % (f, w - 20, h - 20, g, rim, 4 if state == "over" else 2.5))
         fn, fc = cr.FIGURES[fig]
-        d2, b2 = fn(fc if state != "off" else grey(fc), 0.25)
+        d2, b2 = fn(fc, 0.25)
         d += d2
         s = (w - 40) / 100.0
-        op = ' opacity="0.55"' if state == "off" else ""
-        b += '<g transform="translate(20 %g) scale(%g)"%s>%s</g>' % (h * 0.12, s, op, b2)
+        b += '<g transform="translate(20 %g) scale(%g)">%s</g>' % (h * 0.12, s, b2)
         b += ('<rect x="18" y="%g" width="%g" height="40" rx="12" fill="#FFFFFF" fill-opacity="0.85"/>'
               % (h - 66, w - 36))
         b += text(w / 2, h - 38, name, 19, INK, extra="")
         if state == "off":
+            # every colour of a locked card goes grey, whatever colours its figure is drawn in
+            gf = uid("og")
+            d += '<filter id="%s"><feColorMatrix type="saturate" values="0"/></filter>' % gf
+            b = '<g filter="url(#%s)" opacity="0.8">%s</g>' % (gf, b)
             b += ('<g transform="translate(%g %g)"><rect x="-16" y="-6" width="32" height="26" rx="5" fill="#5A6470" '
                   'stroke="%s" stroke-width="2.5"/><path d="M-10 -6 v-8 a10 10 0 0 1 20 0 v8" fill="none" '
                   'stroke="%s" stroke-width="4"/></g>' % (w / 2, h * 0.42, OUTLINE, OUTLINE))
@@ -558,19 +619,6 @@ def star_picture(w, h):
         " ".join(pts), OUTLINE)
 
 
-def oxygen_hud(w, h):
-    g = uid("ox")
-    d = lin(g, [(0, lighten(PANEL, 0.2), 0.9), (1, darken(PANEL, 0.2), 0.9)])
-    b = ('<rect x="2" y="2" width="%g" height="%g" rx="%g" fill="url(#%s)" stroke="%s" stroke-width="2"/>'
-         % (w - 4, h - 4, (h - 4) / 2, g, RIM))
-    d2, b2 = cr.bubbles("#5FD4F4", 0)
-    d += d2
-    b += '<g transform="translate(0 -1) scale(%g)">%s</g>' % ((h + 2) / 100.0, b2)
-    b += ('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="#071A33" fill-opacity="0.6"/>'
-          % (h + 2, h * 0.3, w - h - 10, h * 0.4, h * 0.2))
-    return d, b
-
-
 def load_bar(full):
     def draw(w, h):
         if not full:
@@ -622,23 +670,48 @@ def lock_overlay(w, h):
 
 
 def card_back(w, h):
+    """The back of a pairs card: a lattice and a golden scallop, a symbol no cell kind uses."""
     g = uid("cbk")
+    clip = uid("cbc")
     d = lin(g, [(0, "#2F7BEA"), (1, "#123F6B")])
+    d += '<clipPath id="%s"><rect x="9" y="9" width="%g" height="%g" rx="6"/></clipPath>' % (clip, w - 18, h - 18)
     b = ('<rect x="3" y="3" width="%g" height="%g" rx="10" fill="url(#%s)" stroke="%s" stroke-width="2.5"/>'
          % (w - 6, h - 6, g, OUTLINE))
+    lattice = ""
+    for k in range(-4, 5):
+        o = k * w / 4.0
+        lattice += '<path d="M%g 0 L%g %g M%g 0 L%g %g" stroke="%s" stroke-width="1.2" stroke-opacity="0.35"/>' % (
+            o, o + h, h, o + w, o + w - h, h, RIM)
+    b += '<g clip-path="url(#%s)">%s</g>' % (clip, lattice)
     b += '<rect x="9" y="9" width="%g" height="%g" rx="6" fill="none" stroke="%s" stroke-width="1.6"/>' % (
         w - 18, h - 18, RIM)
-    d2, b2 = cr.bubbles("#9FE7F5", 0)
-    d += d2
-    b += '<g transform="translate(%g %g) scale(%g)" opacity="0.8">%s</g>' % (w * 0.2, h * 0.2, w * 0.006, b2)
+    cx, cy, r = w / 2.0, h / 2.0 + 2, w * 0.22
+    b += ('<path d="M%g %g C %g %g, %g %g, %g %g C %g %g, %g %g, %g %g Z" fill="#F4C430" stroke="%s" '
+          'stroke-width="2" stroke-linejoin="round"/>'
+          % (cx, cy + r * 0.8, cx - r * 1.5, cy - r * 0.2, cx - r * 0.6, cy - r * 1.3, cx, cy - r * 1.1,
+             cx + r * 0.6, cy - r * 1.3, cx + r * 1.5, cy - r * 0.2, cx, cy + r * 0.8, OUTLINE))
+    for k in (-2, -1, 0, 1, 2):
+        b += '<path d="M%g %g L%g %g" stroke="%s" stroke-width="1.3"/>' % (
+            cx, cy + r * 0.7, cx + k * r * 0.42, cy - r * 0.95, darken("#F4C430", 0.45))
     return d, b
 
 
 def help_marker(w, h):
-    b = ('<path d="M%g %g L%g %g L%g %g Z" fill="#FFD23A" stroke="%s" stroke-width="3" stroke-linejoin="round"/>'
-         % (w / 2, h - 6, w * 0.2, h * 0.45, w * 0.8, h * 0.45, OUTLINE))
-    b += '<rect x="%g" y="6" width="%g" height="%g" rx="6" fill="#FFD23A" stroke="%s" stroke-width="3"/>' % (
-        w * 0.36, w * 0.28, h * 0.45, OUTLINE)
+    """The guided move's marker: the board turns it around the cell to click, so it is a ring with four
+    pointers outside a clear middle that leaves the cell's creature in view."""
+    cx, cy = w / 2.0, h / 2.0
+    r = w * 0.41
+    b = ('<circle cx="%g" cy="%g" r="%g" fill="none" stroke="%s" stroke-width="7"/>'
+         '<circle cx="%g" cy="%g" r="%g" fill="none" stroke="#FFD23A" stroke-width="4" stroke-dasharray="14 6"/>'
+         % (cx, cy, r, OUTLINE, cx, cy, r, ))
+    for k in range(4):
+        a = k * math.pi / 2 + math.pi / 4
+        tip = (cx + math.cos(a) * (r - 1), cy + math.sin(a) * (r - 1))
+        base = r + 8
+        sx, sy = -math.sin(a) * 5, math.cos(a) * 5
+        bx, by = cx + math.cos(a) * base, cy + math.sin(a) * base
+        b += ('<path d="M%g %g L%g %g L%g %g Z" fill="#FFD23A" stroke="%s" stroke-width="1.8" stroke-linejoin="round"/>'
+              % (tip[0], tip[1], bx + sx, by + sy, bx - sx, by - sy, OUTLINE))
     return "", b
 
 
@@ -658,12 +731,18 @@ def plate_podloshka(w, h):
 
 
 def profiles_plate(state):
+    """The profile plate of the main menu: deep blue at rest; light while hovered or pressed, where the
+    menu writes the name in blue."""
     def draw(w, h):
-        c = {"normal": PANEL, "over": lighten(PANEL, 0.2), "down": darken(PANEL, 0.15)}[state]
-        d, b = panel(w, h, 30, 4, c, 0.85)
+        if state == "normal":
+            d, b = panel(w, h, 30, 4, PANEL, 0.9)
+        else:
+            c = "#EAF9FC" if state == "over" else "#CDEEF5"
+            d, b = panel(w, h, 30, 4, c, 0.97, "#FFFFFF")
         d2, b2 = cr.turtle("#7FB069", 0.2)
         d += d2
-        b += '<g transform="translate(%g %g) scale(0.5)">%s</g>' % (w - 62, h - 56, b2)
+        # the turtle sits in the right-hand corner, clear of the second line's text
+        b += '<g transform="translate(%g %g) scale(0.38)">%s</g>' % (w - 46, h - 48, b2)
         return d, b
     return draw
 
@@ -746,7 +825,8 @@ def found_picture(n):
 
 def puzzle_scene(w, h):
     """The picture the puzzle pieces are cut from."""
-    d, b = water(w, h, "#55D6E4", "#124A7A", rays=4, seed=77)
+    # an evening lagoon, warm where the backgrounds of the levels are blue, so the pieces stand out
+    d, b = water(w, h, "#FFC37A", "#6A3F8F", rays=4, seed=77)
     for i, (fig, x, y, s, fl) in enumerate((("turtle", 40, 60, 200, False), ("octopus", 250, 40, 170, False),
                                             ("crab", 300, 200, 130, True), ("jelly", 60, 220, 110, False))):
         fn, c = cr.FIGURES[fig]
@@ -803,6 +883,103 @@ def puzzle_piece(c, r):
         path = piece_path(c, r)
         d += '<clipPath id="%s"><path d="%s"/></clipPath>' % (clip, path)
         out = '<g transform="translate(%g %g)"><g clip-path="url(#%s)">%s</g>' % (m - c * cw, m - r * ch, clip, b)
-        out += '<path d="%s" fill="none" stroke="#FFFFFF" stroke-opacity="0.8" stroke-width="2"/></g>' % path
+        out += ('<path d="%s" fill="none" stroke="%s" stroke-width="3.5"/>'
+                '<path d="%s" fill="none" stroke="#FFFFFF" stroke-opacity="0.85" stroke-width="1.5"/></g>'
+                % (path, OUTLINE, path))
         return d, out
     return draw, int(cw + 2 * m), int(ch + 2 * m), m
+
+
+# ---------------------------------------------------------------- play area
+def board_back(cols, rows, size, holes=(), margin=8, cards=False):
+    """The board behind a level's cells: a dark translucent tray with a faint square under each cell, so the
+    cells never sit on the corals and weeds of the background."""
+    holes = set(holes)
+
+    def draw(w, h):
+        g = uid("bd")
+        f = uid("bs")
+        d = lin(g, [(0, "#0E3558", 0.9), (1, "#071A33", 0.92)]) + shadow(f, 0, 4, 4, 0.5)
+        b = ('<g filter="url(#%s)"><rect x="2" y="2" width="%g" height="%g" rx="16" fill="url(#%s)" stroke="%s" '
+             'stroke-width="2.5" stroke-opacity="0.85"/></g>' % (f, w - 4, h - 6, g, RIM))
+        for r in range(rows):
+            for c in range(cols):
+                if (c, r) in holes:
+                    continue
+                x, y = margin + c * size, margin + r * size
+                if cards:
+                    # the face of a pairs card: the card draws its creature alone and its back over it
+                    b += ('<rect x="%g" y="%g" width="%g" height="%g" rx="10" fill="#E6F7FB" fill-opacity="0.72" '
+                          'stroke="%s" stroke-width="1.5"/>' % (x + 3, y + 3, size - 6, size - 6, RIM))
+                    continue
+                shade = 0.10 if (c + r) % 2 == 0 else 0.05
+                b += '<rect x="%g" y="%g" width="%g" height="%g" rx="7" fill="#BFF3FF" fill-opacity="%g"/>' % (
+                    x + 2, y + 2, size - 4, size - 4, shade)
+        return d, b
+    return draw
+
+
+# Where the HUD's parts sit (design pixels); the match board draws its texts and gauge at these places.
+GAUGE_X, GAUGE_Y, GAUGE_W, GAUGE_H = 36, 484, 164, 30
+
+
+def gauge_fill(w, h):
+    """The oxygen gauge's fill: the board shows its left part, so it is drawn to be cut anywhere."""
+    g = uid("gf")
+    d = lin(g, [(0, "#D9FAFF"), (0.45, "#5FD4F4"), (1, "#1B8FB0")])
+    b = '<rect x="0" y="3" width="%g" height="%g" rx="%g" fill="url(#%s)"/>' % (w, h - 6, (h - 6) / 2.0, g)
+    b += '<rect x="6" y="6" width="%g" height="%g" rx="3" fill="#FFFFFF" fill-opacity="0.45"/>' % (w - 12, (h - 6) * 0.22)
+    return d, b
+
+
+def _trough(x, y, w, h):
+    return ('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="#04101F" fill-opacity="0.75" stroke="%s" '
+            'stroke-width="2"/>' % (x - 3, y, w + 6, h, h / 2.0, RIM))
+
+
+def _tag(x, y, w, h=28):
+    """A light tag behind a HUD label (the labels are drawn in dark blue)."""
+    return ('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="#F2FBFD" fill-opacity="0.95" stroke="%s" '
+            'stroke-width="1.5"/>' % (x, y, w, h, h / 2.0, OUTLINE))
+
+
+def _inset(x, y, w, h):
+    return ('<rect x="%g" y="%g" width="%g" height="%g" rx="12" fill="#04101F" fill-opacity="0.35" stroke="%s" '
+            'stroke-width="1.2" stroke-opacity="0.45"/>' % (x, y, w, h, RIM))
+
+
+def hud_left(x0, y0, labels=True, goals=True, time=True):
+    """The player's panel on the left; (x0, y0) is where the level puts it."""
+    def draw(w, h):
+        d, b = panel(w, h, 22, 2, PANEL, 0.96)
+        o = lambda x, y: (x - x0, y - y0)
+        if time:
+            cx, cy = o(36, 236)
+            b += _inset(cx - 14, cy, 214, 40)
+            # a small clock before the level time
+            b += ('<circle cx="%g" cy="%g" r="11" fill="#F2FBFD" stroke="%s" stroke-width="2"/>'
+                  '<path d="M%g %g v-7 M%g %g h6" stroke="%s" stroke-width="2.2" stroke-linecap="round"/>'
+                  % (cx + 4, cy + 20, OUTLINE, cx + 4, cy + 20, cx + 4, cy + 20, OUTLINE))
+        if goals:
+            gx, gy = o(20, 281)
+            b += _inset(gx, gy, 212, 118)
+        if labels:
+            for y in (400, 445):
+                tx, ty = o(32, y)
+                b += _tag(tx, ty, 79)
+        tx, ty = o(GAUGE_X, GAUGE_Y)
+        b += _trough(tx, ty, GAUGE_W, GAUGE_H)
+        return d, b
+    return draw
+
+
+def hud_right(x0, y0):
+    """The opponent's panel on the right (its goals, oxygen and shots)."""
+    def draw(w, h):
+        d, b = panel(w, h, 22, 2, PANEL, 0.96)
+        gx, gy = 832 - x0, 281 - y0
+        b += _inset(gx, gy, w - (gx + 8), 118)
+        tx, ty = 848 - x0, GAUGE_Y - y0
+        b += _trough(tx, ty, GAUGE_W, GAUGE_H)
+        return d, b
+    return draw

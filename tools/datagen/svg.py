@@ -101,7 +101,8 @@ def grey(c):
 
 def state_colour(c, state):
     """The fill of a control in one of its states."""
-    return {"normal": c, "over": lighten(c, 0.22), "down": darken(c, 0.18), "off": grey(c)}[state]
+    # hovered labels turn blue: the hovered face is light enough to carry them
+    return {"normal": c, "over": lighten(c, 0.45), "down": darken(c, 0.18), "off": grey(c)}[state]
 
 
 def panel(w, h, r=22, inset=6, fill=PANEL, alpha=0.88, rim=RIM):
