@@ -167,12 +167,16 @@ bool DDImage::GenerateDDSurface()
     }
     if (mDDInterface == nullptr)
         return false;
+    // The surface is filled from the 32-bit pixels, so they are made first
+    // from whatever form the picture has (a palette, the native pixels left
+    // after a release, or nothing yet: an empty image is all transparent).
+    // Without them the surface would start black and have no key.
+    if (!mPixels && GetPixels() == nullptr)
+        return false;
     UpdateAlphaFlags();
     if (mHasAlpha)
         return false;
     mSurfaceGenerated = true;
-    if (mColorTable)
-        GetPixels();
 
     SurfaceDesc desc;
     desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
