@@ -7,8 +7,29 @@
 
 namespace Vorn {
 
+namespace {
+
+bool IsErrorBox(uint32_t type)
+{
+    return (type & 0xF0u) == Plat::MB_ICONERROR;
+}
+
+}  // namespace
+
+// The box may not show (no screen, the dummy video driver, screen-saver
+// mode): the text goes to standard error and the log first.
+void VornAppBase::EchoErrorText(std::string_view text)
+{
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    DebugOutput("Error: " + line + "\n");
+}
+
 int VornAppBase::MessageBoxWide(std::u16string_view text, std::u16string_view caption, uint32_t type)
 {
+    if (IsErrorBox(type))
+        EchoErrorText(WideToNarrow(text));
     if (mScreenSaverMode) {
         LogScreenSaverError(WideToNarrow(text));
         return Plat::IDOK;
@@ -24,6 +45,8 @@ int VornAppBase::MessageBoxWide(std::u16string_view text, std::u16string_view ca
 int VornAppBase::MessageBoxNarrow(std::string_view text, std::string_view caption, uint32_t type)
 {
     if (mScreenSaverMode) {
+        if (IsErrorBox(type))
+            EchoErrorText(text);
         LogScreenSaverError(std::string(text));
         return Plat::IDOK;
     }
@@ -32,6 +55,7 @@ int VornAppBase::MessageBoxNarrow(std::string_view text, std::string_view captio
 
 void VornAppBase::ShowErrorBoxWide(std::u16string_view text)
 {
+    EchoErrorText(WideToNarrow(text));
     if (mScreenSaverMode) {
         LogScreenSaverError(WideToNarrow(text));
         return;
@@ -45,6 +69,7 @@ void VornAppBase::ShowErrorBoxWide(std::u16string_view text)
 void VornAppBase::ShowErrorBoxNarrow(std::string_view text)
 {
     if (mScreenSaverMode) {
+        EchoErrorText(text);
         LogScreenSaverError(std::string(text));
         return;
     }

@@ -154,7 +154,7 @@ void VornAppBase::HandleCommandLineParam(const std::string& name, const std::str
     } else {
         ShowErrorBoxWide(GetString("INVALID_COMMANDLINE_PARAM", u"Invalid command line parameter: ") +
                          Plat::Utf8ToUtf16(name));
-        RestoreAndExit(0);
+        RestoreAndExit(kErrorExitStatus);
     }
 }
 

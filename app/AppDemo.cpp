@@ -6,6 +6,7 @@
 // recorded; the synchronised operations take their answers from it.
 #include "app/DemoFile.h"
 #include "app/MersenneRandom.h"
+#include "app/StringUtils.h"
 #include "app/VornAppBase.h"
 #include "platform/KeyMap.h"
 #include "platform/Text.h"
@@ -287,6 +288,22 @@ void VornAppBase::PlayDemoEvents()
             break;
         DispatchDemoEvent(event);
     }
+    // A stream that runs out before the update count the recording reached
+    // was cut short or damaged.
+    if (!mShutDown && !mDemoStreamEnded && mDemoHeaderPending && mDemoBuffer.AtEnd() &&
+        mUpdateCount < mDemoLength)
+        DemoEndedEarly();
+}
+
+void VornAppBase::DemoEndedEarly()
+{
+    const std::string text = FormatString(
+        "The demo ended early: its events stop at update %d of the %d it recorded. Playback ends here.",
+        mUpdateCount.load(), mDemoLength);
+    DebugOutput(text + "\n");
+    MessageBoxNarrow(text, "Demo", Plat::MB_OK | Plat::MB_ICONWARNING);
+    // As the close at the end of a whole recording ends it.
+    Shutdown();
 }
 
 bool VornAppBase::DemoStreamExhausted() const

@@ -21,7 +21,7 @@ void VornAppBase::ShowResourceError(bool exit)
     }
     ShowErrorBoxNarrow(text);
     if (exit)
-        RestoreAndExit(0);
+        RestoreAndExit(kErrorExitStatus);
 }
 
 void VornAppBase::ShowHandedOverBoxes()
@@ -36,7 +36,7 @@ void VornAppBase::ShowHandedOverBoxes()
     for (const auto& [text, exit] : boxes) {
         ShowErrorBoxNarrow(text);
         if (exit)
-            RestoreAndExit(0);
+            RestoreAndExit(kErrorExitStatus);
     }
 }
 
@@ -65,6 +65,8 @@ void VornAppBase::LoadResourceGroup(const std::string& group)
             return;
     }
     if (manager->HasFailed()) {
+        // The run ends on this error: the program exits with its status.
+        mExitStatus = kErrorExitStatus;
         ShowResourceError(false);
         mShutdownRequested = true;
     }

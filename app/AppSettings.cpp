@@ -195,7 +195,8 @@ bool VornAppBase::WriteSettingDirect(std::string_view name, uint32_t type, const
 
 void VornAppBase::EraseRegistryValue(std::u16string_view name)
 {
-    if (mRegKey.empty())
+    // A played demo changes nothing of the player's settings.
+    if (mRegKey.empty() || mPlayingDemo)
         return;
     std::string path;
     std::string value;

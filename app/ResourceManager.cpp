@@ -784,7 +784,8 @@ bool ResourceManager::LoadFontResource(FontRes* res)
     }
 
     if (auto* imageFont = dynamic_cast<ImageFont*>(font.get())) {
-        if (!imageFont->GetData()->IsInitialised()) {
+        // A descriptor without a layer (an empty file) draws no text at all.
+        if (!imageFont->GetData()->IsInitialised() || imageFont->GetData()->Layers().empty()) {
             // Nothing of the failed font stays with the resource, so it
             // reads as not loaded and a later try starts afresh.
             font.reset();

@@ -25,6 +25,8 @@ namespace {
 
 std::atomic<VornAppBase*> gVornApp{nullptr};
 
+constexpr const char* kMainPak = "main.pak";
+
 uint32_t Now()
 {
     return Plat::GetClock().TickCount();
@@ -228,6 +230,7 @@ LockSection& VornAppBase::GetDisplayLock()
 [[noreturn]] void VornAppBase::RestoreAndExit(int code)
 {
     RestoreDisplayMode();
+    mExitStatus = code;
     std::fflush(nullptr);
     ExitHook(code);
     std::exit(code);
@@ -251,14 +254,11 @@ void VornAppBase::Init()
         mOwnedHost = Plat::SdlHost::Create(&error);
         if (!mOwnedHost) {
             std::fprintf(stderr, "%s\n", ("The window system could not be started: " + error).c_str());
-            RestoreAndExit(0);
+            RestoreAndExit(kErrorExitStatus);
         }
         mHost = mOwnedHost.get();
     }
     RegisterWindowProc();
-
-    PreRegistryLoadHook();
-    LoadSettings();
 
     // Per-user data folder: <data home>/<company>/<product>/.
     AssignAppDataFolder(Plat::UserDataFolder() + mCompanyName + "/" + mProductName + "/");
@@ -266,6 +266,9 @@ void VornAppBase::Init()
     // A demo file name that is not absolute goes into the data folder.
     mDemoFileName = InAppDataFolder(mDemoFileName);
 
+    // The command line comes before the settings: a recorded run records
+    // what the settings answered, and a played one takes those answers and
+    // leaves the player's own settings file as it was.
     if (!mCommandLineRead)
         ReadCommandLine();
 
@@ -275,9 +278,15 @@ void VornAppBase::Init()
     // One instance at a time: a later one hands over to the first and exits.
     AcquireSingleInstance();
 
-    // The data may come packed; without "main.pak" the loose files serve.
-    if (PakInterface* pak = FindSharedPak())
-        pak->AddPakFile("main.pak");
+    // The data may come packed; without "main.pak" the loose files serve,
+    // but an archive that is there and cannot be used is damaged data.
+    if (PakInterface* pak = FindSharedPak()) {
+        std::string why;
+        if (!pak->AddPakFile(kMainPak, &why) && Plat::FileExists(kMainPak)) {
+            ShowErrorBoxNarrow(std::string("The data archive ") + kMainPak + " cannot be used: " + why + ".");
+            RestoreAndExit(kErrorExitStatus);
+        }
+    }
 
     mRandomSeed = Now();
     SeedRandom(mRandomSeed);
@@ -286,8 +295,10 @@ void VornAppBase::Init()
     if (mPlayingDemo && !LoadDemoFile(demoError)) {
         mPlayingDemo = false;
         ShowErrorBoxNarrow(demoError);
-        RestoreAndExit(0);
+        RestoreAndExit(kErrorExitStatus);
     }
+    PreRegistryLoadHook();
+    LoadSettings();
     std::srand(Now());
 
     mInvisWindow = mHost->CreateInvisibleWindow(mTitle);

@@ -112,6 +112,11 @@ public:
     virtual void Shutdown();
     // Undoes a display-mode change and ends the process.
     [[noreturn]] void RestoreAndExit(int code);
+    // The status a run ended by an error exits with.
+    static constexpr int kErrorExitStatus = 1;
+    // The status the program's entry returns: 0, or kErrorExitStatus once an
+    // error has ended the run (a failed group load shuts down the normal way).
+    int ExitStatus() const { return mExitStatus; }
 
     // --------------------------------------------------------------- hooks
     virtual void PreRegistryLoadHook() {}
@@ -253,8 +258,11 @@ public:
     int MessageBoxWide(std::u16string_view text, std::u16string_view caption, uint32_t type);
     int MessageBoxNarrow(std::string_view text, std::string_view caption, uint32_t type);
     // Error boxes captioned with the "FATAL_ERROR" text; none once shut down.
+    // Every error box's text is also written to standard error and the log,
+    // so a run without a screen (or with nobody at it) still says why.
     void ShowErrorBoxWide(std::u16string_view text);
     void ShowErrorBoxNarrow(std::string_view text);
+    void EchoErrorText(std::string_view text);
 
     // ------------------------------------------------ texts, sound volume
     std::u16string GetString(std::string_view id, std::u16string_view fallback) const override;
@@ -485,6 +493,7 @@ public:
     std::u16string mTitle = u"VornApp";
     std::string mRegKey;
     std::string mWorkingFolder;
+    std::atomic<int> mExitStatus{0};
     std::string mProductVersion;
     uint32_t mConstructionTick = 0;
     uint32_t mRandomSeed = 0;
@@ -733,6 +742,9 @@ protected:
     // Playing, and the stream has no event left: the last one has been taken
     // and the playback stands at it for good.
     bool DemoStreamExhausted() const;
+    // The played stream ran out before the update count its recording
+    // reached: says so in the log and on screen and ends playback.
+    void DemoEndedEarly();
     // The recorded pointer is the one shown and acted on: playing, with no
     // panel open.
     bool DemoDrivesPointer() const { return mPlayingDemo && !mDemoPanelOpen; }

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -531,6 +532,45 @@ std::string AtomicWriteTempPath(const std::string& nativePath)
     return nativePath + ".tmp." + std::to_string(::getpid());
 }
 
+namespace {
+
+// A decimal process id and nothing else.
+bool ParseProcessId(std::string_view text, long& pid)
+{
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    pid = std::strtol(std::string(text).c_str(), nullptr, 10);
+    return pid > 0;
+}
+
+}  // namespace
+
+int RemoveStaleTempFiles(const std::string& nativePath)
+{
+    const size_t slash = nativePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : nativePath.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? nativePath : nativePath.substr(slash + 1)) + ".tmp.";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    int removed = 0;
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        long pid = 0;
+        if (!name.starts_with(prefix) || !ParseProcessId(name.substr(prefix.size()), pid) || pid == self)
+            continue;
+        // A program that is still running may be writing through its file.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (::unlink((folder + "/" + std::string(name)).c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 std::string WriteFileAtomically(const std::string& nativePath, std::string_view bytes)
 {
     auto reason = [](const std::string& what, const std::string& path, int err) {
@@ -567,6 +607,8 @@ std::string WriteFileAtomically(const std::string& nativePath, std::string_view 
         ::fsync(dir);
         ::close(dir);
     }
+    // A write killed half-way left its temporary file behind; it goes now.
+    RemoveStaleTempFiles(nativePath);
     return {};
 }
 

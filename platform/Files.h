@@ -41,6 +41,9 @@ std::string WriteFileAtomically(const std::string& nativePath, std::string_view 
 // The temporary name for nativePath (the process id keeps two running
 // programs from writing through the same one).
 std::string AtomicWriteTempPath(const std::string& nativePath);
+// Removes the temporary files of nativePath that writes of programs no
+// longer running left behind (killed half-way); the number removed.
+int RemoveStaleTempFiles(const std::string& nativePath);
 
 // Last-write time in seconds since 1 January 1970; 0 when not found.
 int64_t FileModifiedTime(std::string_view path);

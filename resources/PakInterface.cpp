@@ -313,13 +313,18 @@ std::string NormalizePakPath(std::string_view name) {
     return out;
 }
 
-bool PakInterface::AddPakFile(std::string_view name) {
+bool PakInterface::AddPakFile(std::string_view name, std::string* why) {
+    auto refuse = [why](const char* reason) {
+        if (why != nullptr)
+            *why = reason;
+        return false;
+    };
     auto archive = std::make_shared<PakArchive>();
     if (!archive->file.Open(name))
-        return false;
+        return refuse("it cannot be opened");
     // Positions are ints, as in the stdio calls this copies.
     if (archive->file.Size() > static_cast<uint64_t>(INT_MAX))
-        return false;
+        return refuse("it is too large");
     const size_t fileSize = static_cast<size_t>(archive->file.Size());
     const uint8_t* data = archive->file.Data();
 
@@ -333,9 +338,9 @@ bool PakInterface::AddPakFile(std::string_view name) {
     };
 
     if (fileSize < 8)
-        return false;
+        return refuse("it is too short to be an archive");
     if (number(4) != PakMagic || number(4) != PakVersion)
-        return false;
+        return refuse("it is not an archive of this version");
 
     struct Found {
         std::string key;
@@ -352,10 +357,10 @@ bool PakInterface::AddPakFile(std::string_view name) {
             break;
         // A record cut off inside itself is a broken archive.
         if (pos >= fileSize)
-            return false;
+            return refuse("its list of files is cut short");
         size_t n = byte();
         if (fileSize - pos < n + 12)
-            return false;
+            return refuse("its list of files is cut short");
         std::string raw(reinterpret_cast<const char*>(data + pos), n);
         for (char& c : raw)
             c = static_cast<char>(c ^ PakScrambleByte);
@@ -363,7 +368,7 @@ bool PakInterface::AddPakFile(std::string_view name) {
         uint64_t size = number(4);
         // Sizes are ints once read: a larger one cannot fit the file anyway.
         if (size > static_cast<uint64_t>(INT_MAX))
-            return false;
+            return refuse("its list of files is damaged");
         PakEntry entry;
         entry.archive = archive;
         entry.name = StoredName(raw);
@@ -379,7 +384,7 @@ bool PakInterface::AddPakFile(std::string_view name) {
     for (Found& f : found) {
         uint64_t start = dataStart + f.offset;
         if (start > fileSize || static_cast<uint64_t>(f.entry.size) > fileSize - start)
-            return false;
+            return refuse("it is cut short: its files reach past its end");
         f.entry.start = static_cast<int>(start);
     }
 

@@ -100,8 +100,9 @@ public:
     PakInterface& operator=(const PakInterface&) = delete;
 
     // Maps the archive and enters its files. False, with nothing added, when
-    // the file is missing, not an archive, or its directory does not fit it.
-    bool AddPakFile(std::string_view name);
+    // the file is missing, not an archive, or its directory does not fit it;
+    // why (when given) then says which.
+    bool AddPakFile(std::string_view name, std::string* why = nullptr);
 
     PakFileHandle* OpenWide(const std::u16string& name, const std::u16string& mode) override;
     PakFileHandle* Open(std::string_view name, std::string_view mode) override;

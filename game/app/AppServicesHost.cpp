@@ -45,7 +45,7 @@ bool AppServicesHost::IsPlayingDemo()
 
 void AppServicesHost::ReportError(std::string_view text)
 {
-    mApp.DebugOutput(text);
+    mApp.DebugOutput(std::string(text) + "\n");
 }
 
 Image* AppServicesHost::GetResourceImage(std::string_view id)

@@ -199,7 +199,11 @@ void GameApp::Init()
     ResetParticleRandom();
     CBaseBoard::ResetOxygenBubbleTimer();
 
-    mGameTexts->Load();
+    // Without its texts the game shows blank buttons: damaged data ends the run.
+    if (const std::string problem = mGameTexts->Load(); !problem.empty()) {
+        ShowErrorBoxNarrow(problem);
+        RestoreAndExit(kErrorExitStatus);
+    }
     mTitle = GetText(-1);
     if (GetHost() && mMainWindow)
         GetHost()->SetWindowTitle(mMainWindow, mTitle);
@@ -216,6 +220,12 @@ void GameApp::Init()
     for (const char* cool : {"images/particles/cool_1", "images/particles/cool_2", "images/particles/cool_3"})
         GetCachedImage(cool);
     GoToMainMenu();
+}
+
+void GameApp::DataFileDamaged(const std::string& text)
+{
+    ShowErrorBoxNarrow(text);
+    RestoreAndExit(kErrorExitStatus);
 }
 
 void GameApp::LoadWinImages()

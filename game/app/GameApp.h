@@ -135,6 +135,8 @@ public:
     float GetUiScale() override;
     Point GetPointerPosition() override;
     ComboThresholds GetComboThresholds() override { return mCombo; }
+    // Damaged game data ends the run with an error box.
+    void DataFileDamaged(const std::string& text) override;
 
     // ------------------------------------------------ state flow (GameAppFlow.cpp)
     void GoToMainMenu();

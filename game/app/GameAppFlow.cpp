@@ -12,6 +12,7 @@
 #include "game/app/GameApp.h"
 #include "game/app/LevelPath.h"
 #include "game/app/UIScale.h"
+#include "game/app/UserManager.h"
 #include "game/app/XmlNode.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CLoadScreen.h"
@@ -339,6 +340,10 @@ void GameApp::ShowCreateUserDialog()
     Image* background = GetResourceImage("IMAGE_CREATE_USER", true);
     if (background == nullptr)
         return;
+    // Profiles that could not be read are news the player hears first.
+    const std::string notice = mUserManager ? mUserManager->TakeSetAsideNotice() : std::string();
+    if (!notice.empty())
+        MessageBoxNarrow(notice, "Profiles", Plat::MB_OK | Plat::MB_ICONWARNING);
     if (Dialog* dialog = MakeCreateUserDialog(background))
         PresentDialog(dialog, DialogIdCreateUser, background, mHeight / 2);
 }

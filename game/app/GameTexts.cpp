@@ -38,12 +38,27 @@ std::u16string GameTexts::DecodeFileText(std::string_view bytes)
     return out;
 }
 
-void GameTexts::Load(const std::string& path)
+std::string GameTexts::Problem(std::string_view bytes)
+{
+    if (bytes.empty())
+        return "is empty";
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || (!bytes.starts_with("\xEF\xBB\xBF") && LooksLikeUtf16(bytes));
+    if (utf16 ? bytes.size() % 2 != 0 : !Plat::IsValidUtf8(bytes))
+        return "is damaged: it does not hold text";
+    const std::u16string text = DecodeFileText(bytes);
+    // Every line, the last one too, ends with a line end: a file cut off
+    // anywhere else lost its last texts.
+    if (!text.empty() && text.back() != u'\n')
+        return "is cut short";
+    return {};
+}
+
+std::string GameTexts::Load(const std::string& path)
 {
     mTexts.clear();
     std::string bytes;
     if (!ReadFileBytes(path, bytes))
-        return;
+        return "The texts file " + path + " cannot be read.";
     UnicodeLineReader reader(DecodeFileText(bytes), false);
     std::u16string line;
     while (reader.NextNonEmpty(line)) {
@@ -55,6 +70,12 @@ void GameTexts::Load(const std::string& path)
         // a number has an empty text.
         mTexts[number] = word.size() < line.size() ? line.substr(word.size() + 1) : std::u16string();
     }
+    // What could be read stays in the table; the caller decides about the
+    // problem.
+    std::string problem = Problem(bytes);
+    if (problem.empty() && mTexts.empty())
+        problem = "holds no texts";
+    return problem.empty() ? std::string() : "The texts file " + path + " " + problem + ".";
 }
 
 std::u16string GameTexts::Get(int number) const

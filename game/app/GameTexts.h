@@ -20,8 +20,10 @@ public:
 
     // Replaces the table with the file's texts; a file that cannot be opened
     // leaves the table empty. A later line with the same number replaces
-    // an earlier one.
-    void Load(const std::string& path = DefaultPath);
+    // an earlier one. Empty when the texts were read, else what is wrong
+    // with the file (missing, empty, not text, cut short, no texts), naming
+    // it; the texts that could be read are in the table all the same.
+    std::string Load(const std::string& path = DefaultPath);
     // Empty when the number is not in the table.
     std::u16string Get(int number) const;
     size_t Count() const { return mTexts.size(); }
@@ -30,6 +32,9 @@ public:
     static std::u16string DecodeFileText(std::string_view bytes);
 
 private:
+    // Empty when the bytes are whole text in one of the encodings above.
+    static std::string Problem(std::string_view bytes);
+
     std::map<int, std::u16string> mTexts;
 };
 

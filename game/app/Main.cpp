@@ -9,6 +9,7 @@
 #include "crash/CrashReporter.h"
 #include "display/DDAppDisplay.h"
 #include "game/app/GameApp.h"
+#include "game/app/GameTexts.h"
 #include "platform/AudioOutput.h"
 #include "platform/CommandLine.h"
 #include "platform/DrawDevice.h"
@@ -75,7 +76,19 @@ private:
 
 class ProgramApp : public GameApp {
 public:
-    explicit ProgramApp(Plat::SdlHost& host) : mSdlHost(host) { SetHost(&host); }
+    explicit ProgramApp(Plat::SdlHost& host) : mSdlHost(host)
+    {
+        SetHost(&host);
+        // A build folder holds the program beside the data set it built
+        // (data-out): started from there, the program runs in that data.
+        // Every data set has the texts, which the game cannot start without.
+        const std::string built = mWorkingFolder + "/" + kBuiltDataFolder;
+        const std::string texts = std::string("/") + GameTexts::DefaultPath;
+        if (!Plat::FileExists(mWorkingFolder + texts) && Plat::FileExists(built + texts))
+            mWorkingFolder = built;
+    }
+
+    static constexpr const char* kBuiltDataFolder = "data-out";
 
     void MakeWindow() override
     {
@@ -141,11 +154,13 @@ int main(int argc, char** argv)
     // The process's one archive file system; the application adds "main.pak"
     // to it during Init, and it outlives the application.
     PakInterface archives;
+    int status = 0;
     {
         ProgramApp app(*host);
         app.Init();
         app.Start();
+        status = app.ExitStatus();
     }
     RestoreCrashHandler();
-    return 0;
+    return status;
 }

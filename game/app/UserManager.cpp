@@ -60,8 +60,11 @@ void UserManager::LoadUsers()
     std::string data;
     std::string readError;
     // A demo plays with the profiles it was recorded with.
-    if (!mHost.IsPlayingDemo())
+    if (!mHost.IsPlayingDemo()) {
         data = ReadProfileData(path, readError);
+        // A save killed half-way in an earlier run left its temporary file.
+        Plat::RemoveStaleTempFiles(Plat::ResolvePath(path));
+    }
     mHost.SyncDemoData(data);
 
     const char state = data.empty() ? static_cast<char>(FileMissing) : data[0];
@@ -102,12 +105,16 @@ void UserManager::SetAside(const std::string& path, const std::string& why)
     if (!aside.empty() && Plat::RenameFile(path, aside)) {
         mHost.ReportError("The profile file " + path + " " + why + ". It was kept as " + aside +
                           " and the game starts without profiles.");
+        mSetAsideNotice = "The saved profiles could not be read. They were kept aside as " + aside +
+                          " and the game starts without profiles.";
         return;
     }
     // Saving would replace the only copy.
     mSaveBlocked = true;
     mHost.ReportError("The profile file " + path + " " + why +
                       ". It could not be moved aside, so no profile will be saved in this run.");
+    mSetAsideNotice = "The saved profiles could not be read. The file " + path +
+                      " is kept as it is, and no profile will be saved in this run.";
 }
 
 bool UserManager::SaveUsers()

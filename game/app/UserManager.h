@@ -16,6 +16,7 @@
 //   and levels whatever profiles the machine has.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/app/UserRecord.h"
@@ -80,6 +81,11 @@ public:
     // Where the file lives: the application-data folder + "data.dat".
     static std::string FilePath();
 
+    // What the player is told before the name question when the profiles
+    // could not be read and were kept aside; empty once taken, or when the
+    // profiles were read.
+    std::string TakeSetAsideNotice() { return std::exchange(mSetAsideNotice, std::string()); }
+
 private:
     // Moves the file aside and reports why; saving is switched off when it
     // cannot be moved.
@@ -89,6 +95,7 @@ private:
     std::u16string mActiveName;
     std::vector<UserRecord> mUsers;
     bool mSaveBlocked = false;
+    std::string mSetAsideNotice;
 };
 
 }  // namespace Vorn

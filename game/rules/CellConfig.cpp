@@ -17,20 +17,30 @@ void ReadFlag(const XMLItem& item, const char16_t* name, bool& flag)
 
 }  // namespace
 
-CellConfig ReadCellConfigFile(const std::string& path)
+CellConfig ReadCellConfigFile(const std::string& path, std::string* problem)
 {
     CellConfig config(path);
     XMLParser parser;
-    if (!parser.OpenFile(path))
+    auto tell = [problem](std::string text) {
+        if (problem != nullptr)
+            *problem = std::move(text);
+    };
+    tell({});
+    if (!parser.OpenFile(path)) {
+        tell("cannot be read");
         return config;
+    }
+    bool named = false;
     XMLItem item;
     std::u16string text;
     while (parser.NextItem(item)) {
         if (item.type != XMLItemType::Start)
             continue;
         if (item.value == u"Root_Element") {
-            if (LevelAttribute(item, u"name", text))
+            if (LevelAttribute(item, u"name", text)) {
                 config.name = WideToNarrow(text);
+                named = !config.name.empty();
+            }
             ReadLevelInt(item, u"scores", config.scores);
             ReadFlag(item, u"locked", config.locked);
             ReadFlag(item, u"collectPart", config.collectPart);
@@ -47,6 +57,10 @@ CellConfig ReadCellConfigFile(const std::string& path)
             config.explosion = true;
         }
     }
+    if (parser.HasFailed())
+        tell("is damaged: " + WideToNarrow(parser.ErrorText()) + " on line " + std::to_string(parser.LineNumber()));
+    else if (!named)
+        tell("names no cell kind");
     return config;
 }
 

@@ -33,7 +33,9 @@ struct CellConfig {
 };
 
 // Reads a kind file. A file that cannot be opened gives the defaults with
-// the path set and an empty name.
-CellConfig ReadCellConfigFile(const std::string& path);
+// the path set and an empty name. problem (when given) says what is wrong
+// with a file that cannot be opened or parsed or that holds no kind, and is
+// emptied for a good one.
+CellConfig ReadCellConfigFile(const std::string& path, std::string* problem = nullptr);
 
 }  // namespace Vorn

@@ -263,7 +263,10 @@ CellConfig CellManager::GetCellConfig(const std::string& path)
     const auto it = mKindCache.find(path);
     if (it != mKindCache.end())
         return it->second;
-    CellConfig config = LoadCellConfig(path);
+    std::string problem;
+    CellConfig config = ReadCellConfigFile(path, &problem);
+    if (!problem.empty())
+        mServices.DataFileDamaged("The cell file " + path + " " + problem + ".");
     config.nameNumber = GetKindIndex(config.name);
     config.pathNumber = GetKindIndex(config.path);
     mKindCache.emplace(path, config);

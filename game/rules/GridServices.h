@@ -64,6 +64,9 @@ public:
     virtual ComboThresholds GetComboThresholds() { return ComboThresholds(); }
     // The particle definition of a ".psi" file, read once; null when there is none.
     virtual const ParticleDef* GetParticleDef(const std::string& path);
+    // A data file the grid reads (a cell kind's file) is missing or damaged;
+    // the text names it. The grid goes on with the file's defaults.
+    virtual void DataFileDamaged(const std::string& text) { (void)text; }
 
 private:
     std::map<std::string, std::unique_ptr<MemoryImage>> mCache;

@@ -33,6 +33,36 @@ constexpr float kClickableAlpha = 200;
 constexpr float kTipStep = 4.5f;
 const Color kHoverLabelColor(0, 50, 255);
 
+constexpr int kTextLevelMissing = 1080;
+constexpr int kTextLevelDamaged = 1081;
+
+// Empty when the level file reads as whole XML: it opens, parses, and every
+// element it opens it also closes (a file cut short does not).
+std::string LevelFileProblem(const std::string& path)
+{
+    XMLParser parser;
+    if (!parser.OpenFile(path))
+        return "it cannot be read";
+    XMLItem item;
+    int depth = 0;
+    int elements = 0;
+    while (parser.NextItem(item)) {
+        if (item.type == XMLItemType::Start) {
+            ++depth;
+            ++elements;
+        } else if (item.type == XMLItemType::End) {
+            --depth;
+        }
+    }
+    if (parser.HasFailed())
+        return WideToNarrow(parser.ErrorText()) + " on line " + std::to_string(parser.LineNumber());
+    if (elements == 0)
+        return "it holds no level";
+    if (depth != 0)
+        return "it is cut short";
+    return {};
+}
+
 int Trunc(float value)
 {
     return static_cast<int>(value);
@@ -226,9 +256,26 @@ void CSelectLevelScreen::PointerDown(int px, int py, ClickCode code)
     RefreshStates();
     if (mFadeAlpha < kClickableAlpha || code != 1 || mHoveredLevel.empty())
         return;
-    const std::string level = mHoveredLevel;
+    StartPlayableLevel(mHoveredLevel, true);
+}
+
+bool CSelectLevelScreen::StartPlayableLevel(const std::string& level, bool mapStart, const char* progressFlag)
+{
+    if (const std::string problem = LevelFileProblem(NormaliseLevelPath(level)); !problem.empty()) {
+        // Said once per level on this visit; the map stays, nothing is recorded.
+        if (mDamagedLevels.insert(level).second)
+            mApp.DebugOutput("The level " + level + " is damaged and cannot be played: " + problem + "\n");
+        mLevelDamaged = true;
+        return false;
+    }
+    const std::string start = level;
     Dismiss();
-    mApp.StartLevel(level, true);
+    if (progressFlag != nullptr) {
+        if (UserManager* users = mApp.GetUserManager())
+            users->SetFlag(progressFlag, 1);
+    }
+    mApp.StartLevel(start, mapStart);
+    return true;
 }
 
 void CSelectLevelScreen::KeyPressed(int code)
@@ -254,9 +301,7 @@ void CSelectLevelScreen::Released(int buttonId)
         Dismiss();
         mApp.GoToMainMenu();
     } else if (buttonId == kNext && NextAllowed()) {
-        const std::string level = mCurrentLevel;
-        Dismiss();
-        mApp.StartLevel(level, true);
+        StartPlayableLevel(mCurrentLevel, true);
     }
 }
 
@@ -279,12 +324,9 @@ bool CSelectLevelScreen::TickProfileSteps()
     UserManager* users = mApp.GetUserManager();
     if (users == nullptr)
         return false;
-    if (users->GetFlag("tutorial") != 1 && mTutorialExists) {
-        Dismiss();
-        users->SetFlag("tutorial", 1);
-        mApp.StartLevel(kTutorial, false);
-        return true;
-    }
+    // The tutorial counts as seen only once it can start.
+    if (users->GetFlag("tutorial") != 1 && mTutorialExists && !mDamagedLevels.contains(kTutorial))
+        return StartPlayableLevel(kTutorial, false, "tutorial");
     if (users->GetFlag("competition_open_help") != 1 && users->HasCompletedLevel("data/configs/level_6.xml")) {
         if (users->GetFlag("disable_tips") != 1) {
             Image* image = mApp.GetCachedImage("images/help/Help_big");
@@ -395,9 +437,9 @@ void CSelectLevelScreen::Paint(Graphics& g)
         if (b)
             b->alpha = mFadeAlpha;
     }
-    if (mFileMissing) {
+    if (mFileMissing || mLevelDamaged) {
         Font* font = mApp.GetResourceFont("FONT_TEXT_MAIN_MENU");
-        const std::u16string text = mApp.GetText(1080);
+        const std::u16string text = mApp.GetText(mLevelDamaged ? kTextLevelDamaged : kTextLevelMissing);
         const int w = font ? font->StringWidth(text) : 0;
         g.SetFont(font);
         g.SetColor(Color(0, 0, 0));

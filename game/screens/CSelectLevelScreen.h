@@ -11,6 +11,7 @@
 // Level files are tested once, when the map is made (through the demo
 // stream): a missing one is reported on the map and never started.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
     const std::string& CurrentLevel() const { return mCurrentLevel; }
     int CurrentIndex() const { return mCurrentIndex; }
     bool FileMissing() const { return mFileMissing; }
+    // A level the player asked for could not be read; the map says so.
+    bool LevelDamaged() const { return mLevelDamaged; }
     float IdleTime() const { return mIdleTime; }
     float FadeAlpha() const { return mFadeAlpha; }
     float HintAlpha() const { return mHintAlpha; }
@@ -81,6 +84,10 @@ private:
     bool TickProfileSteps();
     void TickIcons();
     bool NextAllowed() const;
+    // Starts the level when its file can be read, setting the profile's
+    // progress flag (when given) only then; otherwise logs why, says so on
+    // the map and stays. True when the level starts.
+    bool StartPlayableLevel(const std::string& level, bool mapStart, const char* progressFlag = nullptr);
     // The competition help dialog over the map; null while it cannot be made.
     Dialog* MakeCompetitionHelp(Image* image, const std::u16string& text);
 
@@ -104,6 +111,8 @@ private:
     bool mFileMissing = false;
     float mFadeAlpha = 255;
     bool mTutorialExists = false;
+    bool mLevelDamaged = false;
+    std::set<std::string> mDamagedLevels;
 };
 
 }  // namespace Vorn

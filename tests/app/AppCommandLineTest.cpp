@@ -153,7 +153,7 @@ TEST(AppCommandLineTest, AnUnknownOptionShowsAnErrorBoxAndExits)
         f.Run({"-play", "-PLAY", "-record"});
         FAIL() << "no exit";
     } catch (const ExitRequested& exit) {
-        EXPECT_EQ(exit.code, 0);
+        EXPECT_EQ(exit.code, Vorn::VornAppBase::kErrorExitStatus);
     }
     ASSERT_EQ(f.host->MessageBoxLog().size(), 1u);
     const Plat::MessageBoxRequest& box = f.host->MessageBoxLog()[0].request;

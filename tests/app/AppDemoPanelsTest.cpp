@@ -10,6 +10,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/KeyMap.h"
+#include "platform/Settings.h"
 #include "tests/app/DemoTestSupport.h"
 #include "tests/app/DisplayAppFixture.h"
 #include "widgets/EditWidget.h"
@@ -249,6 +250,13 @@ TEST(AppDemoPanelsTest, APlaybackStandsStillWhileTheJumpBoxTakesLiveTyping)
     std::string error;
     const std::string path = f.home.Sub("played.dmo");
     ASSERT_TRUE(WriteDemoFile(path, BuildDemoFile(1, f.app->mProductVersion, {}, 20000, stream), error)) << error;
+    // The player's settings hold the key the jump time is stored under
+    // (a played demo writes none of its own).
+    {
+        Plat::Settings settings(f.home.Sub("settings.ini"));
+        const uint8_t volume[4] = {50, 0, 0, 0};
+        ASSERT_TRUE(settings.SetValue("SOFTWARE\\Orlavent\\Tessmere", "MusicVolume", Plat::REG_DWORD, volume, 4));
+    }
     f.app->play = true;
     f.app->demoFile = path;
     f.app->mStartLoadingAtStart = false;

@@ -4,6 +4,7 @@
 // recorded, saved, loaded into a second application and played back.
 #include "app/DemoFile.h"
 #include "platform/KeyMap.h"
+#include "platform/Text.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/DemoTestSupport.h"
 #include "widgets/EditWidget.h"
@@ -727,7 +728,7 @@ TEST(AppDemoFileTest, InitShowsTheLoadersOwnTextAndEnds)
             });
             f.app->Init();
         },
-        testing::ExitedWithCode(0), "box \\[FATAL ERROR\\] \\[Invalid demo file\\.\\]");
+        testing::ExitedWithCode(VornAppBase::kErrorExitStatus), "box \\[FATAL ERROR\\] \\[Invalid demo file\\.\\]");
 }
 
 // ---------------------------------------------------------------- round trip
@@ -819,20 +820,16 @@ TEST(AppDemoRoundTripTest, PlaybackShowsTheWidgetsWhatTheRecordingDid)
 
 }  // namespace
 
-// A demo whose LoadingDone never comes stands still before its first update;
-// the loop must go on taking real messages meanwhile, so that the window's
-// close button still ends the run.
+// A demo recorded to update 0 whose LoadingDone never comes stands still
+// before its first update; the loop must go on taking real messages
+// meanwhile, so that the window's close button still ends the run.
 TEST(AppDemoRoundTripTest, AStandingPlaybackStillTakesARealClose)
 {
     DemoFixture f;
-    Buffer stream;
-    stream.WriteBits(0, 4);
-    WriteDemoCommand(stream, DemoCommand::ScreenMode);
-    stream.WriteBoolean(true);
-    stream.WriteByte(100);
+    const Buffer stream = VornTest::StreamReadByInit();
     std::string error;
     const std::string path = f.home.Sub("standing.dmo");
-    ASSERT_TRUE(WriteDemoFile(path, BuildDemoFile(1, f.app->mProductVersion, {}, 50, stream), error)) << error;
+    ASSERT_TRUE(WriteDemoFile(path, BuildDemoFile(1, f.app->mProductVersion, {}, 0, stream), error)) << error;
     f.app->play = true;
     f.app->demoFile = path;
     f.app->Init();
@@ -869,27 +866,32 @@ Buffer StreamEndingAtUpdate5()
 
 }  // namespace
 
-// A jump towards the end of a demo whose events stop before the target: the
-// jump stops at the last event, sound comes back, and the loop goes on
-// pumping messages so that the window's close still ends the run.
-TEST(AppDemoRoundTripTest, AJumpPastTheLastEventLeavesTheWindowResponsive)
+// A demo whose events stop long before the length it was recorded to was
+// cut short: played on, or by a jump towards its end, it stops at its last
+// event, says so in the log and on screen, and ends as a whole demo ends,
+// with the jump's sound back.
+TEST(AppDemoRoundTripTest, ADemoCutShortEndsAtItsLastEventAndSaysSo)
 {
-    for (char16_t key : {u'0', u'M'}) {
-        SCOPED_TRACE(static_cast<char>(key));
+    for (const char16_t* keys : {u"", u"0", u"M"}) {
+        SCOPED_TRACE(Plat::Utf16ToUtf8(keys));
         DemoFixture f;
         PlayDemoFile(f, StreamEndingAtUpdate5(), 5000);
         f.app->Init();
         const int mutesBefore = f.app->mAutoMuteCount;
-        const uint64_t start = f.clock.TickCount();
-        f.host->Script(AtUpdate(1), ScriptedInput::Type(std::u16string(1, key)));
-        f.host->Script(AtTick(start + 3000), ScriptedInput::Of(ScriptedInput::Kind::Close));
-        ASSERT_TRUE(RunToEnd(f, 5));
+        if (*keys != u'\0')
+            f.host->Script(AtUpdate(1), ScriptedInput::Type(keys));
+        ASSERT_TRUE(RunToEnd(f, 5)) << "playback stood still";
         EXPECT_TRUE(f.app->IsShutDown());
         EXPECT_EQ(f.app->GetUpdateCount(), 5);
         EXPECT_FALSE(f.app->mJumpMuted);
         EXPECT_EQ(f.app->mAutoMuteCount, mutesBefore);
-        // It slept while it stood at the end instead of spinning.
-        EXPECT_GT(f.app->mSleepCount, 100);
+        ASSERT_EQ(f.host->MessageBoxLog().size(), 1u);
+        const std::u16string& text = f.host->MessageBoxLog()[0].request.text;
+        EXPECT_EQ(text.find(u"The demo ended early: its events stop at update 5 of the 5000"), 0u);
+        const std::vector<std::string> log = f.app->DebugLog();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+            return line.find("The demo ended early") != std::string::npos;
+        }));
     }
 }
 
@@ -902,7 +904,7 @@ TEST(AppDemoRoundTripTest, APausedPlaybackStillTakesKeysAndAClose)
     VornTest::AddDemoEvent(stream, 15, DemoCommand::Filler);
     VornTest::AddDemoEvent(stream, 15, DemoCommand::KeyUp);
     stream.WriteByte('A');
-    PlayDemoFile(f, stream, 40);
+    PlayDemoFile(f, stream, 35);
     f.app->Init();
     const uint64_t start = f.clock.TickCount();
     double lastUpdateMs = f.NowMs();

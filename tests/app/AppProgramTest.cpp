@@ -1,6 +1,8 @@
 // The game program itself on SDL's dummy video driver: it starts, loads its
 // resource group on the loading thread while its loop runs, and a
 // termination request closes it the normal way, writing its settings.
+// Started from its build folder it finds the data built beside it; without
+// any data it says why on standard error and exits with a failure status.
 // Skipped when the program has not been built.
 #include "platform/Settings.h"
 #include "tests/support/TempHome.h"
@@ -12,15 +14,24 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = std::string(VORN_BINARY_DIR) + "/tessmere";
+const std::string kData = std::string(VORN_BINARY_DIR) + "/data-out";
+// The log line of a group whose every resource loaded.
+const std::regex kGroupLoaded("Resource group Menu: ([0-9]+) of \\1 loaded");
 
 int Dword(Vorn::Plat::Settings& s, const char* name)
 {
@@ -31,61 +42,148 @@ int Dword(Vorn::Plat::Settings& s, const char* name)
     return static_cast<int>(data[0] | data[1] << 8 | data[2] << 16 | uint32_t{data[3]} << 24);
 }
 
-TEST(AppProgramTest, StartsOnTheDummyDriverAndClosesCleanly)
-{
-    const std::string program = std::string(VORN_BINARY_DIR) + "/tessmere";
-    const std::string data = std::string(VORN_BINARY_DIR) + "/data-out";
-    if (!std::filesystem::exists(program) || !std::filesystem::exists(data + "/main.pak"))
-        GTEST_SKIP() << "the program or its data is not built";
+// The program in a home of its own on SDL's dummy drivers, its standard
+// error in a file.
+class ProgramRun {
+public:
+    ProgramRun()
+    {
+        fs::create_directories(home.Sub("run"));
+        setenv("XDG_RUNTIME_DIR", home.Sub("run").c_str(), 1);
+    }
+
+    bool Start(const std::string& program, std::vector<std::string> args = {})
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, Output().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_AUDIODRIVER");
+        return spawned == 0;
+    }
+
+    // Polls until done() holds or the program has ended; false on timeout.
+    bool WaitFor(const std::function<bool()>& done, int seconds)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < limit) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Its wait status once it has ended; a program still running after the
+    // timeout is killed and reads as ended by that signal.
+    int Finish(int seconds)
+    {
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(mPid, &status, WNOHANG) == mPid; }, seconds);
+        if (!ended) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, &status, 0);
+        }
+        return status;
+    }
+
+    void Terminate() const { kill(mPid, SIGTERM); }
+    std::string Output() const { return home.Sub("stderr.txt"); }
+    std::string Log() const { return fs::exists(Output()) ? VornTest::ReadFile(Output()) : std::string(); }
 
     VornTest::TempHome home;
-    std::filesystem::create_directories(home.Sub("run"));
-    setenv("XDG_RUNTIME_DIR", home.Sub("run").c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::string settingsFile = Vorn::Plat::Settings::DefaultPath("Orlavent", "Ostrandel");
 
-    // Its debug output (stderr) tells what it loaded.
-    const std::string output = home.Sub("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
+private:
+    pid_t mPid = 0;
+};
+
+bool Built()
+{
+    return fs::exists(kProgram) && fs::exists(kData + "/main.pak");
+}
+
+TEST(AppProgramTest, StartsOnTheDummyDriverAndClosesCleanly)
+{
+    if (!Built())
+        GTEST_SKIP() << "the program or its data is not built";
+    ProgramRun run;
+    const std::string settingsFile = Vorn::Plat::Settings::DefaultPath("Orlavent", "Ostrandel");
     // It runs in the built data folder, as ./play starts it.
-    const std::string changeDir = "-changedir=" + data;
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(changeDir.c_str()), nullptr};
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("SDL_AUDIODRIVER");
-    ASSERT_EQ(spawned, 0);
+    ASSERT_TRUE(run.Start(kProgram, {"-changedir=" + kData}));
 
     // Running once it has marked the settings "in progress" and its main
     // loop has seen the group loaded.
-    const std::regex loaded("Resource group [A-Za-z]+: ([0-9]+) of \\1 loaded");
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool running = false;
     bool groupLoaded = false;
-    while (!(running && groupLoaded) && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (std::filesystem::exists(settingsFile)) {
-            Vorn::Plat::Settings s(settingsFile);
-            running = Dword(s, "InProgress") == 1;
-        }
-        groupLoaded = std::regex_search(VornTest::ReadFile(output), loaded);
-    }
+    run.WaitFor(
+        [&] {
+            if (fs::exists(settingsFile)) {
+                Vorn::Plat::Settings s(settingsFile);
+                running = Dword(s, "InProgress") == 1;
+            }
+            groupLoaded = std::regex_search(run.Log(), kGroupLoaded);
+            return running && groupLoaded;
+        },
+        20);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    run.Terminate();
+    const int status = run.Finish(20);
     ASSERT_TRUE(running);
-    EXPECT_TRUE(groupLoaded) << VornTest::ReadFile(output);
+    EXPECT_TRUE(groupLoaded) << run.Log();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     Vorn::Plat::Settings s(settingsFile);
     EXPECT_EQ(Dword(s, "InProgress"), 0);  // a clean exit
     EXPECT_EQ(Dword(s, "MusicVolume"), 80);  // the game's default volume
+}
+
+// As a developer starts it after building by hand: no folder given.
+TEST(AppProgramTest, StartedFromItsBuildFolderItFindsTheBuiltDataAndReachesTheMainMenu)
+{
+    if (!Built())
+        GTEST_SKIP() << "the program or its data is not built";
+    ProgramRun run;
+    ASSERT_TRUE(run.Start(kProgram));
+    const bool reached = run.WaitFor([&] { return std::regex_search(run.Log(), kGroupLoaded); }, 30);
+    run.Terminate();
+    const int status = run.Finish(20);
+    EXPECT_TRUE(reached) << run.Log();
+    EXPECT_EQ(run.Log().find("Error: "), std::string::npos) << run.Log();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The same program in a folder without data: with no screen to show the
+// error box, standard error says what is missing, and the status says the
+// run failed.
+TEST(AppProgramTest, WithoutItsDataItNamesTheMissingFileOnStandardErrorAndExitsWithAFailure)
+{
+    if (!Built())
+        GTEST_SKIP() << "the program or its data is not built";
+    ProgramRun run;
+    const std::string alone = run.home.Sub("bin/tessmere");
+    fs::create_directories(run.home.Sub("bin"));
+    std::error_code linked;
+    fs::create_hard_link(kProgram, alone, linked);
+    if (linked)
+        fs::copy_file(kProgram, alone);
+    ASSERT_TRUE(run.Start(alone));
+    const int status = run.Finish(60);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                                   << "\n" << run.Log();
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::regex_search(run.Log(), std::regex("Error: [^\n]*data/[^\n]*(cannot be read|not found)")))
+        << run.Log();
 }
 
 }  // namespace

@@ -224,6 +224,10 @@ void WriteTinyData(const std::string& dir)
     fs::create_directories(dir + "/fonts");
     for (const char* file : {"hints.txt", "hints.png"})
         fs::copy_file(GeneratedData() + "/fonts/" + file, dir + "/fonts/" + file, fs::copy_options::overwrite_existing);
+    // The game does not start without its texts.
+    fs::create_directories(dir + "/data");
+    fs::copy_file(GeneratedData() + "/data/gametexts.txt", dir + "/data/gametexts.txt",
+                  fs::copy_options::overwrite_existing);
     WriteFile(dir + "/data/configs/level_1.xml", "<Root_Element max_oxygen=\"100\"><LevelGoals /></Root_Element>\n");
     WriteFile(dir + "/data/configs/level_2.xml", "<Root_Element><PairsConfig /></Root_Element>\n");
     WriteFile(dir + "/data/configs/level_3.xml", "<Root_Element><PuzzleConfig deviation=\"4\" /></Root_Element>\n");

@@ -122,7 +122,7 @@ std::string GeneratedData();
 
 // A small data folder written into dir: both manifests with a few tiny
 // images (those the main menu and the close request need), the generated
-// fonts, and level files of each kind ("data/configs/level_1.xml" match,
+// fonts and texts, and level files of each kind ("data/configs/level_1.xml" match,
 // "level_2.xml" pairs, "level_3.xml" puzzle, "level_4.xml" both children,
 // "competition/1.xml" match).
 void WriteTinyData(const std::string& dir);

@@ -181,6 +181,34 @@ TEST_F(Files, AtomicWriteReplacesWholeOrReportsAndLeavesNoTemporary) {
     EXPECT_FALSE(fs::exists(AtomicWriteTempPath(nowhere)));
 }
 
+// A write killed half-way leaves its temporary file; the next write of the
+// same file removes those of programs that no longer run, and only those.
+TEST_F(Files, AtomicWriteRemovesTheTemporariesOfDeadWritersOnly) {
+    // Process ids stay below the system's maximum: that one runs nowhere.
+    std::string dead = ReadFile("/proc/sys/kernel/pid_max");
+    dead.resize(std::min(dead.size(), dead.find_first_not_of("0123456789")));
+    ASSERT_FALSE(dead.empty());
+    const std::string alive = std::to_string(getppid());
+
+    const std::string path = ToNativePath(P("Dir/data.dat"));
+    WriteFile(P("Dir/data.dat"), "old");
+    const std::vector<std::string> stale = {"data.dat.tmp." + dead};
+    const std::vector<std::string> kept = {"data.dat.tmp." + alive, "data.dat.tmp.12ab", "data.dat.tmp.",
+                                           "settings.ini.tmp." + dead, "data.dat.tmp." + dead + ".x"};
+    for (const std::string& name : stale)
+        WriteFile(P("Dir/" + name), "half");
+    for (const std::string& name : kept)
+        WriteFile(P("Dir/" + name), "other");
+
+    EXPECT_EQ(WriteFileAtomically(path, "new"), "");
+    EXPECT_EQ(ReadFile(P("Dir/data.dat")), "new");
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(P("Dir/" + name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(P("Dir/" + name))) << name;
+    EXPECT_EQ(RemoveStaleTempFiles(path), 0);
+}
+
 TEST_F(Files, CreatingFolders) {
     ASSERT_TRUE(CreateFolders(P("Save")));
     EXPECT_FALSE(CreateFolder(P("save")));          // exists, under another case

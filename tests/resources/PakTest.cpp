@@ -343,35 +343,44 @@ TEST_F(PakTest, HandlesOutliveOrPredateTheInstance) {
     EXPECT_NE(PakCloseFile(nullptr), 0);
 }
 
+// Refused with the reason the caller names to the player.
 TEST_F(PakTest, MalformedArchivesAreRefused) {
+    const char* kNotOurs = "not an archive of this version";
+    const char* kListCut = "its list of files is cut short";
+    const char* kPastEnd = "it is cut short: its files reach past its end";
+    const char* kDamaged = "its list of files is damaged";
     std::string good = PakArchiveBytes({{"a.txt", "hello"}, {"b.txt", "world"}});
     struct Case {
         const char* what;
         std::string bytes;   // as stored
+        const char* why;     // in the reason
     } cases[] = {
-        {"empty file", ""},
-        {"short header", good.substr(0, 7)},
-        {"wrong magic", RawPak().U32(0xBAC04AC1).U32(0).End().Scrambled()},
-        {"not scrambled", RawPak().Header().End().bytes},
-        {"version 1", RawPak().U32(PakMagic).U32(1).End().Scrambled()},
-        {"record cut in its name", good.substr(0, 13)},
-        {"record cut in its time", good.substr(0, 8 + 2 + 5 + 4 + 3)},
-        {"data cut short", good.substr(0, good.size() - 1)},
-        {"entry past the end", RawPak().Header().Record("a", 6).End().Str("12345").Scrambled()},
+        {"empty file", "", ""},
+        {"short header", good.substr(0, 7), "too short"},
+        {"wrong magic", RawPak().U32(0xBAC04AC1).U32(0).End().Scrambled(), kNotOurs},
+        {"not scrambled", RawPak().Header().End().bytes, kNotOurs},
+        {"version 1", RawPak().U32(PakMagic).U32(1).End().Scrambled(), kNotOurs},
+        {"record cut in its name", good.substr(0, 13), kListCut},
+        {"record cut in its time", good.substr(0, 8 + 2 + 5 + 4 + 3), kListCut},
+        {"data cut short", good.substr(0, good.size() - 1), kPastEnd},
+        {"entry past the end", RawPak().Header().Record("a", 6).End().Str("12345").Scrambled(), kPastEnd},
         {"second entry past the end",
-         RawPak().Header().Record("a", 2).Record("b", 4).End().Str("12345").Scrambled()},
-        {"size above 2 GiB", RawPak().Header().Record("a", 0x80000000u).End().Str("1").Scrambled()},
-        {"size 4 GiB - 1", RawPak().Header().Record("a", 0xFFFFFFFFu).End().Scrambled()},
+         RawPak().Header().Record("a", 2).Record("b", 4).End().Str("12345").Scrambled(), kPastEnd},
+        {"size above 2 GiB", RawPak().Header().Record("a", 0x80000000u).End().Str("1").Scrambled(), kDamaged},
+        {"size 4 GiB - 1", RawPak().Header().Record("a", 0xFFFFFFFFu).End().Scrambled(), kDamaged},
         {"offsets summing past 4 GiB",
          RawPak().Header().Record("a", 0x7FFFFFFFu).Record("b", 0x7FFFFFFFu).Record("c", 0x7FFFFFFFu)
-             .Record("d", 2).End().Str("xy").Scrambled()},
-        {"no end record, data left over", RawPak().Header().Record("a", 1).Scrambled()},
-        {"255-byte name past the end", RawPak().Header().U8(0).U8(255).Str("abc").Scrambled()},
+             .Record("d", 2).End().Str("xy").Scrambled(), kPastEnd},
+        {"no end record, data left over", RawPak().Header().Record("a", 1).Scrambled(), kPastEnd},
+        {"255-byte name past the end", RawPak().Header().U8(0).U8(255).Str("abc").Scrambled(), kListCut},
     };
     for (const Case& c : cases) {
         Write("bad.pak", c.bytes);
         PakInterface pak;
-        EXPECT_FALSE(pak.AddPakFile("bad.pak")) << c.what;
+        std::string why;
+        EXPECT_FALSE(pak.AddPakFile("bad.pak", &why)) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
         EXPECT_TRUE(pak.Entries().empty()) << c.what;
         // Nothing of it was added: the name reaches the disk file as it is.
         PakFileHandle* h = PakOpenFile("bad.pak", "rb");

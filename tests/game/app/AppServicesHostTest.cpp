@@ -24,7 +24,8 @@ TEST(AppServicesHostTest, VolumesAndReportsReachTheApplication)
     EXPECT_EQ(host.GetSfxVolume(), 0.5);
     host.ReportError("profile trouble");
     const auto log = f.app->DebugLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "profile trouble"), log.end());
+    // One line of its own.
+    EXPECT_NE(std::find(log.begin(), log.end(), "profile trouble\n"), log.end());
 }
 
 TEST(AppServicesHostTest, ADemoPlaysWithTheProfilesItWasRecordedWith)

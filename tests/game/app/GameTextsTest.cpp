@@ -67,6 +67,44 @@ TEST(GameTextsTest, EveryEncodingReadsTheSameTable)
     }
 }
 
+// What Load says about a file it cannot take whole; the texts it could read
+// stay in the table.
+TEST(GameTextsTest, LoadNamesTheFileAndWhatIsWrongWithIt)
+{
+    VornTest::TempHome home;
+    const std::string path = home.Sub("gametexts.txt");
+    const std::string whole = "\xFF\xFE" + Utf16Le(u"-1 Tessmere\n5 five\n");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* problem;  // empty: none
+    } files[] = {
+        {"whole", whole, ""},
+        {"whole UTF-8", "5 five\n", ""},
+        {"empty", "", "is empty"},
+        {"cut inside a character", whole.substr(0, whole.size() - 1), "does not hold text"},
+        {"cut inside a line", whole.substr(0, whole.size() - 4), "is cut short"},
+        {"not UTF-8", "5 f\xC3ive\n", "does not hold text"},
+        {"no numbered line", "just words\n", "holds no texts"},
+    };
+    for (const auto& file : files) {
+        VornTest::WriteFile(path, file.bytes);
+        GameTexts texts;
+        const std::string problem = texts.Load(path);
+        if (*file.problem == '\0') {
+            EXPECT_EQ(problem, "") << file.name;
+            continue;
+        }
+        EXPECT_NE(problem.find(path), std::string::npos) << file.name << ": " << problem;
+        EXPECT_NE(problem.find(file.problem), std::string::npos) << file.name << ": " << problem;
+    }
+    GameTexts texts;
+    EXPECT_NE(texts.Load(home.Sub("missing.txt")).find("cannot be read"), std::string::npos);
+    VornTest::WriteFile(path, whole.substr(0, whole.size() - 4));
+    texts.Load(path);
+    EXPECT_EQ(texts.Get(-1), u"Tessmere");
+}
+
 TEST(GameTextsTest, AMissingFileGivesAnEmptyTable)
 {
     VornTest::TempHome home;
