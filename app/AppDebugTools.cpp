@@ -13,6 +13,7 @@
 #include "app/StringUtils.h"
 #include "display/DDAppDisplay.h"
 #include "display/DDImage.h"
+#include "display/TextureData.h"
 #include "graphics/Graphics.h"
 #include "graphics/SysFont.h"
 #include "platform/Clock.h"
@@ -20,16 +21,21 @@
 #include "platform/DrawTypes.h"
 #include "platform/Files.h"
 #include "platform/FontFace.h"
+#include "platform/Mixer.h"
 #include "resources/ImageLib.h"
 #include "resources/TweakableValues.h"
+#include "sound/DSoundManager.h"
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace Vorn {
@@ -47,6 +53,7 @@ constexpr int kOverlayMargin = 10;
 constexpr int kDumpFolderTries = 20;
 constexpr uint32_t kDumpFolderRetryMs = 100;
 constexpr int kThumbSize = 64;
+constexpr uint32_t kChimeRate = 22050;
 
 uint32_t Now()
 {
@@ -87,6 +94,7 @@ bool SavePixels(const std::string& path, const uint32_t* pixels, int width, int 
 // What one live image holds, in bytes.
 struct ImageMemory {
     MemoryImage* image = nullptr;
+    TextureType textureType = TextureNone;
     int64_t pixels = 0;
     int64_t palette = 0;
     int64_t surface = 0;
@@ -126,8 +134,31 @@ ImageMemory MeasureImage(MemoryImage* image)
         m.alphaRuns = area;
     if (image->AdditiveRunsIfPresent())
         m.additiveRuns = area;
-    // No 3D textures exist in this build: their memory is 0.
+    if (const TextureData* textures = image->GetTextureData()) {
+        m.texture = textures->videoMemory;
+        m.textureType = textures->type;
+    }
     return m;
+}
+
+// The report's names of the texture pixel types, in its order.
+constexpr struct {
+    TextureType type;
+    const char* name;
+} kTextureTypeNames[] = {
+    {TextureA8R8G8B8, "A8R8G8B8"},
+    {TextureA4R4G4B4, "A4R4G4B4"},
+    {TextureR5G6B5, "R5G6B5"},
+    {TexturePalette8, "Palette8"},
+};
+
+const char* TextureTypeName(TextureType type)
+{
+    for (const auto& entry : kTextureTypeNames) {
+        if (entry.type == type)
+            return entry.name;
+    }
+    return "";
 }
 
 // One line of the image dump, read while the images are held still.
@@ -147,6 +178,13 @@ std::string BytesCell(const char* label, int64_t bytes)
     if (bytes == 0)
         return "<TD>&nbsp;</TD>";
     return std::string("<TD>") + label + "<BR>" + Grouped(bytes) + "</TD>";
+}
+
+std::string TextureCell(const ImageMemory& m)
+{
+    if (m.texture == 0)
+        return "<TD>&nbsp;</TD>";
+    return std::string("<TD>Texture<BR>") + TextureTypeName(m.textureType) + "<BR>" + Grouped(m.texture) + "</TD>";
 }
 
 std::string FlagCell(const char* label, bool set)
@@ -173,13 +211,15 @@ bool VornAppBase::DebugKeyDown(int key)
 
     switch (key) {
     case 'R':
-        // Tweakable values are read again from their source files (the
-        // system's chime for a change has no counterpart here); when no file
-        // changed, the held keys are forgotten.
-        if (alt && !ReloadTweakedValues([this](const std::string& text, const std::string& title) {
-                MessageBoxNarrow(text, title, Plat::MB_OK);
-            }))
-            WidgetsClearKeyTable();
+        // Tweakable values are read again from their source files: a chime
+        // tells that one had changed; when none had, the held keys are
+        // forgotten.
+        if (alt) {
+            if (ReloadTweaks())
+                PlayReloadChime();
+            else
+                WidgetsClearKeyTable();
+        }
         return false;
     case VK_F2: {
         SectionProfiler& profiler = SectionProfiler::Instance();
@@ -235,6 +275,42 @@ bool VornAppBase::DebugKeyDown(int key)
     default:
         return false;
     }
+}
+
+bool VornAppBase::ReloadTweaks()
+{
+    return ReloadTweakedValues(
+        [this](const std::string& text, const std::string& title) { MessageBoxNarrow(text, title, Plat::MB_OK); });
+}
+
+void VornAppBase::PlayReloadChime()
+{
+    Plat::Mixer* mixer = mSoundManager ? mSoundManager->Device() : nullptr;
+    if (!mixer)
+        return;
+    // Two soft bell partials dying away over a quarter of a second, made
+    // here: the system has no sound file of its own to play.
+    const Plat::WaveFormat format = Plat::WaveFormat::Pcm(1, kChimeRate, 16);
+    const uint32_t frames = kChimeRate / 4;
+    std::unique_ptr<Plat::MixerBuffer> buffer;
+    if (mixer->CreateBuffer(format, frames * 2, buffer) != Plat::DS_OK)
+        return;
+    void* data = nullptr;
+    if (buffer->Lock(0, frames * 2, &data) != Plat::DS_OK)
+        return;
+    auto* samples = static_cast<int16_t*>(data);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kChimeRate;
+        const double turn = 2 * std::numbers::pi * t;
+        const double tone = 0.6 * std::sin(turn * 1046.5) + 0.4 * std::sin(turn * 1568.0);
+        samples[i] = static_cast<int16_t>(6000 * tone * std::exp(-12 * t));
+    }
+    if (buffer->Unlock(data) != Plat::DS_OK || buffer->Play(0) != Plat::DS_OK)
+        return;
+    // A chime still sounding stops for the new one.
+    if (mReloadChime)
+        mReloadChime->Stop();
+    mReloadChime = std::move(buffer);
 }
 
 // -------------------------------------------------------------- overlays
@@ -321,10 +397,29 @@ std::string VornAppBase::VideoStatsText()
     uint32_t free = 0;
     if (auto* dd = dynamic_cast<DDAppDisplay*>(mDisplay.get()); dd && dd->Display().GetDevice())
         dd->Display().GetDevice()->GetAvailableVidMem(Plat::DDSCAPS_VIDEOMEMORY, total, free);
+    // The set and the images' textures are held still while they are read:
+    // the loading thread makes and deletes images too.
     size_t images = 0;
+    int64_t textureBytes = 0;
+    struct TypeSum {
+        int count = 0;
+        int64_t bytes = 0;
+    } perType[std::size(kTextureTypeNames)];
     {
         ScopedSectionLock lock(GetDisplayLock());
         images = mMemoryImages.size();
+        for (MemoryImage* image : mMemoryImages) {
+            const TextureData* textures = image->GetTextureData();
+            if (!textures)
+                continue;
+            textureBytes += textures->videoMemory;
+            for (size_t i = 0; i < std::size(kTextureTypeNames); ++i) {
+                if (kTextureTypeNames[i].type == textures->type) {
+                    ++perType[i].count;
+                    perType[i].bytes += textures->videoMemory;
+                }
+            }
+        }
     }
     const char* verdict = !mDisplay                   ? "Unsupported"
                           : mDisplay->m3DRecommended ? "Recommended"
@@ -335,10 +430,10 @@ std::string VornAppBase::VideoStatsText()
     text += FormatString("Num Sounds: %d\r\n", SoundLoadedCount());
     text += "Video Memory: " + Grouped((int64_t{total} - free) / 1024) + "/" + Grouped(int64_t{total} / 1024) +
             " KB\r\n";
-    // No image has 3D textures in this build.
-    text += "Texture Memory: " + Grouped(0) + " KB\r\n";
-    for (const char* format : {"A8R8G8B8", "A4R4G4B4", "R5G6B5", "Palette8"})
-        text += FormatString("%s: %d - %s KB\r\n", format, 0, Grouped(0).c_str());
+    text += "Texture Memory: " + Grouped(textureBytes / 1024) + " KB\r\n";
+    for (size_t i = 0; i < std::size(kTextureTypeNames); ++i)
+        text += FormatString("%s: %d - %s KB\r\n", kTextureTypeNames[i].name, perType[i].count,
+                             Grouped(perType[i].bytes / 1024).c_str());
     return text;
 }
 
@@ -494,7 +589,7 @@ bool VornAppBase::DumpImages()
         page += BytesCell("mBits", m.pixels);
         page += BytesCell("Palletized", m.palette);
         page += BytesCell("DDSurface", m.surface);
-        page += BytesCell("Texture", m.texture);
+        page += TextureCell(m);
         page += FlagCell("Volatile", row.volatileImage);
         page += FlagCell("Forced", row.forced);
         page += FlagCell("HasAlpha", row.hasAlpha);

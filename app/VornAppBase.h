@@ -67,6 +67,9 @@ class ResourceManager;
 class DSoundManager;
 class SysFont;
 class MusicInterface;
+namespace Plat {
+class MixerBuffer;
+}
 
 // The application's texts that may be replaced: narrow id -> wide text.
 using StringTable = std::map<std::string, std::u16string, std::less<>>;
@@ -200,6 +203,8 @@ public:
     virtual bool SwallowsSysChar(char16_t c);
     // The developer keys (AppDebugTools.cpp); true when the key is used up.
     virtual bool DebugKeyDown(int key);
+    // Alt+R's reading of the tweakable values; true when a source changed.
+    virtual bool ReloadTweaks();
     virtual bool ImmediateKeyDown(int, bool, bool) { return false; }
     virtual bool AllowClose() { return true; }
     // Screen modes (AppScreenModes.cpp). Every mode change remakes the main
@@ -446,6 +451,8 @@ public:
     bool DumpImages();
     void ShowVideoStats();
     std::string VideoStatsText();
+    // The short chime Alt+R plays when a reload found changes.
+    void PlayReloadChime();
     // One more than the highest n of the folder's "image<n>.png" files.
     static int NextScreenshotNumber(const std::string& folder);
 
@@ -668,6 +675,8 @@ public:
     std::unique_ptr<SysFont> mOverlayFont;
     std::unique_ptr<DDImage> mOverlayImage;
     std::unique_ptr<DDImage> mDemoTimeImage;
+    // The chime of a reload that found changes, kept while it sounds.
+    std::shared_ptr<Plat::MixerBuffer> mReloadChime;
 
     // Dialogs by id: the map, and the same dialogs in the order added.
     std::map<int, Dialog*> mDialogMap;

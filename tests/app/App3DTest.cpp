@@ -1,13 +1,15 @@
 // The application drawing in 3D on the real display: a stored choice starts
 // it there after the capability test, the same run gives the same frames,
 // a recorded run plays back to the same frame, the capability test keeps its
-// verdict and the developer key switches 3D on, and transparent images stay
+// verdict and the developer key switches 3D on, the developer tools count
+// the drawn images' textures, and transparent images stay
 // transparent through 3D on and off and a change of screen mode.
 #include "tests/app/DisplayAppFixture.h"
 
 #include <algorithm>
 #include <functional>
 
+#include "app/StringUtils.h"
 #include "display/D3DTester.h"
 #include "display/DDImage.h"
 #include "graphics/Graphics.h"
@@ -50,6 +52,18 @@ public:
         g.DrawLine(0, 30, 50, 40);
         g.DrawImageRotated(&sprite, pointerX, pointerY, 0.3, 4, 4);
     }
+};
+
+// One opaque 32 x 32 image.
+class TileWidget : public Widget {
+public:
+    MemoryImage tile;
+    TileWidget()
+    {
+        std::vector<uint32_t> px(32 * 32, 0xFF3060A0u);
+        tile.SetPixels(px.data(), 32, 32, true);
+    }
+    void Paint(Graphics& g) override { g.DrawImage(&tile, 0, 0); }
 };
 
 class App3DTest : public VornTest::DisplayAppFixture {
@@ -95,6 +109,38 @@ TEST_F(App3DTest, AStoredChoiceStartsInThreeDAndReplaysTheSameFrames)
     app->Init();
     EXPECT_TRUE(app->Is3DOn());
     EXPECT_EQ(RunScene(30), first);
+}
+
+// The textures the device holds for drawn images: the developer tools count
+// them in the video statistics and the image dump.
+TEST_F(App3DTest, VideoStatsAndTheImageDumpCountTheTexturesOfDrawnImages)
+{
+    ASSERT_TRUE(app->WriteRegistryBool("Is3D", true));
+    app->Init();
+    ASSERT_TRUE(app->Is3DOn());
+    // An opaque 32 x 32 tile beside the scene's 8 x 8 sprite with its clear
+    // column: 2,048 bytes of 16-bit texels and 256 bytes of 32-bit ones.
+    TileWidget tile;
+    tile.SetBounds(100, 60, 32, 32);
+    app->mWidgetManager->AttachChild(&tile);
+    std::string stats;
+    std::string page;
+    RunScene(20, [&](int n) {
+        if (n != 15)
+            return;
+        stats = app->VideoStatsText();
+        ASSERT_TRUE(app->DumpImages());
+        page = VornTest::ReadFile(AppDataFolder() + "_dump/imagelist.html");
+    });
+    app->mWidgetManager->DetachChild(&tile);
+    EXPECT_NE(stats.find("Texture Memory: 2 KB\r\nA8R8G8B8: 1 - 0 KB\r\nA4R4G4B4: 0 - 0 KB\r\n"
+                         "R5G6B5: 1 - 2 KB\r\nPalette8: 0 - 0 KB\r\n"),
+              std::string::npos)
+        << stats;
+    EXPECT_NE(page.find("<TD>Texture<BR>R5G6B5<BR>2,048</TD>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<TD>Texture<BR>A8R8G8B8<BR>256</TD>"), std::string::npos) << page;
+    // The totals line sums the texture column too.
+    EXPECT_NE(page.find("<TD>2,304</TD><TD>&nbsp;</TD>"), std::string::npos) << page;
 }
 
 TEST_F(App3DTest, ARecordedRunPlaysBackToTheSameFrameEveryTime)

@@ -8,6 +8,7 @@
 #include "display/DDImage.h"
 #include "graphics/Graphics.h"
 #include "platform/KeyMap.h"
+#include "platform/Mixer.h"
 #include "resources/ImageLib.h"
 #include "tests/app/DisplayAppFixture.h"
 #include "widgets/WidgetManager.h"
@@ -40,6 +41,14 @@ class ToolsApp : public VornTest::TestApp {
 public:
     using VornAppBase::NewDisplayImage;
     bool DebugKeyDown(int key) override { return VornAppBase::DebugKeyDown(key); }
+    // A source file that changed, without touching the program's own sources.
+    bool ReloadTweaks() override { return sourceChanged ? true : VornAppBase::ReloadTweaks(); }
+    bool sourceChanged = false;
+    bool ChimeSounding() const
+    {
+        uint32_t status = 0;
+        return mReloadChime && mReloadChime->GetStatus(status) == Plat::DS_OK && (status & Plat::DSBSTATUS_PLAYING);
+    }
 };
 
 class ToolsFixture : public VornTest::AppFixture<ToolsApp> {
@@ -105,6 +114,13 @@ TEST(AppDebugToolsTest, DeveloperKeyTable)
              EXPECT_EQ(app.mWidgetManager->keyDown[VK_MENU], 0);
              EXPECT_EQ(f.Boxes().back(),
                        "MODVAL WARNING!: WARNING: No file changes detected.  Files parsed: \r\n  none");
+             EXPECT_FALSE(app.ChimeSounding());
+             app.sourceChanged = true;
+         }},
+        {"Alt+R with a changed source chimes and keeps the held keys", 'R', {VK_MENU}, false,
+         [&] {
+             EXPECT_EQ(app.mWidgetManager->keyDown[VK_MENU], 1);
+             EXPECT_TRUE(app.ChimeSounding());
          }},
         {"F11 without a screen", VK_F11, {}, true,
          [&] { EXPECT_FALSE(std::filesystem::exists(AppDataFolder() + "_screenshots")); }},
