@@ -171,6 +171,10 @@ bool VornAppBase::Redraw(const Plat::Rect* dirty)
 {
     if (mInPaint || mShutDown || !mDisplay)
         return false;
+    // A system box over the full screen must stay visible: the present then
+    // blits instead of flipping, for as long as the box is up.
+    if (DDAppDisplay* dd = AsDirectDrawDisplay(mDisplay.get()))
+        dd->Display().Settings().popupShowing = mPopupShowing;
     if (mDisplay->Redraw(dirty)) {
         if (mDisplayLost) {
             mDisplayLost = false;

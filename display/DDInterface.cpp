@@ -318,12 +318,12 @@ int DDInterface::Init(WindowId window, bool windowed)
             mDisplayHeight = mHeight;
             mDisplayAspect = wa;
             if (mHost != nullptr) {
-                // Keep the picture centred where it was; the host moves the
-                // client area (its size is the host's to change).
+                // The client area grows to the display size around its
+                // centre, so the widened picture is shown whole.
                 Point origin = mHost->ClientOrigin(window);
                 int left = origin.x - (mDisplayWidth - mWidth) / 2;
                 int top = origin.y - (mDisplayHeight - mHeight) / 2;
-                mHost->MoveClient(window, std::max(left, 0), std::max(top, 0));
+                mHost->PlaceClient(window, std::max(left, 0), std::max(top, 0), mDisplayWidth, mDisplayHeight);
             }
             if (mSettings.widenDrawBuffer) {
                 mWidth = mDisplayWidth;

@@ -21,7 +21,10 @@ public:
         Plat::Point p = mHost.ClientToScreen(window, Plat::Point{0, 0});
         return Point(p.x, p.y);
     }
-    bool MoveClient(uint32_t window, int x, int y) override { return mHost.MoveWindow(window, x, y); }
+    bool PlaceClient(uint32_t window, int x, int y, int width, int height) override
+    {
+        return mHost.MoveWindow(window, x, y) && mHost.ResizeWindow(window, width, height);
+    }
     bool ClientRectOnScreen(uint32_t window, int& left, int& top, int& right, int& bottom) override
     {
         const Plat::WindowRecord* rec = mHost.GetWindowRecord(window);

@@ -18,8 +18,9 @@ public:
     virtual ~DisplayWindow();
     // Screen position of the window's client-area origin.
     virtual Point ClientOrigin(uint32_t window) = 0;
-    // Moves the client-area origin; false when the window is unknown.
-    virtual bool MoveClient(uint32_t window, int x, int y) = 0;
+    // Moves the client-area origin to (x, y) and gives the client area the
+    // size width x height; false when the window is unknown.
+    virtual bool PlaceClient(uint32_t window, int x, int y, int width, int height) = 0;
     // Desktop size in pixels; used when the drawing device cannot tell.
     virtual Point DesktopSize() = 0;
     // The client area in screen coordinates (right and bottom exclusive);

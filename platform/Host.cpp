@@ -292,6 +292,18 @@ bool Host::MoveWindow(WindowId window, int x, int y) {
     return true;
 }
 
+bool Host::ResizeWindow(WindowId window, int width, int height) {
+    WindowRecord* record = Record(window);
+    if (!record || record->invisible || width <= 0 || height <= 0)
+        return false;
+    if (record->width != width || record->height != height) {
+        record->width = width;
+        record->height = height;
+        Post({window, WM_SIZE, SIZE_RESTORED, PackSizeLParam(width, height)});
+    }
+    return true;
+}
+
 Rect Host::GetClientRect(WindowId window) const {
     const WindowRecord* record = GetWindowRecord(window);
     return record ? Rect{0, 0, record->width, record->height} : Rect{};

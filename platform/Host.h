@@ -211,6 +211,8 @@ public:
     virtual bool SetWindowIcon(WindowId window, const uint32_t* argb, int width, int height);
     // Moves the client-area origin (screen coordinates); WM_MOVE reports it.
     virtual bool MoveWindow(WindowId window, int x, int y);
+    // Sizes the client area (its origin stays); WM_SIZE reports it.
+    virtual bool ResizeWindow(WindowId window, int width, int height);
 
     const WindowRecord* GetWindowRecord(WindowId window) const;
     WindowId GetMainWindow() const { return mMainWindow; }

@@ -1,6 +1,11 @@
 #include "platform/Presenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <array>
 #include <cstring>
@@ -226,13 +231,22 @@ uint32_t MemoryPresenter::PixelAt(int32_t x, int32_t y) const
 
 // --------------------------------------------------------------- SdlPresenter
 
+int32_t ScaledSourceIndex(int32_t destIndex, int32_t destSize, int32_t frameSize)
+{
+    if (destSize <= 0 || frameSize <= 0)
+        return 0;
+    const int64_t i = (2 * int64_t(destIndex) + 1) * frameSize / (2 * int64_t(destSize));
+    return static_cast<int32_t>(std::clamp<int64_t>(i, 0, frameSize - 1));
+}
+
 SdlPresenter::SdlPresenter(SDL_Window* window) : mWindow(window), mOwner(std::this_thread::get_id())
 {
     if (!mWindow)
         return;
-    mRenderer = SDL_CreateRenderer(mWindow, -1, 0);
-    if (!mRenderer)
-        mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
+    // The window's framebuffer as a shared-memory image, not as a texture
+    // of an accelerated renderer (under Xvfb that is a software GL
+    // rasteriser costing most of a core); the environment can still choose.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
 SdlPresenter::~SdlPresenter()
@@ -246,46 +260,274 @@ SdlPresenter::~SdlPresenter()
 void SdlPresenter::Present(const FrameView& frame, const DrawRect& dirty)
 {
     std::lock_guard lock(mMutex);
-    const Staged staged = StageFrame(frame, dirty, mStaging, mWidth, mHeight);
-    // Staged earlier for the old size: the new frame covers it whole.
-    if (staged.resized)
-        mPendingDirty = {};
-    mPendingDirty = UnionRects(mPendingDirty, staged.area);
-    mPending = true;
-    if (std::this_thread::get_id() == mOwner)
-        RenderPending();
+    DrawRect area = dirty;
+    if (frame.width != mWidth || frame.height != mHeight) {
+        mWidth = frame.width;
+        mHeight = frame.height;
+        mStaging.assign(size_t(std::max(mWidth, 0)) * size_t(std::max(mHeight, 0)), 0xFF000000u);
+        mChanged.assign(size_t(std::max(mHeight, 0)), {0, 0});
+        mWholeAgain = true;
+        area = {0, 0, mWidth, mHeight};
+    }
+    area = IntersectRects(area, DrawRect{0, 0, mWidth, mHeight});
+    if (area.IsEmpty())
+        return;
+    // Presents come after every change of the visible surface, usually of
+    // the whole frame: keeping only the columns that really changed lets
+    // the window update send a few bands instead of the screen.
+    mRow.resize(size_t(area.Width()));
+    // The usual screen layout is compared in place: the row is converted
+    // only where it changed.
+    const bool argbLike = frame.format.BytesPerPixel() == 4 && !frame.format.IsPalettized() &&
+                          frame.format.redMask == 0xFF0000u && frame.format.greenMask == 0x00FF00u &&
+                          frame.format.blueMask == 0x0000FFu && frame.pixels != nullptr;
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        uint32_t* staged = mStaging.data() + size_t(y) * mWidth + area.left;
+        if (argbLike) {
+            const uint8_t* src = frame.pixels + size_t(y) * frame.pitch + size_t(area.left) * 4;
+            auto at = [src](int32_t x) {
+                uint32_t p;
+                std::memcpy(&p, src + size_t(x) * 4, 4);
+                return p | 0xFF000000u;
+            };
+            const int32_t n = area.Width();
+            int32_t first = 0;
+            while (first < n && staged[first] == at(first))
+                ++first;
+            if (first == n)
+                continue;
+            int32_t last = n;
+            while (last > first && staged[last - 1] == at(last - 1))
+                --last;
+            for (int32_t x = first; x < last; ++x)
+                staged[x] = at(x);
+            NoteChanged(y, area.left + first, area.left + last);
+            continue;
+        }
+        ConvertFrameToArgb(frame, DrawRect{area.left, y, area.right, y + 1}, mRow.data(), area.Width());
+        int32_t first = 0;
+        const int32_t n = area.Width();
+        while (first < n && staged[first] == mRow[size_t(first)])
+            ++first;
+        if (first == n)
+            continue;
+        int32_t last = n;
+        while (last > first && staged[last - 1] == mRow[size_t(last - 1)])
+            --last;
+        std::memcpy(staged + first, mRow.data() + first, size_t(last - first) * 4);
+        NoteChanged(y, area.left + first, area.left + last);
+    }
+}
+
+void SdlPresenter::NoteChanged(int32_t y, int32_t left, int32_t right)
+{
+    auto& changed = mChanged[size_t(y)];
+    changed = changed.first < changed.second
+                  ? std::pair{std::min(changed.first, left), std::max(changed.second, right)}
+                  : std::pair{left, right};
+    mAnyChange = true;
+}
+
+std::vector<DrawRect> SdlPresenter::ChangedBands() const
+{
+    // Runs of changed rows, each as wide as its rows' changes together.
+    constexpr size_t kMaxBands = 32;
+    std::vector<DrawRect> bands;
+    DrawRect band;
+    bool open = false;
+    for (int32_t y = 0; y < mHeight; ++y) {
+        const auto& c = mChanged[size_t(y)];
+        if (c.first >= c.second) {
+            if (open)
+                bands.push_back(band);
+            open = false;
+            continue;
+        }
+        if (!open)
+            band = {c.first, y, c.second, y + 1};
+        else
+            band = {std::min(band.left, c.first), band.top, std::max(band.right, c.second), y + 1};
+        open = true;
+    }
+    if (open)
+        bands.push_back(band);
+    if (bands.size() > kMaxBands) {
+        DrawRect all = bands.front();
+        for (const DrawRect& b : bands)
+            all = UnionRects(all, b);
+        bands = {all};
+    }
+    return bands;
+}
+
+void SdlPresenter::WriteScaled(uint32_t* out, int32_t pitchWords, const DrawRect& dest, const DrawRect& area) const
+{
+    if (dest.Width() == mWidth && dest.Height() == mHeight) {
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            std::memcpy(out + size_t(y - area.top) * pitchWords,
+                        mStaging.data() + size_t(y - dest.top) * mWidth + (area.left - dest.left),
+                        size_t(area.Width()) * 4);
+        return;
+    }
+    std::vector<int32_t> columns(size_t(area.Width()));
+    for (int32_t x = area.left; x < area.right; ++x)
+        columns[size_t(x - area.left)] = ScaledSourceIndex(x - dest.left, dest.Width(), mWidth);
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        const uint32_t* src = mStaging.data() + size_t(ScaledSourceIndex(y - dest.top, dest.Height(), mHeight)) * mWidth;
+        uint32_t* row = out + size_t(y - area.top) * pitchWords;
+        for (size_t i = 0; i < columns.size(); ++i)
+            row[i] = src[columns[i]];
+    }
+}
+
+SdlPresenter::Output SdlPresenter::RealOutputSize() const
+{
+    Output out;
+    // Asked each time: SDL makes the native window anew for some renderers.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(mWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+        // SDL keeps the size it asked for (the desktop's, for full screen)
+        // even when no window manager granted it; the server knows.
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth)) {
+            out.width = static_cast<int32_t>(w);
+            out.height = static_cast<int32_t>(h);
+            return out;
+        }
+    }
+    SDL_GetWindowSize(mWindow, &out.width, &out.height);
+    return out;
+}
+
+void SdlPresenter::NoteOutput(const Output& out)
+{
+    if (mToldNotGranted || !(SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN))
+        return;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(mWindow), &desktop) != 0)
+        return;
+    if (out.width >= desktop.w && out.height >= desktop.h)
+        return;
+    mToldNotGranted = true;
+    std::fprintf(stderr,
+                 "Full screen was not granted (the window is %d x %d on a %d x %d desktop); "
+                 "going on in the window.\n",
+                 out.width, out.height, desktop.w, desktop.h);
 }
 
 void SdlPresenter::Flush()
 {
-    if (std::this_thread::get_id() != mOwner)
-        return;
-    std::lock_guard lock(mMutex);
-    RenderPending();
-}
-
-void SdlPresenter::Repaint()
-{
-    if (std::this_thread::get_id() != mOwner)
+    if (std::this_thread::get_id() != mOwner || !mWindow)
         return;
     std::lock_guard lock(mMutex);
     if (mWidth <= 0 || mHeight <= 0)
         return;
-    mPending = true;
-    RenderPending();
-}
-
-DrawRect SdlPresenter::LastDestination() const
-{
-    std::lock_guard lock(mMutex);
-    return mLastDestination;
-}
-
-void SdlPresenter::RenderPending()
-{
-    if (!mPending || !mRenderer || mWidth <= 0 || mHeight <= 0)
+    Output out = RealOutputSize();
+    SDL_Surface* surface = nullptr;
+    if (!mSurfaceFailed) {
+        surface = SDL_GetWindowSurface(mWindow);
+        mSurfaceFailed = surface == nullptr;
+    }
+    if (surface) {
+        out.width = std::min(out.width, surface->w);
+        out.height = std::min(out.height, surface->h);
+    }
+    const DrawRect dest = LetterboxRect(mWidth, mHeight, out.width, out.height);
+    const bool whole = mWholeAgain || !(dest == mLastDestination) || out.width != mLastOutput.width ||
+                       out.height != mLastOutput.height;
+    if (!whole && !mAnyChange)
         return;
-    mPending = false;
+    NoteOutput(out);
+    if (surface)
+        ShowOnSurface(surface, out, dest, whole);
+    else
+        ShowThroughRenderer(whole);
+    std::fill(mChanged.begin(), mChanged.end(), std::pair{0, 0});
+    mAnyChange = false;
+    mWholeAgain = false;
+    mLastDestination = dest;
+    mLastOutput = out;
+    ++mFrames;
+}
+
+void SdlPresenter::ShowOnSurface(SDL_Surface* surface, const Output& out, const DrawRect& dest, bool whole)
+{
+    if (dest.IsEmpty())
+        return;
+    std::vector<DrawRect> areas;
+    if (whole) {
+        areas.push_back(dest);
+    } else {
+        for (const DrawRect& band : ChangedBands()) {
+            // The window pixels whose source pixel lies in the band (one
+            // more each way covers the rounding of a scaled picture).
+            const bool same = dest.Width() == mWidth && dest.Height() == mHeight;
+            const int32_t grow = same ? 0 : 1;
+            auto map = [](int32_t v, int32_t from, int32_t to) { return int32_t(int64_t(v) * to / from); };
+            DrawRect a{dest.left + map(band.left, mWidth, dest.Width()) - grow,
+                       dest.top + map(band.top, mHeight, dest.Height()) - grow,
+                       dest.left + map(band.right, mWidth, dest.Width()) + grow,
+                       dest.top + map(band.bottom, mHeight, dest.Height()) + grow};
+            a = IntersectRects(a, dest);
+            if (!a.IsEmpty())
+                areas.push_back(a);
+        }
+    }
+    if (areas.empty())
+        return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
+    const SDL_PixelFormat* f = surface->format;
+    const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0x00FF00u && f->Bmask == 0x0000FFu;
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    std::vector<uint32_t> scratch;
+    for (const DrawRect& a : areas) {
+        uint8_t* at = base + size_t(a.top) * surface->pitch + size_t(a.left) * f->BytesPerPixel;
+        if (direct && surface->pitch % 4 == 0) {
+            WriteScaled(reinterpret_cast<uint32_t*>(at), surface->pitch / 4, dest, a);
+        } else {
+            scratch.resize(size_t(a.Width()) * size_t(a.Height()));
+            WriteScaled(scratch.data(), a.Width(), dest, a);
+            SDL_ConvertPixels(a.Width(), a.Height(), SDL_PIXELFORMAT_ARGB8888, scratch.data(), a.Width() * 4,
+                              f->format, at, surface->pitch);
+        }
+    }
+    std::vector<SDL_Rect> rects;
+    if (whole) {
+        // Bars: everything of the drawable outside the picture is black.
+        const DrawRect outside[4] = {{0, 0, out.width, dest.top},
+                                     {0, dest.bottom, out.width, out.height},
+                                     {0, dest.top, dest.left, dest.bottom},
+                                     {dest.right, dest.top, out.width, dest.bottom}};
+        const Uint32 black = SDL_MapRGB(f, 0, 0, 0);
+        for (const DrawRect& r : outside) {
+            if (r.IsEmpty())
+                continue;
+            SDL_Rect fill{r.left, r.top, r.Width(), r.Height()};
+            SDL_FillRect(surface, &fill, black);
+        }
+        rects.push_back({0, 0, out.width, out.height});
+    } else {
+        for (const DrawRect& a : areas)
+            rects.push_back({a.left, a.top, a.Width(), a.Height()});
+    }
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurfaceRects(mWindow, rects.data(), static_cast<int>(rects.size()));
+}
+
+void SdlPresenter::ShowThroughRenderer(bool whole)
+{
+    if (!mRenderer) {
+        mRenderer = SDL_CreateRenderer(mWindow, -1, 0);
+        if (!mRenderer)
+            mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
+        if (!mRenderer)
+            return;
+    }
     if (!mTexture || mTextureWidth != mWidth || mTextureHeight != mHeight) {
         if (mTexture)
             SDL_DestroyTexture(mTexture);
@@ -294,23 +536,63 @@ void SdlPresenter::RenderPending()
             return;
         mTextureWidth = mWidth;
         mTextureHeight = mHeight;
-        mPendingDirty = {0, 0, mWidth, mHeight};
+        whole = true;
     }
-    if (!mPendingDirty.IsEmpty()) {
-        SDL_Rect r{mPendingDirty.left, mPendingDirty.top, mPendingDirty.Width(), mPendingDirty.Height()};
+    const std::vector<DrawRect> bands = whole ? std::vector<DrawRect>{{0, 0, mWidth, mHeight}} : ChangedBands();
+    for (const DrawRect& b : bands) {
+        SDL_Rect r{b.left, b.top, b.Width(), b.Height()};
         SDL_UpdateTexture(mTexture, &r, mStaging.data() + size_t(r.y) * mWidth + r.x, mWidth * 4);
-        mPendingDirty = {};
     }
     int outW = 0, outH = 0;
     if (SDL_GetRendererOutputSize(mRenderer, &outW, &outH) != 0)
         SDL_GetWindowSize(mWindow, &outW, &outH);
-    mLastDestination = LetterboxRect(mWidth, mHeight, outW, outH);
-    SDL_Rect dst{mLastDestination.left, mLastDestination.top, mLastDestination.Width(), mLastDestination.Height()};
+    const DrawRect d = LetterboxRect(mWidth, mHeight, outW, outH);
+    SDL_Rect dst{d.left, d.top, d.Width(), d.Height()};
     SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
     SDL_RenderClear(mRenderer);
     SDL_RenderCopy(mRenderer, mTexture, nullptr, &dst);
     SDL_RenderPresent(mRenderer);
-    ++mFrames;
+}
+
+void SdlPresenter::Repaint()
+{
+    if (std::this_thread::get_id() != mOwner)
+        return;
+    {
+        std::lock_guard lock(mMutex);
+        mWholeAgain = true;
+    }
+    Flush();
+}
+
+DrawRect SdlPresenter::LastDestination() const
+{
+    std::lock_guard lock(mMutex);
+    return mLastDestination;
+}
+
+int32_t SdlPresenter::FrameWidth() const
+{
+    std::lock_guard lock(mMutex);
+    return mWidth;
+}
+
+int32_t SdlPresenter::FrameHeight() const
+{
+    std::lock_guard lock(mMutex);
+    return mHeight;
+}
+
+std::string SdlPresenter::PathName() const
+{
+    std::lock_guard lock(mMutex);
+    if (mRenderer) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(mRenderer, &info) == 0 && info.name)
+            return info.name;
+        return "renderer";
+    }
+    return "window surface";
 }
 
 }  // namespace Vorn::Plat

@@ -6,12 +6,15 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace Vorn::Plat {
 
@@ -62,11 +65,18 @@ private:
     std::vector<uint32_t> mPixels;
 };
 
-// Shows frames in an SDL window through a streaming texture, letterboxed
-// when the window has another aspect ratio. SDL rendering belongs to the
-// thread that made the presenter: a Present from another thread is kept and
-// drawn by that thread's next Present or Flush. Destroy it before the window
-// and before SDL's video is shut down.
+// Which window pixel shows which frame pixel when a frame of frameSize is
+// scaled into dest: the frame pixel under the window pixel's centre.
+int32_t ScaledSourceIndex(int32_t destIndex, int32_t destSize, int32_t frameSize);
+
+// Shows frames in an SDL window, fitted into the window's real drawable size
+// (centred, aspect kept, black bars around) whatever the window manager
+// granted. Present only keeps the changed rows of the frame; Flush, on the
+// thread that made the presenter, puts them on the screen with one window
+// update. The window's own framebuffer (a shared-memory image under X) is
+// the cheapest path; a streaming texture through an SDL renderer stands in
+// where the window has none. Destroy it before the window and before SDL's
+// video is shut down.
 class SdlPresenter : public Presenter {
 public:
     explicit SdlPresenter(SDL_Window* window);
@@ -74,34 +84,58 @@ public:
     SdlPresenter(const SdlPresenter&) = delete;
     SdlPresenter& operator=(const SdlPresenter&) = delete;
 
-    bool IsReady() const { return mRenderer != nullptr; }
+    bool IsReady() const { return mWindow != nullptr; }
+    // Any thread; cheap: converts and compares the dirty rows only.
     void Present(const FrameView& frame, const DrawRect& dirty) override;
-    // Draws a frame that another thread presented; call on the owning thread.
+    // Owning thread: shows what changed since the last Flush, at most once.
     void Flush();
     // Draws the last frame again (the window was exposed or resized); owning
     // thread only.
     void Repaint();
-    // Where the last frame went inside the window's output.
+    // Where the last frame went inside the window, and the frame's size.
     DrawRect LastDestination() const;
+    int32_t FrameWidth() const;
+    int32_t FrameHeight() const;
     uint64_t FrameCount() const { return mFrames.load(); }
+    // "window surface", or the SDL renderer's name.
+    std::string PathName() const;
 
 private:
-    void RenderPending();   // owning thread, mutex held
+    struct Output {
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    Output RealOutputSize() const;
+    void NoteOutput(const Output& out);
+    void ShowOnSurface(SDL_Surface* surface, const Output& out, const DrawRect& dest, bool whole);
+    void ShowThroughRenderer(bool whole);
+    std::vector<DrawRect> ChangedBands() const;
+    void NoteChanged(int32_t y, int32_t left, int32_t right);   // mutex held
+    // The window pixels of area (window coordinates, inside dest) as ARGB,
+    // pitchWords words a row.
+    void WriteScaled(uint32_t* out, int32_t pitchWords, const DrawRect& dest, const DrawRect& area) const;
 
     SDL_Window* mWindow = nullptr;
-    SDL_Renderer* mRenderer = nullptr;
+    SDL_Renderer* mRenderer = nullptr;   // only when the window has no framebuffer
     SDL_Texture* mTexture = nullptr;
     int32_t mTextureWidth = 0;
     int32_t mTextureHeight = 0;
+    bool mSurfaceFailed = false;
     std::thread::id mOwner;
 
     mutable std::mutex mMutex;
     std::vector<uint32_t> mStaging;   // the frame in ARGB
+    std::vector<uint32_t> mRow;       // one converted row
     int32_t mWidth = 0;
     int32_t mHeight = 0;
-    DrawRect mPendingDirty;           // staged but not yet uploaded
-    bool mPending = false;
+    // Per row of the frame, the changed columns [first, last) since the last
+    // Flush; first >= last: unchanged.
+    std::vector<std::pair<int32_t, int32_t>> mChanged;
+    bool mAnyChange = false;
+    bool mWholeAgain = true;
     DrawRect mLastDestination;
+    Output mLastOutput;
+    bool mToldNotGranted = false;
     std::atomic<uint64_t> mFrames{0};
 };
 

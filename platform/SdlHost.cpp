@@ -226,7 +226,27 @@ WindowId SdlHost::CreateMainWindow(const WindowDesc& desc) {
     return id;
 }
 
+void SdlHost::SetPictureArea(WindowId window, const Rect& picture, int frameWidth, int frameHeight) {
+    mPictureAreas[window] = {picture, frameWidth, frameHeight};
+}
+
+Point SdlHost::WindowToFrame(WindowId window, Point p) const {
+    auto it = mPictureAreas.find(window);
+    if (it == mPictureAreas.end())
+        return p;
+    const PictureArea& a = it->second;
+    const int w = a.picture.Width(), h = a.picture.Height();
+    if (w <= 0 || h <= 0 || a.frameWidth <= 0 || a.frameHeight <= 0)
+        return p;
+    auto map = [](int v, int origin, int from, int to) {
+        const int64_t d = int64_t(v - origin) * to;
+        return static_cast<int>(d >= 0 ? d / from : -((-d + from - 1) / from));
+    };
+    return {map(p.x, a.picture.left, w, a.frameWidth), map(p.y, a.picture.top, h, a.frameHeight)};
+}
+
 void SdlHost::NativeDestroyWindow(WindowId window) {
+    mPictureAreas.erase(window);
     auto it = mSdlWindows.find(window);
     if (it == mSdlWindows.end())
         return;
@@ -304,6 +324,14 @@ bool SdlHost::MoveWindow(WindowId window, int x, int y) {
         return false;
     SDL_SetWindowPosition(sdl, x, y);
     return Host::MoveWindow(window, x, y);
+}
+
+bool SdlHost::ResizeWindow(WindowId window, int width, int height) {
+    SDL_Window* sdl = GetSdlWindow(window);
+    if (!sdl || width <= 0 || height <= 0)
+        return false;
+    SDL_SetWindowSize(sdl, width, height);
+    return Host::ResizeWindow(window, width, height);
 }
 
 bool SdlHost::SetWindowIcon(WindowId window, const uint32_t* argb, int width, int height) {
@@ -417,7 +445,8 @@ void SdlHost::Translate(const SDL_Event& e) {
         const WindowId w = FromSdl(motion ? e.motion.windowID : e.button.windowID);
         if (!w)
             return;
-        const Point screen = ClientToScreen(w, motion ? Point{e.motion.x, e.motion.y} : Point{e.button.x, e.button.y});
+        const Point inWindow = WindowToFrame(w, motion ? Point{e.motion.x, e.motion.y} : Point{e.button.x, e.button.y});
+        const Point screen = ClientToScreen(w, inWindow);
         NotePointer(screen);
         const WindowId target = mCapture ? mCapture : w;
         const Point client = ScreenToClient(target, screen);
@@ -453,7 +482,10 @@ void SdlHost::Translate(const SDL_Event& e) {
         if (!record)
             return;
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_SHOWN: record->visible = true; break;
+        case SDL_WINDOWEVENT_SHOWN:
+            record->visible = true;
+            ++mExposeCount;
+            break;
         case SDL_WINDOWEVENT_HIDDEN: record->visible = false; break;
         case SDL_WINDOWEVENT_MOVED:
             // MoveWindow already reported a move to where the window went.
@@ -466,6 +498,7 @@ void SdlHost::Translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             record->width = e.window.data1;
             record->height = e.window.data2;
+            ++mExposeCount;
             break;
         case SDL_WINDOWEVENT_MINIMIZED: NoteMinimised(w); break;
         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -482,7 +515,10 @@ void SdlHost::Translate(const SDL_Event& e) {
             if (mActive == w)
                 NoteDeactivated();
             break;
-        case SDL_WINDOWEVENT_EXPOSED: InvalidateWindow(w); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            ++mExposeCount;
+            InvalidateWindow(w);
+            break;
         case SDL_WINDOWEVENT_CLOSE: out.push_back({w, WM_CLOSE, 0, 0}); break;
         default: break;
         }

@@ -40,6 +40,7 @@ public:
     bool SetForegroundWindow(WindowId window) override;
     bool SetWindowTitle(WindowId window, std::u16string_view title) override;
     bool MoveWindow(WindowId window, int x, int y) override;
+    bool ResizeWindow(WindowId window, int width, int height) override;
     bool SetWindowIcon(WindowId window, const uint32_t* argb, int width, int height) override;
     WindowId WindowFromPoint(Point screen) const override;
     Rect GetWorkArea() const override;
@@ -55,6 +56,13 @@ public:
     SDL_Window* GetSdlWindow(WindowId window) const;
     // True under the dummy or offscreen video driver.
     bool IsHeadlessDriver() const { return mHeadlessDriver; }
+    // Where the window shows the frame (window pixels) and the frame's size:
+    // pointer positions are mapped back onto the frame. An empty picture
+    // rectangle maps nothing.
+    void SetPictureArea(WindowId window, const Rect& picture, int frameWidth, int frameHeight);
+    // Counts the events after which the window's pixels must be drawn anew
+    // (shown, exposed, resized).
+    uint64_t ExposeCount() const { return mExposeCount; }
 
 protected:
     void PollNativeEvents() override;
@@ -77,7 +85,16 @@ private:
 
     std::map<WindowId, SDL_Window*> mSdlWindows;
     std::map<CursorHandle, SDL_Cursor*> mSdlCursors;
+    struct PictureArea {
+        Rect picture;
+        int frameWidth = 0;
+        int frameHeight = 0;
+    };
+    Point WindowToFrame(WindowId window, Point p) const;
+
     std::vector<int> mChildren;  // link openers not yet reaped
+    std::map<WindowId, PictureArea> mPictureAreas;
+    uint64_t mExposeCount = 0;
     mutable Insets mLastInsets;
     bool mHeadlessDriver = false;
 };

@@ -164,8 +164,15 @@ TEST_F(AppScreenModesTest, PopupsSetAndClearTheStateInFullScreenOnly)
     app->SetWindowed(false);
     app->BeginPopup();
     EXPECT_TRUE(app->mPopupShowing);
+    // While the box is up every present blits, so no flip hides the box.
+    const uint64_t flips = Driver().CallCount(DrawOp::Flip);
+    ASSERT_TRUE(app->Redraw(nullptr));
+    ASSERT_TRUE(app->Redraw(nullptr));
+    EXPECT_EQ(Driver().CallCount(DrawOp::Flip), flips);
     app->EndPopup();
     EXPECT_FALSE(app->mPopupShowing);
+    ASSERT_TRUE(app->Redraw(nullptr));
+    EXPECT_EQ(Driver().CallCount(DrawOp::Flip), flips + 1);
 }
 
 // A lost frame sets the display up again on the next redraw while active,

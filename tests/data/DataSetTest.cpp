@@ -382,6 +382,9 @@ TEST_F(DataSet, EveryTextTheGameUsesExists) {
     size_t percents = std::count(question.begin(), question.end(), u'%');
     EXPECT_EQ(percents, 1u) << "text 1094 must hold exactly one placeholder";
     EXPECT_NE(question.find(u"%s"), std::u16string::npos);
+    // The plate's greeting runs straight into the player's name.
+    const std::u16string greeting = texts.count(1005) ? texts.at(1005) : u"";
+    EXPECT_TRUE(greeting.ends_with(u' ')) << "text 1005 must end with its space";
 }
 
 TEST_F(DataSet, LevelListIsNotEmptyAndHoldsTheUnlockNames) {

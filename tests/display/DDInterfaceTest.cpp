@@ -528,6 +528,8 @@ TEST_F(DisplayFixture, WindowAspectCorrectionWidensTheDisplayAroundTheDrawBuffer
     EXPECT_EQ(display->mDisplayHeight, 480);
     EXPECT_EQ(display->mPresentationRect, Rect(106, 0, 640, 480));
     EXPECT_EQ(window.x, 300 - 106);
+    EXPECT_EQ(window.width, 853);
+    EXPECT_EQ(window.height, 480);
     // The same ratio as the draw buffer changes nothing.
     s.windowAspect.Set(4, 3);
     MakeDisplay(Desktop(), s);

@@ -32,12 +32,14 @@ struct FakeWindow : DisplayWindow {
     int width = 64;
     int height = 48;
     Point ClientOrigin(uint32_t) override { return Point(x, y); }
-    bool MoveClient(uint32_t w, int nx, int ny) override
+    bool PlaceClient(uint32_t w, int nx, int ny, int nw, int nh) override
     {
         if (w != id)
             return false;
         x = nx;
         y = ny;
+        width = nw;
+        height = nh;
         return true;
     }
     Point DesktopSize() override { return Point(1024, 768); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -163,11 +164,24 @@ protected:
     bool mHadDriver = false;
 };
 
-TEST_F(DrawSdlPresenter, PresentsLetterboxedAndDefersOtherThreads)
+// The window pixel at (x, y) as ARGB.
+uint32_t WindowPixel(SDL_Window* window, int x, int y)
+{
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (s == nullptr || x >= s->w || y >= s->h)
+        return 0;
+    uint32_t p = 0;
+    std::memcpy(&p, static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch + size_t(x) * s->format->BytesPerPixel,
+                s->format->BytesPerPixel);
+    uint8_t r = 0, g = 0, b = 0;
+    SDL_GetRGB(p, s->format, &r, &g, &b);
+    return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+TEST_F(DrawSdlPresenter, ShowsOnceAFlushOnlyWhatChangedFittedIntoTheWindow)
 {
     SdlPresenter presenter(mWindow);
-    if (!presenter.IsReady())
-        GTEST_SKIP() << "no SDL renderer: " << SDL_GetError();
+    ASSERT_TRUE(presenter.IsReady());
     uint16_t pixels[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
     FrameView v;
     v.pixels = reinterpret_cast<const uint8_t*>(pixels);
@@ -176,19 +190,31 @@ TEST_F(DrawSdlPresenter, PresentsLetterboxedAndDefersOtherThreads)
     v.height = 2;
     v.format = PixelFormat::Rgb565();
     presenter.Present(v, {0, 0, 2, 2});
+    EXPECT_EQ(presenter.FrameCount(), 0u);   // kept until the owner's Flush
+    presenter.Flush();
     EXPECT_EQ(presenter.FrameCount(), 1u);
     EXPECT_EQ(presenter.LastDestination(), (DrawRect{150, 0, 250, 100}));
+    EXPECT_EQ(WindowPixel(mWindow, 160, 10), 0xFFFF0000u);
+    EXPECT_EQ(WindowPixel(mWindow, 240, 90), 0xFFFFFFFFu);
+    EXPECT_EQ(WindowPixel(mWindow, 100, 50), 0xFF000000u);   // the bars
 
-    // From another thread the frame waits for the owner's Flush.
+    // The same picture again changes nothing on the screen.
+    presenter.Present(v, {0, 0, 2, 2});
+    presenter.Flush();
+    EXPECT_EQ(presenter.FrameCount(), 1u);
+
+    // Presents from any thread between two flushes make one window update.
+    pixels[0] = 0x001F;
     std::thread other([&] { presenter.Present(v, {0, 0, 1, 1}); });
     other.join();
+    presenter.Present(v, {0, 0, 2, 2});
     EXPECT_EQ(presenter.FrameCount(), 1u);
     presenter.Flush();
+    presenter.Flush();
     EXPECT_EQ(presenter.FrameCount(), 2u);
-    presenter.Flush();   // nothing pending
-    EXPECT_EQ(presenter.FrameCount(), 2u);
+    EXPECT_EQ(WindowPixel(mWindow, 160, 10), 0xFF0000FFu);
 
-    // A taller window shows the same frame again, letterboxed anew.
+    // A taller window shows the same frame again, fitted anew.
     SDL_SetWindowSize(mWindow, 100, 400);
     presenter.Repaint();
     EXPECT_EQ(presenter.FrameCount(), 3u);
@@ -196,6 +222,7 @@ TEST_F(DrawSdlPresenter, PresentsLetterboxedAndDefersOtherThreads)
     SDL_GetWindowSize(mWindow, &w, &h);
     if (w == 100 && h == 400) {
         EXPECT_EQ(presenter.LastDestination(), (DrawRect{0, 150, 100, 250}));
+        EXPECT_EQ(WindowPixel(mWindow, 90, 240), 0xFFFFFFFFu);
     }
 }
 
