@@ -472,10 +472,17 @@ int VornAppBase::NextScreenshotNumber(const std::string& folder)
 
 bool VornAppBase::TakeScreenshot()
 {
+    // A key press that leaves no file must say why.
+    auto refuse = [this](std::string_view why) {
+        DebugOutput("No screenshot: " + std::string(why) + "\r\n");
+        return false;
+    };
     MemoryImage* screen = mDisplay ? mDisplay->GetScreenImage() : nullptr;
     auto* surfaceImage = dynamic_cast<DDImage*>(screen);
-    if (!surfaceImage || !surfaceImage->SurfaceIfPresent())
-        return false;
+    if (!surfaceImage)
+        return refuse("there is no display screen");
+    if (!surfaceImage->SurfaceIfPresent())
+        return refuse("the screen has no surface");
     const std::string folder = AppDataFolder() + "_screenshots/";
     CreateFolderPath(folder);
     const std::string path = folder + FormatString("image%d.png", NextScreenshotNumber(folder));
@@ -485,19 +492,25 @@ bool VornAppBase::TakeScreenshot()
     int height = 0;
     {
         ScopedSectionLock lock(GetDisplayLock());
+        // A screen drawn in its surface alone has no memory copy to hand
+        // out: it is read back for the picture and let go again after.
+        const bool surfaceOnly = surfaceImage->mSurfaceOnly;
+        surfaceImage->mSurfaceOnly = false;
         if (const uint32_t* bits = surfaceImage->GetPixels()) {
             width = surfaceImage->GetWidth();
             height = surfaceImage->GetHeight();
             pixels.assign(bits, bits + static_cast<size_t>(width) * static_cast<size_t>(height));
         }
+        if (surfaceOnly)
+            surfaceImage->DeleteNonSurfaceData();
+        surfaceImage->mSurfaceOnly = surfaceOnly;
     }
     if (pixels.empty())
-        return false;
-    const bool saved = SavePixels(path, pixels.data(), width, height, false);
-    if (!saved)
-        DebugOutput("The screenshot could not be written: " + path + "\r\n");
+        return refuse("the screen surface could not be read");
+    if (!SavePixels(path, pixels.data(), width, height, false))
+        return refuse("the file could not be written: " + path);
     ResetFrameTimer();
-    return saved;
+    return true;
 }
 
 // -------------------------------------------------------------- image dump

@@ -10,10 +10,29 @@
 #include "graphics/Font.h"
 #include "graphics/IntRange.h"
 #include "graphics/LazyTransform2D.h"
+#include "graphics/TextObserver.h"
 
 namespace Vorn {
 
 namespace {
+
+std::atomic<TextObserver*> gTextObserver{nullptr};
+
+// The observer's report of a string drawn at (x, baseline) in destination pixels.
+void TellTextObserver(const Graphics& g, const std::u16string& text, int x, int baseline)
+{
+    TextObserver* observer = gTextObserver.load(std::memory_order_acquire);
+    if (observer == nullptr || g.destination->mWidth <= 0 || text.empty())
+        return;
+    DrawnText drawn;
+    drawn.destination = g.destination;
+    drawn.text = text;
+    const int ascent = g.font->GetAscent();
+    drawn.box = Rect(x, baseline - ascent, g.font->StringWidth(text), ascent + g.font->GetDescent());
+    drawn.clip = g.clip;
+    drawn.color = g.color;
+    observer->TextDrawn(drawn);
+}
 
 bool NeverOn3DScreen(Image*)
 {
@@ -440,16 +459,26 @@ void Graphics::DrawNinePiecePart(Image* image, const Rect& d, const Rect& s)
 
 // --- Text
 
+void SetTextObserver(TextObserver* observer)
+{
+    gTextObserver.store(observer, std::memory_order_release);
+}
+
 void Graphics::DrawString(const std::u16string& text, int x, int y)
 {
-    if (font != nullptr)
-        font->DrawString(this, x, y, text, color, clip);
+    if (font == nullptr)
+        return;
+    font->DrawString(this, x, y, text, color, clip);
+    TellTextObserver(*this, text, TranslatedX(x), TranslatedY(y));
 }
 
 void Graphics::DrawStringFloat(const std::u16string& text, float x, float y)
 {
-    if (font != nullptr)
-        font->DrawStringFloat(this, x, y, text, color, clip);
+    if (font == nullptr)
+        return;
+    font->DrawStringFloat(this, x, y, text, color, clip);
+    TellTextObserver(*this, text, TruncToInt(static_cast<double>(translateX) + x),
+                     TruncToInt(static_cast<double>(translateY) + y));
 }
 
 }  // namespace Vorn

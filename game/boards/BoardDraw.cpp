@@ -75,6 +75,12 @@ void CBaseBoard::Paint(Graphics& g)
     const float s = GetUIScale();
     const float d = mSlideDistance;
     const int alpha = Trunc(255 - std::max(d, 0.0f) * 255 / 1024);
+    // Pictures without blur slide away with the board parts; what they
+    // uncover must not keep the last frames' pixels.
+    if (d != 0) {
+        g.SetColor(Color(0, 0, 0));
+        g.FillRect(0, 0, width, height);
+    }
 
     // Blurred objects before the small fish: the sharp picture shows through
     // as the board parts slide out.

@@ -14,6 +14,7 @@
 #include "game/app/SoundPlayer.h"
 #include "game/app/UIScale.h"
 #include "game/app/UserManager.h"
+#include "game/app/UserRecord.h"
 #include "game/app/XmlNode.h"
 #include "game/rules/CellManager.h"
 #include "game/screens/ComicsScene.h"
@@ -222,6 +223,22 @@ void CBaseBoard::SetPaused(bool paused)
         cells->ResetHintTimer(false);
 }
 
+void CBaseBoard::AddScoresToProfile()
+{
+    UserManager* users = mApp.GetUserManager();
+    if (UserRecord* user = users != nullptr ? users->GetActiveUser() : nullptr) {
+        user->mScores += mScores - mScoresInProfile;
+        mScoresInProfile = mScores;
+    }
+}
+
+int CBaseBoard::GetShownScore()
+{
+    UserManager* users = mApp.GetUserManager();
+    const UserRecord* user = users != nullptr ? users->GetActiveUser() : nullptr;
+    return (user != nullptr ? user->mScores : 0) + mScores - mScoresInProfile;
+}
+
 void CBaseBoard::RestartLevel()
 {
     SetPaused(false);
@@ -231,6 +248,7 @@ void CBaseBoard::RestartLevel()
     mPlayerShootCharge = 0;
     mSlideDistance = 1024;
     mSlideSpeed = 0;
+    mScoresInProfile = 0;
     mGoldTimeAlpha = 255;
     mSilverTimeAlpha = 0;
     ScreenFader::Instance()->Reset();

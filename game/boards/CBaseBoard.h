@@ -108,6 +108,11 @@ public:
     void SetCarryOverMessage(float time, float scores, const std::u16string& medal);
     float GetCarryOverTime() const { return mCarryOverTime; }
     float GetCarryOverScores() const { return mCarryOverScores; }
+    // A won level's scores go into the active profile's total once; the HUD
+    // shows that total with what the profile has not been given yet, so the
+    // number stays the same at the win and on the next level.
+    void AddScoresToProfile();
+    int GetShownScore();
     const std::u16string& GetCarryOverMedal() const { return mCarryOverMedal; }
     // The start comics' section for this board: the one for a second try
     // after a lost competition when the previous level holds "not_win".
@@ -180,6 +185,7 @@ public:
     bool mFishSwim = false;
     int mSlideDirection = -1;
     int mScores = 0;
+    int mScoresInProfile = 0;  // the part of mScores the profile's total holds
     bool mPrewarmPending = true;
     float mGoldTimeAlpha = 255;
     float mSilverTimeAlpha = 0;

@@ -273,9 +273,7 @@ void CPairBoard::CheckLevelEnd()
         mWinCaption = std::make_unique<WinCaption>(mApp);
         mState = StateWon;
         UserManager* users = mApp.GetUserManager();
-        UserRecord* user = users != nullptr ? users->GetActiveUser() : nullptr;
-        if (user != nullptr)
-            user->mScores += mScores;
+        AddScoresToProfile();
         if (mIncludeLevel.empty() && users != nullptr) {
             if (HasReturnLevel())
                 users->SetLevelRank(mReturnLevelPath, mCarryOverMedal.empty() ? GetMedal() : mCarryOverMedal);

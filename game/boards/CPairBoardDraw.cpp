@@ -5,8 +5,6 @@
 #include "game/app/GameApp.h"
 #include "game/app/GameMath.h"
 #include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
-#include "game/app/UserRecord.h"
 #include "game/boards/CPairBoard.h"
 #include "game/boards/FloatingTextList.h"
 #include "game/boards/PairCellManager.h"
@@ -89,10 +87,7 @@ void CPairBoard::DrawHud(Graphics& g)
     g.SetColor(Color(234, 226, 15));
     DrawCentred(g, mHudFont, FormatWideString(u"%d/%d", static_cast<int>(mOxygen), mMaxOxygen), centre,
                 Trunc(465 * s));
-    UserManager* users = mApp.GetUserManager();
-    const UserRecord* user = users != nullptr ? users->GetActiveUser() : nullptr;
-    DrawCentred(g, mHudFont, FormatWideString(u"%d", (user != nullptr ? user->mScores : 0) + mScores), centre,
-                Trunc(422 * s));
+    DrawCentred(g, mHudFont, FormatWideString(u"%d", GetShownScore()), centre, Trunc(422 * s));
     g.SetColor(Color(0, 23, 165));
     g.DrawString(mApp.GetText(1070), Trunc((40 - d) * s), Trunc(420 * s));
     g.DrawString(mApp.GetText(1071), Trunc((40 - d) * s), Trunc(465 * s));

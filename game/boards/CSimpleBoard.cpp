@@ -454,8 +454,7 @@ void CSimpleBoard::CheckLevelEnd()
         mState = StateWon;
         mStateTimer = 0;
         UserManager* users = mApp.GetUserManager();
-        if (UserRecord* user = users ? users->GetActiveUser() : nullptr)
-            user->mScores += mScores;
+        AddScoresToProfile();
         if (!mIncludeLevel.empty()) {
             if (users != nullptr)
                 users->SaveUsers();

@@ -6,8 +6,6 @@
 #include "game/app/GameApp.h"
 #include "game/app/GameMath.h"
 #include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
-#include "game/app/UserRecord.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/boards/FloatingTextList.h"
 #include "game/boards/WinCaption.h"
@@ -94,12 +92,7 @@ void CSimpleBoard::DrawHud(Graphics& g)
     }
     g.SetColor(kHudColour);
     DrawCentred(g, mHudFont, FormatWideString(u"%d/%d", Whole(mOxygen), mMaxOxygen), (150 - d) * s, Whole(465 * s));
-    int total = mScores;
-    if (UserManager* users = mApp.GetUserManager()) {
-        if (UserRecord* user = users->GetActiveUser())
-            total += user->mScores;
-    }
-    DrawCentred(g, mHudFont, FormatWideString(u"%d", total), (150 - d) * s, Whole(422 * s));
+    DrawCentred(g, mHudFont, FormatWideString(u"%d", GetShownScore()), (150 - d) * s, Whole(422 * s));
     g.SetColor(Color(0, 23, 165));
     g.DrawString(mApp.GetText(1070), Whole((40 - d) * s), Whole(420 * s));
     g.DrawString(mApp.GetText(1071), Whole((40 - d) * s), Whole(465 * s));

@@ -198,6 +198,8 @@ void CCompetitionScreen::Tick()
     for (auto& fish : mFish)
         fish->Swim(1.0f, true);
     mIdleTime += 0.01f;
+    if (mPointerWatch.Moved(manager))
+        mIdleTime = 0;
     mFadeAlpha = StepToward(mFadeAlpha, mIdleTime > kIdleFadeAfter ? 0.0f : 255.0f, 2);
     for (auto& button : mButtons) {
         if (button)

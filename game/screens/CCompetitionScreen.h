@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/screens/BackdropItem.h"
+#include "game/screens/PointerWatch.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/Widget.h"
 
@@ -75,6 +76,7 @@ private:
     Image* mLockedPlate = nullptr;
     Image* mPlate = nullptr;
     Image* mPlateOver = nullptr;
+    PointerWatch mPointerWatch;  // moves over the cards too
     float mIdleTime = 0;
     float mFadeAlpha = 255;
 };

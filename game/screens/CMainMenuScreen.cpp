@@ -382,6 +382,8 @@ void CMainMenuScreen::Tick()
     }
 
     mIdleTime += 0.01f;
+    if (mPointerWatch.MovedOrClicked(manager))
+        mIdleTime = 0;
     if (AnyDialogOf({DialogIdOptions, DialogIdUserManager, DialogIdCreateUser}))
         mIdleTime = 0;
     mFadeAlpha = StepToward(mFadeAlpha, mIdleTime > kIdleFadeAfter ? 0.0f : 255.0f, 2);

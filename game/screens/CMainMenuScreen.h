@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/screens/BackdropItem.h"
+#include "game/screens/PointerWatch.h"
 #include "graphics/Color.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/Widget.h"
@@ -107,6 +108,7 @@ private:
     bool mPlateHovered = false;
     float mPlateDelay = -1;
     Image* mPlateImages[3] = {};
+    PointerWatch mPointerWatch;  // moves and clicks over the buttons too
     float mIdleTime = 0;
     float mFadeAlpha = 255;
 };

@@ -379,6 +379,8 @@ void CSelectLevelScreen::Tick()
         return;
     }
     mIdleTime += 0.01f;
+    if (mPointerWatch.MovedOrClicked(manager))
+        mIdleTime = 0;
     RefreshStates();
     TickIcons();
 

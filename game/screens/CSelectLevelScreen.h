@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/screens/PointerWatch.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/Widget.h"
 
@@ -106,6 +107,7 @@ private:
     std::vector<const char*> mIconIds;
     float mPointerX = 0;
     float mPointerY = 0;
+    PointerWatch mPointerWatch;  // moves and clicks over the buttons too
     float mIdleTime = 0;
     Image* mUnderlay = nullptr;
     bool mFileMissing = false;

@@ -238,6 +238,35 @@ TEST_F(ScreenshotTest, EachScreenshotIsTheNextNumberedPng)
     EXPECT_EQ(shot->GetBits()[120 * 320 + 160] & 0xFFFFFF, VornTest::Backdrop::kRgb);
 }
 
+// A screen drawn in its surface alone (a video-memory set-up) has no memory
+// copy to hand out; the screenshot reads the surface itself.
+TEST_F(ScreenshotTest, AScreenKeptOnlyInItsSurfaceIsWrittenToo)
+{
+    app->Init();
+    auto* screen = dynamic_cast<DDImage*>(app->GetDisplay()->GetScreenImage());
+    ASSERT_NE(screen, nullptr);
+    app->mForceDraw = true;
+    ASSERT_TRUE(app->DrawDirtyStuff());
+    screen->DeleteNonSurfaceData();
+    screen->mSurfaceOnly = true;
+    ASSERT_EQ(screen->GetPixels(), nullptr);
+    ASSERT_TRUE(app->TakeScreenshot());
+    std::unique_ptr<ImageLib::Image> shot = ImageLib::ReadPng(AppDataFolder() + "_screenshots/image1.png");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->GetBits()[120 * 320 + 160] & 0xFFFFFF, VornTest::Backdrop::kRgb);
+    EXPECT_TRUE(screen->mSurfaceOnly);
+}
+
+TEST(AppDebugToolsTest, AScreenshotThatCannotBeTakenSaysWhy)
+{
+    ToolsFixture f;  // no display
+    EXPECT_FALSE(f.app->TakeScreenshot());
+    const std::vector<std::string> log = f.app->DebugLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("No screenshot: ", 0) == 0;
+    })) << "nothing logged";
+}
+
 TEST(AppDebugToolsTest, TheImageDumpListsEveryImageInAFreshFolder)
 {
     ToolsFixture f;

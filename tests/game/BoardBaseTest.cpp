@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "game/app/ParticleManager.h"
+#include "game/app/GameMath.h"
 #include "game/boards/BoardDraw.h"
+#include "game/screens/BackdropItem.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "game/screens/SwimmingObject.h"
 #include "tests/game/BoardTestSupport.h"
 
@@ -75,6 +79,34 @@ TEST(BoardBaseTest, BoardPartsSlideTowardTheirNearerEdge)
         EXPECT_EQ(offset.x, c.dx) << c.x << "," << c.y;
         EXPECT_EQ(offset.y, c.dy) << c.x << "," << c.y;
     }
+}
+
+// A picture without blur slides with the board parts; the band it uncovers
+// must not keep what the last frames left there.
+TEST(BoardBaseTest, WhatASlidingPictureUncoversIsPaintedAgain)
+{
+    GameFixture f;
+    TestBoard board(*f.app, "data/configs/level_1.xml");
+    board.SetBounds(0, 0, f.app->mWidth, f.app->mHeight);
+    MemoryImage picture;
+    picture.CreateEmpty(f.app->mWidth, f.app->mHeight);
+    FillImage(&picture, 255, 0, 80, 160);
+    BackdropItem backdrop;
+    backdrop.image = &picture;
+    board.mBackgroundObjects.push_back(backdrop);
+    board.mSlideDistance = 100;  // the picture stands 100 pixels lower
+
+    MemoryImage frame;
+    frame.CreateEmpty(f.app->mWidth, f.app->mHeight);
+    constexpr uint32_t kStale = 0xFFFF00FFu;
+    std::fill(frame.GetPixels(), frame.GetPixels() + f.app->mWidth * f.app->mHeight, kStale);
+    Graphics g(&frame);
+    board.Paint(g);
+    const uint32_t* px = frame.GetPixels();
+    for (int y : {0, 50, 99})
+        EXPECT_NE(px[y * f.app->mWidth + 10], kStale) << "row " << y;
+    // Below the band, the picture (a channel may come out one lower).
+    EXPECT_NEAR(static_cast<int>(px[150 * f.app->mWidth + 10] & 0xFF), 0xA0, 1);
 }
 
 TEST(BoardBaseTest, LongLinesChargeShotsUpToTheCap)

@@ -162,6 +162,24 @@ TEST(CompetitionMapTest, EscapeLeavesWithoutTheClickTheBackButtonWithIt)
     }
 }
 
+// A locked card is a disabled button over the screen: a move over it reaches
+// neither, and still counts as a pointer move.
+TEST(CompetitionMapTest, APointerMovingOverTheCardsKeepsThemFromFading)
+{
+    for (const int card : {1, 3}) {
+        SCOPED_TRACE(card);
+        CompetitionRun run({Done(6)});
+        auto& f = run.f;
+        WanderOver(f, [&] { return run.Map()->Button(card); }, 700);
+        f.ThenAfter(1, [&] {
+            EXPECT_EQ(run.Map()->Button(card)->disabled, card == 3);
+            EXPECT_LT(run.Map()->IdleTime(), 1.0f);
+            EXPECT_EQ(run.Map()->FadeAlpha(), 255.0f);
+        });
+        run.Finish();
+    }
+}
+
 TEST(CompetitionMapTest, IdleTheButtonsFadeOutAndStillTakeClicks)
 {
     CompetitionRun run({Done(6)});

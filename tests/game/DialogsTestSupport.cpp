@@ -145,6 +145,17 @@ void ClickWidget(GameFixture& f, const Widget* widget)
     ClickAt(f, widget->x + widget->width / 2, widget->y + widget->height / 2);
 }
 
+void WanderOver(GameFixture& f, std::function<const Widget*()> widget, int updates)
+{
+    for (int step = 0; step * 20 < updates; ++step) {
+        f.ThenAfter(20, [&f, widget, step] {
+            const Widget* over = widget();
+            ASSERT_NE(over, nullptr);
+            f.host->Inject(Plat::ScriptedInput::Move(over->x + 5 + step % 2 * 3, over->y + 5));
+        });
+    }
+}
+
 void PressKey(GameFixture& f, uint8_t vk)
 {
     f.host->Inject(Plat::ScriptedInput::KeyDown(vk));

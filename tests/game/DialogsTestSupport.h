@@ -3,6 +3,7 @@
 // profiles written for the test, a bot that clicks and types through the
 // host's input, a log of the interface sounds, and a look at what a
 // transition draws.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ void WriteProfiles(GameFixture& f, const std::vector<ProfileSetup>& profiles);
 void ClickAt(GameFixture& f, int x, int y);
 void ClickWidget(GameFixture& f, const Vorn::Widget* widget);
 void PressKey(GameFixture& f, uint8_t vk);
+// Steps of the run: for the given number of updates the pointer keeps moving
+// a few pixels to and fro over the widget that `widget` names when the step
+// runs.
+void WanderOver(GameFixture& f, std::function<const Vorn::Widget*()> widget, int updates);
 void TypeText(GameFixture& f, const std::u16string& text);
 
 // Opens a game dialog the way the openers do: sized to its background

@@ -1,5 +1,6 @@
 #include "tests/game/GameTestSupport.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/game/ProgramDisplay.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -78,10 +79,23 @@ bool GameTestApp::DrawDirtyStuff()
     return false;
 }
 
+std::unique_ptr<Vorn::AppDisplay> GameTestApp::CreateDisplay()
+{
+    if (!programDisplay)
+        return GameApp::CreateDisplay();
+    return MakeProgramDisplay(this, *GetHost(), mWidth, mHeight, mColourDepth, mMinVidMem, mRecommendedVidMem);
+}
+
 Vorn::MusicInterface* GameTestApp::CreateMusicInterface(Vorn::Plat::WindowId)
 {
     music = new RecordingMusic();
     return music;
+}
+
+bool GameTestApp::DrawFullFrame()
+{
+    WidgetsInvalidateAll();
+    return GameApp::DrawDirtyStuff();
 }
 
 Vorn::MemoryImage* GameTestApp::ScreenImage() const

@@ -59,6 +59,9 @@ public:
     // (as it does in a played demo), and with it everything the screens
     // under the load screen draw from the random generator meanwhile.
     bool loadWithinAnUpdate = false;
+    // The program's own display (on the draw driver the test installs), so
+    // that frames are drawn into a real screen image.
+    bool programDisplay = false;
 
     void ReadCommandLine() override;
     // Stays in the folder the test runs in.
@@ -68,7 +71,11 @@ public:
     void LoadingThreadProc() override;
     bool DrawDirtyStuff() override;
     Vorn::MusicInterface* CreateMusicInterface(Vorn::Plat::WindowId window) override;
+    std::unique_ptr<Vorn::AppDisplay> CreateDisplay() override;
     Vorn::MemoryImage* ScreenImage() const;
+    // Every widget repainted into the screen image and presented, whatever
+    // paintFrames says.
+    bool DrawFullFrame();
 };
 
 // The fixture: a clock, a host with the given desktop, the process's pak

@@ -317,6 +317,26 @@ TEST(LevelMapTest, IdleTheMapFadesAwayFromTheCurrentLevelAndRefusesClicksUntilBa
         EXPECT_NEAR(alphas[i], expected[i], 2.0f) << i;
 }
 
+// The buttons are the manager's children: a pointer that keeps moving over
+// one, or over the disabled Next, is as busy as one that moves over the map.
+TEST(LevelMapTest, APointerMovingOverTheButtonsKeepsTheMapFromFading)
+{
+    for (const bool allDone : {false, true}) {
+        SCOPED_TRACE(allDone ? "over the disabled Next" : "over Back");
+        MapRun run(FiveLevels(), allDone ? std::vector<CompletedLevel>{Done(1), Done(2), Done(3), Done(4), Done(5)}
+                                         : std::vector<CompletedLevel>{});
+        auto& f = run.f;
+        const int button = allDone ? CSelectLevelScreen::kNext : CSelectLevelScreen::kBack;
+        WanderOver(f, [&] { return run.Map()->Button(button); }, 700);
+        f.ThenAfter(1, [&] {
+            EXPECT_EQ(run.Map()->Button(CSelectLevelScreen::kNext)->disabled, allDone);
+            EXPECT_LT(run.Map()->IdleTime(), 1.0f);
+            EXPECT_EQ(run.Map()->FadeAlpha(), 255.0f);
+        });
+        run.Finish();
+    }
+}
+
 TEST(LevelMapTest, EscapeAndBackLeaveForTheMainMenuBackWithItsClick)
 {
     for (bool escape : {true, false}) {

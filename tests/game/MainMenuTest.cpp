@@ -23,6 +23,7 @@
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/SwimmingObject.h"
+#include "tests/game/DialogsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
@@ -203,6 +204,26 @@ std::vector<std::string> RunThroughTheMenus(bool record, const std::string& demo
     }
     EXPECT_TRUE(f.Run(60));
     return trace;
+}
+
+// The menu buttons take the pointer's moves from the screen; the menu must
+// not fade under a pointer that keeps moving over one, nor refuse its click.
+TEST(MainMenuTest, APointerMovingOverAButtonKeepsTheMenuAwakeAndItsClickCounts)
+{
+    GameFixture f;
+    VornTest::WriteMapData(f, {{"data/configs/level_1.xml", 100, 300}});
+    VornTest::WriteProfiles(f, {{u"Ann", {}, {{u"tutorial", 1}}}});
+    f.app->Init();
+    f.Then([] {}, [&] { return f.Settled() && f.app->mMainMenuScreen != nullptr; });
+    VornTest::WanderOver(f, [&] { return f.app->mMainMenuScreen->GetButton(CMainMenuScreen::kLevelMap); }, 700);
+    f.ThenAfter(1, [&] {
+        EXPECT_LT(f.app->mMainMenuScreen->GetIdleTime(), 1.0f);
+        EXPECT_EQ(f.app->mMainMenuScreen->GetFadeAlpha(), 255.0f);
+        VornTest::ClickWidget(f, f.app->mMainMenuScreen->GetButton(CMainMenuScreen::kLevelMap));
+    });
+    f.ThenAfter(2, [&] { EXPECT_NE(f.app->mSelectLevelScreen, nullptr); });
+    f.Then([&] { f.app->Shutdown(); });
+    ASSERT_TRUE(f.Run());
 }
 
 TEST(MainMenuTest, ADemoThroughTheMenusReplaysOnAnotherDesktopWithoutTheProfileFile)

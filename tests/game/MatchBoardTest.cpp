@@ -24,6 +24,7 @@
 #include "tests/game/BoardTestSupport.h"
 #include "tests/game/MatchBot.h"
 #include "tests/game/MatchTestSupport.h"
+#include "tests/game/TextRecorder.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 
@@ -396,6 +397,17 @@ TEST(MatchBoardTest, MedalFromTheTimesAndTheOpponent)
     EXPECT_TRUE(m.Run());
 }
 
+// Whether the board's paint draws this number (the HUD's score).
+bool HudShows(CSimpleBoard& board, int number)
+{
+    MemoryImage canvas;
+    canvas.CreateEmpty(1024, 768);
+    Graphics g(&canvas);
+    VornTest::TextRecorder drawn(&canvas);
+    board.Paint(g);
+    return drawn.Find(FormatWideString(u"%d", number)) != nullptr;
+}
+
 TEST(MatchBoardTest, WonLevelShowsCaptionStoresRankThenStatisticsThenTheMap)
 {
     MatchFixture m;
@@ -405,11 +417,15 @@ TEST(MatchBoardTest, WonLevelShowsCaptionStoresRankThenStatisticsThenTheMap)
             CSimpleBoard* board = m.Board();
             scoresBefore = m.f.app->GetUserManager()->GetActiveUser()->mScores;
             board->mScores = 120;
+            EXPECT_TRUE(HudShows(*board, scoresBefore + 120)) << "the profile's and the level's";
             board->mPlayerShown = board->mPlayerGoals;
         },
         [&] { return InPlay(m); });
     m.f.ThenAfter(1, [&] {
         CSimpleBoard* board = m.Board();
+        // The level's scores are now the profile's: the HUD counts them once.
+        EXPECT_TRUE(HudShows(*board, scoresBefore + 120));
+        EXPECT_FALSE(HudShows(*board, scoresBefore + 240));
         EXPECT_EQ(board->mState, CSimpleBoard::StateWon);
         EXPECT_TRUE(board->IsLevelWon());
         EXPECT_NE(board->mWinCaption, nullptr);
