@@ -135,8 +135,9 @@ def extra_pictures(table):
             P.board_back(cols, rows, size, holes, m, cards=kind == "pairs"))
     x, y, w, h = lw.HUD_LEFT_POS
     add(lw.HUD_LEFT["match"], w, h, P.hud_left(x, y))
-    add(lw.HUD_LEFT["duel"], w, h, P.hud_left(x, y, time=False))
     add(lw.HUD_LEFT["pairs"], w, h, P.hud_left(x, y, goals=False))
+    x, y, w, h = lw.HUD_LEFT_DUEL_POS
+    add(lw.HUD_LEFT["duel"], w, h, P.hud_left(x, y, time=False))
     x, y, w, h = lw.HUD_RIGHT_POS
     add(lw.HUD_RIGHT, w, h, P.hud_right(x, y))
     add("images/backgrounds/rock_left.png", 300, 248, rock_left)
