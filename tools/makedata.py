@@ -29,11 +29,13 @@ import pictures as P  # noqa: E402
 from svg import OUTLINE, RIM, coral, darken, rock, seaweed, text  # noqa: E402
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/"
-# id, file, face, size in pixels, shadow
+# id, file, face, size in pixels, shade: True for a drop shadow, OUTLINE for a dark rim all round
+OUTLINE_FONT = "outline"
 FONTS = [
     ("FONT_TEXT_MAIN_MENU", "main_menu", "DejaVuSans-Bold.ttf", 26, True),
     ("FONT_TEXT_MAIN_MENU_SMALL", "main_menu_small", "DejaVuSans-Bold.ttf", 18, True),
-    ("FONT_TEXT_COPYRIGHT", "copyright", "DejaVuSans-Bold.ttf", 18, True),
+    # the credits roll in it over the busy menu backdrop and its fish
+    ("FONT_TEXT_COPYRIGHT", "copyright", "DejaVuSans-Bold.ttf", 18, OUTLINE_FONT),
     ("FONT_TEXT_HINTS", "hints", "DejaVuSans.ttf", 14, False),
     ("FONT_TEXT_DIALOGS", "dialogs", "DejaVuSans.ttf", 18, False),
     ("FONT_TEXT_HUD", "hud", "DejaVuSans-Bold.ttf", 16, True),
@@ -133,8 +135,9 @@ def extra_pictures(table):
             P.board_back(cols, rows, size, holes, m, cards=kind == "pairs"))
     x, y, w, h = lw.HUD_LEFT_POS
     add(lw.HUD_LEFT["match"], w, h, P.hud_left(x, y))
-    add(lw.HUD_LEFT["duel"], w, h, P.hud_left(x, y, time=False))
     add(lw.HUD_LEFT["pairs"], w, h, P.hud_left(x, y, goals=False))
+    x, y, w, h = lw.HUD_LEFT_DUEL_POS
+    add(lw.HUD_LEFT["duel"], w, h, P.hud_left(x, y, time=False))
     x, y, w, h = lw.HUD_RIGHT_POS
     add(lw.HUD_RIGHT, w, h, P.hud_right(x, y))
     add("images/backgrounds/rock_left.png", 300, 248, rock_left)
@@ -185,10 +188,26 @@ def make_fonts(makefont, out, workers):
     jobs = []
     for _rid, file, face, size, shade in FONTS:
         cmd = [makefont, "-size", str(size), "-chars", FONT_CHARS]
-        if shade:
+        if shade is True:
             cmd.append("-shadow")
         jobs.append(cmd + [DEJAVU + face, folder, file])
     run_jobs(jobs, workers)
+    for _rid, file, _face, _size, shade in FONTS:
+        if shade == OUTLINE_FONT:
+            add_outline(os.path.join(folder, file + ".txt"))
+
+
+def add_outline(descriptor):
+    """Dark copies of the glyphs one pixel off in every direction, under the glyphs: a rim that keeps
+    light text readable on any background."""
+    lines = []
+    for i, (dx, dy) in enumerate([(-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0), (-1, 1), (0, 1), (1, 1)]):
+        layer = "Rim%d" % i
+        lines += ["CreateLayerFrom %s Main;" % layer, "LayerSetOffset %s (%d %d);" % (layer, dx, dy),
+                  "LayerSetColorMult %s (0 0 0 0.9);" % layer, "LayerSetBaseOrder %s -1;" % layer,
+                  "LayerExcludeTags %s ('NoShadow');" % layer]
+    with open(descriptor, "a", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def main():

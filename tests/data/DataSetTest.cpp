@@ -673,9 +673,9 @@ TEST_F(DataSet, TextsAndPicturesFitWhereTheScreensPutThem) {
         }
     EXPECT_EQ(titles, 1);
 
-    // A tip's text, centred in its bubble (20 px a line), stays clear of the tick box at x 359 and
-    // above the OK button (h - 70): an anchored bubble wraps its text left of the box (x 55, right
-    // margin 115), a free one (x 30, right margin 65) runs under it and begins below it (box at y 16).
+    // A tip's text, centred in its bubble (20 px a line), begins below the tick box (at y 43 in an
+    // anchored bubble, 16 in a free one) and ends above the OK button (h - 70); an anchored bubble
+    // wraps at x 55 with a right margin of 115, a free one at x 30 with 65.
     auto lines = [&](const std::u16string& t, int wrap) {
         int count = 1, used = 0;
         for (size_t at = 0; at < t.size();) {
@@ -698,10 +698,7 @@ TEST_F(DataSet, TextsAndPicturesFitWhereTheScreensPutThem) {
             if (n != 3 && n != 19 && n != 20 && n != 25 && (n < 2000 || n >= 3000)) continue;
             const int count = lines(t, bw - (anchored ? 115 : 65));
             const int first = bh / 2 - (dialogs.GetHeight() + count * 20) / 2;
-            if (anchored)
-                EXPECT_LE(55 + bw - 115, 359 + 3) << bubble;  // the box's picture has a 3 px margin
-            else
-                EXPECT_GE(first - dialogs.GetAscent(), 16 + box) << bubble << ": text " << n;
+            EXPECT_GE(first - dialogs.GetAscent(), (anchored ? 43 : 16) + box) << bubble << ": text " << n;
             EXPECT_LE(first + (count - 1) * 20 + dialogs.GetHeight() - dialogs.GetAscent(), bh - 70)
                 << bubble << ": text " << n;
         }

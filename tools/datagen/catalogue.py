@@ -116,13 +116,13 @@ def build(map_levels):
                 "bomb_shoot": "BOMBSHOOT"}[kind]
         add("images/cursors/%s.png" % kind, 32, 32, P.cursor_shot(shot))
     add("images/hud/oxygen.png", P.GAUGE_W, P.GAUGE_H, P.gauge_fill)
-    # the tips: taller than their text needs, so that the text, centred by the dialog, stays below the tick
-    # box at the top right and above the OK button
+    # the tips: taller than their text needs, so that four lines of text, centred by the dialog, stay below
+    # the tick box at the top right and above the OK button
     for corner in ("LEFT_UP", "LEFT_DOWN", "RIGHT_UP", "RIGHT_DOWN"):
-        add("images/help/help_%s.png" % corner, 420, 240, P.help_bubble(corner, True))
-        add("images/help/help_no_button_%s.png" % corner, 420, 240, P.help_bubble(corner, False))
-    add("images/help/help.png", 420, 240, P.help_bubble(None, True))
-    add("images/help/help_no_button.png", 420, 240, P.help_bubble(None, False))
+        add("images/help/help_%s.png" % corner, 420, 270, P.help_bubble(corner, True))
+        add("images/help/help_no_button_%s.png" % corner, 420, 270, P.help_bubble(corner, False))
+    add("images/help/help.png", 420, 270, P.help_bubble(None, True))
+    add("images/help/help_no_button.png", 420, 270, P.help_bubble(None, False))
     # the tick box of a bubble without a tail sits 16 px from the top: the light field begins above it
     add("images/help/help_big.png", 480, 260, P.dialog_panel(field=(10, 68)))
     for i in (1, 2, 3):

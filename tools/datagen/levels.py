@@ -17,6 +17,8 @@ DECOR = ["images/backgrounds/rock_left.png", "images/backgrounds/weed_right.png"
 HUD_LEFT = {"match": "images/hud/panel_left.png", "duel": "images/hud/panel_left_duel.png",
             "pairs": "images/hud/panel_left_pairs.png"}
 HUD_LEFT_POS = (6, 144, 248, 612)
+# a duel shows no level time: the player's panel begins with the goals, level with the opponent's
+HUD_LEFT_DUEL_POS = (6, 270, 248, 486)
 HUD_RIGHT = "images/hud/panel_right.png"
 HUD_RIGHT_POS = (818, 270, 202, 486)
 BOARD_MARGIN = 8
@@ -191,7 +193,8 @@ def level_xml(lv, story_files, puzzle_pieces=None):
         gx, gy = grid_origin(cols, rows, size)
         out.append("    <BackgroundObject%s/>" % attrs(name=board_image(kind, cols, rows, size, lv.get("holes", ())),
                                                       pos="%d %d" % (gx - BOARD_MARGIN, gy - BOARD_MARGIN)))
-        out.append("    <BackgroundObject%s/>" % attrs(name=HUD_LEFT[hud_kind(lv)], pos="%d %d" % HUD_LEFT_POS[:2]))
+        left = HUD_LEFT_DUEL_POS if lv.get("opponent") else HUD_LEFT_POS
+        out.append("    <BackgroundObject%s/>" % attrs(name=HUD_LEFT[hud_kind(lv)], pos="%d %d" % left[:2]))
         if lv.get("opponent"):
             out.append("    <BackgroundObject%s/>" % attrs(name=HUD_RIGHT, pos="%d %d" % HUD_RIGHT_POS[:2]))
     if kind == "puzzle":

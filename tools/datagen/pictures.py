@@ -347,8 +347,11 @@ def help_bubble(corner, with_button):
         g = BUBBLE
         f = uid("hs")
         d = shadow(f, 0, 3, 3, 0.45)
-        m = 22  # room for the tail
+        m = 22  # room for the tail, on its two sides; 8 on the others, so the OK button keeps a margin
         x0, y0, x1, y1 = m, m, w - m, h - m
+        if corner is not None:
+            x0, x1 = (m, w - 8) if "LEFT" in corner else (8, w - m)
+            y0, y1 = (m, h - 8) if "UP" in corner else (8, h - m)
         r = 26
         if corner is None:
             # no tail: the body takes the whole picture, and the tick box (16 px from the top) lies inside it
