@@ -65,8 +65,14 @@ public:
     // The particle definition of a ".psi" file, read once; null when there is none.
     virtual const ParticleDef* GetParticleDef(const std::string& path);
 
+protected:
+    using ImageCache = std::map<std::string, std::unique_ptr<MemoryImage>>;
+    // AddCachedImage on a cache of this shape, for the services that keep
+    // their own.
+    static MemoryImage* KeepFirstImage(ImageCache& cache, const std::string& path, std::unique_ptr<MemoryImage> image);
+
 private:
-    std::map<std::string, std::unique_ptr<MemoryImage>> mCache;
+    ImageCache mCache;
     std::map<std::string, ParticleDef> mParticleDefs;
 };
 
