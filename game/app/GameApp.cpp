@@ -361,12 +361,7 @@ bool GameApp::TryCacheImage(const std::string& path)
 
 MemoryImage* GameApp::AddCachedImage(const std::string& path, std::unique_ptr<MemoryImage> image)
 {
-    const auto it = mImageCache.find(path);
-    if (it != mImageCache.end())
-        return it->second.get();
-    if (image == nullptr)
-        return nullptr;
-    return mImageCache.emplace(path, std::move(image)).first->second.get();
+    return KeepFirstImage(mImageCache, path, std::move(image));
 }
 
 void GameApp::KeepImage(MemoryImage* image)

@@ -21,14 +21,20 @@ Image* GridServices::GetCachedImage(const std::string& path)
     return it != mCache.end() ? it->second.get() : nullptr;
 }
 
-MemoryImage* GridServices::AddCachedImage(const std::string& path, std::unique_ptr<MemoryImage> image)
+MemoryImage* GridServices::KeepFirstImage(ImageCache& cache, const std::string& path,
+                                          std::unique_ptr<MemoryImage> image)
 {
-    const auto it = mCache.find(path);
-    if (it != mCache.end())
+    const auto it = cache.find(path);
+    if (it != cache.end())
         return it->second.get();
     if (image == nullptr)
         return nullptr;
-    return mCache.emplace(path, std::move(image)).first->second.get();
+    return cache.emplace(path, std::move(image)).first->second.get();
+}
+
+MemoryImage* GridServices::AddCachedImage(const std::string& path, std::unique_ptr<MemoryImage> image)
+{
+    return KeepFirstImage(mCache, path, std::move(image));
 }
 
 MemoryImage* GridServices::CopyImage(Image* image)

@@ -68,8 +68,14 @@ public:
     // the text names it. The grid goes on with the file's defaults.
     virtual void DataFileDamaged(const std::string& text) { (void)text; }
 
+protected:
+    using ImageCache = std::map<std::string, std::unique_ptr<MemoryImage>>;
+    // AddCachedImage on a cache of this shape, for the services that keep
+    // their own.
+    static MemoryImage* KeepFirstImage(ImageCache& cache, const std::string& path, std::unique_ptr<MemoryImage> image);
+
 private:
-    std::map<std::string, std::unique_ptr<MemoryImage>> mCache;
+    ImageCache mCache;
     std::map<std::string, ParticleDef> mParticleDefs;
 };
 
