@@ -70,14 +70,15 @@ struct DisplayFixture : ::testing::Test {
             previousDriver = old;
     }
 
-    // A new driver and a display; the window is sized to the draw buffer.
-    void MakeDisplay(DrawDriverSetup setup, DisplaySettings settings)
+    // A new driver and a display (serving the given application, or none);
+    // the window is sized to the draw buffer.
+    void MakeDisplay(DrawDriverSetup setup, DisplaySettings settings, ImageServices* app = nullptr)
     {
         display.reset();
         window.width = settings.width;
         window.height = settings.height;
         MakeDriver(std::move(setup));
-        display = std::make_unique<DDInterface>(nullptr, &window, settings);
+        display = std::make_unique<DDInterface>(app, &window, settings);
     }
 
     static DisplaySettings Small(int w = 64, int h = 48, int depth = 32)

@@ -37,8 +37,8 @@ std::vector<uint32_t> SpriteSheet(int frame, int frames, bool softRim, uint32_t 
     for (int f = 0; f < frames; ++f)
         for (int y = 0; y < frame; ++y)
             for (int x = 0; x < frame; ++x) {
-                // The body is not round but an egg with a notch, so that a
-                // mirrored or turned frame differs from the plain one.
+                // The body is wider on its right and sits lower in each
+                // frame, so that a mirrored, turned or wrong frame shows.
                 const double dx = (x - c) * (x < c ? 1.0 : 1.3), dy = y - c - f;
                 const double r = std::sqrt(dx * dx + dy * dy);
                 const double edge = frame * 0.36;
@@ -321,13 +321,8 @@ struct SpriteTableFixture : DisplayFixture {
     {
         DrawDriverSetup setup = layout.bits == 16 ? Desktop(1024, 768, 16, layout.format)
                                                   : Desktop(1024, 768, 32, PixelFormat::Rgb565(), layout.format);
-        const DisplaySettings settings = Small(kWidth, kHeight, layout.bits);
         services.display = nullptr;
-        display.reset();
-        window.width = settings.width;
-        window.height = settings.height;
-        MakeDriver(std::move(setup));
-        display = std::make_unique<DDInterface>(&services, &window, settings);
+        MakeDisplay(std::move(setup), Small(kWidth, kHeight, layout.bits), &services);
         services.display = display.get();
         SetImageServices(&services);
         ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
