@@ -49,7 +49,8 @@ void CheckFilePath(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = VornFuzz::TempPath("manifest");
+    static const VornFuzz::ScratchFile pathFile("manifest");
+    const std::string& path = pathFile.Path();
     VornFuzz::WriteAll(path, data, size);
 
     Vorn::ResourceManager manager(nullptr);

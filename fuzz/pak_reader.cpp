@@ -80,7 +80,8 @@ void ReadEntry(PakInterface& pak, const std::string& key, const PakEntry& entry,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = VornFuzz::TempPath("reader");
+    static const VornFuzz::ScratchFile pathFile("reader");
+    const std::string& path = pathFile.Path();
     const std::string plain(reinterpret_cast<const char*>(data), size);
     std::string stored = plain;
     PakScramble(stored);

@@ -44,8 +44,10 @@ std::u16string Run(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string xmlPath = VornFuzz::TempPath("xml");
-    static const std::string pakPath = VornFuzz::TempPath("pak");
+    static const VornFuzz::ScratchFile xmlPathFile("xml");
+    const std::string& xmlPath = xmlPathFile.Path();
+    static const VornFuzz::ScratchFile pakPathFile("pak");
+    const std::string& pakPath = pakPathFile.Path();
     VornFuzz::WriteAll(xmlPath, data, size);
     std::u16string fromDisk = Run(xmlPath);
 
