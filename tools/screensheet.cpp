@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"
 #include "tests/game/ScreenScenes.h"
 
@@ -39,17 +38,13 @@ int main(int argc, char** argv)
             continue;
         bool written = false;
         const bool reached = VornTest::RunScreenScene(scene, data, [&](VornTest::GameTestApp& app) {
-            app.DrawFullFrame();
-            Vorn::MemoryImage* screen = app.ScreenImage();
-            const std::uint32_t* bits = screen != nullptr ? screen->GetPixels() : nullptr;
-            if (bits == nullptr)
-                return;
+            const VornTest::PresentedFrame frame = VornTest::PresentFrame(app);
             Vorn::ImageLib::Image picture;
-            if (!picture.Create(screen->GetWidth(), screen->GetHeight()))
+            if (frame.pixels.empty() || !picture.Create(frame.width, frame.height))
                 return;
             std::uint32_t* to = picture.GetBits();
-            for (int i = 0; i < screen->GetWidth() * screen->GetHeight(); ++i)
-                to[i] = bits[i] | 0xFF000000u;  // the screen's alpha means nothing
+            for (size_t i = 0; i < frame.pixels.size(); ++i)
+                to[i] = frame.pixels[i] | 0xFF000000u;  // the window's alpha means nothing
             written = Vorn::ImageLib::SavePng((out / (scene.name + ".png")).string(), picture);
         });
         std::cout << scene.name << ": " << (reached && written ? "written" : reached ? "not written" : "not reached")

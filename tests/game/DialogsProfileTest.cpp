@@ -147,6 +147,9 @@ TEST(ProfileDialogsTest, TheFirstRunAsksForANameAndTheListShowsItSelected)
     });
     f.ThenAfter(3, [&] {
         EXPECT_FALSE(create->IsClosing());
+        // Under the pointer, the refused Cancel keeps its disabled look.
+        EXPECT_NE(create->CancelButton()->disabledImage, nullptr);
+        EXPECT_FALSE(create->CancelButton()->hovered);
         EXPECT_EQ(create->NameField()->text, u"Mara");
         PressKey(f, kEnter);
     });

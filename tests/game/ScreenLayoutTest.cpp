@@ -47,11 +47,14 @@ bool Overlap(const Rect& a, const Rect& b)
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// The strings of one full frame that can be seen (not fully transparent).
-std::vector<DrawnText> FrameTexts(GameTestApp& app)
+// The strings of one presented frame that can be seen (not fully
+// transparent), and the frame.
+std::vector<DrawnText> FrameTexts(GameTestApp& app, PresentedFrame* frame = nullptr)
 {
     TextRecorder recorder(app.mWidgetManager->drawImage);
-    app.DrawFullFrame();
+    PresentedFrame presented = PresentFrame(app);
+    if (frame != nullptr)
+        *frame = std::move(presented);
     std::vector<DrawnText> seen;
     for (const DrawnText& t : recorder.texts) {
         if (t.color.alpha > 0)
@@ -157,7 +160,8 @@ TEST_P(ScreenLayoutTest, TextsStayInTheirBoxes)
     ASSERT_NE(scene, scenes.end());
     const std::string name = GetParam();
     const bool reached = RunScreenScene(*scene, GeneratedData(), [&](GameTestApp& app) {
-        const std::vector<DrawnText> texts = FrameTexts(app);
+        PresentedFrame frame;
+        const std::vector<DrawnText> texts = FrameTexts(app, &frame);
         EXPECT_FALSE(texts.empty());
         // The credits scroll through the screen's edges.
         if (name != "credits")
@@ -185,19 +189,16 @@ TEST_P(ScreenLayoutTest, TextsStayInTheirBoxes)
         if (name == "comics") {
             // Some of the first phrase is typed out, in letters that show on
             // what lies under them.
-            MemoryImage* screen = app.ScreenImage();
-            ASSERT_NE(screen, nullptr);
-            const std::uint32_t* bits = screen->GetPixels();
-            ASSERT_NE(bits, nullptr);
+            ASSERT_FALSE(frame.pixels.empty());
             int letters = 0;
             int litPixels = 0;
             for (const DrawnText& t : texts) {
                 if (t.text.size() != 1 || t.text[0] == u' ')
                     continue;
                 ++letters;
-                for (int y = std::max(0, t.box.y); y < std::min(screen->GetHeight(), t.box.y + t.box.height); ++y) {
-                    for (int x = std::max(0, t.box.x); x < std::min(screen->GetWidth(), t.box.x + t.box.width); ++x)
-                        litPixels += (bits[y * screen->GetWidth() + x] & 0xFFFFFF) != 0 ? 1 : 0;
+                for (int y = std::max(0, t.box.y); y < std::min(frame.height, t.box.y + t.box.height); ++y) {
+                    for (int x = std::max(0, t.box.x); x < std::min(frame.width, t.box.x + t.box.width); ++x)
+                        litPixels += (frame.pixels[y * frame.width + x] & 0xFFFFFF) != 0 ? 1 : 0;
                 }
             }
             EXPECT_GT(letters, 5) << "no phrase typed out";

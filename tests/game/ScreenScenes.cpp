@@ -271,13 +271,31 @@ std::vector<ScreenScene> AllScreenScenes()
     return scenes;
 }
 
+namespace {
+Plat::MemoryPresenter* gPresenter = nullptr;  // the running scene's window
+}  // namespace
+
+PresentedFrame PresentFrame(GameTestApp& app)
+{
+    PresentedFrame frame;
+    app.DrawFullFrame();
+    if (gPresenter != nullptr) {
+        frame.width = gPresenter->Width();
+        frame.height = gPresenter->Height();
+        frame.pixels = gPresenter->Pixels();
+    }
+    return frame;
+}
+
 bool RunScreenScene(const ScreenScene& scene, const std::string& dataFolder,
                     const std::function<void(GameTestApp&)>& shoot)
 {
     GameFixture f(dataFolder);
     // The program's display over a memory presenter: the frames are real.
     Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup(Plat::DisplayMode{1024, 768, 32, 60});
-    setup.presenter = std::make_shared<Plat::MemoryPresenter>();
+    auto presenter = std::make_shared<Plat::MemoryPresenter>();
+    gPresenter = presenter.get();
+    setup.presenter = presenter;
     setup.waitForVerticalBlank = false;
     const std::shared_ptr<Plat::DrawDriver> previousDriver = Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(setup));
     f.app->programDisplay = true;
@@ -292,6 +310,7 @@ bool RunScreenScene(const ScreenScene& scene, const std::string& dataFolder,
     f.app->WaitForLoadingThread();
     f.app.reset();
     Plat::SetDrawDriver(previousDriver);
+    gPresenter = nullptr;
     return ended && shot;
 }
 

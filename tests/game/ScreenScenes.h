@@ -6,6 +6,7 @@
 // with two-digit counts and a five-digit score, cards turned, a phrase half
 // typed. The contact-sheet tool paints them into pictures; the layout test
 // checks what they draw.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ std::vector<ScreenScene> AllScreenScenes();
 
 // Runs one scene on the data folder and calls shoot in it; false when the
 // run did not get there (the watchdog ended it first).
+// The frame as the window shows it: every widget painted and presented
+// (rows of width words, 0xAARRGGBB); inside a scene's shoot.
+struct PresentedFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+PresentedFrame PresentFrame(GameTestApp& app);
+
 bool RunScreenScene(const ScreenScene& scene, const std::string& dataFolder, const std::function<void(GameTestApp&)>& shoot);
 
 }  // namespace VornTest

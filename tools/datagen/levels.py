@@ -90,12 +90,12 @@ def comics(section, scenes, extra=""):
             out += figures(entries, "    ")
     for i, (text, (x, y, wrap), entries) in enumerate(scenes):
         out.append('    <Phrase%s>' % attrs(text=text, draw_pos="%d %d %d" % (x, y, wrap), afterPhraseWait=1.0))
+        if i > 0:
+            out += figures(entries, "      ")
         # the scene draws its phrases in black over nothing but its own pictures: each phrase comes
         # with a speech bubble behind its lines, its tail towards the figures on the left
         out.append('      <BackgroundObject%s/>' % attrs(name="images/help/help_no_button_LEFT_DOWN.png",
                                                          pos="%d %d" % (x - 40, y - 50)))
-        if i > 0:
-            out += figures(entries, "      ")
         out.append('    </Phrase>')
     out.append("  </%s>" % section)
     return out
