@@ -45,8 +45,8 @@ enum DDResult : int32_t {
     DDERR_IMPLICITLYCREATED = DrawCodes::Make(588),
     DDERR_NOTPALETTIZED = DrawCodes::Make(589),
     // The 3D device's own.
-    D3DERR_SCENE_IN_SCENE = DrawCodes::Make(760),
-    D3DERR_SCENE_NOT_IN_SCENE = DrawCodes::Make(761),
+    D3DERR_SCENE_IN_SCENE = DrawCodes::Make(1100),
+    D3DERR_SCENE_NOT_IN_SCENE = DrawCodes::Make(1101),
 };
 
 // The symbolic name of a code defined above ("DD_OK", "DDERR_SURFACELOST"),

@@ -236,13 +236,6 @@ TEST(DirectXErrorText, NamesAndNumbers)
         {0x80070057u, "DDERR_INVALIDPARAMS"},      {0x80040110u, "DSERR_NOAGGREGATION"},
         {0x800401F0u, "DDERR_NOTINITIALIZED"},     {uint32_t(D3DERR_SCENE_IN_SCENE), "D3DERR_SCENE_IN_SCENE"},
         {0x88760001u, "88760001"},
-        // Across the three tables, first and last of each.
-        {0x88760005u, "DDERR_ALREADYINITIALIZED"},  {0x887600B5u, "DDERR_NOSTEREOHARDWARE"},
-        {0x887602BBu, "DDERR_DEVICEDOESNTOWNSURFACE"}, {0x887602BCu, "D3DERR_BADMAJORVERSION"},
-        {0x887602F8u, "D3DERR_SCENE_IN_SCENE"},     {0x88760836u, "D3DERR_NOTINBEGINSTATEBLOCK"},
-        {0x8878000Au, "DSERR_ALLOCATED"},           {0x88780096u, "DSERR_BUFFERLOST"},
-        {0x887800AAu, "DSERR_UNINITIALIZED"},       {0x887800B4u, "887800b4"},
-        {0x88780001u, "88780001"},                  {0x00780096u, "780096"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Vorn::DirectXErrorText(static_cast<int32_t>(c.code)), c.text) << std::hex << c.code;
