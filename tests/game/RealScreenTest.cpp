@@ -27,7 +27,6 @@
 #include "resources/PakInterface.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/game/GameTestSupport.h"
-#include "tests/game/ProgramDisplay.h"
 #include "tests/support/TempHome.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
@@ -270,9 +269,17 @@ private:
         return out;
     }
 
-    void Capture(const std::string& name)
+    // Reads the window back the first time a stage asks; true then. Input
+    // waits for the next pass: whatever comes between a frame and the next
+    // update belongs to that frame's update in the demo, and would show in
+    // its played frame.
+    bool CaptureOnce(const std::string& name)
     {
+        for (const Moment& m : moments)
+            if (m.name == name)
+                return false;
         moments.push_back({name, GetUpdateCount(), ReadWindow(kFrameWidth, kFrameHeight)});
+        return true;
     }
 
     // The window made smaller and larger than the frame, as a window manager
@@ -332,7 +339,8 @@ private:
             auto* create = dynamic_cast<GameDialog*>(FindDialog(DialogIdCreateUser));
             if (create == nullptr || !create->IsFullyOpen())
                 return;
-            Capture("name question");
+            if (CaptureOnce("name question"))
+                return;
             // The suggested name is selected: typing replaces it.
             for (KeySym k : {XK_m, XK_a, XK_r, XK_a})
                 Key(k);
@@ -354,8 +362,10 @@ private:
                 mWait = 5;
                 return;
             }
-            Capture("main menu");
-            CaptureResized();
+            if (CaptureOnce("main menu")) {
+                CaptureResized();
+                return;
+            }
             // A new profile's Play starts the tutorial (after its story).
             Click(*mMainMenuScreen->GetButton(CMainMenuScreen::kLevelMap));
             mStage = kBoard;
@@ -364,10 +374,12 @@ private:
             auto* map = dynamic_cast<CSelectLevelScreen*>(mSelectLevelScreen);
             if (!OnTop(mSelectLevelScreen) || map == nullptr || map->FadeAlpha() < 255 || FindDialog(DialogIdExit))
                 return;
-            Capture("level map");
+            if (CaptureOnce("level map"))
+                return;
+            // The demo goes on a little past the last moment, so that its
+            // playback draws that update too.
             mStage = kDone;
-            finished = true;
-            Shutdown();
+            mEndAt = GetUpdateCount() + 20;
             return;
         }
         case kBoard: {
@@ -376,7 +388,8 @@ private:
                 return;
             if (board->GetCellManager()->AllCellsAtRest())
                 return;
-            Capture("tutorial level, cells falling");
+            if (CaptureOnce("tutorial level, cells falling"))
+                return;
             Key(XK_Escape);
             mStage = kExit;
             return;
@@ -395,6 +408,10 @@ private:
             return;
         }
         case kDone:
+            if (GetUpdateCount() >= mEndAt) {
+                finished = true;
+                Shutdown();
+            }
             return;
         }
     }
@@ -404,9 +421,11 @@ private:
     int mWait = 0;
     int mButtonPhase = 0;   // 1: the button goes down next, 2: up next
     bool mNudge = false;
+    int mEndAt = 0;
 };
 
-// The game test application with the program's display, so that frames are
+// The game test application with the program's display settings (its 3D
+// capability test included, whose reads the demo holds), so that frames are
 // drawn as the program draws them.
 class HeadlessFrameApp : public VornTest::GameTestApp {
 public:
@@ -415,8 +434,17 @@ public:
 protected:
     std::unique_ptr<AppDisplay> CreateDisplay() override
     {
-        return VornTest::MakeProgramDisplay(this, *GetHost(), mWidth, mHeight, mColourDepth, mMinVidMem,
-                                            mRecommendedVidMem);
+        DisplaySettings s;
+        s.width = mWidth;
+        s.height = mHeight;
+        s.colorDepth = mColourDepth;
+        s.allowPageFlip = !mTabletPC;
+        s.waitForVSync = mWaitForVSync;
+        s.softVSync = mSoftFrameLimit;
+        s.test3D = true;
+        s.minVidMemoryMB = mMinVidMem;
+        s.recVidMemoryMB = mRecommendedVidMem;
+        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
     }
 };
 
@@ -512,6 +540,10 @@ TEST(RealScreenTest, WindowShowsTheHeadlessFrameAtEachMomentAndFitsAnyWindowSize
         f.app->Init();
         f.Run(120);
         played = nullptr;
+        std::string boxes;
+        for (const std::string& box : f.BoxTexts())
+            boxes += box + "\n";
+        EXPECT_GT(app->GetUpdateCount(), moments.back().update) << "the played demo stopped early\n" << boxes;
         Plat::SetDrawDriver(previous);
     }
 
