@@ -189,9 +189,13 @@ public:
         const int draws = mRedrawCount;
         const bool running = ProgramApp::UpdateAppStep(updated);
         // Only right after a frame was drawn and shown is the window the
-        // picture of the update count.
-        if (mRedrawCount != draws && !mShutDown)
+        // picture of the update count; a moment is taken only from a frame
+        // one update after the last (a loop catching up draws otherwise).
+        if (mRedrawCount != draws && !mShutDown) {
+            mSteady = GetUpdateCount() == mLastDrawnUpdate + 1;
+            mLastDrawnUpdate = GetUpdateCount();
             Drive();
+        }
         return running;
     }
 
@@ -273,11 +277,19 @@ private:
     // waits for the next pass: whatever comes between a frame and the next
     // update belongs to that frame's update in the demo, and would show in
     // its played frame.
-    bool CaptureOnce(const std::string& name)
+    bool Has(const std::string& name) const
     {
         for (const Moment& m : moments)
             if (m.name == name)
-                return false;
+                return true;
+        return false;
+    }
+    bool CaptureOnce(const std::string& name)
+    {
+        if (Has(name))
+            return false;
+        if (!mSteady)
+            return true;   // not yet: the next steady frame
         moments.push_back({name, GetUpdateCount(), ReadWindow(kFrameWidth, kFrameHeight)});
         return true;
     }
@@ -362,8 +374,9 @@ private:
                 mWait = 5;
                 return;
             }
-            if (CaptureOnce("main menu")) {
-                CaptureResized();
+            if (!Has("main menu")) {
+                if (CaptureOnce("main menu") && Has("main menu"))
+                    CaptureResized();
                 return;
             }
             // A new profile's Play starts the tutorial (after its story).
@@ -422,6 +435,8 @@ private:
     int mButtonPhase = 0;   // 1: the button goes down next, 2: up next
     bool mNudge = false;
     int mEndAt = 0;
+    int mLastDrawnUpdate = 0;
+    bool mSteady = false;
 };
 
 // The game test application with the program's display settings (its 3D
