@@ -167,12 +167,16 @@ bool DDImage::GenerateDDSurface()
     }
     if (mDDInterface == nullptr)
         return false;
+    // The surface is filled from the 32-bit pixels, so they are made first
+    // from whatever form the picture has (a palette, the native pixels left
+    // after a release, or nothing yet: an empty image is all transparent).
+    // Without them the surface would start black and have no key.
+    if (!mPixels && GetPixels() == nullptr)
+        return false;
     UpdateAlphaFlags();
     if (mHasAlpha)
         return false;
     mSurfaceGenerated = true;
-    if (mColorTable)
-        GetPixels();
 
     SurfaceDesc desc;
     desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
@@ -445,10 +449,12 @@ void DDImage::PixelsChanged()
 
 void DDImage::UpdateAlphaFlags()
 {
-    // Kept as they are while the surface holds the picture, and while there
-    // is no picture yet (CreateEmpty leaves them alone): an empty image
-    // about to be drawn into is not a transparent one.
-    if (mSurface || (!mPixels && !mColorTable && mTextureData == nullptr))
+    // Kept as they are while the surface holds the picture. An image with
+    // no picture yet is transparent (its pixels, once made, are all 0): were
+    // it taken for opaque, the first draw into it would go to a new surface
+    // that starts black and has no key, and every part the drawn picture
+    // leaves transparent would show as a black box.
+    if (mSurface)
         return;
     MemoryImage::UpdateAlphaFlags();
 }
