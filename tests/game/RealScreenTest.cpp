@@ -27,7 +27,6 @@
 #include "resources/PakInterface.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/game/GameTestSupport.h"
-#include "tests/game/ProgramDisplay.h"
 #include "tests/support/TempHome.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
@@ -190,9 +189,13 @@ public:
         const int draws = mRedrawCount;
         const bool running = ProgramApp::UpdateAppStep(updated);
         // Only right after a frame was drawn and shown is the window the
-        // picture of the update count.
-        if (mRedrawCount != draws && !mShutDown)
+        // picture of the update count; a moment is taken only from a frame
+        // one update after the last (a loop catching up draws otherwise).
+        if (mRedrawCount != draws && !mShutDown) {
+            mSteady = GetUpdateCount() == mLastDrawnUpdate + 1;
+            mLastDrawnUpdate = GetUpdateCount();
             Drive();
+        }
         return running;
     }
 
@@ -270,9 +273,25 @@ private:
         return out;
     }
 
-    void Capture(const std::string& name)
+    // Reads the window back the first time a stage asks; true then. Input
+    // waits for the next pass: whatever comes between a frame and the next
+    // update belongs to that frame's update in the demo, and would show in
+    // its played frame.
+    bool Has(const std::string& name) const
     {
+        for (const Moment& m : moments)
+            if (m.name == name)
+                return true;
+        return false;
+    }
+    bool CaptureOnce(const std::string& name)
+    {
+        if (Has(name))
+            return false;
+        if (!mSteady)
+            return true;   // not yet: the next steady frame
         moments.push_back({name, GetUpdateCount(), ReadWindow(kFrameWidth, kFrameHeight)});
+        return true;
     }
 
     // The window made smaller and larger than the frame, as a window manager
@@ -332,7 +351,8 @@ private:
             auto* create = dynamic_cast<GameDialog*>(FindDialog(DialogIdCreateUser));
             if (create == nullptr || !create->IsFullyOpen())
                 return;
-            Capture("name question");
+            if (CaptureOnce("name question"))
+                return;
             // The suggested name is selected: typing replaces it.
             for (KeySym k : {XK_m, XK_a, XK_r, XK_a})
                 Key(k);
@@ -354,8 +374,11 @@ private:
                 mWait = 5;
                 return;
             }
-            Capture("main menu");
-            CaptureResized();
+            if (!Has("main menu")) {
+                if (CaptureOnce("main menu") && Has("main menu"))
+                    CaptureResized();
+                return;
+            }
             // A new profile's Play starts the tutorial (after its story).
             Click(*mMainMenuScreen->GetButton(CMainMenuScreen::kLevelMap));
             mStage = kBoard;
@@ -364,10 +387,12 @@ private:
             auto* map = dynamic_cast<CSelectLevelScreen*>(mSelectLevelScreen);
             if (!OnTop(mSelectLevelScreen) || map == nullptr || map->FadeAlpha() < 255 || FindDialog(DialogIdExit))
                 return;
-            Capture("level map");
+            if (CaptureOnce("level map"))
+                return;
+            // The demo goes on a little past the last moment, so that its
+            // playback draws that update too.
             mStage = kDone;
-            finished = true;
-            Shutdown();
+            mEndAt = GetUpdateCount() + 20;
             return;
         }
         case kBoard: {
@@ -376,7 +401,8 @@ private:
                 return;
             if (board->GetCellManager()->AllCellsAtRest())
                 return;
-            Capture("tutorial level, cells falling");
+            if (CaptureOnce("tutorial level, cells falling"))
+                return;
             Key(XK_Escape);
             mStage = kExit;
             return;
@@ -395,6 +421,10 @@ private:
             return;
         }
         case kDone:
+            if (GetUpdateCount() >= mEndAt) {
+                finished = true;
+                Shutdown();
+            }
             return;
         }
     }
@@ -404,9 +434,13 @@ private:
     int mWait = 0;
     int mButtonPhase = 0;   // 1: the button goes down next, 2: up next
     bool mNudge = false;
+    int mEndAt = 0;
+    int mLastDrawnUpdate = 0;
+    bool mSteady = false;
 };
 
-// The game test application with the program's display, so that frames are
+// The game test application with the program's display settings (its 3D
+// capability test included, whose reads the demo holds), so that frames are
 // drawn as the program draws them.
 class HeadlessFrameApp : public VornTest::GameTestApp {
 public:
@@ -415,8 +449,17 @@ public:
 protected:
     std::unique_ptr<AppDisplay> CreateDisplay() override
     {
-        return VornTest::MakeProgramDisplay(this, *GetHost(), mWidth, mHeight, mColourDepth, mMinVidMem,
-                                            mRecommendedVidMem);
+        DisplaySettings s;
+        s.width = mWidth;
+        s.height = mHeight;
+        s.colorDepth = mColourDepth;
+        s.allowPageFlip = !mTabletPC;
+        s.waitForVSync = mWaitForVSync;
+        s.softVSync = mSoftFrameLimit;
+        s.test3D = true;
+        s.minVidMemoryMB = mMinVidMem;
+        s.recVidMemoryMB = mRecommendedVidMem;
+        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
     }
 };
 
@@ -512,6 +555,10 @@ TEST(RealScreenTest, WindowShowsTheHeadlessFrameAtEachMomentAndFitsAnyWindowSize
         f.app->Init();
         f.Run(120);
         played = nullptr;
+        std::string boxes;
+        for (const std::string& box : f.BoxTexts())
+            boxes += box + "\n";
+        EXPECT_GT(app->GetUpdateCount(), moments.back().update) << "the played demo stopped early\n" << boxes;
         Plat::SetDrawDriver(previous);
     }
 
