@@ -22,6 +22,7 @@
 #include "game/app/AppServicesHost.h"
 #include "game/app/PointerTrail.h"
 #include "game/rules/GridServices.h"
+#include "resources/ImageLib.h"
 #include "sound/MusicInterface.h"
 
 namespace Vorn {
@@ -245,12 +246,20 @@ private:
     // Detaches and deletes a screen or board still held.
     void DeleteHeldWidget(Widget* widget);
     void NoteMissingResource(const std::string& id);
+    // The pictures a level's board takes from the image cache as it is made
+    // (its found picture and backdrops, the glint, the opponent's cursor)
+    // are decoded by the loading thread, and only handed to the cache on
+    // the main thread when the loading is done, before the board is made.
+    void DecodeBoardImages();
+    void CacheDecodedImages();
 
     AppServicesHost mServices{*this};
     std::unique_ptr<GameTexts> mGameTexts;
     std::unique_ptr<UserManager> mUserManager;
     std::unique_ptr<DDImage> mOxygenImage;
     std::map<std::string, std::unique_ptr<MemoryImage>> mImageCache;
+    // Written by the loading thread only while it runs; read after it ends.
+    std::vector<std::pair<std::string, std::unique_ptr<ImageLib::Image>>> mDecodedImages;
     std::vector<std::unique_ptr<MemoryImage>> mKeptImages;
     ComboThresholds mCombo;
     std::vector<WinLetterImage> mWinLetters;
