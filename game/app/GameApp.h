@@ -112,6 +112,10 @@ public:
     // into g's destination (their surfaces, or textures on the 3D screen),
     // drawing nothing, so that their first real draw finds them ready.
     void PrewarmImages(Graphics& g);
+    // The same, a slice at a time: from the image at next, until about
+    // pixelBudget pixels were prepared (images already prepared cost
+    // nothing); next moves on. True once every image has been seen.
+    bool PrewarmSomeImages(Graphics& g, std::size_t& next, std::size_t pixelBudget);
 
     // Resources of the current group. A required image that is missing is
     // named in an error box (once per id and group) and answered null; an
@@ -252,6 +256,10 @@ private:
     // the main thread when the loading is done, before the board is made.
     void DecodeBoardImages();
     void CacheDecodedImages();
+    // While the load screen still covers a made board, each update prepares
+    // a slice of its images, so that the board's first frame finds them
+    // ready instead of preparing them all at once.
+    void PrewarmBehindLoadScreen();
 
     AppServicesHost mServices{*this};
     std::unique_ptr<GameTexts> mGameTexts;
@@ -260,6 +268,7 @@ private:
     std::map<std::string, std::unique_ptr<MemoryImage>> mImageCache;
     // Written by the loading thread only while it runs; read after it ends.
     std::vector<std::pair<std::string, std::unique_ptr<ImageLib::Image>>> mDecodedImages;
+    std::size_t mPrewarmNext = 0;  // the next image PrewarmBehindLoadScreen prepares
     std::vector<std::unique_ptr<MemoryImage>> mKeptImages;
     ComboThresholds mCombo;
     std::vector<WinLetterImage> mWinLetters;

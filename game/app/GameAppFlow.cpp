@@ -309,6 +309,7 @@ void GameApp::CreateBoard()
 {
     ForgetBoard();
     mBoard = MakeBoard(GetLevelKind(mLevelName), mLevelName);
+    mPrewarmNext = 0;
     if (!mCarryOverText.empty()) {
         mBoard->SetCarryOverMessage(mCarryOverTime, mCarryOverScore, mCarryOverText);
         mCarryOverText.clear();
