@@ -266,6 +266,9 @@ private:
     std::unique_ptr<UserManager> mUserManager;
     std::unique_ptr<DDImage> mOxygenImage;
     std::map<std::string, std::unique_ptr<MemoryImage>> mImageCache;
+    // The level the loading thread decodes for: set before it starts, as a
+    // later level choice must not change what a running thread reads.
+    std::string mDecodeLevelName;
     // Written by the loading thread only while it runs; read after it ends.
     std::vector<std::pair<std::string, std::unique_ptr<ImageLib::Image>>> mDecodedImages;
     std::size_t mPrewarmNext = 0;  // the next image PrewarmBehindLoadScreen prepares

@@ -120,6 +120,7 @@ void GameApp::ChangeResourceGroup(const std::string& group)
     mResourceGroup = group;
     if (!mResourceManager->ReadManifestFile(ManifestOf(group)))
         ShowResourceError(true);
+    mDecodeLevelName = mLevelName;
     StartResourceGroupLoading(group);
 }
 
@@ -160,7 +161,7 @@ void GameApp::DecodeBoardImages()
     // The cache itself belongs to the main thread, which may use it while
     // this runs: a picture it already holds is decoded again and dropped.
     std::vector<std::string> paths = {"images/menu/blink", "images/cursors/ai_turn.png"};
-    if (const std::unique_ptr<XmlNode> root = LoadXmlTree(mLevelName)) {
+    if (const std::unique_ptr<XmlNode> root = LoadXmlTree(mDecodeLevelName)) {
         if (const XmlAttribute* found = root->FindAttribute("find_image"))
             paths.push_back(found->value);
         if (const XmlNode* objects = root->FindChild("BackgroundObjects")) {
