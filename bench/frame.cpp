@@ -11,8 +11,9 @@
 // (the frame drawn into the screen image: the one held to 10x), beside one
 // memcpy of a 1024x768x4 frame and beside the same frame's draw list
 // replayed with SDL's software blitters. Then each scene runs for 60 seconds of game time in the
-// application's own loop, and the update and frame times are reported
-// against the 10 ms update.
+// application's own loop, as does the way between them (the click on the
+// level, its loading and the board's first half second), and the update and
+// frame times are reported against the 10 ms update.
 //
 // Needs the data: cmake --build <dir> --target bench_frame vorn_data.
 #include <benchmark/benchmark.h>
@@ -69,11 +70,21 @@ constexpr int kRunUpdates = 6000;        // 60 seconds of 10 ms updates
 constexpr int kBusyParticles = 100;      // particles alive for a busy frame
 constexpr int kBusyGiveUp = 4000;        // updates of play before any cascade will do
 constexpr int kBotWait = 150;            // updates between the bot's moves: the level outlasts a minute
+constexpr int kEnteredUpdates = 50;      // updates after the board is up that still count as entering it
 constexpr double kUpdateBudgetMs = 10.0;
 
 double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The main thread's CPU time in ms: on a loaded machine the real time of a
+// step also holds the time the thread waited for a core.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // ------------------------------------------------------------ the application
@@ -87,12 +98,14 @@ struct StepTimes {
     bool on = false;
     std::vector<double> update;
     std::vector<double> draw;  // the frames drawn after each update, summed
+    std::vector<double> cpu;   // the main thread's CPU time for the update and its frames
     int frames = 0;
 
     void Clear()
     {
         update.clear();
         draw.clear();
+        cpu.clear();
         frames = 0;
     }
 };
@@ -107,13 +120,21 @@ public:
     bool ChangeDirHook(const std::string&) override { return true; }
     void ExitHook(int code) override { throw ExitCalled{code}; }
 
+    // An update counts from here: the end of a group's loading is handled on
+    // the main thread just before the update it lets run.
+    bool TryUpdateFrames() override
+    {
+        mStepStart = Clock::now();
+        mStepCpuStart = ThreadCpuMs();
+        return GameApp::TryUpdateFrames();
+    }
     void UpdateFrames() override
     {
-        const Clock::time_point start = Clock::now();
         GameApp::UpdateFrames();
         if (times.on) {
-            times.update.push_back(MsSince(start));
+            times.update.push_back(MsSince(mStepStart));
             times.draw.push_back(0);
+            times.cpu.push_back(ThreadCpuMs() - mStepCpuStart);
         }
         if (onUpdate)
             onUpdate();
@@ -123,9 +144,11 @@ public:
         auto* board = dynamic_cast<CBaseBoard*>(GetBoard());
         const bool prewarm = board != nullptr && board->mPrewarmPending;
         const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         const bool drawn = GameApp::DrawDirtyStuff();
         if (times.on && !times.draw.empty()) {
             times.draw.back() += MsSince(start);
+            times.cpu.back() += ThreadCpuMs() - cpuStart;
             times.frames += drawn ? 1 : 0;
         }
         if (prewarm && !board->mPrewarmPending)
@@ -149,6 +172,9 @@ public:
     DDImage* Screen() const { return dynamic_cast<DDImage*>(GetDisplay() ? GetDisplay()->GetScreenImage() : nullptr); }
 
 protected:
+    Clock::time_point mStepStart = Clock::now();
+    double mStepCpuStart = 0;
+
     std::unique_ptr<AppDisplay> CreateDisplay() override
     {
         return VornTest::MakeProgramDisplay(this, *GetHost(), mWidth, mHeight, mColourDepth, mMinVidMem,
@@ -398,6 +424,9 @@ struct RunResult {
     double meanStep = 0, worstStep = 0, p99Step = 0;
     int overBudget = 0;  // updates whose update and frames took over 10 ms
     int worstAt = 0;     // the update (from the run's start) of the worst step
+    double worstCpu = 0;  // the worst step in the main thread's CPU time
+    int worstCpuAt = 0;
+    int overBudgetCpu = 0;
     std::string state;
 };
 
@@ -426,6 +455,9 @@ RunResult Summarise(const std::string& name, const StepTimes& t, const std::stri
     r.worstStep = worst(steps);
     r.worstAt = static_cast<int>(std::max_element(steps.begin(), steps.end()) - steps.begin());
     r.overBudget = static_cast<int>(std::count_if(steps.begin(), steps.end(), [](double ms) { return ms > kUpdateBudgetMs; }));
+    r.worstCpu = worst(t.cpu);
+    r.worstCpuAt = static_cast<int>(std::max_element(t.cpu.begin(), t.cpu.end()) - t.cpu.begin());
+    r.overBudgetCpu = static_cast<int>(std::count_if(t.cpu.begin(), t.cpu.end(), [](double ms) { return ms > kUpdateBudgetMs; }));
     std::vector<double> sorted = steps;
     std::sort(sorted.begin(), sorted.end());
     r.p99Step = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
@@ -489,14 +521,25 @@ public:
                 EndRun("menu", "");
                 // A fixed grid whatever the loading took: seeded again until the board is made.
                 SeedRandom(kSeed);
+                // Entering the level, from the click that starts it (this
+                // update) to the board up and its first frames drawn.
+                StartRun();
+                const Clock::time_point start = Clock::now();
+                const double cpuStart = ThreadCpuMs();
                 app.StartLevel(kLevel, true);
+                app.times.update.push_back(MsSince(start));
+                app.times.draw.push_back(0);
+                app.times.cpu.push_back(ThreadCpuMs() - cpuStart);
                 Enter(Phase::LevelLoading);
             }
             break;
         case Phase::LevelLoading:
             if (board == nullptr) {
                 SeedRandom(kSeed);
-            } else if (settled && board->parent == app.mWidgetManager) {
+            } else if (settled && board->parent == app.mWidgetManager && mBoardUpAt < 0) {
+                mBoardUpAt = mUpdates;
+            } else if (mBoardUpAt >= 0 && mUpdates - mBoardUpAt >= kEnteredUpdates) {
+                EndRun("entering", std::to_string(mUpdates) + " updates from the click");
                 StartRun();
                 Enter(Phase::LevelRun);
             }
@@ -566,6 +609,7 @@ private:
     VornTest::MatchBot mBot;
     Phase mPhase = Phase::MenuLoading;
     int mUpdates = 0;
+    int mBoardUpAt = -1;  // the update of the loading at which the board was up
     bool mBenched = false;
 };
 
@@ -625,11 +669,14 @@ void PrintReport()
                     r.overBudget);
     std::printf("  the level board's first frame, which prepares its images for drawing: %.2f ms\n",
                 gPrewarmFrameMs);
+    std::printf("Goal: no update with its frames over %.0f ms, in real time (waits for a core included) and in the "
+                "main thread's CPU time\n", kUpdateBudgetMs);
     for (const RunResult& r : gRuns) {
-        std::printf("  %-6s worst update and its frames %.2f ms (update %d) of the %.0f ms budget: %s%s%s\n",
-                    r.name.c_str(), r.worstStep, r.worstAt, kUpdateBudgetMs,
-                    r.worstStep <= kUpdateBudgetMs ? "met" : "NOT met", r.state.empty() ? "" : "; at the end: ",
-                    r.state.c_str());
+        std::printf("  %-8s worst update and its frames %.2f ms real (update %d): %s; %.2f ms CPU (update %d, %d "
+                    "over): %s%s%s\n",
+                    r.name.c_str(), r.worstStep, r.worstAt, r.worstStep <= kUpdateBudgetMs ? "met" : "NOT met",
+                    r.worstCpu, r.worstCpuAt, r.overBudgetCpu, r.worstCpu <= kUpdateBudgetMs ? "met" : "NOT met",
+                    r.state.empty() ? "" : "; at the end: ", r.state.c_str());
     }
 }
 

@@ -3,6 +3,8 @@
 #include "game/app/GameApp.h"
 #include "game/app/ParticleMath.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -267,6 +269,7 @@ void GameApp::LoadParticles()
 void GameApp::UpdateFrames()
 {
     VornAppBase::UpdateFrames();
+    PrewarmBehindLoadScreen();
     SoundPlayer::Instance()->Update();
     ScreenFader::Instance()->Update();
     if (mCloseRequested) {
@@ -372,18 +375,53 @@ void GameApp::KeepImage(MemoryImage* image)
 
 void GameApp::PrewarmImages(Graphics& g)
 {
+    std::size_t next = 0;
+    PrewarmSomeImages(g, next, SIZE_MAX);
+}
+
+bool GameApp::PrewarmSomeImages(Graphics& g, std::size_t& next, std::size_t pixelBudget)
+{
+    // The group's images (as many as the group counts), then the cached ones.
+    std::vector<Image*> images;
     if (mResourceManager != nullptr) {
         const int count = mResourceManager->CountGroupImages(mResourceGroup);
         int drawn = 0;
         for (const auto& entry : mResourceManager->Images()) {
             if (drawn++ >= count)
                 break;
-            auto& res = static_cast<ResourceManager::ImageRes&>(*entry.second);
-            Prewarm(res.mImage.GetImage(), g);
+            images.push_back(static_cast<ResourceManager::ImageRes&>(*entry.second).mImage.GetImage());
         }
     }
     for (const auto& entry : mImageCache)
-        Prewarm(entry.second.get(), g);
+        images.push_back(entry.second.get());
+    // On the 3D screen every image makes its texture; elsewhere one that
+    // has its surface already is done.
+    const bool textures = DDImage::IsImageOn3DScreen(g.destination);
+    std::size_t spent = 0;
+    for (; next < images.size() && spent < pixelBudget; ++next) {
+        auto* dd = dynamic_cast<DDImage*>(images[next]);
+        if (dd == nullptr)
+            continue;
+        const bool ready = !textures && dd->SurfaceIfPresent() != nullptr;
+        Prewarm(dd, g);
+        if (!ready)
+            spent += static_cast<std::size_t>(std::max(dd->GetWidth(), 0)) *
+                     static_cast<std::size_t>(std::max(dd->GetHeight(), 0));
+    }
+    return next >= images.size();
+}
+
+void GameApp::PrewarmBehindLoadScreen()
+{
+    // About half a 1024x768 screen's pixels an update.
+    constexpr std::size_t kPixelsPerUpdate = 1024 * 768 / 2;
+    if (mLoadScreen == nullptr || mBoard == nullptr || mBoard->parent != nullptr || GetDisplay() == nullptr)
+        return;
+    MemoryImage* screen = GetDisplay()->GetScreenImage();
+    if (screen == nullptr)
+        return;
+    Graphics g(screen);
+    PrewarmSomeImages(g, mPrewarmNext, kPixelsPerUpdate);
 }
 
 void GameApp::NoteMissingResource(const std::string& id)

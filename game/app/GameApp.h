@@ -22,6 +22,7 @@
 #include "game/app/AppServicesHost.h"
 #include "game/app/PointerTrail.h"
 #include "game/rules/GridServices.h"
+#include "resources/ImageLib.h"
 #include "sound/MusicInterface.h"
 
 namespace Vorn {
@@ -111,6 +112,10 @@ public:
     // into g's destination (their surfaces, or textures on the 3D screen),
     // drawing nothing, so that their first real draw finds them ready.
     void PrewarmImages(Graphics& g);
+    // The same, a slice at a time: from the image at next, until about
+    // pixelBudget pixels were prepared (images already prepared cost
+    // nothing); next moves on. True once every image has been seen.
+    bool PrewarmSomeImages(Graphics& g, std::size_t& next, std::size_t pixelBudget);
 
     // Resources of the current group. A required image that is missing is
     // named in an error box (once per id and group) and answered null; an
@@ -247,12 +252,28 @@ private:
     // Detaches and deletes a screen or board still held.
     void DeleteHeldWidget(Widget* widget);
     void NoteMissingResource(const std::string& id);
+    // The pictures a level's board takes from the image cache as it is made
+    // (its found picture and backdrops, the glint, the opponent's cursor)
+    // are decoded by the loading thread, and only handed to the cache on
+    // the main thread when the loading is done, before the board is made.
+    void DecodeBoardImages();
+    void CacheDecodedImages();
+    // While the load screen still covers a made board, each update prepares
+    // a slice of its images, so that the board's first frame finds them
+    // ready instead of preparing them all at once.
+    void PrewarmBehindLoadScreen();
 
     AppServicesHost mServices{*this};
     std::unique_ptr<GameTexts> mGameTexts;
     std::unique_ptr<UserManager> mUserManager;
     std::unique_ptr<DDImage> mOxygenImage;
     std::map<std::string, std::unique_ptr<MemoryImage>> mImageCache;
+    // The level the loading thread decodes for: set before it starts, as a
+    // later level choice must not change what a running thread reads.
+    std::string mDecodeLevelName;
+    // Written by the loading thread only while it runs; read after it ends.
+    std::vector<std::pair<std::string, std::unique_ptr<ImageLib::Image>>> mDecodedImages;
+    std::size_t mPrewarmNext = 0;  // the next image PrewarmBehindLoadScreen prepares
     std::vector<std::unique_ptr<MemoryImage>> mKeptImages;
     ComboThresholds mCombo;
     std::vector<WinLetterImage> mWinLetters;

@@ -121,6 +121,7 @@ void GameApp::ChangeResourceGroup(const std::string& group)
     mResourceGroup = group;
     if (!mResourceManager->ReadManifestFile(ManifestOf(group)))
         ShowResourceError(true);
+    mDecodeLevelName = mLevelName;
     StartResourceGroupLoading(group);
 }
 
@@ -152,6 +153,50 @@ void GameApp::ShowPlace(bool levelMusic)
 void GameApp::LoadingThreadProc()
 {
     LoadResourceGroup(mResourceGroup);
+    if (mResourceGroup == "Game" && !mShutdownRequested)
+        DecodeBoardImages();
+}
+
+void GameApp::DecodeBoardImages()
+{
+    // The cache itself belongs to the main thread, which may use it while
+    // this runs: a picture it already holds is decoded again and dropped.
+    std::vector<std::string> paths = {"images/menu/blink", "images/cursors/ai_turn.png"};
+    if (const std::unique_ptr<XmlNode> root = LoadXmlTree(mDecodeLevelName)) {
+        if (const XmlAttribute* found = root->FindAttribute("find_image"))
+            paths.push_back(found->value);
+        if (const XmlNode* objects = root->FindChild("BackgroundObjects")) {
+            for (int i = 0; i < static_cast<int>(objects->GetChildCount()); ++i) {
+                const XmlNode* object = objects->GetChild(i);
+                const XmlAttribute* name = object->FindAttribute("name");
+                if (object->GetName() == "BackgroundObject" && name != nullptr)
+                    paths.push_back(name->value);
+            }
+        }
+    }
+    mDecodedImages.clear();
+    for (const std::string& path : paths) {
+        if (mShutDown)
+            return;
+        std::unique_ptr<ImageLib::Image> file = ImageLib::LoadImageFile(path, true);
+        if (file && file->GetBits() != nullptr)
+            mDecodedImages.emplace_back(path, std::move(file));
+    }
+}
+
+void GameApp::CacheDecodedImages()
+{
+    for (auto& [path, file] : mDecodedImages) {
+        if (mImageCache.count(path) != 0)
+            continue;
+        // As GetCachedImage would have made it from the same file.
+        DDImage* image = NewDisplayImage();
+        image->mPath = path;
+        image->SetPixels(file->GetBits(), file->GetWidth(), file->GetHeight(), false);
+        MarkAsCachedImage(image);
+        mImageCache.emplace(path, image);
+    }
+    mDecodedImages.clear();
 }
 
 void GameApp::LoadingThreadCompleted()
@@ -160,8 +205,10 @@ void GameApp::LoadingThreadCompleted()
                              mTasksTotal.load()));
     if (mShutdownRequested)
         return;
-    if (mResourceGroup == "Game")
+    if (mResourceGroup == "Game") {
+        CacheDecodedImages();
         CreateBoard();
+    }
     if (mLoadScreen != nullptr)
         mLoadScreen->MarkLoaded();
 }
@@ -264,6 +311,7 @@ void GameApp::CreateBoard()
 {
     ForgetBoard();
     mBoard = MakeBoard(GetLevelKind(mLevelName), mLevelName);
+    mPrewarmNext = 0;
     if (!mCarryOverText.empty()) {
         mBoard->SetCarryOverMessage(mCarryOverTime, mCarryOverScore, mCarryOverText);
         mCarryOverText.clear();

@@ -421,9 +421,21 @@ TEST(GameAppTest, PrewarmingGivesTheGroupsAndTheCachedImagesTheirSurfacesAndDraw
             ASSERT_NE(image, nullptr);
             EXPECT_EQ(image->SurfaceIfPresent(), nullptr);
         }
-        f.app->PrewarmImages(g);
+        // A slice at a time: a budget of one pixel prepares the first image
+        // only, and the slices go on from there until every image is seen.
+        std::size_t next = 0;
+        EXPECT_FALSE(f.app->PrewarmSomeImages(g, next, 1));
+        EXPECT_EQ(next, 1u);
+        EXPECT_NE(images.front()->SurfaceIfPresent(), nullptr);
+        EXPECT_EQ(images.back()->SurfaceIfPresent(), nullptr);
+        int slices = 1;
+        while (!f.app->PrewarmSomeImages(g, next, 1))
+            ++slices;
+        EXPECT_GE(slices, static_cast<int>(images.size()) - 1);
         for (DDImage* image : images)
             EXPECT_NE(image->SurfaceIfPresent(), nullptr);
+        // Everything prepared: the whole pass has nothing left to do.
+        f.app->PrewarmImages(g);
         EXPECT_EQ(screenBytes(), before);
         f.app->Shutdown();
     });
