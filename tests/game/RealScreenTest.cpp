@@ -541,14 +541,17 @@ TEST(RealScreenTest, WindowShowsTheHeadlessFrameAtEachMomentAndFitsAnyWindowSize
         app->play = true;
         app->demoFile = demo;
         played = app;
-        // Frames are painted whole around each moment only (painting every
-        // update would be slow under the sanitizers).
+        // Every update is painted, as the live run paints it: a frame keeps
+        // what earlier frames left where nothing draws (the black a fade left
+        // under the tutorial board while it comes in), so a playback that
+        // painted around the moments only would show the main menu of an
+        // older moment there. Around each moment the frame is painted whole.
         f.app->onUpdate = [&] {
             const int now = app->GetUpdateCount();
             bool near = false;
             for (const Moment& m : moments)
                 near = near || (now >= m.update - 2 && now <= m.update);
-            app->paintFrames = near;
+            app->paintFrames = true;
             if (near)
                 app->InvalidateAllForTest();
             if (now > moments.back().update + 2)
