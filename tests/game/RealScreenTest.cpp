@@ -44,19 +44,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace Vorn;
-namespace fs = std::filesystem;
 using Frame = std::vector<uint32_t>;
 
 constexpr int kDesktopWidth = 1280;
@@ -64,40 +60,46 @@ constexpr int kDesktopHeight = 1024;
 constexpr int kFrameWidth = 1024;
 constexpr int kFrameHeight = 768;
 
-// An Xvfb on the first free display number, ended by its process id.
+// An Xvfb on a display number of its own choosing, ended by its process id.
 class XServer {
 public:
+    // Xvfb picks a free display number itself and writes it to a pipe
+    // (-displayfd): runs started side by side never race for one number.
     bool Start(int width, int height)
     {
-        for (int n = 90; n < 160; ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            mName = ":" + std::to_string(n);
-            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-            mPid = fork();
-            if (mPid == 0) {
-                execlp("Xvfb", "Xvfb", mName.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-                       static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            if (mPid < 0)
-                return false;
-            // Up when a client gets in; gone (another server took the
-            // number meanwhile) means the next number.
-            for (int tries = 0; tries < 400; ++tries) {
-                int status = 0;
-                if (waitpid(mPid, &status, WNOHANG) == mPid) {
-                    mPid = -1;
-                    break;
-                }
-                if ((mDisplay = XOpenDisplay(mName.c_str())) != nullptr)
-                    return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
-            Stop();
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const std::string fd = std::to_string(fds[1]);
+        mPid = fork();
+        if (mPid == 0) {
+            close(fds[0]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
         }
-        return false;
+        close(fds[1]);
+        if (mPid < 0) {
+            close(fds[0]);
+            return false;
+        }
+        // The number and a newline, once the server listens; nothing (the
+        // pipe closed) when it could not start.
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            Stop();
+            return false;
+        }
+        mName = ":" + number;
+        mDisplay = XOpenDisplay(mName.c_str());
+        if (mDisplay == nullptr)
+            Stop();
+        return mDisplay != nullptr;
     }
     void Stop()
     {
@@ -539,14 +541,17 @@ TEST(RealScreenTest, WindowShowsTheHeadlessFrameAtEachMomentAndFitsAnyWindowSize
         app->play = true;
         app->demoFile = demo;
         played = app;
-        // Frames are painted whole around each moment only (painting every
-        // update would be slow under the sanitizers).
+        // Every update is painted, as the live run paints it: a frame keeps
+        // what earlier frames left where nothing draws (the black a fade left
+        // under the tutorial board while it comes in), so a playback that
+        // painted around the moments only would show the main menu of an
+        // older moment there. Around each moment the frame is painted whole.
         f.app->onUpdate = [&] {
             const int now = app->GetUpdateCount();
             bool near = false;
             for (const Moment& m : moments)
                 near = near || (now >= m.update - 2 && now <= m.update);
-            app->paintFrames = near;
+            app->paintFrames = true;
             if (near)
                 app->InvalidateAllForTest();
             if (now > moments.back().update + 2)
