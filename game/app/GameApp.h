@@ -19,6 +19,7 @@
 
 #include "app/VornAppBase.h"
 #include "display/DDImage.h"
+#include "display/DDInterface.h"
 #include "game/app/AppServicesHost.h"
 #include "game/app/PointerTrail.h"
 #include "game/rules/GridServices.h"
@@ -226,6 +227,10 @@ public:
     float mCarryOverTime = 0;
     float mCarryOverScore = 0;
     bool mCloseRequested = false;
+
+    // The display the program sets up on the real screen, from the
+    // application's screen settings (also what a test compares it with).
+    DisplaySettings ProgramDisplaySettings() const;
 
 private:
     // Desktop fit and UI scale (Init's first steps, and again with the

@@ -100,6 +100,11 @@ std::unique_ptr<AppDisplay> ProgramApp::CreateDisplay()
 {
     // The drawing driver stands for the real screen: the desktop's modes.
     Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(Plat::DrawDriver::DefaultSetup(mSdlHost.GetDesktopMode())));
+    return std::make_unique<GameDisplay>(this, mSdlHost, ProgramDisplaySettings());
+}
+
+DisplaySettings GameApp::ProgramDisplaySettings() const
+{
     DisplaySettings s;
     s.width = mWidth;
     s.height = mHeight;
@@ -111,7 +116,7 @@ std::unique_ptr<AppDisplay> ProgramApp::CreateDisplay()
     s.auto3D = false;
     s.minVidMemoryMB = mMinVidMem;
     s.recVidMemoryMB = mRecommendedVidMem;
-    return std::make_unique<GameDisplay>(this, mSdlHost, s);
+    return s;
 }
 
 }  // namespace Vorn

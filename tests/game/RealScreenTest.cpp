@@ -451,17 +451,7 @@ public:
 protected:
     std::unique_ptr<AppDisplay> CreateDisplay() override
     {
-        DisplaySettings s;
-        s.width = mWidth;
-        s.height = mHeight;
-        s.colorDepth = mColourDepth;
-        s.allowPageFlip = !mTabletPC;
-        s.waitForVSync = mWaitForVSync;
-        s.softVSync = mSoftFrameLimit;
-        s.test3D = true;
-        s.minVidMemoryMB = mMinVidMem;
-        s.recVidMemoryMB = mRecommendedVidMem;
-        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
+        return std::make_unique<DDAppDisplay>(this, *GetHost(), ProgramDisplaySettings());
     }
 };
 
