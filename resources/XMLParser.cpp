@@ -1,6 +1,8 @@
 #include "resources/XMLParser.h"
 
+#include <algorithm>
 #include <cwctype>
+#include <iterator>
 
 #include "app/StringUtils.h"
 #include "resources/PakAccess.h"
@@ -19,13 +21,17 @@ bool EndsWith(const std::u16string& s, std::u16string_view tail) {
 
 // Appends bytes as characters. The string's own append of an iterator range
 // first builds a temporary string of the range (an allocation for any run
-// longer than a few characters); this widens in place.
+// longer than a few characters), and growing it first fills the new room:
+// this widens into a small buffer and appends that.
 void AppendBytes(std::u16string& into, const uint8_t* first, const uint8_t* last) {
-    const size_t at = into.size();
-    into.resize(at + static_cast<size_t>(last - first));
-    char16_t* out = into.data() + at;
-    for (const uint8_t* b = first; b != last; ++b)
-        *out++ = *b;
+    char16_t wide[64];
+    while (first != last) {
+        const size_t n = std::min(static_cast<size_t>(last - first), std::size(wide));
+        for (size_t i = 0; i < n; ++i)
+            wide[i] = first[i];
+        into.append(wide, n);
+        first += n;
+    }
 }
 
 }  // namespace
@@ -253,6 +259,39 @@ constexpr RunTables kRuns{};
 
 }  // namespace
 
+XMLParser::PlainAttribute XMLParser::PlainAttributeAhead() const {
+    PlainAttribute a;
+    if (!ByteRunsReadable())
+        return a;
+    size_t p = mBufferPos;
+    if (p == mBufferLen || !IsSpace(mBuffer[p]))
+        return a;
+    do
+        a.lineFeeds += mBuffer[p++] == '\n';
+    while (p < mBufferLen && IsSpace(mBuffer[p]));
+    // A name of ordinary characters, not begun by the tag's own '/'.
+    a.nameStart = p;
+    while (p < mBufferLen && kRuns.name[mBuffer[p]] == 0)
+        ++p;
+    a.nameEnd = p;
+    if (a.nameEnd == a.nameStart || mBuffer[a.nameStart] == '/' || mBufferLen - p < 2 || mBuffer[p] != '=' ||
+        mBuffer[p + 1] != '"')
+        return a;
+    p += 2;
+    a.valueStart = p;
+    for (; p < mBufferLen && kRuns.quoted[mBuffer[p]] != 1; ++p) {
+        if (mBuffer[p] == '&')
+            return a;
+        a.lineFeeds += mBuffer[p] == '\n';
+    }
+    if (p == mBufferLen || mBuffer[p] != '"')
+        return a;
+    a.valueEnd = p;
+    a.end = p + 1;
+    a.found = true;
+    return a;
+}
+
 void XMLParser::TakeQuotedRun(std::u16string& into) {
     if (!ByteRunsReadable())
         return;
@@ -315,22 +354,31 @@ void DecodeInPlace(std::u16string& text) {
 
 }  // namespace
 
-XMLParser::AttributeMap::iterator XMLParser::AddAttribute(XMLItem& item, const std::u16string& name,
-                                                          const std::u16string& value) {
+std::u16string& XMLParser::AddAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value) {
     // The buffers note an '&' as they are filled: without one there is
     // nothing to decode.
-    std::u16string key = mAttrEntity ? DecodeXMLEntities(name) : name;
+    std::u16string_view key = name;
+    std::u16string_view text = value;
+    std::u16string decodedName, decodedValue;
+    if (mAttrEntity) {
+        decodedName = DecodeXMLEntities(name);
+        decodedValue = DecodeXMLEntities(value);
+        key = decodedName;
+        text = decodedValue;
+        mAttrEntity = false;
+    }
     if (key != u"/") {
         // Written over the names of the item read before, in their room.
-        if (mOrderUsed < item.attributeOrder.size())
-            item.attributeOrder[mOrderUsed] = key;
-        else
-            item.attributeOrder.push_back(key);
+        if (mOrderUsed < item.attributeOrder.size()) {
+            std::u16string& into = item.attributeOrder[mOrderUsed];
+            into.clear();
+            into.append(key.data(), key.size());   // assign from a view takes a slower path
+        } else {
+            item.attributeOrder.emplace_back(key);
+        }
         ++mOrderUsed;
     }
-    std::u16string decoded = mAttrEntity ? DecodeXMLEntities(value) : value;
-    mAttrEntity = false;
-    return item.attributes.insert_or_assign(std::move(key), std::move(decoded)).first;
+    return item.attributes.Set(key, text);
 }
 
 bool XMLParser::NextItem(XMLItem& item) {
@@ -376,19 +424,40 @@ bool XMLParser::ReadItem(XMLItem& item) {
         attrName.clear();
         attrValue.clear();
         mAttrEntity = false;
-        AttributeMap::iterator lastAdded;  // the last attribute added
-        bool anyAdded = false;
+        std::u16string* lastAdded = nullptr;  // the value of the last attribute added
         bool finished = false;
 
         auto addPending = [&]() {
-            lastAdded = AddAttribute(item, attrName, attrValue);
-            anyAdded = true;
+            lastAdded = &AddAttribute(item, attrName, attrValue);
             attrName.clear();
             attrValue.clear();
             valueMode = false;
         };
 
         while (!finished) {
+            // After the element name or a quoted value, the usual next
+            // attribute is taken in one step where it is plain, leaving
+            // everything as reading it character by character would: the
+            // attribute before added, the new one pending with its value
+            // quoted.
+            if (item.type == XMLItemType::Start && !pendingSpace && !inQuote &&
+                (readingName ? !item.value.empty() && item.value != u"!--" : valueMode && quotedValue)) {
+                const PlainAttribute plain = PlainAttributeAhead();
+                if (plain.found) {
+                    if (readingName)
+                        readingName = false;
+                    else
+                        addPending();
+                    AppendBytes(attrName, mBuffer + plain.nameStart, mBuffer + plain.nameEnd);
+                    AppendBytes(attrValue, mBuffer + plain.valueStart, mBuffer + plain.valueEnd);
+                    valueMode = true;
+                    quotedValue = true;
+                    quoteEnd = attrValue.size();
+                    mLineNumber += plain.lineFeeds;
+                    mBufferPos = plain.end;
+                    continue;
+                }
+            }
             // Inside a quoted value every character but the quote is the
             // value's: take the run from the buffer at once.
             if (item.type == XMLItemType::Start && !pendingSpace) {
@@ -417,7 +486,7 @@ bool XMLParser::ReadItem(XMLItem& item) {
             if (item.type == XMLItemType::Comment) {
                 item.instruction += c;
                 if (EndsWith(item.instruction, u"-->")) {
-                    item.instruction.resize(item.instruction.size() - 3);
+                    item.instruction.erase(item.instruction.size() - 3);
                     finished = true;
                 }
                 continue;
@@ -428,7 +497,7 @@ bool XMLParser::ReadItem(XMLItem& item) {
                 std::u16string& into = toTarget ? item.value : item.instruction;
                 into += c;
                 if (c == '>' && into.size() > 1 && EndsWith(into, u"?>")) {
-                    into.resize(into.size() - 2);
+                    into.erase(into.size() - 2);
                     finished = true;
                 }
                 continue;
@@ -479,8 +548,8 @@ bool XMLParser::ReadItem(XMLItem& item) {
                         bool selfClosing = false;
                         if (attrName == u"/") {
                             selfClosing = true;
-                        } else if (anyAdded) {
-                            std::u16string& last = lastAdded->second;
+                        } else if (lastAdded) {
+                            std::u16string& last = *lastAdded;
                             if (!last.empty() && last.back() == '/') {
                                 last.pop_back();
                                 // A quoted value ending in '/' before it loses that too.
