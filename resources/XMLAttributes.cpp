@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace Vorn {
 
@@ -10,11 +11,12 @@ namespace Vorn {
 
 namespace {
 
-// Copies the text over the string's old one, in its room where that is large
-// enough (the string's assign from a view takes a slower general path).
-void CopyOver(std::u16string& into, std::u16string_view text) {
-    into.clear();
-    into.append(text.data(), text.size());
+// The order of std::u16string's operator<. Most names differ in their first
+// character: that one is looked at before the general comparison.
+bool NameBefore(std::u16string_view a, std::u16string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+        return a[0] < b[0];
+    return a < b;
 }
 
 }  // namespace
@@ -24,7 +26,7 @@ std::size_t XMLAttributes::LowerBound(std::u16string_view name) const {
     std::size_t high = mSize;
     while (low < high) {
         const std::size_t mid = (low + high) / 2;
-        if (std::u16string_view(mSlots[mOrder[mid]].first) < name)
+        if (NameBefore(mSlots[mOrder[mid]]->first, name))
             low = mid + 1;
         else
             high = mid;
@@ -36,13 +38,13 @@ const std::u16string* XMLAttributes::Find(std::u16string_view name) const {
     const std::size_t at = LowerBound(name);
     if (at == mSize)
         return nullptr;
-    const value_type& slot = mSlots[mOrder[at]];
+    const value_type& slot = *mSlots[mOrder[at]];
     return slot.first == name ? &slot.second : nullptr;
 }
 
 XMLAttributes::const_iterator XMLAttributes::find(std::u16string_view name) const {
     const std::size_t at = LowerBound(name);
-    if (at == mSize || mSlots[mOrder[at]].first != name)
+    if (at == mSize || mSlots[mOrder[at]]->first != name)
         return end();
     return {mSlots.data(), mOrder.data() + at};
 }
@@ -54,29 +56,76 @@ const std::u16string& XMLAttributes::at(std::u16string_view name) const {
     return *value;
 }
 
-std::u16string& XMLAttributes::Set(std::u16string_view name, std::u16string_view value) {
-    const std::size_t at = LowerBound(name);
+XMLAttributes::XMLAttributes(const XMLAttributes& other) {
+    *this = other;
+}
+
+XMLAttributes& XMLAttributes::operator=(const XMLAttributes& other) {
+    if (this == &other)
+        return *this;
+    mSlots.clear();
+    for (std::size_t i = 0; i < other.mSize; ++i)
+        mSlots.push_back(std::make_unique<value_type>(*other.mSlots[i]));
+    mOrder.assign(other.mOrder.begin(), other.mOrder.begin() + static_cast<std::ptrdiff_t>(other.mSize));
+    mSize = other.mSize;
+    return *this;
+}
+
+XMLAttributes::XMLAttributes(XMLAttributes&& other) noexcept
+    : mSlots(std::move(other.mSlots)), mOrder(std::move(other.mOrder)), mSize(std::exchange(other.mSize, 0)) {
+    other.mSlots.clear();
+    other.mOrder.clear();
+}
+
+XMLAttributes& XMLAttributes::operator=(XMLAttributes&& other) noexcept {
+    if (this != &other) {
+        mSlots = std::move(other.mSlots);
+        mOrder = std::move(other.mOrder);
+        mSize = std::exchange(other.mSize, 0);
+        other.mSlots.clear();
+        other.mOrder.clear();
+    }
+    return *this;
+}
+
+void XMLAttributes::clear() {
+    mSize = 0;
+    if (!mSlots.empty()) {
+        mSlots[0]->first.clear();
+        mSlots[0]->second.clear();
+    }
+}
+
+XMLAttributes::value_type& XMLAttributes::Pending() {
+    if (mSize == mSlots.size()) {
+        mSlots.push_back(std::make_unique<value_type>());
+        mOrder.push_back(0);
+    }
+    return *mSlots[mSize];
+}
+
+std::u16string& XMLAttributes::AddPending() {
+    value_type& pending = Pending();
+    const std::size_t at = LowerBound(pending.first);
     if (at < mSize) {
-        value_type& same = mSlots[mOrder[at]];
-        if (same.first == name) {
-            CopyOver(same.second, value);
+        value_type& same = *mSlots[mOrder[at]];
+        if (same.first == pending.first) {
+            same.second.swap(pending.second);
+            pending.first.clear();
+            pending.second.clear();
             return same.second;
         }
     }
-    // Every slot before mSize holds a name: the next one is the new name's.
-    if (mSize == mSlots.size()) {
-        mSlots.emplace_back();
-        mOrder.push_back(0);
-    }
-    value_type& slot = mSlots[mSize];
-    CopyOver(slot.first, name);
-    CopyOver(slot.second, value);
     std::copy_backward(mOrder.begin() + static_cast<std::ptrdiff_t>(at),
                        mOrder.begin() + static_cast<std::ptrdiff_t>(mSize),
                        mOrder.begin() + static_cast<std::ptrdiff_t>(mSize + 1));
     mOrder[at] = static_cast<uint32_t>(mSize);
     ++mSize;
-    return slot.second;
+    if (mSize < mSlots.size()) {
+        mSlots[mSize]->first.clear();
+        mSlots[mSize]->second.clear();
+    }
+    return pending.second;
 }
 
 // ------------------------------------------------------- XMLAttributeBlock
@@ -121,6 +170,17 @@ XMLAttributeBlock::XMLAttributeBlock(const XMLAttributeBlock& other) {
 XMLAttributeBlock& XMLAttributeBlock::operator=(const XMLAttributeBlock& other) {
     if (this != &other)
         Fill(other.begin(), other.size(), [](const Entry& entry) { return entry; });
+    return *this;
+}
+
+XMLAttributeBlock::XMLAttributeBlock(XMLAttributeBlock&& other) noexcept
+    : mBlock(std::move(other.mBlock)), mCount(std::exchange(other.mCount, 0)) {}
+
+XMLAttributeBlock& XMLAttributeBlock::operator=(XMLAttributeBlock&& other) noexcept {
+    if (this != &other) {
+        mBlock = std::move(other.mBlock);
+        mCount = std::exchange(other.mCount, 0);
+    }
     return *this;
 }
 

@@ -31,8 +31,8 @@ public:
         using reference = const value_type&;
 
         const_iterator() = default;
-        reference operator*() const { return mSlots[*mAt]; }
-        pointer operator->() const { return &mSlots[*mAt]; }
+        reference operator*() const { return *mSlots[*mAt]; }
+        pointer operator->() const { return mSlots[*mAt].get(); }
         const_iterator& operator++() {
             ++mAt;
             return *this;
@@ -46,11 +46,17 @@ public:
 
     private:
         friend class XMLAttributes;
-        const_iterator(const value_type* slots, const uint32_t* at) : mSlots(slots), mAt(at) {}
-        const value_type* mSlots = nullptr;
+        const_iterator(const std::unique_ptr<value_type>* slots, const uint32_t* at) : mSlots(slots), mAt(at) {}
+        const std::unique_ptr<value_type>* mSlots = nullptr;
         const uint32_t* mAt = nullptr;
     };
     using iterator = const_iterator;
+
+    XMLAttributes() = default;
+    XMLAttributes(const XMLAttributes& other);
+    XMLAttributes& operator=(const XMLAttributes& other);
+    XMLAttributes(XMLAttributes&& other) noexcept;
+    XMLAttributes& operator=(XMLAttributes&& other) noexcept;
 
     const_iterator begin() const { return {mSlots.data(), mOrder.data()}; }
     const_iterator end() const { return {mSlots.data(), mOrder.data() + mSize}; }
@@ -65,18 +71,25 @@ public:
     const std::u16string* Find(std::u16string_view name) const;
 
     // Forgets the attributes; the slots keep their room.
-    void clear() { mSize = 0; }
-    // Gives the name the value (a name already there takes the new value);
-    // the value as stored.
-    std::u16string& Set(std::u16string_view name, std::u16string_view value);
+    void clear();
+    // The attribute being read, in the slot after the added ones: empty when
+    // it becomes the pending one (at clear and AddPending), then filled by
+    // the reader. Its strings stay where they are until it is added or the
+    // attributes cleared.
+    value_type& Pending();
+    // Adds the pending attribute (a name already there takes its value); the
+    // value as stored, which stays where it is until the attributes are
+    // cleared.
+    std::u16string& AddPending();
 
 private:
     // Where the name is or would go in mOrder.
     std::size_t LowerBound(std::u16string_view name) const;
 
-    // Slots in the order their names first came; those from mSize on are
-    // left over from elements read before.
-    std::vector<value_type> mSlots;
+    // Slots in the order their names first came, each in memory of its own
+    // so that it stays in place as more are made; those from mSize on are
+    // left over from elements read before, the first of them pending.
+    std::vector<std::unique_ptr<value_type>> mSlots;
     // The first mSize slot numbers in name order.
     std::vector<uint32_t> mOrder;
     std::size_t mSize = 0;
@@ -93,8 +106,8 @@ public:
     explicit XMLAttributeBlock(const XMLAttributes& attributes);
     XMLAttributeBlock(const XMLAttributeBlock& other);
     XMLAttributeBlock& operator=(const XMLAttributeBlock& other);
-    XMLAttributeBlock(XMLAttributeBlock&&) noexcept = default;
-    XMLAttributeBlock& operator=(XMLAttributeBlock&&) noexcept = default;
+    XMLAttributeBlock(XMLAttributeBlock&& other) noexcept;
+    XMLAttributeBlock& operator=(XMLAttributeBlock&& other) noexcept;
 
     // In name order.
     const Entry* begin() const { return Entries(); }

@@ -354,31 +354,25 @@ void DecodeInPlace(std::u16string& text) {
 
 }  // namespace
 
-std::u16string& XMLParser::AddAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value) {
-    // The buffers note an '&' as they are filled: without one there is
-    // nothing to decode.
-    std::u16string_view key = name;
-    std::u16string_view text = value;
-    std::u16string decodedName, decodedValue;
+std::u16string& XMLParser::AddAttribute(XMLItem& item) {
+    std::u16string& name = item.attributes.Pending().first;
+    // The name and value note an '&' as they are filled: without one there
+    // is nothing to decode.
     if (mAttrEntity) {
-        decodedName = DecodeXMLEntities(name);
-        decodedValue = DecodeXMLEntities(value);
-        key = decodedName;
-        text = decodedValue;
+        name = DecodeXMLEntities(name);
+        std::u16string& value = item.attributes.Pending().second;
+        value = DecodeXMLEntities(value);
         mAttrEntity = false;
     }
-    if (key != u"/") {
+    if (name != u"/") {
         // Written over the names of the item read before, in their room.
-        if (mOrderUsed < item.attributeOrder.size()) {
-            std::u16string& into = item.attributeOrder[mOrderUsed];
-            into.clear();
-            into.append(key.data(), key.size());   // assign from a view takes a slower path
-        } else {
-            item.attributeOrder.emplace_back(key);
-        }
+        if (mOrderUsed < item.attributeOrder.size())
+            item.attributeOrder[mOrderUsed] = name;
+        else
+            item.attributeOrder.push_back(name);
         ++mOrderUsed;
     }
-    return item.attributes.Set(key, text);
+    return item.attributes.AddPending();
 }
 
 bool XMLParser::NextItem(XMLItem& item) {
@@ -418,19 +412,18 @@ bool XMLParser::ReadItem(XMLItem& item) {
         bool valueMode = false;      // start tag: building an attribute's value
         bool quotedValue = false;    // a quoted value was closed for this attribute
         size_t quoteEnd = 0;         // value length when that quote closed
-        // Built in buffers kept from item to item, then copied at their size.
-        std::u16string& attrName = mAttrName;
-        std::u16string& attrValue = mAttrValue;
-        attrName.clear();
-        attrValue.clear();
+        // The attribute being read, in the item's pending slot (strings
+        // kept from item to item, so they seldom need room of their own).
+        std::u16string* attrName = &item.attributes.Pending().first;
+        std::u16string* attrValue = &item.attributes.Pending().second;
         mAttrEntity = false;
         std::u16string* lastAdded = nullptr;  // the value of the last attribute added
         bool finished = false;
 
         auto addPending = [&]() {
-            lastAdded = &AddAttribute(item, attrName, attrValue);
-            attrName.clear();
-            attrValue.clear();
+            lastAdded = &AddAttribute(item);
+            attrName = &item.attributes.Pending().first;
+            attrValue = &item.attributes.Pending().second;
             valueMode = false;
         };
 
@@ -448,11 +441,11 @@ bool XMLParser::ReadItem(XMLItem& item) {
                         readingName = false;
                     else
                         addPending();
-                    AppendBytes(attrName, mBuffer + plain.nameStart, mBuffer + plain.nameEnd);
-                    AppendBytes(attrValue, mBuffer + plain.valueStart, mBuffer + plain.valueEnd);
+                    AppendBytes(*attrName, mBuffer + plain.nameStart, mBuffer + plain.nameEnd);
+                    AppendBytes(*attrValue, mBuffer + plain.valueStart, mBuffer + plain.valueEnd);
                     valueMode = true;
                     quotedValue = true;
-                    quoteEnd = attrValue.size();
+                    quoteEnd = attrValue->size();
                     mLineNumber += plain.lineFeeds;
                     mBufferPos = plain.end;
                     continue;
@@ -463,14 +456,14 @@ bool XMLParser::ReadItem(XMLItem& item) {
             if (item.type == XMLItemType::Start && !pendingSpace) {
                 if (inQuote) {
                     if (valueMode && !readingName)
-                        TakeQuotedRun(attrValue);
+                        TakeQuotedRun(*attrValue);
                 } else if (readingName) {
                     if (!item.value.empty())
                         TakeNameRun(item.value);
-                } else if (!attrName.empty() && !valueMode) {
-                    TakeNameRun(attrName);
-                } else if (valueMode && !attrValue.empty() && !quotedValue) {
-                    TakeNameRun(attrValue);  // an unquoted value
+                } else if (!attrName->empty() && !valueMode) {
+                    TakeNameRun(*attrName);
+                } else if (valueMode && !attrValue->empty() && !quotedValue) {
+                    TakeNameRun(*attrValue);  // an unquoted value
                 }
             }
             char16_t c;
@@ -509,7 +502,7 @@ bool XMLParser::ReadItem(XMLItem& item) {
                 if (inTag) {
                     if (!inQuote) {
                         quotedValue = true;
-                        quoteEnd = attrValue.size();
+                        quoteEnd = attrValue->size();
                     }
                     continue;
                 }
@@ -542,11 +535,11 @@ bool XMLParser::ReadItem(XMLItem& item) {
                     if (item.type == XMLItemType::Start) {
                         // The tag's own '/' written right after a closing quote.
                         bool slashAfterQuote = valueMode && quotedValue &&
-                                               attrValue.size() == quoteEnd + 1 && attrValue.back() == '/';
-                        if (!attrName.empty() && attrName != u"/")
+                                               attrValue->size() == quoteEnd + 1 && attrValue->back() == '/';
+                        if (!attrName->empty() && *attrName != u"/")
                             addPending();
                         bool selfClosing = false;
-                        if (attrName == u"/") {
+                        if (*attrName == u"/") {
                             selfClosing = true;
                         } else if (lastAdded) {
                             std::u16string& last = *lastAdded;
@@ -617,7 +610,7 @@ bool XMLParser::ReadItem(XMLItem& item) {
                 if (pendingSpace) {
                     if (readingName) {
                         readingName = false;
-                    } else if ((valueMode && (!attrValue.empty() || quotedValue)) ||
+                    } else if ((valueMode && (!attrValue->empty() || quotedValue)) ||
                                (!valueMode && c != '=')) {
                         addPending();
                     }
@@ -629,10 +622,10 @@ bool XMLParser::ReadItem(XMLItem& item) {
                     valueMode = true;
                     quotedValue = false;
                 } else if (valueMode) {
-                    attrValue += c;
+                    *attrValue += c;
                     mAttrEntity |= c == u'&';
                 } else {
-                    attrName += c;
+                    *attrName += c;
                     mAttrEntity |= c == u'&';
                 }
             } else {
@@ -644,8 +637,8 @@ bool XMLParser::ReadItem(XMLItem& item) {
             }
         }
 
-        if (!attrName.empty())
-            AddAttribute(item, attrName, attrValue);
+        if (!attrName->empty())
+            AddAttribute(item);
         if (item.type == XMLItemType::Comment) {
             if (!mReturnComments)
                 continue;

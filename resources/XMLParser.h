@@ -58,10 +58,9 @@ public:
 
 protected:
     void Fail(const std::u16string& text);
-    // Adds the attribute with the entities of both decoded (a repeated name
-    // keeps the last value); the value as stored, good until the next one is
-    // added.
-    std::u16string& AddAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value);
+    // Adds the item's pending attribute with the entities of name and value
+    // decoded (a repeated name keeps the last value); the value as stored.
+    std::u16string& AddAttribute(XMLItem& item);
 
 private:
     enum class Got { Char, End, Error };
@@ -100,9 +99,7 @@ private:
     int mLineNumber = 0;
     bool mReturnComments = false;
     std::u16string mPushBack;   // read again before the file, last first
-    std::u16string mAttrName;   // the attribute being read
-    std::u16string mAttrValue;
-    bool mAttrEntity = false;   // an '&' went into the two since they were cleared
+    bool mAttrEntity = false;   // an '&' went into the attribute being read
     size_t mOrderUsed = 0;      // names of the item being read in its attributeOrder
     bool mPendingEnd = false;   // a self-closed element's end is the next item
     std::u16string mSection;
