@@ -1,4 +1,4 @@
-#include "app/AppDisplay.h"
+#include "util/AppDisplay.h"
 
 namespace Vorn {
 

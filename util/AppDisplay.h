@@ -8,7 +8,7 @@
 // The cursor thread reads the cursor fields and calls SetCursorPos while the
 // main thread presents, so those fields are atomic and SetCursorPos takes the
 // display's lock.
-#include "app/LockSection.h"
+#include "util/LockSection.h"
 #include "platform/Host.h"
 
 #include <atomic>

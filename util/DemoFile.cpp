@@ -1,6 +1,6 @@
-#include "app/DemoFile.h"
+#include "util/DemoFile.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/Files.h"
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 // Stream: every event starts with a header (4-bit update delta, 1-bit
 // class, then 1 bit of short mouse kind or 5 bits of DemoCommand) followed
 // by its payload.
-#include "app/Buffer.h"
-#include "app/DemoCommand.h"
+#include "util/Buffer.h"
+#include "util/DemoCommand.h"
 
 #include <cstdint>
 #include <string>

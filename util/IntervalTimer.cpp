@@ -1,4 +1,4 @@
-#include "app/IntervalTimer.h"
+#include "util/IntervalTimer.h"
 
 #include <atomic>
 

@@ -1,10 +1,10 @@
-#include "app/LeakTracker.h"
+#include "util/LeakTracker.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/Files.h"
 
 namespace Vorn {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/LockSection.h"
+#include "util/LockSection.h"
 
 namespace Vorn {
 

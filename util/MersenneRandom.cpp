@@ -1,4 +1,4 @@
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 
 namespace Vorn {
 

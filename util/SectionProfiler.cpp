@@ -1,7 +1,7 @@
-#include "app/SectionProfiler.h"
+#include "util/SectionProfiler.h"
 
-#include "app/IntervalTimer.h"
-#include "app/StringUtils.h"
+#include "util/IntervalTimer.h"
+#include "util/StringUtils.h"
 #include "platform/Clock.h"
 
 namespace Vorn {

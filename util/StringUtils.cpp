@@ -1,4 +1,4 @@
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "game/app/AppServicesHost.h"
+#include "game/services/AppServicesHost.h"
 
-#include "app/Buffer.h"
+#include "util/Buffer.h"
 #include "app/ResourceManager.h"
 #include "app/VornAppBase.h"
 #include "display/DDImage.h"

@@ -2,7 +2,7 @@
 // The game's services served by the application object: its volumes, its
 // demo stream, its debug output, its sample playing, and the images and
 // sound ids of its current resource manager (none while it has none).
-#include "game/app/GameServicesHost.h"
+#include "game/services/GameServicesHost.h"
 
 namespace Vorn {
 

@@ -1,4 +1,4 @@
-#include "game/app/GameMath.h"
+#include "game/services/GameMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/app/GameServicesHost.h"
+#include "game/services/GameServicesHost.h"
 
 #include <cstdio>
 

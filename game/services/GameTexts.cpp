@@ -1,8 +1,8 @@
-#include "game/app/GameTexts.h"
+#include "game/services/GameTexts.h"
 
-#include "game/app/LeadingNumber.h"
-#include "game/app/TextLayout.h"
-#include "game/app/UnicodeLineReader.h"
+#include "game/services/LeadingNumber.h"
+#include "game/services/TextLayout.h"
+#include "game/services/UnicodeLineReader.h"
 #include "graphics/FileBytes.h"
 #include "platform/Text.h"
 

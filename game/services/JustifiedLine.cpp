@@ -1,4 +1,4 @@
-#include "game/app/JustifiedLine.h"
+#include "game/services/JustifiedLine.h"
 
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

@@ -1,4 +1,4 @@
-#include "game/app/LeadingNumber.h"
+#include "game/services/LeadingNumber.h"
 
 #include <charconv>
 #include <climits>

@@ -1,8 +1,8 @@
-#include "game/app/LevelPath.h"
+#include "game/services/LevelPath.h"
 
 #include <algorithm>
 
-#include "game/app/LeadingNumber.h"
+#include "game/services/LeadingNumber.h"
 
 namespace Vorn {
 

@@ -1,4 +1,4 @@
-#include "game/app/PakFileBytes.h"
+#include "game/services/PakFileBytes.h"
 
 #include "resources/PakAccess.h"
 

@@ -1,8 +1,8 @@
-#include "game/app/ParticleDef.h"
+#include "game/services/ParticleDef.h"
 
 #include <memory>
 
-#include "game/app/ParticleEmitter.h"
+#include "game/services/ParticleEmitter.h"
 
 namespace Vorn {
 

@@ -4,7 +4,7 @@
 // their creator puts them.
 #include <string>
 
-#include "game/app/ParticleFile.h"
+#include "game/services/ParticleFile.h"
 
 namespace Vorn {
 

@@ -1,4 +1,4 @@
-#include "game/app/ParticleDescription.h"
+#include "game/services/ParticleDescription.h"
 
 #include <charconv>
 #include <cmath>

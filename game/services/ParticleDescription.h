@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/app/ParticleFile.h"
+#include "game/services/ParticleFile.h"
 
 namespace Vorn {
 

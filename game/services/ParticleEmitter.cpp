@@ -1,11 +1,11 @@
-#include "game/app/ParticleEmitter.h"
+#include "game/services/ParticleEmitter.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "game/app/PakFileBytes.h"
-#include "game/app/ParticleMath.h"
-#include "game/app/UIScale.h"
+#include "game/services/PakFileBytes.h"
+#include "game/services/ParticleMath.h"
+#include "game/services/UIScale.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageServices.h"

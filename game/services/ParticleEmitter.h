@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "game/app/Particle.h"
-#include "game/app/ParticleFile.h"
+#include "game/services/Particle.h"
+#include "game/services/ParticleFile.h"
 
 namespace Vorn {
 

@@ -1,4 +1,4 @@
-#include "game/app/ParticleFile.h"
+#include "game/services/ParticleFile.h"
 
 #include <bit>
 #include <cstring>

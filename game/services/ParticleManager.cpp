@@ -1,6 +1,6 @@
-#include "game/app/ParticleManager.h"
+#include "game/services/ParticleManager.h"
 
-#include "game/app/ParticleFile.h"
+#include "game/services/ParticleFile.h"
 
 namespace Vorn {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/app/ParticleEmitter.h"
+#include "game/services/ParticleEmitter.h"
 
 namespace Vorn {
 

@@ -1,10 +1,10 @@
-#include "game/app/ParticleMath.h"
+#include "game/services/ParticleMath.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 
 namespace Vorn {
 

@@ -1,11 +1,11 @@
-#include "game/app/ProfileFile.h"
+#include "game/services/ProfileFile.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "app/StringUtils.h"
-#include "game/app/LeadingNumber.h"
-#include "game/app/UnicodeLineReader.h"
+#include "util/StringUtils.h"
+#include "game/services/LeadingNumber.h"
+#include "game/services/UnicodeLineReader.h"
 
 namespace Vorn {
 

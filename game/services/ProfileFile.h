@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/app/UserRecord.h"
+#include "game/services/UserRecord.h"
 
 namespace Vorn {
 

@@ -1,4 +1,4 @@
-#include "game/app/SoundPlayer.h"
+#include "game/services/SoundPlayer.h"
 
 namespace Vorn {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "game/app/GameServicesHost.h"
+#include "game/services/GameServicesHost.h"
 
 namespace Vorn {
 

@@ -1,4 +1,4 @@
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 
 namespace Vorn {
 

@@ -1,4 +1,4 @@
-#include "game/app/UnicodeLineReader.h"
+#include "game/services/UnicodeLineReader.h"
 
 namespace Vorn {
 

@@ -1,12 +1,12 @@
-#include "game/app/UserManager.h"
+#include "game/services/UserManager.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "app/StringUtils.h"
-#include "game/app/GameServicesHost.h"
-#include "game/app/ProfileFile.h"
+#include "util/StringUtils.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/ProfileFile.h"
 #include "platform/Files.h"
 
 namespace Vorn {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/app/UserRecord.h"
+#include "game/services/UserRecord.h"
 
 namespace Vorn {
 

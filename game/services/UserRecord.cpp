@@ -1,4 +1,4 @@
-#include "game/app/UserRecord.h"
+#include "game/services/UserRecord.h"
 
 namespace Vorn {
 

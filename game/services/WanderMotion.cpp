@@ -1,10 +1,10 @@
-#include "game/app/WanderMotion.h"
+#include "game/services/WanderMotion.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/MersenneRandom.h"
-#include "game/app/GameMath.h"
+#include "util/MersenneRandom.h"
+#include "game/services/GameMath.h"
 
 namespace Vorn {
 

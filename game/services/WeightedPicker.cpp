@@ -1,6 +1,6 @@
-#include "game/app/WeightedPicker.h"
+#include "game/services/WeightedPicker.h"
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 
 namespace Vorn {
 

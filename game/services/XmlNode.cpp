@@ -1,10 +1,10 @@
-#include "game/app/XmlNode.h"
+#include "game/services/XmlNode.h"
 
 #include <tinyxml.h>
 
 #include <utility>
 
-#include "game/app/PakFileBytes.h"
+#include "game/services/PakFileBytes.h"
 
 namespace Vorn {
 

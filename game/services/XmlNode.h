@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/app/XmlAttribute.h"
+#include "game/services/XmlAttribute.h"
 
 namespace Vorn {
 

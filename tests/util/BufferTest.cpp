@@ -1,4 +1,4 @@
-#include "app/Buffer.h"
+#include "util/Buffer.h"
 
 #include <gtest/gtest.h>
 

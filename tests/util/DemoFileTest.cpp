@@ -1,7 +1,7 @@
 // The demo file reader and writer, and the event decoder: worked bit
 // layouts, files from other versions, damaged files, and events cut off by
 // the end of the stream.
-#include "app/DemoFile.h"
+#include "util/DemoFile.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/LeakTracker.h"
+#include "util/LeakTracker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/LockSection.h"
+#include "util/LockSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/IntervalTimer.h"
-#include "app/SectionProfiler.h"
+#include "util/IntervalTimer.h"
+#include "util/SectionProfiler.h"
 #include "platform/Clock.h"
 
 using namespace Vorn;

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/StringUtils.h"
-#include "game/app/AppServicesHost.h"
-#include "game/app/UserManager.h"
+#include "util/StringUtils.h"
+#include "game/services/AppServicesHost.h"
+#include "game/services/UserManager.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/app/GameMath.h"
+#include "game/services/GameMath.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/MemoryImage.h"
-#include "tests/game/app/BlurReference.h"
+#include "tests/game/services/BlurReference.h"
 
 namespace Vorn {
 namespace {

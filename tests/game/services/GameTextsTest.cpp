@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/app/GameTexts.h"
+#include "game/services/GameTexts.h"
 #include "platform/Text.h"
 #include "tests/support/TempHome.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/app/ParticleDescription.h"
+#include "game/services/ParticleDescription.h"
 #include "tests/support/TempHome.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "game/app/ParticleDef.h"
-#include "game/app/ParticleEmitter.h"
-#include "game/app/ParticleManager.h"
-#include "game/app/ParticleMath.h"
-#include "game/app/UIScale.h"
+#include "game/services/ParticleDef.h"
+#include "game/services/ParticleEmitter.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/ParticleMath.h"
+#include "game/services/UIScale.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "raster/TriangleRasterTable.h"

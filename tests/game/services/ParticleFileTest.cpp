@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/ParticleFile.h"
+#include "game/services/ParticleFile.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/app/GameServicesHost.h"
-#include "game/app/JustifiedLine.h"
-#include "game/app/TextLayout.h"
-#include "game/app/UIScale.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/JustifiedLine.h"
+#include "game/services/TextLayout.h"
+#include "game/services/UIScale.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtils.h"
-#include "game/app/GameServicesHost.h"
-#include "game/app/ProfileFile.h"
-#include "game/app/UserManager.h"
+#include "util/StringUtils.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/ProfileFile.h"
+#include "game/services/UserManager.h"
 #include "platform/Files.h"
 #include "tests/support/TempHome.h"
 

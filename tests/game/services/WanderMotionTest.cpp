@@ -1,10 +1,10 @@
-#include "game/app/WanderMotion.h"
+#include "game/services/WanderMotion.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 
 namespace Vorn {
 namespace {

@@ -1,10 +1,10 @@
-#include "game/app/WeightedPicker.h"
+#include "game/services/WeightedPicker.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 
 namespace Vorn {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/XmlNode.h"
+#include "game/services/XmlNode.h"
 #include "resources/PakInterface.h"
 #include "resources/PakWriter.h"
 #include "tests/support/TempHome.h"
