@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <iterator>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "resources/PakAccess.h"
 
 namespace Vorn {
