@@ -106,9 +106,13 @@ XMLAttributes::value_type& XMLAttributes::Pending() {
 
 std::u16string& XMLAttributes::AddPending() {
     value_type& pending = Pending();
-    const std::size_t at = LowerBound(pending.first);
-    if (at < mSize) {
-        value_type& same = *mSlots[mOrder[at]];
+    // Elements have few attributes: the place is found from the end, one
+    // name at a time, after every name that does not come later.
+    std::size_t at = mSize;
+    while (at > 0 && NameBefore(pending.first, mSlots[mOrder[at - 1]]->first))
+        --at;
+    if (at > 0) {
+        value_type& same = *mSlots[mOrder[at - 1]];
         if (same.first == pending.first) {
             same.second.swap(pending.second);
             pending.first.clear();

@@ -1,8 +1,6 @@
 #include "resources/XMLParser.h"
 
-#include <algorithm>
 #include <cwctype>
-#include <iterator>
 
 #include "util/StringUtils.h"
 #include "resources/PakAccess.h"
@@ -21,17 +19,14 @@ bool EndsWith(const std::u16string& s, std::u16string_view tail) {
 
 // Appends bytes as characters. The string's own append of an iterator range
 // first builds a temporary string of the range (an allocation for any run
-// longer than a few characters), and growing it first fills the new room:
-// this widens into a small buffer and appends that.
+// longer than a few characters); this widens in place.
 void AppendBytes(std::u16string& into, const uint8_t* first, const uint8_t* last) {
-    char16_t wide[64];
-    while (first != last) {
-        const size_t n = std::min(static_cast<size_t>(last - first), std::size(wide));
-        for (size_t i = 0; i < n; ++i)
-            wide[i] = first[i];
-        into.append(wide, n);
-        first += n;
-    }
+    const size_t at = into.size();
+    const size_t n = static_cast<size_t>(last - first);
+    into.resize(at + n);
+    char16_t* out = into.data() + at;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = first[i];
 }
 
 }  // namespace
@@ -279,10 +274,15 @@ XMLParser::PlainAttribute XMLParser::PlainAttributeAhead() const {
         return a;
     p += 2;
     a.valueStart = p;
-    for (; p < mBufferLen && kRuns.quoted[mBuffer[p]] != 1; ++p) {
+    for (;;) {
+        while (p < mBufferLen && kRuns.quoted[mBuffer[p]] == 0)
+            ++p;
+        if (p == mBufferLen || kRuns.quoted[mBuffer[p]] == 1)
+            break;
         if (mBuffer[p] == '&')
             return a;
-        a.lineFeeds += mBuffer[p] == '\n';
+        ++a.lineFeeds;
+        ++p;
     }
     if (p == mBufferLen || mBuffer[p] != '"')
         return a;
@@ -355,12 +355,11 @@ void DecodeInPlace(std::u16string& text) {
 }  // namespace
 
 std::u16string& XMLParser::AddAttribute(XMLItem& item) {
-    std::u16string& name = item.attributes.Pending().first;
+    auto& [name, value] = item.attributes.Pending();
     // The name and value note an '&' as they are filled: without one there
     // is nothing to decode.
     if (mAttrEntity) {
         name = DecodeXMLEntities(name);
-        std::u16string& value = item.attributes.Pending().second;
         value = DecodeXMLEntities(value);
         mAttrEntity = false;
     }
@@ -414,16 +413,18 @@ bool XMLParser::ReadItem(XMLItem& item) {
         size_t quoteEnd = 0;         // value length when that quote closed
         // The attribute being read, in the item's pending slot (strings
         // kept from item to item, so they seldom need room of their own).
-        std::u16string* attrName = &item.attributes.Pending().first;
-        std::u16string* attrValue = &item.attributes.Pending().second;
+        XMLAttributes::value_type& first = item.attributes.Pending();
+        std::u16string* attrName = &first.first;
+        std::u16string* attrValue = &first.second;
         mAttrEntity = false;
         std::u16string* lastAdded = nullptr;  // the value of the last attribute added
         bool finished = false;
 
         auto addPending = [&]() {
             lastAdded = &AddAttribute(item);
-            attrName = &item.attributes.Pending().first;
-            attrValue = &item.attributes.Pending().second;
+            XMLAttributes::value_type& next = item.attributes.Pending();
+            attrName = &next.first;
+            attrValue = &next.second;
             valueMode = false;
         };
 
