@@ -1,7 +1,7 @@
 // Message and error boxes. In screen-saver mode nobody is there to answer
 // them: each becomes a line in the screen saver's log. The narrow forms log
 // their own bytes and otherwise show the wide box, as the host would.
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "app/VornAppBase.h"
 #include "platform/Text.h"
 

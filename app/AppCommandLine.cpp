@@ -1,5 +1,5 @@
 // The command line, numbered demo files and the one-instance rule.
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "app/VornAppBase.h"
 #include "platform/CommandLine.h"
 #include "platform/Files.h"

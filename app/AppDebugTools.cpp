@@ -7,10 +7,10 @@
 // during playback they always do.
 #include "app/VornAppBase.h"
 
-#include "app/DemoFile.h"
-#include "app/IntervalTimer.h"
-#include "app/SectionProfiler.h"
-#include "app/StringUtils.h"
+#include "util/DemoFile.h"
+#include "util/IntervalTimer.h"
+#include "util/SectionProfiler.h"
+#include "util/StringUtils.h"
 #include "display/DDAppDisplay.h"
 #include "display/DDImage.h"
 #include "display/TextureData.h"

@@ -4,9 +4,9 @@
 // Everything here runs on the main thread. During playback the stream's
 // events are handed to the widgets at the update count at which they were
 // recorded; the synchronised operations take their answers from it.
-#include "app/DemoFile.h"
-#include "app/MersenneRandom.h"
-#include "app/StringUtils.h"
+#include "util/DemoFile.h"
+#include "util/MersenneRandom.h"
+#include "util/StringUtils.h"
 #include "app/VornAppBase.h"
 #include "platform/KeyMap.h"
 #include "platform/Text.h"

@@ -10,7 +10,7 @@
 #include "app/VornAppBase.h"
 
 #include "app/InternetShortcut.h"
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/Clock.h"
 #include "platform/Host.h"
 #include "platform/Text.h"

@@ -1,7 +1,7 @@
 // The main loop: fixed update steps of the frame time (10 ms), real time
 // owed to the logic paid back in whole steps and capped at 200 ms, frames
 // drawn when something changed, and the loading and cursor threads.
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "app/VornAppBase.h"
 
 #include "app/DemoPanel.h"

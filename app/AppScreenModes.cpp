@@ -1,7 +1,7 @@
 // Screen modes, display set-up with its fall-backs, recovery of a lost
 // display, and the popup bracket around system boxes. A mode change always
 // remakes the main window, so the display is set up for each new window.
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "app/VornAppBase.h"
 #include "display/DDAppDisplay.h"
 #include "platform/Clock.h"

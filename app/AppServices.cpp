@@ -3,7 +3,7 @@
 // the crash-report text, the clipboard and reading a whole file.
 #include "app/VornAppBase.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "display/DDAppDisplay.h"
 #include "display/DDImage.h"
 #include "graphics/Graphics.h"

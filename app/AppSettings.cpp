@@ -1,7 +1,7 @@
 // The user settings: values under "SOFTWARE\" + the registry key in the
 // settings store. A name "A\B\C" stands for the value "C" under the sub-key
 // "A\B".
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "app/VornAppBase.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The main window, the window procedure and the input queue. Input and most
 // window changes are queued by the window procedure and handed over one per
 // pass of the main loop, so every input lands between two updates.
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "app/VornAppBase.h"
 #include "platform/Clock.h"
 

@@ -1,6 +1,6 @@
 #include "app/InternetShortcut.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/Text.h"
 
 namespace Vorn {

@@ -1,6 +1,6 @@
 #include "app/JumpTimePanel.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "app/VornAppBase.h"
 #include "graphics/Graphics.h"
 #include "platform/Settings.h"

@@ -1,6 +1,6 @@
 #include "app/MarkerListPanel.h"
 
-#include "app/DemoFile.h"
+#include "util/DemoFile.h"
 #include "app/VornAppBase.h"
 #include "graphics/SysFont.h"
 #include "platform/FontFace.h"

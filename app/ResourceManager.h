@@ -12,7 +12,7 @@
 // group loads, the main thread otherwise. It lives beside the application
 // object because it makes display images, fonts and sounds through it.
 #include "app/SharedImageHandle.h"
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "graphics/ImageAnim.h"
 #include "sound/SoundManager.h"
 

@@ -1,8 +1,8 @@
 #include "app/VornAppBase.h"
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 #include "app/ResourceManager.h"
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "display/DDAppDisplay.h"
 #include "app/DemoPanel.h"
 #include "display/DDImage.h"

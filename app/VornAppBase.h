@@ -22,10 +22,10 @@
 //                  product version.
 // AppDebugTools.cpp: developer keys, overlays, screenshots, the image dump.
 // AppDemoPanels.cpp: the playback's marker list and jump-to-time panels.
-#include "app/AppDisplay.h"
-#include "app/AspectFraction.h"
-#include "app/Buffer.h"
-#include "app/DemoFile.h"
+#include "util/AppDisplay.h"
+#include "util/AspectFraction.h"
+#include "util/Buffer.h"
+#include "util/DemoFile.h"
 #include "app/SharedImageHandle.h"
 #include "display/Display3DHost.h"
 #include "graphics/ImageServices.h"

@@ -1,5 +1,5 @@
 // The image helpers' box blur of a 1024x768 picture beside the plain square
-// walk of the same formula (tests/game/app/BlurReference.h). Both outputs are
+// walk of the same formula (tests/game/services/BlurReference.h). Both outputs are
 // compared once before timing: the ratio means nothing if they differ.
 #include <benchmark/benchmark.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench/BestTimeReporter.h"
-#include "game/app/GameMath.h"
+#include "game/services/GameMath.h"
 #include "graphics/MemoryImage.h"
-#include "tests/game/app/BlurReference.h"
+#include "tests/game/services/BlurReference.h"
 
 namespace {
 

@@ -33,15 +33,15 @@
 #include <string>
 #include <vector>
 
-#include "app/MersenneRandom.h"
-#include "app/StringUtils.h"
+#include "util/MersenneRandom.h"
+#include "util/StringUtils.h"
 #include "bench/BestTimeReporter.h"
 #include "bench/DrawList.h"
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameServicesHost.h"
-#include "game/app/ParticleManager.h"
-#include "game/app/UserManager.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/UserManager.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/rules/CellManager.h"

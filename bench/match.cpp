@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 #include "bench/BestTimeReporter.h"
 #include "game/rules/CellManager.h"
 #include "game/rules/GridBoard.h"

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "bench/BestTimeReporter.h"
-#include "game/app/Particle.h"
-#include "game/app/ParticleEmitter.h"
-#include "game/app/ParticleManager.h"
-#include "game/app/ParticleMath.h"
-#include "game/app/UIScale.h"
+#include "game/services/Particle.h"
+#include "game/services/ParticleEmitter.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/ParticleMath.h"
+#include "game/services/UIScale.h"
 #include "graphics/Graphics.h"
 #include "graphics/IntRange.h"
 #include "graphics/LazyTransform2D.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <random>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 #include "bench/BestTimeReporter.h"
 
 namespace {

@@ -1,20 +1,11 @@
-# vorn_library(<target> [SOURCES <files...>] [EXCLUDE <regex>] [DEPS <targets...>])
-# One static library per source folder, made of every .cpp in the folder
-# (sub-folders included) unless SOURCES names them; EXCLUDE drops the files
-# whose path matches. Headers are included from the project root:
-#   #include "app/Buffer.h"
+# vorn_library(<target> [DEPS <targets...>])
+# One static library per source folder, made of every .cpp in the folder.
+# Headers are included from the project root:
+#   #include "util/Buffer.h"
 # A library links only what lies below it, so an upward call fails to link.
 function(vorn_library name)
-  cmake_parse_arguments(A "" "EXCLUDE" "SOURCES;DEPS" ${ARGN})
-  if(A_SOURCES)
-    list(TRANSFORM A_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-    set(srcs ${A_SOURCES})
-  else()
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  endif()
-  if(A_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
-  endif()
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -26,24 +17,15 @@ function(vorn_library name)
   endif()
 endfunction()
 
-# vorn_test_suite(<folder> [THREADS] [NAME <program>] [SOURCES <files...>] [EXCLUDE <regex>]
-#                 DEPS <targets...>)
-# One GoogleTest executable for tests/<folder>, made of its .cpp files (or of
-# SOURCES, relative to tests/<folder>; EXCLUDE drops matching paths). The
+# vorn_test_suite(<folder> [THREADS] [NAME <program>] DEPS <targets...>)
+# One GoogleTest executable for tests/<folder>, made of the .cpp files in that
+# folder (its sub-folders are suites of their own). The
 # program is vorn_<folder>_tests unless NAME says otherwise. THREADS marks a
 # program whose code runs more than one thread: ./check also runs it under
 # ThreadSanitizer (ctest label "threads").
 function(vorn_test_suite folder)
-  cmake_parse_arguments(A "THREADS" "NAME;EXCLUDE" "SOURCES;DEPS" ${ARGN})
-  if(A_SOURCES)
-    list(TRANSFORM A_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/)
-    set(srcs ${A_SOURCES})
-  else()
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
-  endif()
-  if(A_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
-  endif()
+  cmake_parse_arguments(A "THREADS" "NAME" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()

@@ -1,6 +1,6 @@
 #include "crash/CrashReport.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "crash/ExceptionNames.h"
 #include "platform/CrashSignals.h"
 #include "platform/Files.h"

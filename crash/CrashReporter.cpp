@@ -1,7 +1,7 @@
 #include "crash/CrashReporter.h"
 
-#include "app/DemoCommand.h"
-#include "app/DemoFile.h"
+#include "util/DemoCommand.h"
+#include "util/DemoFile.h"
 #include "app/VornAppBase.h"
 #include "crash/CrashReport.h"
 #include "crash/CrashWindow.h"

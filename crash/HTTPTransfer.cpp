@@ -1,7 +1,7 @@
 #include "crash/HTTPTransfer.h"
 
-#include "app/DemoCommand.h"
-#include "app/DemoFile.h"
+#include "util/DemoCommand.h"
+#include "util/DemoFile.h"
 #include "app/VornAppBase.h"
 #include "crash/CrashReporter.h"
 #include "crash/ReportHost.h"

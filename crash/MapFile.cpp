@@ -1,6 +1,6 @@
 #include "crash/MapFile.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/Files.h"
 #include "platform/Symbols.h"
 

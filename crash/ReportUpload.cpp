@@ -1,6 +1,6 @@
 #include "crash/ReportUpload.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 
 #include <sys/random.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/LockSection.h"
+#include "util/LockSection.h"
 #include "display/D3DPolygonClip.h"
 #include "display/DDInterface.h"
 #include "display/DirectXErrorText.h"

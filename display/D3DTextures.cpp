@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/LockSection.h"
+#include "util/LockSection.h"
 #include "display/D3DInterface.h"
 #include "display/D3DPolygonClip.h"
 #include "display/DDInterface.h"

@@ -5,7 +5,7 @@
 // text, cursor positions).
 #include <memory>
 
-#include "app/AppDisplay.h"
+#include "util/AppDisplay.h"
 #include "display/DDInterface.h"
 #include "display/DisplayWindow.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "display/D3DInterface.h"
 #include "display/D3DTester.h"
 #include "display/DDImage.h"

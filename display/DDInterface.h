@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AspectFraction.h"
-#include "app/LockSection.h"
+#include "util/AspectFraction.h"
+#include "util/LockSection.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Point.h"
 #include "graphics/Rect.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Buffer.h"
-#include "app/DemoFile.h"
+#include "util/Buffer.h"
+#include "util/DemoFile.h"
 
 namespace {
 

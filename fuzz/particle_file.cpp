@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "game/app/ParticleFile.h"
-#include "game/app/ParticleManager.h"
-#include "game/app/ParticleMath.h"
+#include "game/services/ParticleFile.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/ParticleMath.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "raster/TriangleRasterTable.h"

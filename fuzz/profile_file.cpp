@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/app/ProfileFile.h"
+#include "game/services/ProfileFile.h"
 
 namespace {
 

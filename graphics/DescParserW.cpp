@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "graphics/FileBytes.h"
 
 namespace Vorn {

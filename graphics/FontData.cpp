@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "graphics/FileBytes.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"

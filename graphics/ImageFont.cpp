@@ -6,8 +6,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "app/LockSection.h"
-#include "app/StringUtils.h"
+#include "util/LockSection.h"
+#include "util/StringUtils.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/IntRange.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <atomic>
 
-#include "app/LockSection.h"
+#include "util/LockSection.h"
 #include "graphics/NativeDisplay.h"
 
 namespace Vorn {

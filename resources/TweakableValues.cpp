@@ -1,6 +1,6 @@
 #include "resources/TweakableValues.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/Files.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "resources/PakAccess.h"
 
 namespace Vorn {

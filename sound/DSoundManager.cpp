@@ -6,7 +6,7 @@
 #include "sound/SoundFiles.h"
 #include "sound/SoundServices.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 
 #include <algorithm>
 #include <cmath>

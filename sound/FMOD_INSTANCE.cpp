@@ -2,7 +2,7 @@
 
 #include "sound/SoundServices.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 
 #include <atomic>
 #include <mutex>

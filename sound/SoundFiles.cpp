@@ -4,7 +4,7 @@
 #include "sound/FMOD_INSTANCE.h"
 #include "sound/PakByteSource.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/FileTime.h"
 #include "platform/Files.h"
 #include "platform/OggDecoder.h"

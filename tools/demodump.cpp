@@ -2,8 +2,8 @@
 // Prints a demo file: its header, its markers, and one line per event of
 // its stream (update count, name, payload). Reads the file with the same
 // reader and event decoder as the program.
-#include "app/Buffer.h"
-#include "app/DemoFile.h"
+#include "util/Buffer.h"
+#include "util/DemoFile.h"
 
 #include <cstdio>
 #include <string>

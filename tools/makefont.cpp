@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"

@@ -36,8 +36,8 @@
 #include <iostream>
 #include <string>
 
-#include "game/app/ParticleDescription.h"
-#include "game/app/ParticleFile.h"
+#include "game/services/ParticleDescription.h"
+#include "game/services/ParticleFile.h"
 #include "graphics/FileBytes.h"
 #include "platform/Files.h"
 

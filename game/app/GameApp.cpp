@@ -1,7 +1,7 @@
 // The game application: construction, initialisation, the update step, the
 // window close, destruction, the caches and the cell grid's services.
 #include "game/app/GameApp.h"
-#include "game/app/ParticleMath.h"
+#include "game/services/ParticleMath.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,13 +9,13 @@
 #include <cstdlib>
 
 #include "app/ResourceManager.h"
-#include "app/StringUtils.h"
-#include "game/app/GameTexts.h"
-#include "game/app/ParticleDef.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
-#include "game/app/XmlNode.h"
+#include "util/StringUtils.h"
+#include "game/services/GameTexts.h"
+#include "game/services/ParticleDef.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
+#include "game/services/XmlNode.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CLoadScreen.h"
 #include "game/screens/CMainMenuScreen.h"

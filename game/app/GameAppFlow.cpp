@@ -8,12 +8,12 @@
 #include <climits>
 
 #include "app/ResourceManager.h"
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "game/app/GameApp.h"
-#include "game/app/LevelPath.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
-#include "game/app/XmlNode.h"
+#include "game/services/LevelPath.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
+#include "game/services/XmlNode.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CLoadScreen.h"
 #include "game/screens/CMainMenuScreen.h"

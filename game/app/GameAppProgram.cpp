@@ -1,5 +1,5 @@
 #include "game/app/GameAppProgram.h"
-#include "game/app/GameTexts.h"
+#include "game/services/GameTexts.h"
 #include "platform/Files.h"
 
 #include "platform/Clock.h"

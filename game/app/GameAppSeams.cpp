@@ -3,8 +3,8 @@
 // that does not exist yet answers null (its caller then shows nothing) or is
 // a stand-in screen that says so.
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
-#include "game/app/ParticleManager.h"
+#include "game/services/UIScale.h"
+#include "game/services/ParticleManager.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/boards/CPuzzleBoard.h"
 #include "game/boards/CPairBoard.h"

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
+#include "game/services/GameMath.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"
 

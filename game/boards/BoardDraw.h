@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "game/app/WanderMotion.h"
+#include "game/services/WanderMotion.h"
 #include "graphics/Rect.h"
 
 namespace Vorn {

@@ -3,11 +3,11 @@
 // first move, whose steps the help dialogs start as they close.
 #include <cstdlib>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
-#include "game/app/XmlNode.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
+#include "game/services/XmlNode.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/rules/Cell.h"
 #include "game/rules/CellManager.h"

@@ -1,10 +1,10 @@
 // What the pairs board draws: the board base's background, the cards, the
 // oxygen bar with its bubbles, the oxygen and score texts, the level time,
 // the eye button while it slides, the found picture and the win caption.
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/UIScale.h"
+#include "game/services/GameMath.h"
+#include "game/services/UIScale.h"
 #include "game/boards/CPairBoard.h"
 #include "game/boards/FloatingTextList.h"
 #include "game/boards/PairCellManager.h"

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/TextLayout.h"
-#include "game/app/UserManager.h"
-#include "game/app/XmlNode.h"
+#include "game/services/GameMath.h"
+#include "game/services/TextLayout.h"
+#include "game/services/UserManager.h"
+#include "game/services/XmlNode.h"
 #include "game/boards/BlurredCopy.h"
 #include "game/boards/CPairBoard.h"
 #include "platform/Files.h"

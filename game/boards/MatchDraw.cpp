@@ -2,10 +2,10 @@
 // goal panels, the time panel, the found picture and the win caption.
 #include <algorithm>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/UIScale.h"
+#include "game/services/GameMath.h"
+#include "game/services/UIScale.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/boards/FloatingTextList.h"
 #include "game/boards/WinCaption.h"

@@ -9,11 +9,11 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/UserManager.h"
-#include "game/app/XmlNode.h"
+#include "game/services/GameMath.h"
+#include "game/services/UserManager.h"
+#include "game/services/XmlNode.h"
 #include "game/boards/BlurredCopy.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/screens/PictureStory.h"

@@ -4,7 +4,7 @@
 
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "game/boards/CBaseBoard.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageAnim.h"

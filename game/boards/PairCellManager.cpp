@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/MersenneRandom.h"
-#include "app/StringUtils.h"
+#include "util/MersenneRandom.h"
+#include "util/StringUtils.h"
 #include "game/app/GameApp.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/WeightedPicker.h"
-#include "game/app/XmlNode.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/WeightedPicker.h"
+#include "game/services/XmlNode.h"
 #include "game/boards/CPairBoard.h"
 
 namespace Vorn {

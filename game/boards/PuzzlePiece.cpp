@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "game/app/GameApp.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/XmlNode.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/XmlNode.h"
 
 namespace Vorn {
 

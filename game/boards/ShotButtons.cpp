@@ -3,8 +3,8 @@
 // while the board parts slide and on the opponent's side.
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/UIScale.h"
+#include "game/services/GameMath.h"
+#include "game/services/UIScale.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/rules/CellManager.h"
 #include "graphics/Graphics.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/ParticleManager.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/UIScale.h"
+#include "game/services/GameMath.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/UIScale.h"
 #include "graphics/Graphics.h"
 #include "graphics/LazyTransform2D.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/app/WanderMotion.h"
+#include "game/services/WanderMotion.h"
 
 namespace Vorn {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "app/MersenneRandom.h"
-#include "app/StringUtils.h"
-#include "game/app/GameMath.h"
-#include "game/app/SoundPlayer.h"
+#include "util/MersenneRandom.h"
+#include "util/StringUtils.h"
+#include "game/services/GameMath.h"
+#include "game/services/SoundPlayer.h"
 #include "game/rules/GridBoard.h"
 #include "game/rules/GridServices.h"
 #include "graphics/Graphics.h"

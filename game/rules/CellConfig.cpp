@@ -1,6 +1,6 @@
 #include "game/rules/CellConfig.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "game/rules/LevelNumbers.h"
 #include "resources/XMLParser.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "app/MersenneRandom.h"
-#include "app/StringUtils.h"
+#include "util/MersenneRandom.h"
+#include "util/StringUtils.h"
 #include "game/rules/GridBoard.h"
 #include "game/rules/GridServices.h"
 #include "game/rules/LevelNumbers.h"

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/app/WeightedPicker.h"
+#include "game/services/WeightedPicker.h"
 #include "game/rules/Cell.h"
 #include "game/rules/CellConfig.h"
 #include "graphics/Point.h"

@@ -2,8 +2,8 @@
 // fall and the grid refills until the cascade ends with a move on the grid.
 #include <map>
 
-#include "game/app/ParticleManager.h"
-#include "game/app/SoundPlayer.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/SoundPlayer.h"
 #include "game/rules/CellManager.h"
 #include "game/rules/GridBoard.h"
 #include "game/rules/GridServices.h"

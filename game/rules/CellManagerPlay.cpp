@@ -1,8 +1,8 @@
 // Shots, the computer opponent's turn and the player's pointer input.
 #include <cstdio>
 
-#include "app/MersenneRandom.h"
-#include "game/app/SoundPlayer.h"
+#include "util/MersenneRandom.h"
+#include "game/services/SoundPlayer.h"
 #include "game/rules/CellManager.h"
 #include "game/rules/GridBoard.h"
 #include "game/rules/GridServices.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "game/app/ParticleDef.h"
+#include "game/services/ParticleDef.h"
 #include "graphics/Point.h"
 
 namespace Vorn {

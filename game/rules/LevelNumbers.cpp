@@ -1,6 +1,6 @@
 #include "game/rules/LevelNumbers.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "resources/XMLParser.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "game/screens/CCloseAppDialog.h"
 
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "game/screens/CExitDialog.h"
 #include "game/screens/GameDialogId.h"
 #include "graphics/Graphics.h"

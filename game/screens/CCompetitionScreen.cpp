@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/ParticleManager.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
+#include "game/services/GameMath.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/screens/CButton.h"
 #include "game/screens/MenuBackdrop.h"
 #include "game/screens/ScreenFader.h"

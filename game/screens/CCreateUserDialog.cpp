@@ -1,8 +1,8 @@
 #include "game/screens/CCreateUserDialog.h"
 
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/screens/ProfileDialogs.h"
 #include "graphics/Graphics.h"
 #include "widgets/DialogButton.h"

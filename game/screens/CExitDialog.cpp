@@ -1,7 +1,7 @@
 #include "game/screens/CExitDialog.h"
 
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "game/boards/CBaseBoard.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

@@ -1,7 +1,7 @@
 #include "game/screens/CLoadScreen.h"
 
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "game/screens/ScreenFader.h"
 #include "graphics/Graphics.h"
 

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/ParticleManager.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/TextLayout.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
+#include "game/services/GameMath.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/TextLayout.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/screens/CButton.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/screens/CMySlider.h"
 #include "game/screens/ProfileDialogs.h"
 #include "graphics/Graphics.h"

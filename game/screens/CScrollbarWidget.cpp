@@ -1,6 +1,6 @@
 #include "game/screens/CScrollbarWidget.h"
 
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/LevelPath.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/TextLayout.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
-#include "game/app/XmlNode.h"
+#include "game/services/GameMath.h"
+#include "game/services/LevelPath.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/TextLayout.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
+#include "game/services/XmlNode.h"
 #include "game/screens/CButton.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"

@@ -4,8 +4,8 @@
 
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/screens/CScrollbarWidget.h"
 #include "widgets/DialogButton.h"
 #include "widgets/ListWidget.h"

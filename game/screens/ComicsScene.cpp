@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
+#include "game/services/GameMath.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/rules/LevelNumbers.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

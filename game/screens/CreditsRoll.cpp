@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameTexts.h"
-#include "game/app/UIScale.h"
+#include "game/services/GameTexts.h"
+#include "game/services/UIScale.h"
 #include "game/screens/MenuBackdrop.h"
 #include "game/screens/SwimmingObject.h"
 #include "graphics/FileBytes.h"

@@ -1,9 +1,9 @@
 #include "game/screens/LoseDialogs.h"
 
 #include "game/app/GameApp.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/TextLayout.h"
-#include "game/app/UIScale.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/TextLayout.h"
+#include "game/services/UIScale.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/GameDialogId.h"
 #include "graphics/Font.h"

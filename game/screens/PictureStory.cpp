@@ -1,11 +1,11 @@
 #include "game/screens/PictureStory.h"
 
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/LeadingNumber.h"
-#include "game/app/TextLayout.h"
-#include "game/app/UIScale.h"
-#include "game/app/XmlNode.h"
+#include "game/services/GameMath.h"
+#include "game/services/LeadingNumber.h"
+#include "game/services/TextLayout.h"
+#include "game/services/UIScale.h"
+#include "game/services/XmlNode.h"
 #include "graphics/Graphics.h"
 
 namespace Vorn {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "display/DDImage.h"
-#include "game/app/GameMath.h"
-#include "game/app/UIScale.h"
+#include "game/services/GameMath.h"
+#include "game/services/UIScale.h"
 #include "graphics/Graphics.h"
 
 namespace Vorn {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
-#include "game/app/GameMath.h"
-#include "game/app/UIScale.h"
+#include "game/services/GameMath.h"
+#include "game/services/UIScale.h"
 #include "graphics/Graphics.h"
 #include "graphics/LazyTransform2D.h"
 #include "widgets/WidgetManager.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "display/D3DTester.h"
 #include "display/DDImage.h"
 #include "graphics/Graphics.h"

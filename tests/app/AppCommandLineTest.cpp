@@ -1,6 +1,6 @@
 // Command-line options, numbered demo files and the hand-over from a later
 // instance to the first.
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/CommandLine.h"
 #include "platform/Files.h"
 #include "tests/app/AppTestSupport.h"

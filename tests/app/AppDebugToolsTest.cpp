@@ -2,9 +2,9 @@
 // frame-rate and demo-time overlays, screenshot numbering and the
 // screenshot itself, and the image dump into a fresh and a blocked folder
 // and with the display lock free while it writes.
-#include "app/DemoFile.h"
-#include "app/LockSection.h"
-#include "app/StringUtils.h"
+#include "util/DemoFile.h"
+#include "util/LockSection.h"
+#include "util/StringUtils.h"
 #include "display/DDImage.h"
 #include "graphics/Graphics.h"
 #include "platform/KeyMap.h"

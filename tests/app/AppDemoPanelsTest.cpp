@@ -2,10 +2,10 @@
 // markers ahead, a double click jumps, one left behind does not), a whole
 // playback that stands still while the jump box takes live typing, and the
 // panel painted over the game's picture and gone again.
-#include "app/DemoFile.h"
+#include "util/DemoFile.h"
 #include "app/JumpTimePanel.h"
 #include "app/MarkerListPanel.h"
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"

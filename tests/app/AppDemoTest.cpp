@@ -2,7 +2,7 @@
 // the recorder's bit layout, every synchronised answer in its four modes,
 // the dispatcher and its update gate, the playback keys, and a whole run
 // recorded, saved, loaded into a second application and played back.
-#include "app/DemoFile.h"
+#include "util/DemoFile.h"
 #include "platform/KeyMap.h"
 #include "platform/Text.h"
 #include "tests/app/AppTestSupport.h"

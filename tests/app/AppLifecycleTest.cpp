@@ -1,6 +1,6 @@
 // Construction, Init, Start, Shutdown and destruction of the application
 // object, on the headless host.
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "resources/PakAccess.h"
 #include "resources/PakInterface.h"
 #include "resources/PakWriter.h"

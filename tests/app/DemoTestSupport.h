@@ -1,7 +1,7 @@
 #pragma once
 // Building demo streams for playback tests.
-#include "app/Buffer.h"
-#include "app/DemoFile.h"
+#include "util/Buffer.h"
+#include "util/DemoFile.h"
 
 namespace VornTest {
 

@@ -1,4 +1,4 @@
-#include "app/AspectFraction.h"
+#include "util/AspectFraction.h"
 #include "app/SharedImageHandle.h"
 #include "display/DDImage.h"
 #include "tests/app/AppTestSupport.h"

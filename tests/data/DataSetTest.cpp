@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "app/ResourceManager.h"
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "app/VornAppBase.h"
-#include "game/app/ParticleFile.h"
+#include "game/services/ParticleFile.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
 #include "resources/ImageLib.h"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/app/ParticleManager.h"
-#include "game/app/GameMath.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/GameMath.h"
 #include "game/boards/BoardDraw.h"
 #include "game/screens/BackdropItem.h"
 #include "graphics/Graphics.h"

@@ -3,7 +3,7 @@
 // the tutorial played through its bubbles.
 #include <gtest/gtest.h>
 
-#include "game/app/UserManager.h"
+#include "game/services/UserManager.h"
 #include "game/rules/Cell.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/HelpDialog.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/app/GameApp.h"
-#include "game/app/GameServicesHost.h"
-#include "game/app/SoundPlayer.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/SoundPlayer.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/rules/CellManager.h"
 #include "tests/game/GameTestSupport.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "game/rules/Cell.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"

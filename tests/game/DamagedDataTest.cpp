@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtils.h"
-#include "game/app/UserManager.h"
+#include "util/StringUtils.h"
+#include "game/services/UserManager.h"
 #include "game/screens/CSelectLevelScreen.h"
 #include "game/screens/GameDialogId.h"
 #include "platform/Files.h"

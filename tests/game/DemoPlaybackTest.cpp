@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/StringUtils.h"
-#include "game/app/UserManager.h"
+#include "util/StringUtils.h"
+#include "game/services/UserManager.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "platform/WinTypes.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "game/app/GameMath.h"
-#include "game/app/UIScale.h"
+#include "game/services/GameMath.h"
+#include "game/services/UIScale.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CCloseAppDialog.h"
 #include "game/screens/CExitDialog.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "game/app/GameServicesHost.h"
-#include "game/app/UserManager.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/UserManager.h"
 #include "game/screens/CButton.h"
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/CMySlider.h"

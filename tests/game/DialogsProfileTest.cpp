@@ -5,8 +5,8 @@
 // delete question's text.
 #include <gtest/gtest.h>
 
-#include "game/app/GameServicesHost.h"
-#include "game/app/UserManager.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/UserManager.h"
 #include "game/screens/CCreateUserDialog.h"
 #include "game/screens/CDeleteUserDialog.h"
 #include "game/screens/CMainMenuScreen.h"

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "resources/ImageLib.h"
 #include "display/DDImage.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/screens/GameDialog.h"
 #include "graphics/Graphics.h"
 #include "widgets/WidgetManager.h"

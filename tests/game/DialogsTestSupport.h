@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/app/GameServicesHost.h"
-#include "game/app/UserRecord.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/UserRecord.h"
 #include "graphics/Rect.h"
 #include "tests/game/GameTestSupport.h"
 

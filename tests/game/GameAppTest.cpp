@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/ResourceManager.h"
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/boards/CPairBoard.h"
 #include "game/screens/CMainMenuScreen.h"

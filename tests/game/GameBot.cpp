@@ -1,9 +1,9 @@
 #include "tests/game/GameBot.h"
 
-#include "app/StringUtils.h"
-#include "game/app/LevelPath.h"
-#include "game/app/UserManager.h"
-#include "game/app/XmlNode.h"
+#include "util/StringUtils.h"
+#include "game/services/LevelPath.h"
+#include "game/services/UserManager.h"
+#include "game/services/XmlNode.h"
 #include "game/boards/CPairBoard.h"
 #include "game/boards/CPuzzleBoard.h"
 #include "game/boards/CSimpleBoard.h"

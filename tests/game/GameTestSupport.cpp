@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppDisplay.h"
-#include "app/StringUtils.h"
+#include "util/AppDisplay.h"
+#include "util/StringUtils.h"
 #include "platform/Files.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
-#include "game/app/UserRecord.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
+#include "game/services/UserRecord.h"
 #include "resources/ImageLib.h"
 
 namespace VornTest {

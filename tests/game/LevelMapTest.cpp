@@ -4,8 +4,8 @@
 // fade and the sounds.
 #include <gtest/gtest.h>
 
-#include "game/app/GameServicesHost.h"
-#include "game/app/UserManager.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/UserManager.h"
 #include "game/screens/CButton.h"
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/CSelectLevelScreen.h"

@@ -2,7 +2,7 @@
 // dismissal by OK, Space or Escape, and what the board does afterwards.
 #include <gtest/gtest.h>
 
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/LoseDialogs.h"
 #include "tests/game/BoardTestSupport.h"

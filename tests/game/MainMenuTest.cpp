@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtils.h"
-#include "game/app/GameServicesHost.h"
-#include "game/app/SoundPlayer.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
+#include "util/StringUtils.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/SoundPlayer.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CButton.h"
 #include "game/screens/CMainMenuScreen.h"

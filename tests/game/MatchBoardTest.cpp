@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/StringUtils.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
-#include "game/app/UserRecord.h"
+#include "util/StringUtils.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
+#include "game/services/UserRecord.h"
 #include "game/boards/BlurredCopy.h"
 #include "game/boards/WinCaption.h"
 #include "game/rules/CellManager.h"

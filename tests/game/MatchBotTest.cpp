@@ -4,11 +4,11 @@
 // won level recorded as a demo and played back.
 #include <gtest/gtest.h>
 
-#include "app/MersenneRandom.h"
-#include "app/StringUtils.h"
-#include "game/app/UserManager.h"
+#include "util/MersenneRandom.h"
+#include "util/StringUtils.h"
+#include "game/services/UserManager.h"
 #include "game/screens/CMainMenuScreen.h"
-#include "game/app/UserRecord.h"
+#include "game/services/UserRecord.h"
 #include "game/rules/CellManager.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/LoseDialogs.h"

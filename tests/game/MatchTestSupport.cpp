@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/app/UserManager.h"
+#include "game/services/UserManager.h"
 #include "widgets/WidgetManager.h"
 
 namespace VornTest {

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MersenneRandom.h"
-#include "app/StringUtils.h"
-#include "game/app/GameServicesHost.h"
-#include "game/app/UserManager.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserRecord.h"
+#include "util/MersenneRandom.h"
+#include "util/StringUtils.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/UserManager.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserRecord.h"
 #include "game/boards/BoardDraw.h"
 #include "game/boards/CPairBoard.h"
 #include "game/boards/PairCellManager.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MersenneRandom.h"
+#include "util/MersenneRandom.h"
 #include "game/boards/PairCellManager.h"
 #include "tests/game/GameTestSupport.h"
 

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <memory>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "game/app/GameApp.h"
-#include "game/app/ParticleManager.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/boards/CPuzzleBoard.h"
 #include "game/boards/PuzzleSet.h"
 #include "game/boards/WinCaption.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtils.h"
-#include "game/app/UIScale.h"
+#include "util/StringUtils.h"
+#include "game/services/UIScale.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/rules/CellManager.h"
 #include "game/screens/GameDialogId.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "display/DDImage.h"
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "game/screens/ScreenFader.h"
 #include "game/screens/SwimmingObject.h"
 #include "graphics/ImageAnim.h"

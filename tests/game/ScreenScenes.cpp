@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
-#include "game/app/UserRecord.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
+#include "game/services/UserRecord.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/boards/CPairBoard.h"
 #include "game/boards/CSimpleBoard.h"

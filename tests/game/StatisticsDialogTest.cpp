@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "display/DDImage.h"
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "game/boards/BoardDraw.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/StatisticsDialog.h"

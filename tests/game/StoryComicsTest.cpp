@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
-#include "game/app/UserManager.h"
+#include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/screens/ComicsScene.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/app/GameApp.h"
-#include "game/app/UIScale.h"
+#include "game/services/UIScale.h"
 #include "game/screens/PictureStory.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/app/SoundPlayer.h"
+#include "game/services/SoundPlayer.h"
 #include "resources/ImageLib.h"
 
 namespace VornTest {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/app/GameServicesHost.h"
-#include "game/app/ParticleManager.h"
+#include "game/services/GameServicesHost.h"
+#include "game/services/ParticleManager.h"
 #include "tests/game/GameTestSupport.h"
 
 namespace VornTest {

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MersenneRandom.h"
-#include "app/StringUtils.h"
-#include "game/app/UserManager.h"
-#include "game/app/UserRecord.h"
+#include "util/MersenneRandom.h"
+#include "util/StringUtils.h"
+#include "game/services/UserManager.h"
+#include "game/services/UserRecord.h"
 #include "tests/game/GameBot.h"
 #include "tests/game/GameTestSupport.h"
 

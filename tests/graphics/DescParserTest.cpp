@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "graphics/DataElement.h"
 #include "graphics/DescParserW.h"
 #include "tests/support/TempHome.h"

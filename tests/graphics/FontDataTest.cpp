@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageServices.h"
 #include "graphics/MemoryImage.h"

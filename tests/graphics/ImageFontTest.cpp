@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"

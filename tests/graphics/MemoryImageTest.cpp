@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "app/LockSection.h"
+#include "util/LockSection.h"
 #include "graphics/MemoryImage.h"
 #include "tests/graphics/BlitReference.h"
 

@@ -7,7 +7,7 @@
 #include "sound/DSoundManager.h"
 #include "sound/SoundServices.h"
 
-#include "app/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/AudioOutput.h"
 #include "platform/CaptureAudioOutput.h"
 #include "platform/Clock.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MersenneRandom.h"
-#include "game/app/ParticleManager.h"
-#include "game/app/SoundPlayer.h"
+#include "util/MersenneRandom.h"
+#include "game/services/ParticleManager.h"
+#include "game/services/SoundPlayer.h"
 #include "game/rules/CellManager.h"
 #include "game/rules/GridBoard.h"
 #include "game/rules/GridServices.h"
