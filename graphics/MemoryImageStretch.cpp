@@ -238,6 +238,7 @@ struct StretchPlan {
     std::vector<int> start;
     bool narrow = false;   // WeightsInRange
     int span = 1;          // the most first-pass rows one destination row reads
+    std::vector<int> slot; // per tap, where its first-pass row is kept: row % span
     // The narrow first pass cell by cell: cells 1..dw, in groups of four
     // (the last group filled up with cells of weight 0), each the sum of
     // cellTaps source columns times their weights (weight 0 where a cell has
@@ -625,6 +626,9 @@ const StretchPlan* PlanFor(StretchScratch& scratch, int imageWidth, int imageHei
         }
         plan.span = std::max(plan.span, hi - lo + 1);
     }
+    plan.slot.clear();
+    for (const RowTap& tap : plan.taps)
+        plan.slot.push_back(tap.row % plan.span);
     if (plan.narrow)
         PlanCellTaps(plan);
     return &plan;
@@ -662,8 +666,9 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
 #if defined(VORN_STRETCH_AVX2)
         const bool avx2 = Plat::GetSimdLevel() >= Plat::SimdLevel::Avx2;
 #endif
-        auto rowOf = [&](const RowTap& tap) {
-            const auto slot = static_cast<std::size_t>(tap.row % span);
+        auto rowOf = [&](int t) {
+            const RowTap tap = taps[static_cast<std::size_t>(t)];
+            const auto slot = static_cast<std::size_t>(whole.slot[static_cast<std::size_t>(t)]);
             std::uint16_t* cells = &cache16[slot * static_cast<std::size_t>(cellsPerRow) * 4];
             if (tag[slot] != tap.row) {
 #if defined(VORN_STRETCH_AVX2)
@@ -689,9 +694,8 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
                 rows.clear();
                 weights.clear();
                 for (int t = t0; t < t1; ++t) {
-                    const RowTap tap = taps[static_cast<std::size_t>(t)];
-                    rows.push_back(rowOf(tap) + 4);
-                    weights.push_back(static_cast<std::uint16_t>(tap.weight));
+                    rows.push_back(rowOf(t) + 4);
+                    weights.push_back(static_cast<std::uint16_t>(taps[static_cast<std::size_t>(t)].weight));
                 }
                 BlendTapsRowAvx2(out, rows.data(), weights.data(), t1 - t0, dw);
                 continue;
@@ -699,7 +703,7 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
 #endif
             for (int t = t0; t < t1; ++t) {
                 const RowTap tap = taps[static_cast<std::size_t>(t)];
-                WeightedRow(sums.data(), rowOf(tap) + 4, static_cast<std::uint16_t>(tap.weight), dw * 4, t == t0);
+                WeightedRow(sums.data(), rowOf(t) + 4, static_cast<std::uint16_t>(tap.weight), dw * 4, t == t0);
             }
             if (replace)
                 ReplaceRow(out, sums.data(), dw);
