@@ -381,19 +381,238 @@ bool XMLParser::NextItem(XMLItem& item) {
     return read;
 }
 
+void XMLParser::ReadSelfClosedEnd(XMLItem& item) {
+    mPendingEnd = false;
+    const size_t cut = mSection.rfind(u'/');
+    item.type = XMLItemType::End;
+    item.section = mSection;
+    item.value.assign(mSection, cut == std::u16string::npos ? 0 : cut + 1);
+    item.instruction.clear();
+    item.attributes.clear();
+    mOrderUsed = 0;
+    mSection.resize(cut == std::u16string::npos ? 0 : cut);
+}
+
+inline void XMLParser::AddPendingAttribute(XMLItem& item, ItemState& state) {
+    state.lastAdded = &AddAttribute(item);
+    XMLAttributes::value_type& next = item.attributes.Pending();
+    state.attrName = &next.first;
+    state.attrValue = &next.second;
+    state.valueMode = false;
+}
+
+inline bool XMLParser::TakePlainAttribute(XMLItem& item, ItemState& state) {
+    // After the element name or a quoted value, the usual next attribute is
+    // taken in one step where it is plain, leaving everything as reading it
+    // character by character would: the attribute before added, the new one
+    // pending with its value quoted.
+    if (!(state.readingName ? !item.value.empty() && item.value != u"!--" : state.valueMode && state.quotedValue))
+        return false;
+    const PlainAttribute plain = PlainAttributeAhead();
+    if (!plain.found)
+        return false;
+    if (state.readingName)
+        state.readingName = false;
+    else
+        AddPendingAttribute(item, state);
+    AppendBytes(*state.attrName, mBuffer + plain.nameStart, mBuffer + plain.nameEnd);
+    AppendBytes(*state.attrValue, mBuffer + plain.valueStart, mBuffer + plain.valueEnd);
+    state.valueMode = true;
+    state.quotedValue = true;
+    state.quoteEnd = state.attrValue->size();
+    mLineNumber += plain.lineFeeds;
+    mBufferPos = plain.end;
+    return true;
+}
+
+inline void XMLParser::TakeTagRun(XMLItem& item, ItemState& state) {
+    // Inside a quoted value every character but the quote is the value's:
+    // take the run from the buffer at once.
+    if (state.inQuote) {
+        if (state.valueMode && !state.readingName)
+            TakeQuotedRun(*state.attrValue);
+    } else if (state.readingName) {
+        if (!item.value.empty())
+            TakeNameRun(item.value);
+    } else if (!state.attrName->empty() && !state.valueMode) {
+        TakeNameRun(*state.attrName);
+    } else if (state.valueMode && !state.attrValue->empty() && !state.quotedValue) {
+        TakeNameRun(*state.attrValue);  // an unquoted value
+    }
+}
+
+inline XMLParser::Step XMLParser::AddCommentChar(XMLItem& item, char16_t c) {
+    item.instruction += c;
+    if (!EndsWith(item.instruction, u"-->"))
+        return Step::More;
+    item.instruction.erase(item.instruction.size() - 3);
+    return Step::Done;
+}
+
+inline XMLParser::Step XMLParser::AddInstructionChar(XMLItem& item, char16_t c) {
+    bool toTarget = item.instruction.empty() && !std::iswspace(static_cast<wint_t>(c));
+    std::u16string& into = toTarget ? item.value : item.instruction;
+    into += c;
+    if (c == '>' && into.size() > 1 && EndsWith(into, u"?>")) {
+        into.erase(into.size() - 2);
+        return Step::Done;
+    }
+    return Step::More;
+}
+
+inline XMLParser::Step XMLParser::ReadMarkChar(XMLItem& item, ItemState& state, char16_t c) {
+    const bool inTag = item.type == XMLItemType::Start || item.type == XMLItemType::End;
+    if (c == '"') {
+        state.inQuote = !state.inQuote;
+        if (inTag) {
+            if (!state.inQuote) {
+                state.quotedValue = true;
+                state.quoteEnd = state.attrValue->size();
+            }
+            return Step::More;
+        }
+        return Step::Ordinary;   // in text it is an ordinary character
+    }
+    if (state.inQuote)
+        return Step::Ordinary;
+    if (c == '<') {
+        if (item.type == XMLItemType::None) {
+            item.type = XMLItemType::Start;
+            return Step::More;
+        }
+        if (item.type == XMLItemType::Text) {
+            mPushBack.push_back(c);
+            return Step::Done;
+        }
+        Fail(u"Unexpected '<'");
+        return Step::Failed;
+    }
+    if (item.type == XMLItemType::Start && item.value.empty()) {
+        if (c == '/') {
+            item.type = XMLItemType::End;
+            return Step::More;
+        }
+        if (c == '?') {
+            item.type = XMLItemType::Instruction;
+            return Step::More;
+        }
+    }
+    if (c == '>') {
+        if (item.type == XMLItemType::Start)
+            return CloseStartTag(item, state);
+        if (item.type == XMLItemType::End)
+            return CloseEndTag(item);
+        Fail(u"Unexpected '>'");
+        return Step::Failed;
+    }
+    if (IsSpace(c)) {
+        if (!item.value.empty())
+            state.pendingSpace = true;
+        if (item.type == XMLItemType::Start && item.value == u"!--")
+            item.type = XMLItemType::Comment;
+        return Step::More;
+    }
+    if (c <= 32) {
+        Fail(u"Illegal Character");
+        return Step::Failed;
+    }
+    return Step::Ordinary;
+}
+
+XMLParser::Step XMLParser::CloseStartTag(XMLItem& item, ItemState& state) {
+    // The tag's own '/' written right after a closing quote.
+    bool slashAfterQuote = state.valueMode && state.quotedValue && state.attrValue->size() == state.quoteEnd + 1 &&
+                           state.attrValue->back() == '/';
+    if (!state.attrName->empty() && *state.attrName != u"/")
+        AddPendingAttribute(item, state);
+    bool selfClosing = false;
+    if (*state.attrName == u"/") {
+        selfClosing = true;
+    } else if (state.lastAdded) {
+        std::u16string& last = *state.lastAdded;
+        if (!last.empty() && last.back() == '/') {
+            last.pop_back();
+            // A quoted value ending in '/' before it loses that too.
+            if (slashAfterQuote && !last.empty() && last.back() == '/')
+                last.pop_back();
+            selfClosing = true;
+        }
+    } else if (!item.value.empty() && item.value.back() == '/') {
+        item.value.pop_back();
+        selfClosing = true;
+    }
+    if (selfClosing && mPushBack.empty() && PlainName(item.value)) {
+        // The next item is this element's end, as reading "</name>" would
+        // make it.
+        mPendingEnd = true;
+    } else if (selfClosing) {
+        // "</name>", last character first.
+        mPushBack.push_back(u'>');
+        for (auto c = item.value.rbegin(); c != item.value.rend(); ++c)
+            mPushBack.push_back(*c);
+        mPushBack.push_back(u'/');
+        mPushBack.push_back(u'<');
+    }
+    if (!mSection.empty())
+        mSection += u'/';
+    mSection += item.value;
+    return Step::Done;
+}
+
+XMLParser::Step XMLParser::CloseEndTag(XMLItem& item) {
+    if (mSection.empty()) {
+        Fail(u"Unexpected End");
+        return Step::Failed;
+    }
+    size_t cut = mSection.rfind(u'/');
+    std::u16string last = cut == std::u16string::npos ? mSection : mSection.substr(cut + 1);
+    if (last != item.value) {
+        Fail(u"End '" + item.value + u"' Doesn't Match Start '" + last + u"'");
+        return Step::Failed;
+    }
+    mSection.resize(cut == std::u16string::npos ? 0 : cut);
+    return Step::Done;
+}
+
+inline void XMLParser::AddOrdinaryChar(XMLItem& item, ItemState& state, char16_t c) {
+    if (item.type == XMLItemType::None)
+        item.type = XMLItemType::Text;
+    if (item.type != XMLItemType::Start) {
+        if (state.pendingSpace) {
+            item.value += u' ';
+            state.pendingSpace = false;
+        }
+        item.value += c;
+        return;
+    }
+    if (state.pendingSpace) {
+        if (state.readingName) {
+            state.readingName = false;
+        } else if ((state.valueMode && (!state.attrValue->empty() || state.quotedValue)) ||
+                   (!state.valueMode && c != '=')) {
+            AddPendingAttribute(item, state);
+        }
+        state.pendingSpace = false;
+    }
+    if (state.readingName) {
+        item.value += c;
+    } else if (c == '=' && !state.inQuote) {
+        state.valueMode = true;
+        state.quotedValue = false;
+    } else if (state.valueMode) {
+        *state.attrValue += c;
+        mAttrEntity |= c == u'&';
+    } else {
+        *state.attrName += c;
+        mAttrEntity |= c == u'&';
+    }
+}
+
 bool XMLParser::ReadItem(XMLItem& item) {
     if (mFailed || !mFile)
         return false;
     if (mPendingEnd) {
-        mPendingEnd = false;
-        const size_t cut = mSection.rfind(u'/');
-        item.type = XMLItemType::End;
-        item.section = mSection;
-        item.value.assign(mSection, cut == std::u16string::npos ? 0 : cut + 1);
-        item.instruction.clear();
-        item.attributes.clear();
-        mOrderUsed = 0;
-        mSection.resize(cut == std::u16string::npos ? 0 : cut);
+        ReadSelfClosedEnd(item);
         return true;
     }
 
@@ -404,68 +623,14 @@ bool XMLParser::ReadItem(XMLItem& item) {
         item.instruction.clear();
         item.attributes.clear();
         mOrderUsed = 0;
-
-        bool inQuote = false;
-        bool pendingSpace = false;
-        bool readingName = true;     // start tag: the element name is still being read
-        bool valueMode = false;      // start tag: building an attribute's value
-        bool quotedValue = false;    // a quoted value was closed for this attribute
-        size_t quoteEnd = 0;         // value length when that quote closed
-        // The attribute being read, in the item's pending slot (strings
-        // kept from item to item, so they seldom need room of their own).
-        XMLAttributes::value_type& first = item.attributes.Pending();
-        std::u16string* attrName = &first.first;
-        std::u16string* attrValue = &first.second;
+        ItemState state(item.attributes.Pending());
         mAttrEntity = false;
-        std::u16string* lastAdded = nullptr;  // the value of the last attribute added
-        bool finished = false;
 
-        auto addPending = [&]() {
-            lastAdded = &AddAttribute(item);
-            XMLAttributes::value_type& next = item.attributes.Pending();
-            attrName = &next.first;
-            attrValue = &next.second;
-            valueMode = false;
-        };
-
-        while (!finished) {
-            // After the element name or a quoted value, the usual next
-            // attribute is taken in one step where it is plain, leaving
-            // everything as reading it character by character would: the
-            // attribute before added, the new one pending with its value
-            // quoted.
-            if (item.type == XMLItemType::Start && !pendingSpace && !inQuote &&
-                (readingName ? !item.value.empty() && item.value != u"!--" : valueMode && quotedValue)) {
-                const PlainAttribute plain = PlainAttributeAhead();
-                if (plain.found) {
-                    if (readingName)
-                        readingName = false;
-                    else
-                        addPending();
-                    AppendBytes(*attrName, mBuffer + plain.nameStart, mBuffer + plain.nameEnd);
-                    AppendBytes(*attrValue, mBuffer + plain.valueStart, mBuffer + plain.valueEnd);
-                    valueMode = true;
-                    quotedValue = true;
-                    quoteEnd = attrValue->size();
-                    mLineNumber += plain.lineFeeds;
-                    mBufferPos = plain.end;
+        for (;;) {
+            if (item.type == XMLItemType::Start && !state.pendingSpace) {
+                if (!state.inQuote && TakePlainAttribute(item, state))
                     continue;
-                }
-            }
-            // Inside a quoted value every character but the quote is the
-            // value's: take the run from the buffer at once.
-            if (item.type == XMLItemType::Start && !pendingSpace) {
-                if (inQuote) {
-                    if (valueMode && !readingName)
-                        TakeQuotedRun(*attrValue);
-                } else if (readingName) {
-                    if (!item.value.empty())
-                        TakeNameRun(item.value);
-                } else if (!attrName->empty() && !valueMode) {
-                    TakeNameRun(*attrName);
-                } else if (valueMode && !attrValue->empty() && !quotedValue) {
-                    TakeNameRun(*attrValue);  // an unquoted value
-                }
+                TakeTagRun(item, state);
             }
             char16_t c;
             Got got = NextChar(c);
@@ -477,168 +642,25 @@ bool XMLParser::ReadItem(XMLItem& item) {
                 return false;
             }
 
+            Step step;
             if (item.type == XMLItemType::Comment) {
-                item.instruction += c;
-                if (EndsWith(item.instruction, u"-->")) {
-                    item.instruction.erase(item.instruction.size() - 3);
-                    finished = true;
-                }
-                continue;
-            }
-
-            if (item.type == XMLItemType::Instruction) {
-                bool toTarget = item.instruction.empty() && !std::iswspace(static_cast<wint_t>(c));
-                std::u16string& into = toTarget ? item.value : item.instruction;
-                into += c;
-                if (c == '>' && into.size() > 1 && EndsWith(into, u"?>")) {
-                    into.erase(into.size() - 2);
-                    finished = true;
-                }
-                continue;
-            }
-
-            const bool inTag = item.type == XMLItemType::Start || item.type == XMLItemType::End;
-            if (c == '"') {
-                inQuote = !inQuote;
-                if (inTag) {
-                    if (!inQuote) {
-                        quotedValue = true;
-                        quoteEnd = attrValue->size();
-                    }
-                    continue;
-                }
-                // In text it is an ordinary character.
-            } else if (!inQuote) {
-                if (c == '<') {
-                    if (item.type == XMLItemType::None) {
-                        item.type = XMLItemType::Start;
-                        continue;
-                    }
-                    if (item.type == XMLItemType::Text) {
-                        mPushBack.push_back(c);
-                        finished = true;
-                        continue;
-                    }
-                    Fail(u"Unexpected '<'");
-                    return false;
-                }
-                if (item.type == XMLItemType::Start && item.value.empty()) {
-                    if (c == '/') {
-                        item.type = XMLItemType::End;
-                        continue;
-                    }
-                    if (c == '?') {
-                        item.type = XMLItemType::Instruction;
-                        continue;
-                    }
-                }
-                if (c == '>') {
-                    if (item.type == XMLItemType::Start) {
-                        // The tag's own '/' written right after a closing quote.
-                        bool slashAfterQuote = valueMode && quotedValue &&
-                                               attrValue->size() == quoteEnd + 1 && attrValue->back() == '/';
-                        if (!attrName->empty() && *attrName != u"/")
-                            addPending();
-                        bool selfClosing = false;
-                        if (*attrName == u"/") {
-                            selfClosing = true;
-                        } else if (lastAdded) {
-                            std::u16string& last = *lastAdded;
-                            if (!last.empty() && last.back() == '/') {
-                                last.pop_back();
-                                // A quoted value ending in '/' before it loses that too.
-                                if (slashAfterQuote && !last.empty() && last.back() == '/')
-                                    last.pop_back();
-                                selfClosing = true;
-                            }
-                        } else if (!item.value.empty() && item.value.back() == '/') {
-                            item.value.pop_back();
-                            selfClosing = true;
-                        }
-                        if (selfClosing && mPushBack.empty() && PlainName(item.value)) {
-                            // The next item is this element's end, as
-                            // reading "</name>" would make it.
-                            mPendingEnd = true;
-                        } else if (selfClosing) {
-                            // "</name>", last character first.
-                            mPushBack.push_back(u'>');
-                            for (auto c = item.value.rbegin(); c != item.value.rend(); ++c)
-                                mPushBack.push_back(*c);
-                            mPushBack.push_back(u'/');
-                            mPushBack.push_back(u'<');
-                        }
-                        if (!mSection.empty())
-                            mSection += u'/';
-                        mSection += item.value;
-                        finished = true;
-                        continue;
-                    }
-                    if (item.type == XMLItemType::End) {
-                        if (mSection.empty()) {
-                            Fail(u"Unexpected End");
-                            return false;
-                        }
-                        size_t cut = mSection.rfind(u'/');
-                        std::u16string last = cut == std::u16string::npos ? mSection : mSection.substr(cut + 1);
-                        if (last != item.value) {
-                            Fail(u"End '" + item.value + u"' Doesn't Match Start '" + last + u"'");
-                            return false;
-                        }
-                        mSection.resize(cut == std::u16string::npos ? 0 : cut);
-                        finished = true;
-                        continue;
-                    }
-                    Fail(u"Unexpected '>'");
-                    return false;
-                }
-                if (IsSpace(c)) {
-                    if (!item.value.empty())
-                        pendingSpace = true;
-                    if (item.type == XMLItemType::Start && item.value == u"!--")
-                        item.type = XMLItemType::Comment;
-                    continue;
-                }
-                if (c <= 32) {
-                    Fail(u"Illegal Character");
-                    return false;
-                }
-            }
-
-            // An ordinary character.
-            if (item.type == XMLItemType::None)
-                item.type = XMLItemType::Text;
-            if (item.type == XMLItemType::Start) {
-                if (pendingSpace) {
-                    if (readingName) {
-                        readingName = false;
-                    } else if ((valueMode && (!attrValue->empty() || quotedValue)) ||
-                               (!valueMode && c != '=')) {
-                        addPending();
-                    }
-                    pendingSpace = false;
-                }
-                if (readingName) {
-                    item.value += c;
-                } else if (c == '=' && !inQuote) {
-                    valueMode = true;
-                    quotedValue = false;
-                } else if (valueMode) {
-                    *attrValue += c;
-                    mAttrEntity |= c == u'&';
-                } else {
-                    *attrName += c;
-                    mAttrEntity |= c == u'&';
-                }
+                step = AddCommentChar(item, c);
+            } else if (item.type == XMLItemType::Instruction) {
+                step = AddInstructionChar(item, c);
             } else {
-                if (pendingSpace) {
-                    item.value += u' ';
-                    pendingSpace = false;
+                step = ReadMarkChar(item, state, c);
+                if (step == Step::Ordinary) {
+                    AddOrdinaryChar(item, state, c);
+                    step = Step::More;
                 }
-                item.value += c;
             }
+            if (step == Step::Failed)
+                return false;
+            if (step == Step::Done)
+                break;
         }
 
-        if (!attrName->empty())
+        if (!state.attrName->empty())
             AddAttribute(item);
         if (item.type == XMLItemType::Comment) {
             if (!mReturnComments)

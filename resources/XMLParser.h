@@ -68,6 +68,45 @@ private:
     // NextItem's reading; the names in attributeOrder past mOrderUsed are
     // left over from the item read before.
     bool ReadItem(XMLItem& item);
+
+    // Where reading an item's characters has got to. The attribute being
+    // read lies in the item's pending slot (strings kept from item to item,
+    // so they seldom need room of their own).
+    struct ItemState {
+        explicit ItemState(XMLAttributes::value_type& pending)
+            : attrName(&pending.first), attrValue(&pending.second) {}
+        bool inQuote = false;
+        bool pendingSpace = false;
+        bool readingName = true;     // start tag: the element name is still being read
+        bool valueMode = false;      // start tag: building an attribute's value
+        bool quotedValue = false;    // a quoted value was closed for this attribute
+        size_t quoteEnd = 0;         // value length when that quote closed
+        std::u16string* attrName;
+        std::u16string* attrValue;
+        std::u16string* lastAdded = nullptr;  // the value of the last attribute added
+    };
+    // What a character did to the item: more to read, the item complete,
+    // a failure, or nothing yet (an ordinary character, still to be added).
+    enum class Step { More, Done, Failed, Ordinary };
+
+    // The end of the element a self-closed start tag opened.
+    void ReadSelfClosedEnd(XMLItem& item);
+    // Adds the pending attribute and makes the next slot the pending one.
+    void AddPendingAttribute(XMLItem& item, ItemState& state);
+    // Start tag: the next attribute in one step where it is plain; false
+    // when it is not (nothing read).
+    bool TakePlainAttribute(XMLItem& item, ItemState& state);
+    // Start tag: the rest of the name or value being read, a run at a time.
+    void TakeTagRun(XMLItem& item, ItemState& state);
+    Step AddCommentChar(XMLItem& item, char16_t c);
+    Step AddInstructionChar(XMLItem& item, char16_t c);
+    // A character of a tag or text that may mark something: a quote, a
+    // tag's '<', '/', '?' or '>', a blank, a control character.
+    Step ReadMarkChar(XMLItem& item, ItemState& state, char16_t c);
+    Step CloseStartTag(XMLItem& item, ItemState& state);
+    Step CloseEndTag(XMLItem& item);
+    // A character that goes into the element name, an attribute or the text.
+    void AddOrdinaryChar(XMLItem& item, ItemState& state, char16_t c);
     enum class Decoder { Bytes, Utf8, Utf16 };
 
     Got NextChar(char16_t& c);
