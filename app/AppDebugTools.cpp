@@ -235,7 +235,7 @@ bool VornAppBase::DebugKeyDown(int key)
     }
     case VK_F3:
         if (shift) {
-            mOverlayMode = mOverlayMode >= 1 ? 0 : mOverlayMode + 1;
+            mOverlayMode = mOverlayMode == kOverlayFrameRate ? kOverlayPointer : kOverlayFrameRate;
             mOverlaysOn = true;
         } else {
             mOverlaysOn = !mOverlaysOn;
@@ -260,10 +260,10 @@ bool VornAppBase::DebugKeyDown(int key)
         if (ctrl) {
             mSpeedFactor = mSpeedFactor == 0.25 ? 1.0 : 0.25;
         } else if (shift) {
-            mSingleStepState = 0;
+            mSingleStepState = kSingleStepOff;
             ResetFrameTimer();
         } else {
-            mSingleStepState = 1;
+            mSingleStepState = kSingleStepOne;
         }
         return true;
     case VK_F11:
@@ -339,7 +339,7 @@ void VornAppBase::PaintOverlayText(DDImage* image, const std::string& text)
 void VornAppBase::PaintOverlays()
 {
     DDImage* first = OverlayImage(mOverlayImage);
-    if (mOverlayMode == 0) {
+    if (mOverlayMode == kOverlayFrameRate) {
         ++mFrameRateFrames;
         IntervalTimer& timer = IntervalTimer::Instance();
         const double elapsed = timer.GetDuration();

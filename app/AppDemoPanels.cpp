@@ -50,7 +50,7 @@ void VornAppBase::CloseDemoPanel()
 bool VornAppBase::DemoPanelPass(bool allowSleep)
 {
     mDemoPanel->Manager().TickFrame();
-    mStepState = 3;
+    mStepState = kStepDone;
     mUpdatePasses = 0;
     ResetFrameTimer();
     DrawDirtyStuff();

@@ -77,29 +77,29 @@ bool VornAppBase::UpdateAppStep(bool* updated)
         *updated = false;
     if (mLoopInterrupt)
         return false;
-    if (mStepState == 3)
-        mStepState = 0;
+    if (mStepState == kStepDone)
+        mStepState = kStepMessages;
 
     DepthGuard depth(mStepDepth);
 
-    if (mStepState == 0) {
+    if (mStepState == kStepMessages) {
         Plat::Message m;
         while (!mShutDown && mHost && mHost->PeekMessage(m))
             mHost->DispatchMessage(m);
         PlayDemoEvents();
         // One queued message per pass: input lands between updates.
         if (!FlushQueuedMessages())
-            mStepState = 1;
+            mStepState = kStepUpdate;
         return true;
     }
 
     // An open playback panel holds single steps too (Process serves it).
-    if (mSingleStepState != 0 && !mDemoPanel) {
-        if (mSingleStepState == 2) {
+    if (mSingleStepState != kSingleStepOff && !mDemoPanel) {
+        if (mSingleStepState == kSingleStepHeld) {
             SleepMs(static_cast<uint32_t>(mFrameTime));
-            mStepState = 3;
+            mStepState = kStepDone;
         } else {
-            mSingleStepState = 2;
+            mSingleStepState = kSingleStepHeld;
             TryUpdateFrames();
             UpdateFramesFraction(1.0f);
             DrawDirtyStuff();
@@ -175,56 +175,11 @@ bool VornAppBase::Process(bool allowSleep)
         CloseDemoPanel();
     }
 
-    // Playback jump: run updates without sleeping, drawing about once a second.
-    // A stream with no event left stands at its last one: the jump is over
-    // there, whatever its target.
-    if (mPlayingDemo) {
-        bool held = false;
-        while ((mUpdateCount < mJumpTarget || mFastForward) && !DemoStreamExhausted()) {
-            if (!mJumpRedraw && !mJumpMuted) {
-                mJumpMuted = true;
-                Mute(true);
-            }
-            ResetFrameTimer();
-            PlayDemoEvents();
-            if (!TryUpdateFrames()) {
-                // Held back (waiting for the loading, or the last event was
-                // just taken): this pass goes on to draw or sleep as a paced
-                // one does, so messages, keys and a close still get in.
-                held = !DemoStreamExhausted();
-                break;
-            }
-            mStepState = 3;
-            ProcessDeferredDeletes();
-            UpdateFramesFraction(1.0f);
-            ProcessDeferredDeletes();
-            const uint32_t tick = Now();
-            if (tick - mLastJumpDrawTick >= 1000 || mJumpRedraw) {
-                mJumpRedraw = false;
-                mLastJumpDrawTick = tick;
-                DrawDirtyStuff();
-                return true;
-            }
-        }
-        if (mJumpMuted && !held) {
-            mJumpMuted = false;
-            SoundHaltAll();
-            Unmute(true);
-        }
-    }
-
-    if (mPaused || !(mSpeedFactor > 0)) {
-        // No update and no frame; the step machine still goes round, so the
-        // messages (the key that resumes, a close) are pumped, and the pass
-        // sleeps a step instead of spinning.
-        ProcessDeferredDeletes();
-        mStepState = 3;
-        mUpdatePasses = 0;
-        if (!allowSleep)
-            return false;
-        SleepMs(static_cast<uint32_t>(mFrameTime));
+    if (mPlayingDemo && PlaybackJumpPass())
         return true;
-    }
+
+    if (mPaused || !(mSpeedFactor > 0))
+        return PausedPass(allowSleep);
 
     double period = 0;
     double e = 1.0;
@@ -242,90 +197,168 @@ bool VornAppBase::Process(bool allowSleep)
         AccumulateOwedTime();
 
     bool drawOrSleep = false;
-    if (mStepState == 1 && mIdlePause) {
-        // Paused for the system screen saver: no update is owed for the
-        // paused time, the draw path keeps running the idle check, and the
-        // loop sleeps a step instead of spinning.
-        mStepState = 3;
-        mUpdatePasses = 0;
-        ResetFrameTimer();
-        DrawDirtyStuff();
-        if (!allowSleep)
+    if (mStepState == kStepUpdate && mIdlePause) {
+        if (!IdlePausePass(allowSleep))
             return false;
-        SleepMs(static_cast<uint32_t>(mFrameTime));
         slept = mFrameTime;
-    } else if (mStepState == 1) {
-        ++mUpdatePasses;
-        // A frame at least every ceil(speed x 10) updates, even when behind.
-        if (mUpdatePasses >= static_cast<int>(std::ceil(mSpeedFactor * 10)) && mLoadingHandled) {
-            drawOrSleep = true;
-        } else if (tight ? (mUpdatedSinceDraw && mOwedTime < std::trunc(period * 0.75)) : mOwedTime < period) {
-            drawOrSleep = true;
-        } else {
-            SmoothWatch();
-            if (TryUpdateFrames()) {
-                mStepState = 2;
-                mUpdatedSinceDraw = true;
-            } else {
-                // The gate holds updates back (a played demo waiting for its
-                // loading or standing at its last event): no time is owed
-                // for the wait, and the pass goes on to draw or sleep so
-                // that messages, playback keys and a close still get in.
-                ResetFrameTimer();
-                drawOrSleep = true;
-            }
-        }
-    } else if (mStepState == 2) {
-        mStepState = 3;
-        mFraction += e - 1;
-        ProcessDeferredDeletes();
-        while (mFraction >= 1.0) {
-            PlayDemoEvents();
-            ++mUpdatePasses;
-            if (!TryUpdateFrames())
-                break;
-            ProcessDeferredDeletes();
-            mFraction -= 1.0;
-        }
-        UpdateFramesFraction(static_cast<float>(e));
-        ProcessDeferredDeletes();
-        if (tight)
-            mOwedTime = std::max(mOwedTime - period - 0.2, 0.0);
-        else
-            mOwedTime -= period;
+    } else if (mStepState == kStepUpdate) {
+        drawOrSleep = !RunDueUpdate(period, tight);
+    } else if (mStepState == kStepFraction) {
+        CatchUpFraction(period, e, tight);
     } else {
         drawOrSleep = true;
     }
 
-    if (drawOrSleep) {
-        mStepState = 3;
-        mUpdatePasses = 0;
-        if (mUpdatedSinceDraw) {
-            DrawDirtyStuff();
-        } else {
-            const int ms = static_cast<int>(std::trunc(period - mOwedTime));
-            if (ms >= 1) {
-                if (!allowSleep)
-                    return false;
-                ++mSleepCount;
-                SleepMs(static_cast<uint32_t>(ms));
-                slept = ms;
-            }
-        }
-    }
-
-    // While loading, give the loading thread about twice our own working time.
-    if (mLoadingRunning) {
-        const int64_t worked = static_cast<int64_t>(static_cast<uint32_t>(Now() - t0)) - slept;
-        const int64_t extra = std::min<int64_t>(2 * worked - slept, kMaxLoadingYieldMs);
-        if (extra >= 0) {
-            if (!allowSleep)
-                return false;
-            SleepMs(static_cast<uint32_t>(extra));
-        }
-    }
+    if (drawOrSleep && !DrawOrSleep(period, allowSleep, slept))
+        return false;
+    if (mLoadingRunning && !YieldToLoading(t0, slept, allowSleep))
+        return false;
 
     ProcessDeferredDeletes();
+    return true;
+}
+
+bool VornAppBase::PlaybackJumpPass()
+{
+    // Playback jump: run updates without sleeping, drawing about once a second.
+    // A stream with no event left stands at its last one: the jump is over
+    // there, whatever its target.
+    bool held = false;
+    while ((mUpdateCount < mJumpTarget || mFastForward) && !DemoStreamExhausted()) {
+        if (!mJumpRedraw && !mJumpMuted) {
+            mJumpMuted = true;
+            Mute(true);
+        }
+        ResetFrameTimer();
+        PlayDemoEvents();
+        if (!TryUpdateFrames()) {
+            // Held back (waiting for the loading, or the last event was
+            // just taken): this pass goes on to draw or sleep as a paced
+            // one does, so messages, keys and a close still get in.
+            held = !DemoStreamExhausted();
+            break;
+        }
+        mStepState = kStepDone;
+        ProcessDeferredDeletes();
+        UpdateFramesFraction(1.0f);
+        ProcessDeferredDeletes();
+        const uint32_t tick = Now();
+        if (tick - mLastJumpDrawTick >= 1000 || mJumpRedraw) {
+            mJumpRedraw = false;
+            mLastJumpDrawTick = tick;
+            DrawDirtyStuff();
+            return true;
+        }
+    }
+    if (mJumpMuted && !held) {
+        mJumpMuted = false;
+        SoundHaltAll();
+        Unmute(true);
+    }
+    return false;
+}
+
+bool VornAppBase::PausedPass(bool allowSleep)
+{
+    // No update and no frame; the step machine still goes round, so the
+    // messages (the key that resumes, a close) are pumped, and the pass
+    // sleeps a step instead of spinning.
+    ProcessDeferredDeletes();
+    mStepState = kStepDone;
+    mUpdatePasses = 0;
+    if (!allowSleep)
+        return false;
+    SleepMs(static_cast<uint32_t>(mFrameTime));
+    return true;
+}
+
+bool VornAppBase::IdlePausePass(bool allowSleep)
+{
+    // Paused for the system screen saver: no update is owed for the
+    // paused time, the draw path keeps running the idle check, and the
+    // loop sleeps a step instead of spinning.
+    mStepState = kStepDone;
+    mUpdatePasses = 0;
+    ResetFrameTimer();
+    DrawDirtyStuff();
+    if (!allowSleep)
+        return false;
+    SleepMs(static_cast<uint32_t>(mFrameTime));
+    return true;
+}
+
+bool VornAppBase::RunDueUpdate(double period, bool tight)
+{
+    ++mUpdatePasses;
+    // A frame at least every ceil(speed x 10) updates, even when behind.
+    if (mUpdatePasses >= static_cast<int>(std::ceil(mSpeedFactor * 10)) && mLoadingHandled)
+        return false;
+    if (tight ? (mUpdatedSinceDraw && mOwedTime < std::trunc(period * 0.75)) : mOwedTime < period)
+        return false;
+    SmoothWatch();
+    if (TryUpdateFrames()) {
+        mStepState = kStepFraction;
+        mUpdatedSinceDraw = true;
+        return true;
+    }
+    // The gate holds updates back (a played demo waiting for its
+    // loading or standing at its last event): no time is owed
+    // for the wait, and the pass goes on to draw or sleep so
+    // that messages, playback keys and a close still get in.
+    ResetFrameTimer();
+    return false;
+}
+
+void VornAppBase::CatchUpFraction(double period, double e, bool tight)
+{
+    mStepState = kStepDone;
+    mFraction += e - 1;
+    ProcessDeferredDeletes();
+    while (mFraction >= 1.0) {
+        PlayDemoEvents();
+        ++mUpdatePasses;
+        if (!TryUpdateFrames())
+            break;
+        ProcessDeferredDeletes();
+        mFraction -= 1.0;
+    }
+    UpdateFramesFraction(static_cast<float>(e));
+    ProcessDeferredDeletes();
+    if (tight)
+        mOwedTime = std::max(mOwedTime - period - 0.2, 0.0);
+    else
+        mOwedTime -= period;
+}
+
+bool VornAppBase::DrawOrSleep(double period, bool allowSleep, int64_t& slept)
+{
+    mStepState = kStepDone;
+    mUpdatePasses = 0;
+    if (mUpdatedSinceDraw) {
+        DrawDirtyStuff();
+        return true;
+    }
+    const int ms = static_cast<int>(std::trunc(period - mOwedTime));
+    if (ms >= 1) {
+        if (!allowSleep)
+            return false;
+        ++mSleepCount;
+        SleepMs(static_cast<uint32_t>(ms));
+        slept = ms;
+    }
+    return true;
+}
+
+bool VornAppBase::YieldToLoading(uint32_t passStart, int64_t slept, bool allowSleep)
+{
+    // While loading, give the loading thread about twice our own working time.
+    const int64_t worked = static_cast<int64_t>(static_cast<uint32_t>(Now() - passStart)) - slept;
+    const int64_t extra = std::min<int64_t>(2 * worked - slept, kMaxLoadingYieldMs);
+    if (extra >= 0) {
+        if (!allowSleep)
+            return false;
+        SleepMs(static_cast<uint32_t>(extra));
+    }
     return true;
 }
 

@@ -595,7 +595,13 @@ public:
     double mSpeedFactor = 1.0;
     double mOwedTime = 0;
     uint32_t mLastTime = 0;
-    int mStepState = 0;
+    // One pass of the main loop goes through these steps in turn; each
+    // call of UpdateAppStep serves the step it finds.
+    static constexpr int kStepMessages = 0;  // pump the window's messages and the played events
+    static constexpr int kStepUpdate = 1;    // run an update if one is owed, else draw or sleep
+    static constexpr int kStepFraction = 2;  // an update ran: catch up the fraction of the next frame
+    static constexpr int kStepDone = 3;      // the pass is over; the next begins with the messages
+    int mStepState = kStepMessages;
     int mStepDepth = 0;
     int mUpdatePasses = 0;
     bool mUpdatedSinceDraw = true;
@@ -605,7 +611,11 @@ public:
     std::atomic<uint32_t> mLastPresentTime{0};
     std::atomic<uint32_t> mNextDrawTime{0};
     bool mPaused = false;
-    int mSingleStepState = 0;
+    // Single steps from the developer keys (F10 one step, Shift+F10 off).
+    static constexpr int kSingleStepOff = 0;   // the loop runs freely
+    static constexpr int kSingleStepOne = 1;   // one update and one frame are asked for
+    static constexpr int kSingleStepHeld = 2;  // the step was taken: the loop idles until the next
+    int mSingleStepState = kSingleStepOff;
     int mJumpTarget = 0;
     bool mFastForward = false;
     bool mJumpRedraw = false;
@@ -665,9 +675,11 @@ public:
     double mMusicLevel = 0;
     double mSfxLevel = 0;
 
-    // Developer overlays: mode 0 frame rate, 1 pointer position.
+    // Developer overlays (F3 shows them, Shift+F3 switches what they show).
+    static constexpr int kOverlayFrameRate = 0;
+    static constexpr int kOverlayPointer = 1;  // the pointer's position
     bool mOverlaysOn = false;
-    int mOverlayMode = 0;
+    int mOverlayMode = kOverlayFrameRate;
     int mFrameRateFrames = 0;
     int mFrameRate = 0;
     bool mFrameRateRestart = false;
@@ -856,6 +868,17 @@ private:
     void RegisterWindowProc();
     bool SmoothTight() const;
     void SmoothWatch();
+    // The parts of Process. Those taking allowSleep return false where
+    // Process must (a sleep is due but not allowed).
+    // A playback jump's updates; true when the pass ended with a frame.
+    bool PlaybackJumpPass();
+    bool PausedPass(bool allowSleep);
+    bool IdlePausePass(bool allowSleep);
+    // One update when it is owed; false when the pass draws or sleeps instead.
+    bool RunDueUpdate(double period, bool tight);
+    void CatchUpFraction(double period, double e, bool tight);
+    bool DrawOrSleep(double period, bool allowSleep, int64_t& slept);
+    bool YieldToLoading(uint32_t passStart, int64_t slept, bool allowSleep);
 
     // Error boxes other threads asked for: text, and whether the program
     // ends after the box.

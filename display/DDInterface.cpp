@@ -45,6 +45,24 @@ int HighestBit(uint32_t m)
     return 31 - __builtin_clz(m);
 }
 
+// Where a channel's bits lie in a pixel; a missing channel keeps what it had.
+void ReadChannel(uint32_t mask, int& shift, int& bits)
+{
+    if (mask == 0)
+        return;
+    shift = LowestBit(mask);
+    bits = HighestBit(mask) - shift + 1;
+}
+
+// A clamp table: an additive blend adds two channel values and looks the sum up.
+void FillClampTable(std::vector<int>& t, int bits)
+{
+    const int m = (1 << std::clamp(bits, 0, 16)) - 1;
+    t.assign(static_cast<std::size_t>(2 * m + 1), 0);
+    for (int i = 0; i <= 2 * m; ++i)
+        t[static_cast<std::size_t>(i)] = std::min(i, m);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- window host
@@ -218,7 +236,44 @@ int DDInterface::Init(WindowId window, bool windowed)
     mInitialized = false;
     Cleanup();
 
-    // 1. The device.
+    int result = OpenDevice();
+    if (result != RESULT_OK)
+        return result;
+
+    // The 3D test (fresh verdicts reach the application).
+    if (RunD3DTest(window) && mTester->IsFresh()) {
+        if (mOn3DTestFinished)
+            mOn3DTestFinished();
+        mHost3D->On3DTestFinished();
+    }
+
+    TakeRequestedSizes(window, windowed);
+    result = windowed ? OpenWindowed(window) : OpenFullScreen(window);
+    if (result != RESULT_OK)
+        return result;
+    result = MakeDrawSurface(window, windowed);
+    if (result != RESULT_OK)
+        return result;
+    ReadRefreshRate();
+    result = MakeCursorAreas();
+    if (result != RESULT_OK)
+        return result;
+    result = ReadPixelFormat();
+    if (result != RESULT_OK)
+        return result;
+
+    SetVideoOnlyDraw(mVideoOnlyDraw);
+
+    if (mIs3D && !mD3DInterface->Init(this)) {
+        mErrorString = "3D init error: " + D3DErrorText;
+        return RESULT_3D_FAIL;
+    }
+    mInitialized = true;
+    return RESULT_OK;
+}
+
+int DDInterface::OpenDevice()
+{
     std::shared_ptr<DrawDevice> device;
     DDResult r = GetDrawDriver()->CreateDevice(device);
     if (GotDXError("DirectDrawCreateEx", r) || !device) {
@@ -227,15 +282,11 @@ int DDInterface::Init(WindowId window, bool windowed)
         return RESULT_DD_CREATE_FAIL;
     }
     mDD = std::move(device);
+    return RESULT_OK;
+}
 
-    // 2. The 3D test (fresh verdicts reach the application).
-    if (RunD3DTest(window) && mTester->IsFresh()) {
-        if (mOn3DTestFinished)
-            mOn3DTestFinished();
-        mHost3D->On3DTestFinished();
-    }
-
-    // 3. Sizes.
+void DDInterface::TakeRequestedSizes(WindowId window, bool windowed)
+{
     mWindow = window;
     mIsWindowed = windowed;
     mWidth = mSettings.width;
@@ -263,103 +314,119 @@ int DDInterface::Init(WindowId window, bool windowed)
 
     OutputDebugFormat(u"Application requests %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(mWidth),
                       static_cast<unsigned long>(mHeight), mAspect.numerator, mAspect.denominator);
+}
+
+int DDInterface::OpenFullScreen(WindowId window)
+{
+    OutputDebugFormat(u"Desktop is           %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(mDesktopWidth),
+                      static_cast<unsigned long>(mDesktopHeight), mDesktopAspect.numerator,
+                      mDesktopAspect.denominator);
+    if (mIs3D && DisplayAspectDiffers(mDesktopAspect, mAspect))
+        WidenToDesktop();
+    OutputDebugFormat(u"Display is           %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(mDisplayWidth),
+                      static_cast<unsigned long>(mDisplayHeight), mDisplayAspect.numerator,
+                      mDisplayAspect.denominator);
+
+    DDResult r = mDD->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+    if (GotDXError("SetCooperativeLevel FullScreen", r))
+        return RESULT_EXCLUSIVE_FAIL;
+    r = mDD->SetDisplayMode(mDisplayWidth, mDisplayHeight, mColorDepth);
+    if (GotDXError("SetDisplayMode FullScreen", r))
+        return RESULT_DISPCHANGE_FAIL;
 
     SurfaceDesc desc;
-    if (!windowed) {
-        OutputDebugFormat(u"Desktop is           %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(mDesktopWidth),
-                          static_cast<unsigned long>(mDesktopHeight), mDesktopAspect.numerator,
-                          mDesktopAspect.denominator);
-        if (mIs3D && DisplayAspectDiffers(mDesktopAspect, mAspect)) {
-            mDisplayWidth = mDesktopWidth;
-            mDisplayHeight = mDesktopHeight;
-            mDisplayAspect = mDesktopAspect;
-            mIsWidescreen = true;
-            if (mSettings.widenDrawBuffer) {
-                mAspect = mDesktopAspect;
-                mWidth = mDesktopAspect.numerator * mHeight / mDesktopAspect.denominator;
-                mPresentationRect = Rect(0, 0, mDesktopWidth, mDesktopHeight);
-            } else {
-                int presentWidth = mHeight != 0 ? mWidth * mDesktopHeight / mHeight : 0;
-                mPresentationRect = Rect((mDesktopWidth - presentWidth) / 2, 0, presentWidth, mDesktopHeight);
-            }
-        }
-        OutputDebugFormat(u"Display is           %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(mDisplayWidth),
-                          static_cast<unsigned long>(mDisplayHeight), mDisplayAspect.numerator,
-                          mDisplayAspect.denominator);
-
-        r = mDD->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
-        if (GotDXError("SetCooperativeLevel FullScreen", r))
-            return RESULT_EXCLUSIVE_FAIL;
-        r = mDD->SetDisplayMode(mDisplayWidth, mDisplayHeight, mColorDepth);
-        if (GotDXError("SetDisplayMode FullScreen", r))
-            return RESULT_DISPCHANGE_FAIL;
-
-        desc = SurfaceDesc{};
-        desc.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.backBufferCount = 1;
-        desc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | (mIs3D ? DDSCAPS_3DDEVICE : 0);
-        r = CreateSurface(desc, mPrimarySurface);
-        if (GotDXError("CreateSurface FullScreen Primary", r))
-            return RESULT_SURFACE_FAIL;
-        r = mPrimarySurface->GetAttachedSurface(DDSCAPS_BACKBUFFER, mSecondarySurface);
-        if (GotDXError("GetAttachedSurface", r))
-            return RESULT_SURFACE_FAIL;
-        if (mIsWidescreen) {
-            ClearSurface(mPrimarySurface.get());
-            ClearSurface(mSecondarySurface.get());
-        }
-    } else {
-        OutputDebugFormat(u"Hack aspect is                   [%2d:%2d]\n", mSettings.windowAspect.numerator,
-                          mSettings.windowAspect.denominator);
-        const DisplayAspect& wa = mSettings.windowAspect;
-        if (mSettings.windowAspectCorrection && wa.denominator != 0 && DisplayAspectDiffers(wa, mAspect)) {
-            mIsWidescreen = true;
-            mDisplayWidth = wa.numerator * mHeight / wa.denominator;
-            mDisplayHeight = mHeight;
-            mDisplayAspect = wa;
-            if (mHost != nullptr) {
-                // The client area grows to the display size around its
-                // centre, so the widened picture is shown whole.
-                Point origin = mHost->ClientOrigin(window);
-                int left = origin.x - (mDisplayWidth - mWidth) / 2;
-                int top = origin.y - (mDisplayHeight - mHeight) / 2;
-                mHost->PlaceClient(window, std::max(left, 0), std::max(top, 0), mDisplayWidth, mDisplayHeight);
-            }
-            if (mSettings.widenDrawBuffer) {
-                mWidth = mDisplayWidth;
-                mHeight = mDisplayHeight;
-                mAspect = mDisplayAspect;
-                mPresentationRect = Rect(0, 0, mDisplayWidth, mDisplayHeight);
-            } else {
-                mPresentationRect = Rect((mDisplayWidth - mWidth) / 2, 0, mWidth, mHeight);
-            }
-        }
-        OutputDebugFormat(u"Window is            %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(mDisplayWidth),
-                          static_cast<unsigned long>(mDisplayHeight), mDisplayAspect.numerator,
-                          mDisplayAspect.denominator);
-
-        mDD->SetCooperativeLevel(window, DDSCL_NORMAL);
-
-        desc = SurfaceDesc{};
-        desc.flags = DDSD_CAPS;
-        desc.caps = DDSCAPS_PRIMARYSURFACE | (mIs3D ? DDSCAPS_3DDEVICE : 0);
-        r = CreateSurface(desc, mPrimarySurface);
-        if (r == DDERR_INVALIDPIXELFORMAT) {
-            GotDXError("CreateSurface Windowed Primary", r);
-            return RESULT_INVALID_COLORDEPTH;
-        }
-        if (GotDXError("CreateSurface Windowed Primary", r))
-            return RESULT_SURFACE_FAIL;
+    desc.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.backBufferCount = 1;
+    desc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | (mIs3D ? DDSCAPS_3DDEVICE : 0);
+    r = CreateSurface(desc, mPrimarySurface);
+    if (GotDXError("CreateSurface FullScreen Primary", r))
+        return RESULT_SURFACE_FAIL;
+    r = mPrimarySurface->GetAttachedSurface(DDSCAPS_BACKBUFFER, mSecondarySurface);
+    if (GotDXError("GetAttachedSurface", r))
+        return RESULT_SURFACE_FAIL;
+    if (mIsWidescreen) {
+        ClearSurface(mPrimarySurface.get());
+        ClearSurface(mSecondarySurface.get());
     }
+    return RESULT_OK;
+}
 
-    // The draw surface.
-    desc = SurfaceDesc{};
+void DDInterface::WidenToDesktop()
+{
+    mDisplayWidth = mDesktopWidth;
+    mDisplayHeight = mDesktopHeight;
+    mDisplayAspect = mDesktopAspect;
+    mIsWidescreen = true;
+    if (mSettings.widenDrawBuffer) {
+        mAspect = mDesktopAspect;
+        mWidth = mDesktopAspect.numerator * mHeight / mDesktopAspect.denominator;
+        mPresentationRect = Rect(0, 0, mDesktopWidth, mDesktopHeight);
+    } else {
+        int presentWidth = mHeight != 0 ? mWidth * mDesktopHeight / mHeight : 0;
+        mPresentationRect = Rect((mDesktopWidth - presentWidth) / 2, 0, presentWidth, mDesktopHeight);
+    }
+}
+
+int DDInterface::OpenWindowed(WindowId window)
+{
+    OutputDebugFormat(u"Hack aspect is                   [%2d:%2d]\n", mSettings.windowAspect.numerator,
+                      mSettings.windowAspect.denominator);
+    const DisplayAspect& wa = mSettings.windowAspect;
+    if (mSettings.windowAspectCorrection && wa.denominator != 0 && DisplayAspectDiffers(wa, mAspect))
+        WidenWindow(window);
+    OutputDebugFormat(u"Window is            %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(mDisplayWidth),
+                      static_cast<unsigned long>(mDisplayHeight), mDisplayAspect.numerator,
+                      mDisplayAspect.denominator);
+
+    mDD->SetCooperativeLevel(window, DDSCL_NORMAL);
+
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS;
+    desc.caps = DDSCAPS_PRIMARYSURFACE | (mIs3D ? DDSCAPS_3DDEVICE : 0);
+    const DDResult r = CreateSurface(desc, mPrimarySurface);
+    if (r == DDERR_INVALIDPIXELFORMAT) {
+        GotDXError("CreateSurface Windowed Primary", r);
+        return RESULT_INVALID_COLORDEPTH;
+    }
+    if (GotDXError("CreateSurface Windowed Primary", r))
+        return RESULT_SURFACE_FAIL;
+    return RESULT_OK;
+}
+
+void DDInterface::WidenWindow(WindowId window)
+{
+    const DisplayAspect& wa = mSettings.windowAspect;
+    mIsWidescreen = true;
+    mDisplayWidth = wa.numerator * mHeight / wa.denominator;
+    mDisplayHeight = mHeight;
+    mDisplayAspect = wa;
+    if (mHost != nullptr) {
+        // The client area grows to the display size around its
+        // centre, so the widened picture is shown whole.
+        Point origin = mHost->ClientOrigin(window);
+        int left = origin.x - (mDisplayWidth - mWidth) / 2;
+        int top = origin.y - (mDisplayHeight - mHeight) / 2;
+        mHost->PlaceClient(window, std::max(left, 0), std::max(top, 0), mDisplayWidth, mDisplayHeight);
+    }
+    if (mSettings.widenDrawBuffer) {
+        mWidth = mDisplayWidth;
+        mHeight = mDisplayHeight;
+        mAspect = mDisplayAspect;
+        mPresentationRect = Rect(0, 0, mDisplayWidth, mDisplayHeight);
+    } else {
+        mPresentationRect = Rect((mDisplayWidth - mWidth) / 2, 0, mWidth, mHeight);
+    }
+}
+
+int DDInterface::MakeDrawSurface(WindowId window, bool windowed)
+{
+    SurfaceDesc desc;
     desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
     desc.width = mWidth;
     desc.height = mHeight;
     desc.caps = mIs3D ? (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY | DDSCAPS_3DDEVICE)
                       : (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
-    r = CreateSurface(desc, mDrawSurface);
+    DDResult r = CreateSurface(desc, mDrawSurface);
     if (GotDXError(windowed ? "CreateSurface Windowed DrawSurface" : "CreateSurface FullScreen DrawSurface", r))
         return RESULT_SURFACE_FAIL;
 
@@ -376,10 +443,13 @@ int DDInterface::Init(WindowId window, bool windowed)
 
     OutputDebugFormat(u"Draw buffer is       %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(mWidth),
                       static_cast<unsigned long>(mHeight), mAspect.numerator, mAspect.denominator);
+    return RESULT_OK;
+}
 
-    // Refresh rate.
+void DDInterface::ReadRefreshRate()
+{
     uint32_t hz = 0;
-    r = mDD->GetMonitorFrequency(hz);
+    const DDResult r = mDD->GetMonitorFrequency(hz);
     mRefreshRate = hz;
     if (r != DD_OK || hz < 60) {
         mRefreshRate = 60;
@@ -389,14 +459,16 @@ int DDInterface::Init(WindowId window, bool windowed)
         mRefreshUnreliable = true;
     }
     mMillisecondsPerFrame = static_cast<int>(1000 / mRefreshRate);
+}
 
-    // Cursor areas.
-    desc = SurfaceDesc{};
+int DDInterface::MakeCursorAreas()
+{
+    SurfaceDesc desc;
     desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
     desc.width = mCursorWidth;
     desc.height = mCursorHeight;
     desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    r = CreateSurface(desc, mOldCursorArea);
+    DDResult r = CreateSurface(desc, mOldCursorArea);
     if (GotDXError("CreateSurface OldCursorArea", r))
         return RESULT_SURFACE_FAIL;
     r = CreateSurface(desc, mNewCursorArea);
@@ -408,10 +480,13 @@ int DDInterface::Init(WindowId window, bool windowed)
     mNewCursorAreaImage = std::make_unique<DDImage>(this);
     mNewCursorAreaImage->SetSurface(mNewCursorArea);
     mNewCursorAreaImage->ForceAlphaFlags(false, false);
+    return RESULT_OK;
+}
 
-    // Pixel format of the screen.
+int DDInterface::ReadPixelFormat()
+{
     SurfaceDesc pd;
-    r = mPrimarySurface->GetSurfaceDesc(pd);
+    const DDResult r = mPrimarySurface->GetSurfaceDesc(pd);
     if (GotDXError("GetSurfaceDesc Primary", r))
         return RESULT_SURFACE_FAIL;
     if (pd.pixelFormat.bitsPerPixel != 16 && pd.pixelFormat.bitsPerPixel != 32)
@@ -420,34 +495,13 @@ int DDInterface::Init(WindowId window, bool windowed)
     redMask = static_cast<int>(pd.pixelFormat.redMask);
     greenMask = static_cast<int>(pd.pixelFormat.greenMask);
     blueMask = static_cast<int>(pd.pixelFormat.blueMask);
-    auto channel = [](uint32_t mask, int& shift, int& bits) {
-        if (mask == 0)
-            return;
-        shift = LowestBit(mask);
-        bits = HighestBit(mask) - shift + 1;
-    };
-    channel(pd.pixelFormat.redMask, redShift, redBits);
-    channel(pd.pixelFormat.greenMask, greenShift, greenBits);
-    channel(pd.pixelFormat.blueMask, blueShift, blueBits);
+    ReadChannel(pd.pixelFormat.redMask, redShift, redBits);
+    ReadChannel(pd.pixelFormat.greenMask, greenShift, greenBits);
+    ReadChannel(pd.pixelFormat.blueMask, blueShift, blueBits);
 
-    // Clamp tables: an additive blend adds two channel values and looks the sum up.
-    auto table = [](std::vector<int>& t, int bits) {
-        const int m = (1 << std::clamp(bits, 0, 16)) - 1;
-        t.assign(static_cast<std::size_t>(2 * m + 1), 0);
-        for (int i = 0; i <= 2 * m; ++i)
-            t[static_cast<std::size_t>(i)] = std::min(i, m);
-    };
-    table(mRedAddTable, redBits);
-    table(mGreenAddTable, greenBits);
-    table(mBlueAddTable, blueBits);
-
-    SetVideoOnlyDraw(mVideoOnlyDraw);
-
-    if (mIs3D && !mD3DInterface->Init(this)) {
-        mErrorString = "3D init error: " + D3DErrorText;
-        return RESULT_3D_FAIL;
-    }
-    mInitialized = true;
+    FillClampTable(mRedAddTable, redBits);
+    FillClampTable(mGreenAddTable, greenBits);
+    FillClampTable(mBlueAddTable, blueBits);
     return RESULT_OK;
 }
 

@@ -198,6 +198,19 @@ private:
     void NoteSurfaceWritten(Plat::Surface* surface);
     int32_t TearFreePresent(const Plat::DrawRect& src, const Plat::DrawRect& dest, const Plat::BltFx& fx);
     int CurrentScreenHeight() const;
+    // The steps of Init, each returning RESULT_OK or the failure that ends it.
+    int OpenDevice();
+    void TakeRequestedSizes(Plat::WindowId window, bool windowed);
+    int OpenFullScreen(Plat::WindowId window);
+    // A 3D full screen in another aspect than the draw buffer takes the desktop's mode.
+    void WidenToDesktop();
+    int OpenWindowed(Plat::WindowId window);
+    // The window shows the buffer in the corrected aspect given by the settings.
+    void WidenWindow(Plat::WindowId window);
+    int MakeDrawSurface(Plat::WindowId window, bool windowed);
+    void ReadRefreshRate();
+    int MakeCursorAreas();
+    int ReadPixelFormat();
 
     ImageServices* mApp;
     Display3DHost* mHost3D;

@@ -121,7 +121,7 @@ void AudiereMusicInterface::ResumeAllTracks()
 void AudiereMusicInterface::FadeTrackIn(TrackId id, int startPosition, double speed, bool noLoop)
 {
     if (MusicTrack* t = Find(id)) {
-        t->fadeState = 1;
+        t->fadeState = MusicTrack::kFadeIn;
         t->fadeSpeed = speed;
         t->stream->SetPosition(startPosition);
         t->stream->SetRepeat(!noLoop);
@@ -133,7 +133,7 @@ void AudiereMusicInterface::FadeTrackIn(TrackId id, int startPosition, double sp
 void AudiereMusicInterface::FadeTrackOut(TrackId id, bool stopWhenFaded, double speed)
 {
     if (MusicTrack* t = Find(id)) {
-        t->fadeState = -1;
+        t->fadeState = MusicTrack::kFadeOut;
         t->fadeSpeed = speed;
         t->stopWhenFaded = stopWhenFaded;
     }
@@ -176,19 +176,19 @@ void AudiereMusicInterface::SetMusicLevel(double level)
 void AudiereMusicInterface::TickMusic()
 {
     for (auto& [id, t] : mTracks) {
-        if (t.fadeState == 1) {
+        if (t.fadeState == MusicTrack::kFadeIn) {
             t.level += t.fadeSpeed;
             if (t.level > t.levelCap) {
                 t.level = t.levelCap;
-                t.fadeState = 0;
+                t.fadeState = MusicTrack::kFadeNone;
             }
             ApplyVolume(t);
         }
-        if (t.fadeState == -1) {
+        if (t.fadeState == MusicTrack::kFadeOut) {
             t.level -= t.fadeSpeed;
             if (t.level < 0) {
                 t.level = 0;
-                t.fadeState = 0;
+                t.fadeState = MusicTrack::kFadeNone;
                 if (t.stopWhenFaded)
                     t.stream->Stop();
             }

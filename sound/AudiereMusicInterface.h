@@ -17,7 +17,11 @@ struct MusicTrack {
     std::string fileName;
     double level = 0.0;
     double levelCap = 1.0;
-    int fadeState = 0;   // 1 fading in, -1 fading out, 0 none
+    // Where a fade stands; each tick of the music moves the level one step.
+    static constexpr int kFadeNone = 0;
+    static constexpr int kFadeIn = 1;    // up to the level cap, then none
+    static constexpr int kFadeOut = -1;  // down to silence, then none (and stopped when asked)
+    int fadeState = kFadeNone;
     double fadeSpeed = 0.0;
     bool stopWhenFaded = true;
     std::unique_ptr<Plat::MusicStream> stream;

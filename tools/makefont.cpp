@@ -88,63 +88,78 @@ bool DecodeChars(const std::string& utf8, std::u16string& out)
     return !out.empty();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
+struct Options {
     int size = 16;
     std::u16string chars;
     bool shadow = false;
     bool kern = true;
     std::string preview;
+    std::string fontPath;
+    std::string folder;
+    std::string name;
+};
+
+// 0 when the command line is good, else the exit status.
+int ParseOptions(int argc, char** argv, Options& o)
+{
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-size" && i + 1 < argc) {
-            size = std::atoi(argv[++i]);
+            o.size = std::atoi(argv[++i]);
         } else if (arg == "-chars" && i + 1 < argc) {
-            if (!DecodeChars(argv[++i], chars)) {
+            if (!DecodeChars(argv[++i], o.chars)) {
                 std::cerr << "makefont: -chars takes UTF-8 characters with codes up to 255\n";
                 return 2;
             }
         } else if (arg == "-shadow") {
-            shadow = true;
+            o.shadow = true;
         } else if (arg == "-preview" && i + 1 < argc) {
-            preview = argv[++i];
+            o.preview = argv[++i];
         } else if (arg == "-nokern") {
-            kern = false;
+            o.kern = false;
         } else if (!arg.empty() && arg[0] == '-') {
             return Usage();
         } else {
             rest.push_back(arg);
         }
     }
-    if (rest.size() != 3 || size < 4 || size > 256) return Usage();
-    const std::string& fontPath = rest[0];
-    const std::string& folder = rest[1];
-    const std::string& name = rest[2];
-    if (chars.empty())
-        for (char16_t c = 32; c < 127; ++c) chars.push_back(c);
+    if (rest.size() != 3 || o.size < 4 || o.size > 256) return Usage();
+    o.fontPath = rest[0];
+    o.folder = rest[1];
+    o.name = rest[2];
+    if (o.chars.empty())
+        for (char16_t c = 32; c < 127; ++c) o.chars.push_back(c);
+    return 0;
+}
 
+// What the face gives: the glyphs in their strip, the metrics and the kerning.
+struct FaceResult {
+    int ascent = 0;
+    int lineHeight = 0;
+    std::vector<Glyph> glyphs;
+    int stripHeight = 1;
+    Vorn::ImageLib::Image strip;
+    std::vector<std::pair<std::u16string, int>> pairs;
+    std::string family;
+};
+
+// Closes the face and FreeType on every way out of reading.
+struct FreeTypeFace {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        std::cerr << "makefont: FreeType did not start\n";
-        return 1;
+    ~FreeTypeFace()
+    {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
     }
-    if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, size) != 0) {
-        std::cerr << "makefont: cannot read " << fontPath << "\n";
-        FT_Done_FreeType(library);
-        return 1;
-    }
-    const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-    const int lineHeight = static_cast<int>((face->size->metrics.height + 63) >> 6);
+};
 
-    // Glyphs side by side with one clear column between them, so a scaled
-    // draw never samples its neighbour.
+// Glyphs side by side with one clear column between them, so a scaled
+// draw never samples its neighbour. Characters the face lacks are left out.
+std::vector<Glyph> RenderGlyphs(FT_Face face, const std::u16string& chars, int& stripWidth, int& stripHeight)
+{
     std::vector<Glyph> glyphs;
-    int stripWidth = 0;
-    int stripHeight = 1;
     for (char16_t c : chars) {
         Glyph g;
         g.code = c;
@@ -168,76 +183,98 @@ int main(int argc, char** argv)
         stripHeight = std::max(stripHeight, g.height);
         glyphs.push_back(std::move(g));
     }
-    if (glyphs.empty()) {
-        std::cerr << "makefont: the face has none of the characters\n";
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
-        return 1;
-    }
+    return glyphs;
+}
 
-    Vorn::ImageLib::Image strip;
-    if (!strip.Create(std::max(stripWidth, 1), stripHeight)) {
-        std::cerr << "makefont: strip too large\n";
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
-        return 1;
-    }
+// White glyphs whose alpha is the coverage.
+void DrawStrip(const std::vector<Glyph>& glyphs, Vorn::ImageLib::Image& strip)
+{
     for (const Glyph& g : glyphs)
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x) {
                 const unsigned a = g.coverage[static_cast<std::size_t>(y * g.width + x)];
                 strip.GetBits()[y * strip.GetWidth() + g.x + x] = (a << 24) | 0xFFFFFFu;
             }
+}
 
-    // Kerning pairs the face itself gives, in whole pixels.
+// Kerning pairs the face itself gives, in whole pixels.
+std::vector<std::pair<std::u16string, int>> KerningPairs(FT_Face face, const std::vector<Glyph>& glyphs)
+{
     std::vector<std::pair<std::u16string, int>> pairs;
-    if (kern && FT_HAS_KERNING(face)) {
-        for (const Glyph& a : glyphs)
-            for (const Glyph& b : glyphs) {
-                FT_Vector delta{};
-                if (FT_Get_Kerning(face, a.index, b.index, FT_KERNING_DEFAULT, &delta) != 0) continue;
-                const int px = static_cast<int>((delta.x + (delta.x >= 0 ? 32 : -32)) / 64);
-                if (px != 0) pairs.push_back({std::u16string{a.code, b.code}, std::clamp(px, -128, 127)});
-            }
-    }
-    const std::string family = face->family_name ? face->family_name : "unknown";
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    for (const Glyph& a : glyphs)
+        for (const Glyph& b : glyphs) {
+            FT_Vector delta{};
+            if (FT_Get_Kerning(face, a.index, b.index, FT_KERNING_DEFAULT, &delta) != 0) continue;
+            const int px = static_cast<int>((delta.x + (delta.x >= 0 ? 32 : -32)) / 64);
+            if (px != 0) pairs.push_back({std::u16string{a.code, b.code}, std::clamp(px, -128, 127)});
+        }
+    return pairs;
+}
 
-    const std::string pngPath = folder + "/" + name + ".png";
-    const std::string descPath = folder + "/" + name + ".txt";
-    if (!Vorn::ImageLib::SavePng(pngPath, strip)) {
-        std::cerr << "makefont: cannot write " << pngPath << "\n";
+// 0 when the face gave at least one glyph, else the exit status.
+int ReadFace(const Options& o, FaceResult& result)
+{
+    FreeTypeFace ft;
+    if (FT_Init_FreeType(&ft.library) != 0) {
+        ft.library = nullptr;
+        std::cerr << "makefont: FreeType did not start\n";
         return 1;
     }
+    if (FT_New_Face(ft.library, o.fontPath.c_str(), 0, &ft.face) != 0 || FT_Set_Pixel_Sizes(ft.face, 0, o.size) != 0) {
+        std::cerr << "makefont: cannot read " << o.fontPath << "\n";
+        return 1;
+    }
+    FT_Face face = ft.face;
+    result.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    result.lineHeight = static_cast<int>((face->size->metrics.height + 63) >> 6);
 
+    int stripWidth = 0;
+    result.glyphs = RenderGlyphs(face, o.chars, stripWidth, result.stripHeight);
+    if (result.glyphs.empty()) {
+        std::cerr << "makefont: the face has none of the characters\n";
+        return 1;
+    }
+    if (!result.strip.Create(std::max(stripWidth, 1), result.stripHeight)) {
+        std::cerr << "makefont: strip too large\n";
+        return 1;
+    }
+    DrawStrip(result.glyphs, result.strip);
+    if (o.kern && FT_HAS_KERNING(face)) result.pairs = KerningPairs(face, result.glyphs);
+    result.family = face->family_name ? face->family_name : "unknown";
+    return 0;
+}
+
+// The descriptor the game's font reader loads; false when it cannot be written.
+bool WriteDescriptor(const std::string& descPath, const Options& o, const FaceResult& f)
+{
     std::string charList;
     std::string rects;
     std::string widths;
     std::string offsets;
-    for (const Glyph& g : glyphs) {
+    for (const Glyph& g : f.glyphs) {
         const std::string q = Quote(std::u16string(1, g.code));
         charList += (charList.empty() ? "" : " ") + q;
         rects += Vorn::FormatString("%s(%d 0 %d %d)", rects.empty() ? "" : " ", g.x, g.width, g.height);
         widths += Vorn::FormatString("%s%d", widths.empty() ? "" : " ", g.advance);
-        offsets += Vorn::FormatString("%s(%d %d)", offsets.empty() ? "" : " ", g.left, ascent - g.top);
+        offsets += Vorn::FormatString("%s(%d %d)", offsets.empty() ? "" : " ", g.left, f.ascent - g.top);
     }
 
+    const std::string& name = o.name;
     std::ofstream out(descPath, std::ios::binary);
-    out << "# " << name << ": " << family << " at " << size << " pixels, made by makefont\n";
-    out << "SetDefaultPointSize " << size << ";\n";
+    out << "# " << name << ": " << f.family << " at " << o.size << " pixels, made by makefont\n";
+    out << "SetDefaultPointSize " << o.size << ";\n";
     out << "Define Chars (" << charList << ");\n";
     out << "CreateLayer Main;\n";
     out << "LayerSetImage Main '" << name << ".png';\n";
     out << "LayerSetImageMap Main Chars (" << rects << ");\n";
     out << "LayerSetCharWidths Main Chars (" << widths << ");\n";
     out << "LayerSetCharOffsets Main Chars (" << offsets << ");\n";
-    out << "LayerSetAscent Main " << ascent << ";\n";
-    out << "LayerSetLineSpacingOffset Main " << std::max(0, lineHeight - stripHeight) << ";\n";
-    if (!pairs.empty()) {
+    out << "LayerSetAscent Main " << f.ascent << ";\n";
+    out << "LayerSetLineSpacingOffset Main " << std::max(0, f.lineHeight - f.stripHeight) << ";\n";
+    if (!f.pairs.empty()) {
         std::string texts;
         std::string values;
-        for (const auto& [text, px] : pairs) {
+        for (const auto& [text, px] : f.pairs) {
             const std::string q = Quote(text);
             if (q.empty()) continue;
             texts += (texts.empty() ? "" : " ") + q;
@@ -245,7 +282,7 @@ int main(int argc, char** argv)
         }
         out << "LayerSetKerningPairs Main (" << texts << ") (" << values << ");\n";
     }
-    if (shadow) {
+    if (o.shadow) {
         // Drawn before the glyphs whatever the layer order: a lower base order.
         out << "CreateLayerFrom Shadow Main;\n";
         out << "LayerSetOffset Shadow (1 1);\n";
@@ -254,7 +291,50 @@ int main(int argc, char** argv)
         out << "LayerExcludeTags Shadow ('NoShadow');\n";
     }
     out.close();
-    if (!out) {
+    return static_cast<bool>(out);
+}
+
+// A line of text drawn with the made font; 0 or the exit status.
+int WritePreview(Vorn::ImageFont& font, const std::string& path)
+{
+    const std::u16string text = u"Sphinx of black quartz, judge my vow! 0123456789";
+    Vorn::MemoryImage canvas;
+    canvas.CreateEmpty(font.StringWidth(text) + 8, font.GetHeight() + 8);
+    Vorn::Graphics g(&canvas);
+    g.SetColor(Vorn::Color(40, 60, 90, 255));
+    g.FillRect(0, 0, canvas.mWidth, canvas.mHeight);
+    g.SetFont(&font);
+    g.SetColor(Vorn::Color(255, 230, 120, 255));
+    g.DrawString(text, 4, 4 + font.GetAscent());
+    Vorn::ImageLib::Image out;
+    if (!out.Create(canvas.mWidth, canvas.mHeight)) {
+        std::cerr << "makefont: preview too large\n";
+        return 1;
+    }
+    std::copy(canvas.GetPixels(), canvas.GetPixels() + canvas.mWidth * canvas.mHeight, out.GetBits());
+    if (!Vorn::ImageLib::SavePng(path, out)) {
+        std::cerr << "makefont: cannot write " << path << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (const int status = ParseOptions(argc, argv, o); status != 0) return status;
+    FaceResult f;
+    if (const int status = ReadFace(o, f); status != 0) return status;
+
+    const std::string pngPath = o.folder + "/" + o.name + ".png";
+    const std::string descPath = o.folder + "/" + o.name + ".txt";
+    if (!Vorn::ImageLib::SavePng(pngPath, f.strip)) {
+        std::cerr << "makefont: cannot write " << pngPath << "\n";
+        return 1;
+    }
+    if (!WriteDescriptor(descPath, o, f)) {
         std::cerr << "makefont: cannot write " << descPath << "\n";
         return 1;
     }
@@ -266,29 +346,11 @@ int main(int argc, char** argv)
                   << "\n";
         return 1;
     }
-    if (!preview.empty()) {
-        const std::u16string text = u"Sphinx of black quartz, judge my vow! 0123456789";
-        Vorn::MemoryImage canvas;
-        canvas.CreateEmpty(font.StringWidth(text) + 8, font.GetHeight() + 8);
-        Vorn::Graphics g(&canvas);
-        g.SetColor(Vorn::Color(40, 60, 90, 255));
-        g.FillRect(0, 0, canvas.mWidth, canvas.mHeight);
-        g.SetFont(&font);
-        g.SetColor(Vorn::Color(255, 230, 120, 255));
-        g.DrawString(text, 4, 4 + font.GetAscent());
-        Vorn::ImageLib::Image out;
-        if (!out.Create(canvas.mWidth, canvas.mHeight)) {
-            std::cerr << "makefont: preview too large\n";
-            return 1;
-        }
-        std::copy(canvas.GetPixels(), canvas.GetPixels() + canvas.mWidth * canvas.mHeight, out.GetBits());
-        if (!Vorn::ImageLib::SavePng(preview, out)) {
-            std::cerr << "makefont: cannot write " << preview << "\n";
-            return 1;
-        }
+    if (!o.preview.empty()) {
+        if (const int status = WritePreview(font, o.preview); status != 0) return status;
     }
-    std::cout << descPath << ": " << glyphs.size() << " glyphs, " << pairs.size() << " kerning pairs, strip "
-              << strip.GetWidth() << " x " << strip.GetHeight() << ", \"Sample\" is "
+    std::cout << descPath << ": " << f.glyphs.size() << " glyphs, " << f.pairs.size() << " kerning pairs, strip "
+              << f.strip.GetWidth() << " x " << f.strip.GetHeight() << ", \"Sample\" is "
               << font.StringWidth(u"Sample") << " pixels wide\n";
     return 0;
 }

@@ -61,6 +61,180 @@ int ParseCount(const char16_t*& p) {
     return value;
 }
 
+// One conversion of a wide format, parsed: the flags, width and precision
+// ("*" already read from the arguments) and the length modifier as written.
+struct Directive {
+    std::string flags;
+    bool left = false;  // '-' given, or a negative width from the arguments
+    int width = -1;
+    int precision = -1;
+    std::string length;
+    char16_t conv = 0;  // 0: the format ends inside the directive
+};
+
+// Reads a directive from just after its '%' up to its conversion character,
+// which p is left on.
+Directive ParseDirective(const char16_t*& p, va_list* args) {
+    Directive d;
+    for (;; ++p) {
+        const char16_t c = *p;
+        if (c != u'-' && c != u'+' && c != u' ' && c != u'#' && c != u'0') break;
+        if (c == u'-') d.left = true;
+        d.flags.push_back(static_cast<char>(c));
+    }
+    if (*p == u'*') {
+        ++p;
+        d.width = va_arg(*args, int);
+        if (d.width < 0) {
+            d.left = true;
+            d.flags.push_back('-');
+            d.width = d.width == INT_MIN ? INT_MAX : -d.width;
+        }
+    } else if (*p >= u'0' && *p <= u'9') {
+        d.width = ParseCount(p);
+    }
+    if (*p == u'.') {
+        ++p;
+        if (*p == u'*') {
+            ++p;
+            d.precision = va_arg(*args, int);  // negative: as if none was given
+        } else {
+            d.precision = ParseCount(p);
+        }
+    }
+    while (*p == u'h' || *p == u'l' || *p == u'L' || *p == u'z' || *p == u'j' || *p == u't') {
+        if (d.length.size() >= 2) break;
+        d.length.push_back(static_cast<char>(*p++));
+    }
+    d.conv = *p;
+    return d;
+}
+
+bool IsKnownLength(const std::string& length) {
+    return length == "" || length == "h" || length == "hh" || length == "l" || length == "ll" ||
+           length == "L" || length == "z" || length == "j" || length == "t";
+}
+
+// The directive up to its length modifier, as the C library reads it.
+std::string NarrowCore(const Directive& d) {
+    std::string core(1, '%');
+    core += d.flags;
+    if (d.width >= 0) core += std::to_string(d.width);
+    if (d.precision >= 0) {
+        core.push_back('.');
+        core += std::to_string(d.precision);
+    }
+    return core;
+}
+
+// The text argument of %s (wide) or %S and %hs (narrow, UTF-8), cut to the precision.
+std::u16string TextArgument(const Directive& d, va_list* args) {
+    std::u16string text;
+    if (d.conv == u'S' || d.length == "h") {
+        const char* narrow = va_arg(*args, const char*);
+        if (!narrow) {
+            text = u"(null)";
+        } else {
+            // As with printf, the precision bounds the bytes read.
+            const size_t n = d.precision >= 0 ? strnlen(narrow, static_cast<size_t>(d.precision))
+                                              : std::strlen(narrow);
+            text = Plat::Utf8ToUtf16(std::string_view(narrow, n));
+        }
+    } else {
+        const char16_t* wide = va_arg(*args, const char16_t*);
+        if (!wide) {
+            text = u"(null)";
+        } else if (d.precision >= 0) {
+            // Only look as far as the precision allows: the text
+            // need not be terminated.
+            size_t n = 0;
+            while (n < static_cast<size_t>(d.precision) && wide[n]) ++n;
+            text.assign(wide, n);
+        } else {
+            text = wide;
+        }
+    }
+    if (d.precision >= 0 && text.size() > static_cast<size_t>(d.precision))
+        text.resize(static_cast<size_t>(d.precision));
+    return text;
+}
+
+// Converts one argument by the directive; false for a conversion character
+// we do not know (nothing is read then).
+bool AppendDirective(std::u16string& out, const Directive& d, va_list* args) {
+    std::string core = NarrowCore(d);
+    std::string directive = core;
+    directive += d.length;
+    directive.push_back(static_cast<char>(d.conv));
+    const std::string& length = d.length;
+
+    switch (d.conv) {
+    case u'd':
+    case u'i':
+        if (length == "l") AppendConverted(out, directive, va_arg(*args, long));
+        else if (length == "ll") AppendConverted(out, directive, va_arg(*args, long long));
+        else if (length == "z") AppendConverted(out, directive, va_arg(*args, std::make_signed_t<size_t>));
+        else if (length == "j") AppendConverted(out, directive, va_arg(*args, intmax_t));
+        else if (length == "t") AppendConverted(out, directive, va_arg(*args, ptrdiff_t));
+        else AppendConverted(out, directive, va_arg(*args, int));
+        return true;
+    case u'u':
+    case u'o':
+    case u'x':
+    case u'X':
+        if (length == "l") AppendConverted(out, directive, va_arg(*args, unsigned long));
+        else if (length == "ll") AppendConverted(out, directive, va_arg(*args, unsigned long long));
+        else if (length == "z") AppendConverted(out, directive, va_arg(*args, size_t));
+        else if (length == "j") AppendConverted(out, directive, va_arg(*args, uintmax_t));
+        else if (length == "t") AppendConverted(out, directive, va_arg(*args, std::make_unsigned_t<ptrdiff_t>));
+        else AppendConverted(out, directive, va_arg(*args, unsigned));
+        return true;
+    case u'f':
+    case u'F':
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G':
+    case u'a':
+    case u'A':
+        if (length == "L") {
+            AppendConverted(out, directive, va_arg(*args, long double));
+        } else {
+            // 'l' means nothing for a double: leave it out.
+            core.push_back(static_cast<char>(d.conv));
+            AppendConverted(out, core, va_arg(*args, double));
+        }
+        return true;
+    case u'p': {
+        // Only width and '-' mean something for a pointer.
+        std::string pointer(d.left ? "%-" : "%");
+        if (d.width >= 0) pointer += std::to_string(d.width);
+        pointer.push_back('p');
+        AppendConverted(out, pointer, va_arg(*args, void*));
+        return true;
+    }
+    case u'c':
+    case u'C': {
+        const int code = va_arg(*args, int);
+        const char16_t ch = (d.conv == u'C' || length == "h")
+                                ? static_cast<char16_t>(static_cast<unsigned char>(code))
+                                : static_cast<char16_t>(code);
+        AppendPadded(out, std::u16string_view(&ch, 1), d.width, d.left);
+        return true;
+    }
+    case u's':
+    case u'S':
+        AppendPadded(out, TextArgument(d, args), d.width, d.left);
+        return true;
+    case u'n':
+        // Never written to: a format must not be able to store anything.
+        (void)va_arg(*args, void*);
+        return true;
+    default:
+        return false;
+    }
+}
+
 template <typename Char>
 bool ParseInteger(std::basic_string_view<Char> text, int& value) {
     value = 0;
@@ -150,6 +324,10 @@ std::u16string FormatWideString(const char16_t* format, ...) {
 std::u16string FormatWideStringV(const char16_t* format, va_list args) {
     std::u16string out;
     if (!format) return out;
+    // The helpers take the arguments through a pointer: a va_list handed on
+    // by value could not be read on from here afterwards.
+    va_list ap;
+    va_copy(ap, args);
     const char16_t* p = format;
     while (*p) {
         if (*p != u'%') {
@@ -162,163 +340,18 @@ std::u16string FormatWideStringV(const char16_t* format, va_list args) {
             ++p;
             continue;
         }
-
-        std::string flags;
-        bool left = false;
-        for (;; ++p) {
-            const char16_t c = *p;
-            if (c != u'-' && c != u'+' && c != u' ' && c != u'#' && c != u'0') break;
-            if (c == u'-') left = true;
-            flags.push_back(static_cast<char>(c));
-        }
-        int width = -1;
-        if (*p == u'*') {
-            ++p;
-            width = va_arg(args, int);
-            if (width < 0) {
-                left = true;
-                flags.push_back('-');
-                width = width == INT_MIN ? INT_MAX : -width;
-            }
-        } else if (*p >= u'0' && *p <= u'9') {
-            width = ParseCount(p);
-        }
-        int precision = -1;
-        if (*p == u'.') {
-            ++p;
-            if (*p == u'*') {
-                ++p;
-                precision = va_arg(args, int);  // negative: as if none was given
-            } else {
-                precision = ParseCount(p);
-            }
-        }
-        std::string length;
-        while (*p == u'h' || *p == u'l' || *p == u'L' || *p == u'z' || *p == u'j' ||
-               *p == u't') {
-            if (length.size() >= 2) break;
-            length.push_back(static_cast<char>(*p++));
-        }
-        const char16_t conv = *p;
-        if (conv == 0) {
+        Directive d = ParseDirective(p, &ap);
+        if (d.conv == 0) {
             // A format cut short: keep its text.
             out.append(start, p);
             break;
         }
         ++p;
-
-        if (length != "" && length != "h" && length != "hh" && length != "l" && length != "ll" &&
-            length != "L" && length != "z" && length != "j" && length != "t") {
-            out.append(start, p);  // not a modifier the C library knows
-            continue;
-        }
-        std::string core(1, '%');
-        core += flags;
-        if (width >= 0) core += std::to_string(width);
-        if (precision >= 0) {
-            core.push_back('.');
-            core += std::to_string(precision);
-        }
-        std::string directive = core;
-        directive += length;
-        directive.push_back(static_cast<char>(conv));
-
-        switch (conv) {
-        case u'd':
-        case u'i':
-            if (length == "l") AppendConverted(out, directive, va_arg(args, long));
-            else if (length == "ll") AppendConverted(out, directive, va_arg(args, long long));
-            else if (length == "z") AppendConverted(out, directive, va_arg(args, std::make_signed_t<size_t>));
-            else if (length == "j") AppendConverted(out, directive, va_arg(args, intmax_t));
-            else if (length == "t") AppendConverted(out, directive, va_arg(args, ptrdiff_t));
-            else AppendConverted(out, directive, va_arg(args, int));
-            break;
-        case u'u':
-        case u'o':
-        case u'x':
-        case u'X':
-            if (length == "l") AppendConverted(out, directive, va_arg(args, unsigned long));
-            else if (length == "ll") AppendConverted(out, directive, va_arg(args, unsigned long long));
-            else if (length == "z") AppendConverted(out, directive, va_arg(args, size_t));
-            else if (length == "j") AppendConverted(out, directive, va_arg(args, uintmax_t));
-            else if (length == "t") AppendConverted(out, directive, va_arg(args, std::make_unsigned_t<ptrdiff_t>));
-            else AppendConverted(out, directive, va_arg(args, unsigned));
-            break;
-        case u'f':
-        case u'F':
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G':
-        case u'a':
-        case u'A':
-            if (length == "L") {
-                AppendConverted(out, directive, va_arg(args, long double));
-            } else {
-                // 'l' means nothing for a double: leave it out.
-                core.push_back(static_cast<char>(conv));
-                AppendConverted(out, core, va_arg(args, double));
-            }
-            break;
-        case u'p': {
-            // Only width and '-' mean something for a pointer.
-            std::string pointer(left ? "%-" : "%");
-            if (width >= 0) pointer += std::to_string(width);
-            pointer.push_back('p');
-            AppendConverted(out, pointer, va_arg(args, void*));
-            break;
-        }
-        case u'c':
-        case u'C': {
-            const int code = va_arg(args, int);
-            const char16_t ch = (conv == u'C' || length == "h")
-                                    ? static_cast<char16_t>(static_cast<unsigned char>(code))
-                                    : static_cast<char16_t>(code);
-            AppendPadded(out, std::u16string_view(&ch, 1), width, left);
-            break;
-        }
-        case u's':
-        case u'S': {
-            std::u16string text;
-            if (conv == u'S' || length == "h") {
-                const char* narrow = va_arg(args, const char*);
-                if (!narrow) {
-                    text = u"(null)";
-                } else {
-                    // As with printf, the precision bounds the bytes read.
-                    const size_t n = precision >= 0 ? strnlen(narrow, static_cast<size_t>(precision))
-                                                    : std::strlen(narrow);
-                    text = Plat::Utf8ToUtf16(std::string_view(narrow, n));
-                }
-            } else {
-                const char16_t* wide = va_arg(args, const char16_t*);
-                if (!wide) {
-                    text = u"(null)";
-                } else if (precision >= 0) {
-                    // Only look as far as the precision allows: the text
-                    // need not be terminated.
-                    size_t n = 0;
-                    while (n < static_cast<size_t>(precision) && wide[n]) ++n;
-                    text.assign(wide, n);
-                } else {
-                    text = wide;
-                }
-            }
-            if (precision >= 0 && text.size() > static_cast<size_t>(precision))
-                text.resize(static_cast<size_t>(precision));
-            AppendPadded(out, text, width, left);
-            break;
-        }
-        case u'n':
-            // Never written to: a format must not be able to store anything.
-            (void)va_arg(args, void*);
-            break;
-        default:
-            // Not a conversion we know: keep the text as it stands.
-            out.append(start, p);
-            break;
-        }
+        // Not a modifier the C library knows, or not a conversion we know:
+        // keep the text as it stands.
+        if (!IsKnownLength(d.length) || !AppendDirective(out, d, &ap)) out.append(start, p);
     }
+    va_end(ap);
     return out;
 }
 

@@ -237,147 +237,222 @@ std::string EditWidget::ClipboardText()
     return std::string();
 }
 
+// One key press on its way through the editing engine: the modifiers and
+// the selection as they were when it came, and what it leaves for the end.
+struct EditWidget::KeyEdit {
+    bool shift;
+    bool ctrl;
+    bool hasSelection;
+    int lo;  // the selection's ends, in order
+    int hi;
+    bool clearSelection;   // the selection ends with this key
+    bool recordUndo;       // the text before the key becomes the undo state
+};
+
 void EditWidget::HandleKey(int key, char16_t c)
 {
     if (key == kKeyShift || key == kKeyControl)
         return;
     const bool shift = manager && manager->keyDown[kKeyShift];
     const bool ctrl = manager && manager->keyDown[kKeyControl];
-    bool clearSelection = !shift;
-    bool recordUndo = false;
     if (shift && hilite == -1)
         hilite = cursor;
 
     const EditState before = SaveState();
-    const bool hasSelection = hilite != -1 && hilite != cursor;
-    const int lo = std::min(hilite, cursor);
-    const int hi = std::max(hilite, cursor);
-    auto removeSelection = [&] {
-        text.erase(Index(lo), Index(hi - lo));
-        cursor = lo;
-        hilite = -1;
-        recordUndo = true;
-    };
+    KeyEdit edit{shift,
+                 ctrl,
+                 hilite != -1 && hilite != cursor,
+                 std::min(hilite, cursor),
+                 std::max(hilite, cursor),
+                 !shift,
+                 false};
 
-    if ((c == kCharCopy || c == kCharCut) && hasSelection) {
-        CopyToClipboard(DisplayText().substr(Index(lo), Index(hi - lo)));
-        if (c == kCharCopy)
-            clearSelection = false;
-        else
-            removeSelection();
-    } else if (c == kCharPaste) {
-        const std::string clip = ClipboardText();
-        std::u16string accepted;
-        for (char16_t ch : Plat::Utf8ToUtf16(clip)) {
-            if (ch == u'\r' || ch == u'\n')
-                break;
-            // The decoder's mark for malformed bytes is no character of the text.
-            if (ch == kReplacementChar)
-                continue;
-            // Pasted text is not held to word characters: a name pasted
-            // with its digits and spaces stays whole where the font draws
-            // them and the listener lets them in.
-            if (!IsControlChar(ch) && TextFont().CharWidth(ch) != 0 && (!listener || listener->AcceptChar(id, ch)))
-                accepted += ch;
-        }
-        if (!clip.empty()) {
-            if (hasSelection)
-                removeSelection();
-            text.insert(Index(cursor), accepted);
-            cursor += static_cast<int>(accepted.size());
-            recordUndo = true;
-        }
-    } else if (c == kCharUndo) {
-        std::swap(text, undoText);
-        std::swap(cursor, undoCursor);
-        std::swap(hilite, undoHilite);
-        lastEditPos = -1;
-        clearSelection = false;
-    } else {
-        const int length = static_cast<int>(text.size());
-        const int oldCursor = cursor;
-        switch (key) {
-        case kKeyBack:
-            if (text.empty())
-                break;
-            if (hasSelection) {
-                removeSelection();
-                break;
-            }
-            if (cursor > 0)
-                text.erase(Index(cursor - 1), 1);
-            --cursor;
-            hilite = -1;
-            recordUndo = oldCursor != lastEditPos + 1;
-            lastEditPos = oldCursor - 2;
+    if ((c == kCharCopy || c == kCharCut) && edit.hasSelection)
+        CopySelection(c, edit);
+    else if (c == kCharPaste)
+        Paste(edit);
+    else if (c == kCharUndo)
+        SwapUndo(edit);
+    else
+        EditByKey(key, c, edit);
+    FinishKey(before, edit);
+}
+
+void EditWidget::RemoveSelection(KeyEdit& edit)
+{
+    text.erase(Index(edit.lo), Index(edit.hi - edit.lo));
+    cursor = edit.lo;
+    hilite = -1;
+    edit.recordUndo = true;
+}
+
+void EditWidget::CopySelection(char16_t c, KeyEdit& edit)
+{
+    CopyToClipboard(DisplayText().substr(Index(edit.lo), Index(edit.hi - edit.lo)));
+    if (c == kCharCopy)
+        edit.clearSelection = false;
+    else
+        RemoveSelection(edit);
+}
+
+std::u16string EditWidget::PastableText(const std::string& clip)
+{
+    std::u16string accepted;
+    for (char16_t ch : Plat::Utf8ToUtf16(clip)) {
+        if (ch == u'\r' || ch == u'\n')
             break;
-        case kKeyReturn:
-            if (listener)
-                listener->TextCommitted(id, text);
-            break;
-        case kKeyEnd:
-            cursor = length;
-            break;
-        case kKeyHome:
-            cursor = 0;
-            break;
-        case kKeyLeft:
-            if (ctrl) {
-                while (cursor > 0 && !IsWordChar(text[Index(cursor - 1)]))
-                    --cursor;
-                while (cursor > 0 && IsWordChar(text[Index(cursor - 1)]))
-                    --cursor;
-            } else if (shift || hilite == -1) {
-                --cursor;
-            } else {
-                cursor = std::min(cursor, hilite);
-            }
-            break;
-        case kKeyRight:
-            if (ctrl) {
-                while (cursor < length - 1 && IsWordChar(text[Index(cursor + 1)]))
-                    ++cursor;
-                while (cursor < length - 1 && !IsWordChar(text[Index(cursor + 1)]))
-                    ++cursor;
-            }
-            if (shift || hilite == -1)
-                ++cursor;
-            else
-                cursor = std::max(cursor, hilite);
-            break;
-        case kKeyDelete:
-            if (text.empty())
-                break;
-            if (hasSelection) {
-                removeSelection();
-                break;
-            }
-            if (cursor < length)
-                text.erase(Index(cursor), 1);
-            recordUndo = cursor != lastEditPos;
-            lastEditPos = cursor;
-            break;
-        default:
-            if (!Admits(c)) {
-                clearSelection = false;
-                break;
-            }
-            if (hasSelection) {
-                text.replace(Index(lo), Index(hi - lo), 1, c);
-                cursor = lo;
-                recordUndo = true;
-            } else {
-                text.insert(Index(cursor), 1, c);
-                recordUndo = cursor != lastEditPos + 1;
-                lastEditPos = cursor;
-            }
-            ++cursor;
-            hilite = -1;
-            ScrollToCursor(false);
-            break;
-        }
+        // The decoder's mark for malformed bytes is no character of the text.
+        if (ch == kReplacementChar)
+            continue;
+        // Pasted text is not held to word characters: a name pasted
+        // with its digits and spaces stays whole where the font draws
+        // them and the listener lets them in.
+        if (!IsControlChar(ch) && TextFont().CharWidth(ch) != 0 && (!listener || listener->AcceptChar(id, ch)))
+            accepted += ch;
     }
+    return accepted;
+}
 
+void EditWidget::Paste(KeyEdit& edit)
+{
+    const std::string clip = ClipboardText();
+    const std::u16string accepted = PastableText(clip);
+    if (clip.empty())
+        return;
+    if (edit.hasSelection)
+        RemoveSelection(edit);
+    text.insert(Index(cursor), accepted);
+    cursor += static_cast<int>(accepted.size());
+    edit.recordUndo = true;
+}
+
+void EditWidget::SwapUndo(KeyEdit& edit)
+{
+    std::swap(text, undoText);
+    std::swap(cursor, undoCursor);
+    std::swap(hilite, undoHilite);
+    lastEditPos = -1;
+    edit.clearSelection = false;
+}
+
+void EditWidget::EditByKey(int key, char16_t c, KeyEdit& edit)
+{
+    switch (key) {
+    case kKeyBack:
+        DeleteBackward(edit);
+        break;
+    case kKeyReturn:
+        if (listener)
+            listener->TextCommitted(id, text);
+        break;
+    case kKeyEnd:
+    case kKeyHome:
+    case kKeyLeft:
+    case kKeyRight:
+        MoveCursor(key, edit);
+        break;
+    case kKeyDelete:
+        DeleteForward(edit);
+        break;
+    default:
+        TypeChar(c, edit);
+        break;
+    }
+}
+
+void EditWidget::DeleteBackward(KeyEdit& edit)
+{
+    if (text.empty())
+        return;
+    if (edit.hasSelection) {
+        RemoveSelection(edit);
+        return;
+    }
+    const int oldCursor = cursor;
+    if (cursor > 0)
+        text.erase(Index(cursor - 1), 1);
+    --cursor;
+    hilite = -1;
+    // Backspaces in a row make one undo step.
+    edit.recordUndo = oldCursor != lastEditPos + 1;
+    lastEditPos = oldCursor - 2;
+}
+
+void EditWidget::DeleteForward(KeyEdit& edit)
+{
+    if (text.empty())
+        return;
+    if (edit.hasSelection) {
+        RemoveSelection(edit);
+        return;
+    }
+    if (cursor < static_cast<int>(text.size()))
+        text.erase(Index(cursor), 1);
+    edit.recordUndo = cursor != lastEditPos;
+    lastEditPos = cursor;
+}
+
+void EditWidget::MoveCursor(int key, const KeyEdit& edit)
+{
+    const int length = static_cast<int>(text.size());
+    switch (key) {
+    case kKeyEnd:
+        cursor = length;
+        break;
+    case kKeyHome:
+        cursor = 0;
+        break;
+    case kKeyLeft:
+        if (edit.ctrl) {
+            while (cursor > 0 && !IsWordChar(text[Index(cursor - 1)]))
+                --cursor;
+            while (cursor > 0 && IsWordChar(text[Index(cursor - 1)]))
+                --cursor;
+        } else if (edit.shift || hilite == -1) {
+            --cursor;
+        } else {
+            cursor = std::min(cursor, hilite);
+        }
+        break;
+    case kKeyRight:
+        if (edit.ctrl) {
+            while (cursor < length - 1 && IsWordChar(text[Index(cursor + 1)]))
+                ++cursor;
+            while (cursor < length - 1 && !IsWordChar(text[Index(cursor + 1)]))
+                ++cursor;
+        }
+        if (edit.shift || hilite == -1)
+            ++cursor;
+        else
+            cursor = std::max(cursor, hilite);
+        break;
+    default:
+        break;
+    }
+}
+
+void EditWidget::TypeChar(char16_t c, KeyEdit& edit)
+{
+    if (!Admits(c)) {
+        edit.clearSelection = false;
+        return;
+    }
+    if (edit.hasSelection) {
+        text.replace(Index(edit.lo), Index(edit.hi - edit.lo), 1, c);
+        cursor = edit.lo;
+        edit.recordUndo = true;
+    } else {
+        text.insert(Index(cursor), 1, c);
+        edit.recordUndo = cursor != lastEditPos + 1;
+        lastEditPos = cursor;
+    }
+    ++cursor;
+    hilite = -1;
+    ScrollToCursor(false);
+}
+
+void EditWidget::FinishKey(const EditState& before, const KeyEdit& edit)
+{
     CutToLimits();
     const int length = static_cast<int>(text.size());
     cursor = std::clamp(cursor, 0, length);
@@ -388,11 +463,11 @@ void EditWidget::HandleKey(int key, char16_t c)
         cursorVisible = true;
     }
     ScrollToCursor(true);
-    if (clearSelection || hilite == cursor)
+    if (edit.clearSelection || hilite == cursor)
         hilite = -1;
     if (listener && !listener->AcceptText(id, text)) {
         RestoreState(before);
-    } else if (recordUndo) {
+    } else if (edit.recordUndo) {
         undoText = before.text;
         undoCursor = before.cursor;
         undoHilite = before.hilite;

@@ -105,6 +105,24 @@ private:
     void CutToLimits();
     void CopyToClipboard(const std::u16string& part);
     std::string ClipboardText();
+
+    // The parts of HandleKey.
+    struct KeyEdit;
+    void RemoveSelection(KeyEdit& edit);
+    void CopySelection(char16_t c, KeyEdit& edit);
+    // What of the clipboard text may go in: its first line, without what
+    // the font cannot draw or the listener refuses.
+    std::u16string PastableText(const std::string& clip);
+    void Paste(KeyEdit& edit);
+    void SwapUndo(KeyEdit& edit);
+    // A key that is neither copy, cut, paste nor undo.
+    void EditByKey(int key, char16_t c, KeyEdit& edit);
+    void DeleteBackward(KeyEdit& edit);
+    void DeleteForward(KeyEdit& edit);
+    void MoveCursor(int key, const KeyEdit& edit);
+    void TypeChar(char16_t c, KeyEdit& edit);
+    // Limits, the cursor's blink and scroll, the listener's verdict and the undo state.
+    void FinishKey(const EditState& before, const KeyEdit& edit);
 };
 
 }  // namespace Vorn

@@ -149,7 +149,7 @@ void Cell::MoveTo(int col, int row, float speed)
     const FloatPoint p = GridToPixel();
     mTargetX = p.x;
     mTargetY = p.y;
-    mState = 1;
+    mState = Motion::Moving;
 }
 
 void Cell::FallTo(int col, int row, float top, bool fromAbove, bool bounce)
@@ -170,7 +170,7 @@ void Cell::FallTo(int col, int row, float top, bool fromAbove, bool bounce)
         mRowsFallen = mSize > 0 ? static_cast<int>(distance / static_cast<float>(mSize)) : 0;
         mNew = true;
     }
-    mState = 1;
+    mState = Motion::Moving;
     if (bounce)
         mBouncePhase = 1;
 }
@@ -181,7 +181,7 @@ void Cell::FlyOff()
     mTargetX = mX;
     mTargetY = 1000;
     mCol = mRow = -1;
-    mState = 1;
+    mState = Motion::Moving;
 }
 
 bool Cell::Move()
@@ -259,8 +259,8 @@ void Cell::Update()
         mJitterX = mJitterY = 0;
     }
     mSelectionAngle += 0.01f;
-    if (mState == 1 && Move())
-        mState = 0;
+    if (mState == Motion::Moving && Move())
+        mState = Motion::AtRest;
 }
 
 void Cell::StartFadeIn()

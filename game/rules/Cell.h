@@ -60,8 +60,8 @@ public:
     // One step left, right, up or down by target place.
     bool IsNeighbour(const Cell& other) const;
     // At rest, or in the last part of a landing bounce.
-    bool IsAtRest() const { return mState == 0 || mBouncePhase > 1; }
-    bool IsMoving() const { return mState != 0; }
+    bool IsAtRest() const { return mState == Motion::AtRest || mBouncePhase > 1; }
+    bool IsMoving() const { return mState != Motion::AtRest; }
     int GetBouncePhase() const { return mBouncePhase; }
 
     // Constant speed to a place (swaps).
@@ -123,7 +123,9 @@ private:
     int mBouncePhase = 0;
     int mRowsFallen = 0;
     CellConfig mConfig;
-    int mState = 0;
+    // Moving: each tick takes the cell on towards its target place.
+    enum class Motion { AtRest, Moving };
+    Motion mState = Motion::AtRest;
     float mX = 0;
     float mY = 0;
     float mTargetX = 0;
