@@ -322,22 +322,22 @@ bool CMainMenuScreen::StepSplash()
     float alpha = mCoverAlpha;
     bool ended = false;
     switch (mSplashPhase) {
-    case 0:
+    case kSplashUncovering:
         alpha -= 2.55f;
         if (alpha <= 0)
-            mSplashPhase = 1;
+            mSplashPhase = kSplashShown;
         break;
-    case 1:
+    case kSplashShown:
         mSplashHoldTime += 0.01f;
         if (mSplashHoldTime > 2.0f)
-            mSplashPhase = 2;
+            mSplashPhase = kSplashCovering;
         break;
     default:
         alpha += 2.55f;
         if (alpha >= 255) {
             if (mFirstSplash != nullptr && mCurrentSplash == mSecondSplash && mSecondSplash != mFirstSplash) {
                 mCurrentSplash = mFirstSplash;
-                mSplashPhase = 0;
+                mSplashPhase = kSplashUncovering;
                 mSplashHoldTime = 0;
             } else {
                 ended = true;

@@ -100,7 +100,12 @@ private:
     std::vector<BackdropItem> mBackdrop;
     float mCoverAlpha = 255;
     float mSplashHoldTime = 0;
-    int mSplashPhase = 0;
+    // The splash's phases: the black cover fades away, the splash stays two
+    // seconds, the cover comes back.
+    static constexpr int kSplashUncovering = 0;
+    static constexpr int kSplashShown = 1;
+    static constexpr int kSplashCovering = 2;
+    int mSplashPhase = kSplashUncovering;
     Image* mSecondSplash = nullptr;
     Image* mFirstSplash = nullptr;
     Image* mCurrentSplash = nullptr;
