@@ -19,7 +19,7 @@
 #include "game/rules/CellManager.h"
 #include "game/screens/GameDialogId.h"
 #include "graphics/MemoryImage.h"
-#include "tests/game/ScreenScenes.h"
+#include "tests/game/support/ScreenScenes.h"
 #include "tests/game/TextRecorder.h"
 #include "widgets/Dialog.h"
 #include "widgets/Widget.h"
