@@ -12,7 +12,7 @@
 #include "game/services/SoundPlayer.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/rules/CellManager.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 
 namespace VornTest {
 

@@ -6,7 +6,7 @@
 #include "game/screens/CButton.h"
 #include "game/screens/CCompetitionScreen.h"
 #include "game/screens/CMainMenuScreen.h"
-#include "tests/game/DialogsTestSupport.h"
+#include "tests/game/support/DialogsTestSupport.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "game/screens/GameDialogId.h"
 #include "platform/Files.h"
 #include "platform/WinTypes.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 #include "tests/support/TempHome.h"
 
 using namespace Vorn;

@@ -11,7 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "platform/WinTypes.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 #include "tests/support/TempHome.h"
 
 using namespace Vorn;

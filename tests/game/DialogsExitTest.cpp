@@ -13,7 +13,7 @@
 #include "game/screens/CExitDialog.h"
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/GameDialogId.h"
-#include "tests/game/DialogsTestSupport.h"
+#include "tests/game/support/DialogsTestSupport.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
 

@@ -12,7 +12,7 @@
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/CMySlider.h"
 #include "game/screens/COptionsDialog.h"
-#include "tests/game/DialogsTestSupport.h"
+#include "tests/game/support/DialogsTestSupport.h"
 #include "widgets/Checkbox.h"
 #include "widgets/DialogButton.h"
 

@@ -12,7 +12,7 @@
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/CScrollbarWidget.h"
 #include "game/screens/CUserManagerDialog.h"
-#include "tests/game/DialogsTestSupport.h"
+#include "tests/game/support/DialogsTestSupport.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/DialogButton.h"
 #include "widgets/EditWidget.h"

@@ -21,7 +21,7 @@
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
 #include "resources/ImageLib.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 #include "tests/game/ProgramDisplay.h"
 #include "widgets/WidgetManager.h"
 

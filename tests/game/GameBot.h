@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/game/BotHand.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 
 namespace Vorn {
 class CBaseBoard;

@@ -13,7 +13,7 @@
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/ScreenFader.h"
 #include "tests/game/FlowStandIns.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 #include "widgets/WidgetManager.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/CSelectLevelScreen.h"
 #include "game/screens/GameDialogId.h"
-#include "tests/game/DialogsTestSupport.h"
+#include "tests/game/support/DialogsTestSupport.h"
 #include "widgets/Dialog.h"
 
 namespace {

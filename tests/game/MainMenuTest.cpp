@@ -23,8 +23,8 @@
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/SwimmingObject.h"
-#include "tests/game/DialogsTestSupport.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/DialogsTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
 

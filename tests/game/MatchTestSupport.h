@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/boards/CSimpleBoard.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 
 namespace VornTest {
 

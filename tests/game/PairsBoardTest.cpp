@@ -26,7 +26,7 @@
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 #include "tests/game/BoardTestAccess.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 #include "tests/game/PairsBot.h"
 
 using namespace Vorn;

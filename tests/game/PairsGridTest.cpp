@@ -10,7 +10,7 @@
 
 #include "util/MersenneRandom.h"
 #include "game/boards/PairCellManager.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 
 using namespace Vorn;
 using VornTest::GameFixture;

@@ -26,7 +26,7 @@
 #include "platform/Presenter.h"
 #include "resources/PakInterface.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 #include "tests/support/TempHome.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"

@@ -20,7 +20,7 @@
 #include "game/screens/GameDialogId.h"
 #include "graphics/MemoryImage.h"
 #include "tests/game/BoardTestAccess.h"
-#include "tests/game/ScreenScenes.h"
+#include "tests/game/support/ScreenScenes.h"
 #include "tests/game/TextRecorder.h"
 #include "widgets/Dialog.h"
 #include "widgets/Widget.h"

@@ -9,7 +9,7 @@
 #include "game/screens/ScreenFader.h"
 #include "game/screens/SwimmingObject.h"
 #include "graphics/ImageAnim.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 #include "widgets/WidgetManager.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "game/services/GameServicesHost.h"
 #include "game/services/ParticleManager.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 
 namespace VornTest {
 

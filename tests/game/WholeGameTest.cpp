@@ -14,7 +14,7 @@
 #include "game/services/UserManager.h"
 #include "game/services/UserRecord.h"
 #include "tests/game/GameBot.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 
 using namespace Vorn;
 using VornTest::GameBot;

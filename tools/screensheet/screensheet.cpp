@@ -3,7 +3,7 @@
 //
 //   screensheet <data-folder> <out-folder> [scene...]
 //
-// Each scene (tests/game/ScreenScenes.h: the menu with the longest name, the
+// Each scene (tests/game/support/ScreenScenes.h: the menu with the longest name, the
 // profile list, the create and delete dialogs, the options, the level map
 // with every rank, the duels, a match HUD with two-digit counts and a
 // five-digit score, a duel's HUD, a pairs level with cards turned, the
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "resources/ImageLib.h"
-#include "tests/game/ScreenScenes.h"
+#include "tests/game/support/ScreenScenes.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "tests/game/DialogsTestSupport.h"
+#include "tests/game/support/DialogsTestSupport.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/game/ProgramDisplay.h"
 

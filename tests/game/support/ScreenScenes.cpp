@@ -1,4 +1,4 @@
-#include "tests/game/ScreenScenes.h"
+#include "tests/game/support/ScreenScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
 #include "tests/game/BoardTestAccess.h"
-#include "tests/game/DialogsTestSupport.h"
+#include "tests/game/support/DialogsTestSupport.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/GameTestSupport.h"
+#include "tests/game/support/GameTestSupport.h"
 
 namespace VornTest {
 
