@@ -122,6 +122,8 @@ void GameApp::ChangeResourceGroup(const std::string& group)
     if (!mResourceManager->ReadManifestFile(ManifestOf(group)))
         ShowResourceError(true);
     mDecodeLevelName = mLevelName;
+    MemoryImage* screen = GetDisplay() != nullptr ? GetDisplay()->GetScreenImage() : nullptr;
+    mDecodeSurfaces = screen != nullptr && !DDImage::IsImageOn3DScreen(screen);
     StartResourceGroupLoading(group);
 }
 
@@ -179,22 +181,26 @@ void GameApp::DecodeBoardImages()
         if (mShutDown)
             return;
         std::unique_ptr<ImageLib::Image> file = ImageLib::LoadImageFile(path, true);
-        if (file && file->GetBits() != nullptr)
-            mDecodedImages.emplace_back(path, std::move(file));
+        if (!file || file->GetBits() == nullptr)
+            continue;
+        // As GetCachedImage would have made it from the same file, and as the
+        // first draw onto the screen would have made its surface: no one else
+        // sees the image yet, and the display guards its surfaces itself.
+        std::unique_ptr<DDImage> image(NewDisplayImage());
+        image->mPath = path;
+        image->SetPixels(file->GetBits(), file->GetWidth(), file->GetHeight(), false);
+        MarkAsCachedImage(image.get());
+        if (mDecodeSurfaces && !image->ChangesOften())
+            image->GenerateDDSurface();
+        mDecodedImages.emplace_back(path, std::move(image));
     }
 }
 
 void GameApp::CacheDecodedImages()
 {
-    for (auto& [path, file] : mDecodedImages) {
-        if (mImageCache.count(path) != 0)
-            continue;
-        // As GetCachedImage would have made it from the same file.
-        DDImage* image = NewDisplayImage();
-        image->mPath = path;
-        image->SetPixels(file->GetBits(), file->GetWidth(), file->GetHeight(), false);
-        MarkAsCachedImage(image);
-        mImageCache.emplace(path, image);
+    for (auto& [path, image] : mDecodedImages) {
+        if (mImageCache.count(path) == 0)
+            mImageCache.emplace(path, std::move(image));
     }
     mDecodedImages.clear();
 }
