@@ -22,26 +22,24 @@ namespace Vorn {
 
 namespace {
 
-using Attributes = std::map<std::u16string, std::u16string>;
-
-// The maps are small: a scan compares in place, where a lookup would first
-// make a key string.
-const std::u16string* FindAttribute(const Attributes& attributes, std::u16string_view name)
+// The element's attributes while it is read (XMLAttributes) or as a
+// resource keeps them (XMLAttributeBlock); null for a missing name.
+template <class Attributes>
+auto FindAttribute(const Attributes& attributes, std::u16string_view name)
 {
-    for (const auto& [key, value] : attributes)
-        if (key == name)
-            return &value;
-    return nullptr;
+    return attributes.Find(name);
 }
 
+template <class Attributes>
 bool HasAttribute(const Attributes& attributes, std::u16string_view name)
 {
     return FindAttribute(attributes, name) != nullptr;
 }
 
+template <class Attributes>
 std::string NarrowAttribute(const Attributes& attributes, std::u16string_view name)
 {
-    const std::u16string* value = FindAttribute(attributes, name);
+    const auto* value = FindAttribute(attributes, name);
     return value ? WideToNarrow(*value) : std::string();
 }
 
@@ -82,9 +80,9 @@ int LeadingInt(std::u16string_view text)
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
-int IntAttribute(const Attributes& attributes, std::u16string_view name, int fallback)
+int IntAttribute(const XMLAttributeBlock& attributes, std::u16string_view name, int fallback)
 {
-    const std::u16string* value = FindAttribute(attributes, name);
+    const std::u16string_view* value = FindAttribute(attributes, name);
     return value ? LeadingInt(*value) : fallback;
 }
 
@@ -104,7 +102,7 @@ std::vector<int> IntList(std::u16string_view text)
 
 // Like "%x": blanks, an optional "0x", hexadecimal digits; the fallback when
 // there are none.
-uint32_t HexValue(const std::u16string* value, uint32_t fallback)
+uint32_t HexValue(const std::u16string_view* value, uint32_t fallback)
 {
     if (!value)
         return fallback;
@@ -360,8 +358,8 @@ bool ResourceManager::ReadCommonAttributes(XMLItem& item, BaseRes* res, ResMap& 
     if (path == nullptr || path->empty())
         return Fail("No path specified.");
 
-    // The item is read no further: its attributes move into the resource.
-    res->mXMLAttributes = std::move(item.attributes);
+    // The resource keeps a copy: the item's room is reused for the next element.
+    res->mXMLAttributes = XMLAttributeBlock(item.attributes);
     if ((*path)[0] == u'!') {
         AppendNarrow(res->mPath, *path);
         res->mFromProgram = res->mPath == "!program";
@@ -373,7 +371,7 @@ bool ResourceManager::ReadCommonAttributes(XMLItem& item, BaseRes* res, ResMap& 
     }
 
     res->mId = mDefaultIdPrefix;
-    if (const std::u16string* id = FindAttribute(res->mXMLAttributes, u"id"))
+    if (const std::u16string_view* id = FindAttribute(res->mXMLAttributes, u"id"))
         AppendNarrow(res->mId, *id);
     else
         res->mId += FileBaseName(res->mPath);
@@ -414,8 +412,8 @@ bool ResourceManager::ReadSoundElement(XMLItem& item)
     SoundRes* res = ReadDefinition<SoundRes>(item, mSoundMap);
     if (res == nullptr)
         return false;
-    const Attributes& a = res->mXMLAttributes;
-    if (const std::u16string* volume = FindAttribute(a, u"volume"))
+    const XMLAttributeBlock& a = res->mXMLAttributes;
+    if (const std::u16string_view* volume = FindAttribute(a, u"volume"))
         ReadDouble(*volume, res->mVolume);
     res->mPanning = IntAttribute(a, u"pan", res->mPanning);
     return true;
@@ -434,7 +432,7 @@ constexpr std::u16string_view kImageFieldNames[kImageFieldCount] = {
     u"nobits2d", u"alphaimage", u"alphagrid", u"alphacolor", u"variant", u"rows", u"cols", u"anim",
     u"framedelay", u"begindelay", u"enddelay", u"perframedelay", u"framemap"};
 
-int IntOr(const std::u16string* value, int fallback)
+int IntOr(const std::u16string_view* value, int fallback)
 {
     return value ? LeadingInt(*value) : fallback;
 }
@@ -446,7 +444,7 @@ bool ResourceManager::ReadImageElement(XMLItem& item)
     ImageRes* res = ReadDefinition<ImageRes>(item, mImageMap);
     if (res == nullptr)
         return false;
-    std::array<const std::u16string*, kImageFieldCount> f{};
+    std::array<const std::u16string_view*, kImageFieldCount> f{};
     for (const auto& [name, value] : res->mXMLAttributes) {
         // Most names are told apart by their first letter and length.
         for (size_t i = 0; i < kImageFieldCount; ++i) {
@@ -484,7 +482,7 @@ bool ResourceManager::ReadImageElement(XMLItem& item)
     res->mCols = IntOr(f[kCols], 1);
 
     int kind = AnimKind_None;
-    if (const std::u16string* anim = f[kAnim]) {
+    if (const std::u16string_view* anim = f[kAnim]) {
         static const std::pair<const char16_t*, int> kKinds[] = {
             {u"none", AnimKind_None}, {u"once", AnimKind_Once}, {u"pingpong", AnimKind_PingPong}, {u"loop", AnimKind_Loop}};
         auto found = std::find_if(std::begin(kKinds), std::end(kKinds),
@@ -516,9 +514,9 @@ bool ResourceManager::ReadFontElement(XMLItem& item)
     FontRes* res = ReadDefinition<FontRes>(item, mFontMap);
     if (res == nullptr)
         return false;
-    const Attributes& a = res->mXMLAttributes;
+    const XMLAttributeBlock& a = res->mXMLAttributes;
 
-    if (const std::u16string* image = FindAttribute(a, u"image")) {
+    if (const std::u16string_view* image = FindAttribute(a, u"image")) {
         std::string path = WideToNarrow(*image);
         if (!path.empty() && !CheckDataPath(path))
             return false;
@@ -528,7 +526,7 @@ bool ResourceManager::ReadFontElement(XMLItem& item)
     if (StartsWith(res->mPath, "!sys:")) {
         res->mSysFont = true;
         res->mPath = res->mPath.substr(5);
-        const std::u16string* size = FindAttribute(a, u"size");
+        const std::u16string_view* size = FindAttribute(a, u"size");
         res->mSize = size ? LeadingInt(*size) : -1;
         if (res->mSize < 1)
             return Fail("SysFont needs point size");

@@ -14,6 +14,7 @@
 #include "app/SharedImageHandle.h"
 #include "util/StringUtils.h"
 #include "graphics/ImageAnim.h"
+#include "resources/XMLAttributes.h"
 #include "sound/SoundManager.h"
 
 #include <cstdint>
@@ -48,7 +49,7 @@ public:
     enum ResType { ResType_Image = 0, ResType_Sound = 1, ResType_Font = 2 };
 
     // Every attribute of the manifest element, by name.
-    using AttributeMap = std::map<std::u16string, std::u16string>;
+    using AttributeMap = XMLAttributeBlock;
 
     class BaseRes {
     public:
@@ -132,7 +133,7 @@ public:
     ResourceManager& operator=(const ResourceManager&) = delete;
 
     // ------------------------------------------------------- manifest reading
-    // The item's attributes move into res. On success, the map owns res;
+    // The item's attributes are copied into res. On success, the map owns res;
     // otherwise res stays the caller's.
     virtual bool ReadCommonAttributes(XMLItem& item, BaseRes* res, ResMap& map);
     virtual bool ReadSoundElement(XMLItem& item);

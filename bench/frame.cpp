@@ -142,7 +142,7 @@ public:
     bool DrawDirtyStuff() override
     {
         auto* board = dynamic_cast<CBaseBoard*>(GetBoard());
-        const bool prewarm = board != nullptr && board->mPrewarmPending;
+        const bool prewarm = board != nullptr && board->IsPrewarmPending();
         const Clock::time_point start = Clock::now();
         const double cpuStart = ThreadCpuMs();
         const bool drawn = GameApp::DrawDirtyStuff();
@@ -151,7 +151,7 @@ public:
             times.cpu.back() += ThreadCpuMs() - cpuStart;
             times.frames += drawn ? 1 : 0;
         }
-        if (prewarm && !board->mPrewarmPending)
+        if (prewarm && !board->IsPrewarmPending())
             prewarmFrameMs = MsSince(start);
         return drawn;
     }
@@ -552,7 +552,7 @@ public:
                 BenchScene("level", LevelState(*board) + ", the opponent's panel up, at update " +
                                         std::to_string(mUpdates) + " of the level's run");
             }
-            if (mUpdates >= kRunUpdates || !onBoard || board->mState != CSimpleBoard::StatePlay) {
+            if (mUpdates >= kRunUpdates || !onBoard || board->GetState() != CSimpleBoard::StatePlay) {
                 EndRun("level", onBoard ? LevelState(*board) : "the board has gone");
                 mPhase = Phase::Done;
                 app.Shutdown();
@@ -589,7 +589,7 @@ private:
     bool Busy(FrameApp& app, CSimpleBoard& board) const
     {
         CellManager* cells = board.GetCellManager();
-        if (board.mState != CSimpleBoard::StatePlay || app.mWidgetManager->modalWidget != nullptr ||
+        if (board.GetState() != CSimpleBoard::StatePlay || app.mWidgetManager->modalWidget != nullptr ||
             cells->GetPhase() == GridPhase::Waiting)
             return false;
         return BoardParticles(board) >= (mUpdates < kBusyGiveUp ? kBusyParticles : 1);

@@ -1,6 +1,8 @@
 // Stretched blits of software images: a nearest-sample stretch and a filtered
 // two-pass resample (interpolating when enlarging, averaging when reducing).
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -53,7 +55,6 @@ struct HorizontalPlan {
     bool enlarging = false;
     std::vector<int> left, right;     // enlarging, per cell 1..dw
     std::vector<std::int32_t> wl;     // enlarging, weight of left (right gets 257 - wl)
-    std::vector<std::uint16_t> wl4, wr4;   // enlarging, both weights once per channel
     std::vector<int> cl, cr;          // reducing, per area column
     std::vector<std::int32_t> wcl, wcr;
 };
@@ -66,8 +67,6 @@ void PlanRows(int imageWidth, const DoubleRect& s, int sx0, int sw, int dw, int 
         v->clear();
     for (auto* v : {&plan.wl, &plan.wcl, &plan.wcr})
         v->clear();
-    plan.wl4.clear();
-    plan.wr4.clear();
     const int lastCol = sx0 + sw - 1;
     if (dw > s.width) {
         plan.enlarging = true;
@@ -84,13 +83,6 @@ void PlanRows(int imageWidth, const DoubleRect& s, int sx0, int sw, int dw, int 
             plan.left[k] = std::clamp(i, 0, imageWidth - 1);
             plan.right[k] = std::clamp(i + 1 > lastCol ? lastCol : i + 1, 0, imageWidth - 1);
         }
-        plan.wl4.resize(static_cast<std::size_t>(dw) * 4);
-        plan.wr4.resize(static_cast<std::size_t>(dw) * 4);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(dw); ++k)
-            for (std::size_t c = 0; c < 4; ++c) {
-                plan.wl4[k * 4 + c] = static_cast<std::uint16_t>(plan.wl[k]);
-                plan.wr4[k * 4 + c] = static_cast<std::uint16_t>(257 - plan.wl[k]);
-            }
         return;
     }
     const double r = dw / s.width;
@@ -230,31 +222,104 @@ bool WeightsInRange(const HorizontalPlan& plan, const std::vector<RowTap>& taps,
     return true;
 }
 
-#if defined(VORN_STRETCH_AVX2)
-// The enlarging first pass, four cells at a time: p w + q (257 - w) per
-// channel in 16-bit lanes (at most 255 x 257 = 65535). Returns the cells made.
-template <class Src>
-__attribute__((target("avx2"))) int EnlargeRowAvx2(const Src& src, const HorizontalPlan& plan, int srcRow,
-                                                  std::uint16_t* out, int dw)
+// What a filtered stretch works out from its sizes and source area alone,
+// before it reads a pixel. Particles and icons stretch the same image to the
+// same few sizes over and over, so the last ones are kept (KeptPlans).
+struct StretchPlan {
+    // What the plan was made for: the source image's size, the source area
+    // (compared bit for bit) and the destination's size.
+    int imageWidth = -1, imageHeight = -1, dw = 0, dh = 0;
+    std::array<std::uint64_t, 4> area{};
+    std::uint64_t lastUse = 0;
+
+    int sx0 = 0, sy0 = 0, sw = 0, sh = 0;
+    HorizontalPlan rows;
+    std::vector<RowTap> taps;
+    std::vector<int> start;
+    bool narrow = false;   // WeightsInRange
+    int span = 1;          // the most first-pass rows one destination row reads
+    std::vector<int> slot; // per tap, where its first-pass row is kept: row % span
+    // The narrow first pass cell by cell: cells 1..dw, in groups of four
+    // (the last group filled up with cells of weight 0), each the sum of
+    // cellTaps source columns times their weights (weight 0 where a cell has
+    // fewer). Columns as [group][tap][cell], weights as [group][tap][cell][channel].
+    int cellTaps = 0;
+    std::vector<int> tapColumn;
+    std::vector<std::uint16_t> tapWeight;
+};
+
+// The first pass in the form above. Every cell the vertical pass reads is a
+// sum of the same products as the column by column pass adds up (16-bit
+// sums, as the weights are in range), so the cells come out the same.
+void PlanCellTaps(StretchPlan& plan)
 {
-    int k = 0;
-    for (; k + 4 <= dw; k += 4) {
-        const auto uk = static_cast<std::size_t>(k);
-        const __m128i p = _mm_setr_epi32(static_cast<int>(src.At(plan.left[uk], srcRow)),
-                                         static_cast<int>(src.At(plan.left[uk + 1], srcRow)),
-                                         static_cast<int>(src.At(plan.left[uk + 2], srcRow)),
-                                         static_cast<int>(src.At(plan.left[uk + 3], srcRow)));
-        const __m128i q = _mm_setr_epi32(static_cast<int>(src.At(plan.right[uk], srcRow)),
-                                         static_cast<int>(src.At(plan.right[uk + 1], srcRow)),
-                                         static_cast<int>(src.At(plan.right[uk + 2], srcRow)),
-                                         static_cast<int>(src.At(plan.right[uk + 3], srcRow)));
-        const __m256i wl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.wl4.data() + uk * 4));
-        const __m256i wr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.wr4.data() + uk * 4));
-        const __m256i cells = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(p), wl),
-                                               _mm256_mullo_epi16(_mm256_cvtepu8_epi16(q), wr));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * uk), cells);
+    const HorizontalPlan& h = plan.rows;
+    const int dw = plan.dw;
+    const int groups = (dw + 3) / 4;
+    std::vector<int>& column = plan.tapColumn;
+    std::vector<std::uint16_t>& weight = plan.tapWeight;
+    // Each cell's taps as (column, weight), cell k at k - 1.
+    std::vector<int> count(static_cast<std::size_t>(dw), 0);
+    auto forEachTap = [&](auto&& tap) {
+        if (h.enlarging) {
+            for (int k = 0; k < dw; ++k) {
+                const auto uk = static_cast<std::size_t>(k);
+                tap(k, h.left[uk], h.wl[uk]);
+                tap(k, h.right[uk], 257 - h.wl[uk]);
+            }
+            return;
+        }
+        for (std::size_t c = 0; c < h.cl.size(); ++c) {
+            const int col = plan.sx0 + static_cast<int>(c);
+            if (h.cl[c] >= 1 && h.cl[c] <= dw)
+                tap(h.cl[c] - 1, col, h.wcl[c]);
+            if (h.wcr[c] != 0 && h.cr[c] >= 1 && h.cr[c] <= dw)
+                tap(h.cr[c] - 1, col, h.wcr[c]);
+        }
+    };
+    forEachTap([&](int k, int, std::int32_t) { ++count[static_cast<std::size_t>(k)]; });
+    const int taps = std::max(1, *std::max_element(count.begin(), count.end()));
+    plan.cellTaps = taps;
+    const std::size_t slots = static_cast<std::size_t>(groups) * 4 * static_cast<std::size_t>(taps);
+    // Unused slots read a column inside the area with weight 0.
+    column.assign(slots, plan.sx0);
+    weight.assign(slots * 4, 0);
+    std::fill(count.begin(), count.end(), 0);
+    forEachTap([&](int k, int col, std::int32_t w) {
+        const auto t = static_cast<std::size_t>(count[static_cast<std::size_t>(k)]++);
+        const auto g = static_cast<std::size_t>(k / 4), i = static_cast<std::size_t>(k % 4);
+        const std::size_t slot = (g * static_cast<std::size_t>(taps) + t) * 4 + i;
+        column[slot] = col;
+        for (std::size_t c = 0; c < 4; ++c)
+            weight[slot * 4 + c] = static_cast<std::uint16_t>(w);
+    });
+}
+
+#if defined(VORN_STRETCH_AVX2)
+// The narrow first pass of one source row, four cells at a time, into
+// cells 1.. of row (the whole last group). Each product and sum wraps at
+// 16 bits in its lane, as the column by column pass's do.
+template <class Src>
+__attribute__((target("avx2"))) void CellRowAvx2(const Src& src, const StretchPlan& plan, int srcRow,
+                                                 std::uint16_t* row)
+{
+    const int taps = plan.cellTaps;
+    const int groups = (plan.dw + 3) / 4;
+    const int* col = plan.tapColumn.data();
+    const std::uint16_t* w = plan.tapWeight.data();
+    std::uint16_t* out = row + 4;
+    for (int g = 0; g < groups; ++g, out += 16) {
+        __m256i sum = _mm256_setzero_si256();
+        for (int t = 0; t < taps; ++t, col += 4, w += 16) {
+            const __m128i p = _mm_setr_epi32(static_cast<int>(src.At(col[0], srcRow)),
+                                             static_cast<int>(src.At(col[1], srcRow)),
+                                             static_cast<int>(src.At(col[2], srcRow)),
+                                             static_cast<int>(src.At(col[3], srcRow)));
+            const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(p), wv));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), sum);
     }
-    return k;
 }
 #endif
 
@@ -267,12 +332,6 @@ void FilterRow16(const Src& src, const HorizontalPlan& plan, int sx0, int srcRow
         const int dw = static_cast<int>(plan.wl.size());
         std::uint16_t* out = row + 4;
         int k = 0;
-#if defined(VORN_STRETCH_AVX2)
-        if (Plat::GetSimdLevel() >= Plat::SimdLevel::Avx2) {
-            k = EnlargeRowAvx2(src, plan, srcRow, out, dw);
-            out += 4 * k;
-        }
-#endif
 #if defined(__SSE2__)
         // Two cells at a time; each product is at most 255 x 257 = 65535 and
         // the two weights add up to 257, so 16-bit lanes hold them exactly.
@@ -448,31 +507,35 @@ inline void ReplaceRow(std::uint32_t* out, const std::uint32_t* sums, int n)
 }
 
 #if defined(VORN_STRETCH_AVX2)
-// BlendRow of (A w + B (256 - w)) >> 16 per channel, A and B 16-bit sums:
-// with A = 256 Ah + Al that is (Ah w + Bh w' + ((Al w + Bl w') >> 8)) >> 8,
-// every step within 16 bits. Four pixels at a time, the rest as BlendRow.
-__attribute__((target("avx2"))) void TwoTapBlendRowAvx2(std::uint32_t* out, const std::uint16_t* a,
-                                                       const std::uint16_t* b, std::uint16_t wa, int n)
+// BlendRow of the sums over taps of row_t x w_t, the weights adding up to
+// at most 256 and every row value a 16-bit sum: with each value as 256 h + l,
+// (sum of values x w) >> 16 is (sum h w + ((sum l w) >> 8)) >> 8, and each
+// of those sums stays within 16 bits (at most 255 x 256, and their total
+// at most the whole sum / 256 < 65536). Four pixels at a time; the last
+// group reads row values up to the next multiple of four but writes only n
+// pixels.
+__attribute__((target("avx2"))) void BlendTapsRowAvx2(std::uint32_t* out, const std::uint16_t* const* rows,
+                                                     const std::uint16_t* weights, int taps, int n)
 {
-    const __m256i w = _mm256_set1_epi16(static_cast<short>(wa));
-    const __m256i w2 = _mm256_set1_epi16(static_cast<short>(256 - wa));
     const __m256i low = _mm256_set1_epi16(0xFF);
     const __m256i k255 = _mm256_set1_epi16(255);
     const __m256i k256 = _mm256_set1_epi16(256);
     const __m256i one = _mm256_set1_epi16(1);
     const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
-    int x = 0;
-    for (; x + 4 <= n; x += 4) {
-        const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * x));
-        const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * x));
-        const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(A, 8), w),
-                                            _mm256_mullo_epi16(_mm256_srli_epi16(B, 8), w2));
-        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(A, low), w),
-                                                              _mm256_mullo_epi16(_mm256_and_si256(B, low), w2)),
-                                             8);
-        const __m256i sv = _mm256_srli_epi16(_mm256_add_epi16(hi, lo), 8);   // b g r a, 0..255
+    for (int x = 0; x < n; x += 4) {
+        __m256i hi = _mm256_setzero_si256(), lo = _mm256_setzero_si256();
+        for (int t = 0; t < taps; ++t) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + 4 * x));
+            const __m256i w = _mm256_set1_epi16(static_cast<short>(weights[t]));
+            hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(_mm256_srli_epi16(v, 8), w));
+            lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(_mm256_and_si256(v, low), w));
+        }
+        const __m256i sv = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(lo, 8)), 8);   // b g r a, 0..255
         const __m256i av = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sv, 0xFF), 0xFF);
-        const __m256i dv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x)));
+        // The pixels past n are neither read nor written.
+        const __m128i keep = _mm_cmpgt_epi32(_mm_set1_epi32(n - x), _mm_setr_epi32(0, 1, 2, 3));
+        auto* at = reinterpret_cast<int*>(out + x);
+        const __m256i dv = _mm256_cvtepu8_epi16(_mm_maskload_epi32(at, keep));
         const __m256i colour = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(sv, av), 8),
                                                 _mm256_srli_epi16(_mm256_mullo_epi16(dv, _mm256_sub_epi16(k256, av)), 8));
         const __m256i prod = _mm256_mullo_epi16(_mm256_sub_epi16(k255, dv), av);
@@ -480,27 +543,28 @@ __attribute__((target("avx2"))) void TwoTapBlendRowAvx2(std::uint32_t* out, cons
         const __m256i alpha = _mm256_add_epi16(dv, quot);
         const __m256i result = _mm256_blendv_epi8(colour, alpha, alphaLanes);
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(result, result), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(packed));
-    }
-    if (x < n) {
-        // The last pixels through the plain row: sums of both taps.
-        std::uint32_t sums[4 * 4];
-        const int rest = n - x;
-        for (int i = 0; i < 4 * rest; ++i)
-            sums[i] = static_cast<std::uint32_t>(a[4 * x + i]) * wa + static_cast<std::uint32_t>(b[4 * x + i]) * (256u - wa);
-        BlendRow(out + x, sums, rest);
+        if (n - x >= 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(packed));
+        else
+            _mm_maskstore_epi32(at, keep, _mm256_castsi256_si128(packed));
     }
 }
 #endif
 
+// Plans are kept for this many different stretches, the least recently
+// used one made over for a new one. Particles come in a few dozen sizes.
+constexpr std::size_t KeptPlans = 64;
+
 // What one filtered stretch works in, kept per thread from stretch to
 // stretch (the loading thread stretches images too).
 struct StretchScratch {
-    HorizontalPlan plan;
-    std::vector<RowTap> taps;
-    std::vector<int> start, tag;
+    std::array<StretchPlan, KeptPlans> plans;
+    std::uint64_t uses = 0;
+    std::vector<int> tag;
     std::vector<std::uint16_t> cache16;
     std::vector<std::uint32_t> sums;
+    std::vector<const std::uint16_t*> tapRows;
+    std::vector<std::uint16_t> tapWeights;
     std::vector<Cell> cache, line;
 };
 
@@ -510,12 +574,24 @@ StretchScratch& Scratch()
     return scratch;
 }
 
-// False when the source area is empty and nothing was drawn. With replace
-// the filtered pixels are stored as they are instead of blended.
-template <class Src>
-bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect& d, const DoubleRect& s,
-                     std::uint32_t* dst, int dstStride, bool replace = false)
+// The plan of a stretch of area s of an image of that size to a destination
+// of dw x dh, kept or made. Null when the area covers no pixel.
+const StretchPlan* PlanFor(StretchScratch& scratch, int imageWidth, int imageHeight, int dw, int dh,
+                           const DoubleRect& s)
 {
+    const std::array<std::uint64_t, 4> area{std::bit_cast<std::uint64_t>(s.x), std::bit_cast<std::uint64_t>(s.y),
+                                            std::bit_cast<std::uint64_t>(s.width),
+                                            std::bit_cast<std::uint64_t>(s.height)};
+    StretchPlan* oldest = &scratch.plans[0];
+    for (StretchPlan& kept : scratch.plans) {
+        if (kept.dw == dw && kept.dh == dh && kept.area == area && kept.imageWidth == imageWidth &&
+            kept.imageHeight == imageHeight) {
+            kept.lastUse = ++scratch.uses;
+            return &kept;
+        }
+        if (kept.lastUse < oldest->lastUse)
+            oldest = &kept;
+    }
     int sx0 = static_cast<int>(std::floor(s.x));
     int sy0 = static_cast<int>(std::floor(s.y));
     int sw = static_cast<int>(std::ceil(s.x - sx0 + s.width));
@@ -525,47 +601,82 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
     sw = std::min(sw, imageWidth - sx0);
     sh = std::min(sh, imageHeight - sy0);
     if (sw < 1 || sh < 1)
-        return false;
+        return nullptr;
+    StretchPlan& plan = *oldest;
+    plan.imageWidth = imageWidth;
+    plan.imageHeight = imageHeight;
+    plan.dw = dw;
+    plan.dh = dh;
+    plan.area = area;
+    plan.lastUse = ++scratch.uses;
+    plan.sx0 = sx0;
+    plan.sy0 = sy0;
+    plan.sw = sw;
+    plan.sh = sh;
+    const int cellsPerRow = dw + 4;
+    PlanRows(imageWidth, s, sx0, sw, dw, cellsPerRow, plan.rows);
+    PlanColumns(s, sy0, sh, dh, plan.taps, plan.start);
+    plan.narrow = WeightsInRange(plan.rows, plan.taps, plan.start, dh, cellsPerRow);
+    plan.span = 1;
+    for (int k = 1; k <= dh; ++k) {
+        int lo = sh, hi = -1;
+        for (int t = plan.start[static_cast<std::size_t>(k)]; t < plan.start[static_cast<std::size_t>(k + 1)]; ++t) {
+            lo = std::min(lo, plan.taps[static_cast<std::size_t>(t)].row);
+            hi = std::max(hi, plan.taps[static_cast<std::size_t>(t)].row);
+        }
+        plan.span = std::max(plan.span, hi - lo + 1);
+    }
+    plan.slot.clear();
+    for (const RowTap& tap : plan.taps)
+        plan.slot.push_back(tap.row % plan.span);
+    if (plan.narrow)
+        PlanCellTaps(plan);
+    return &plan;
+}
+
+// False when the source area is empty and nothing was drawn. With replace
+// the filtered pixels are stored as they are instead of blended.
+template <class Src>
+bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect& d, const DoubleRect& s,
+                     std::uint32_t* dst, int dstStride, bool replace = false)
+{
     const int dw = d.width, dh = d.height;
     const int cellsPerRow = dw + 4;
-    // Stretches are often small (particles, icons): the plans and rows of
-    // the last one are reused instead of allocated again.
     StretchScratch& scratch = Scratch();
-    HorizontalPlan& plan = scratch.plan;
-    PlanRows(imageWidth, s, sx0, sw, dw, cellsPerRow, plan);
-    std::vector<RowTap>& taps = scratch.taps;
-    std::vector<int>& start = scratch.start;
-    PlanColumns(s, sy0, sh, dh, taps, start);
+    const StretchPlan* kept = PlanFor(scratch, imageWidth, imageHeight, dw, dh, s);
+    if (kept == nullptr)
+        return false;
+    const StretchPlan& whole = *kept;
+    const int sx0 = whole.sx0, sy0 = whole.sy0, span = whole.span;
+    const HorizontalPlan& plan = whole.rows;
+    const std::vector<RowTap>& taps = whole.taps;
+    const std::vector<int>& start = whole.start;
 
     // First-pass rows are made when a destination row first needs them and
     // kept in a small direct-mapped cache, wide enough for the taps of any one
     // destination row, instead of one buffer of every row.
-    const bool narrow = WeightsInRange(plan, taps, start, dh, cellsPerRow);
-    int span = 1;
-    for (int k = 1; k <= dh; ++k) {
-        int lo = sh, hi = -1;
-        for (int t = start[static_cast<std::size_t>(k)]; t < start[static_cast<std::size_t>(k + 1)]; ++t) {
-            lo = std::min(lo, taps[static_cast<std::size_t>(t)].row);
-            hi = std::max(hi, taps[static_cast<std::size_t>(t)].row);
-        }
-        span = std::max(span, hi - lo + 1);
-    }
     std::vector<int>& tag = scratch.tag;
     tag.assign(static_cast<std::size_t>(span), -1);
-    if (narrow) {
+    if (whole.narrow) {
         std::vector<std::uint16_t>& cache16 = scratch.cache16;
-        // Every cell read is made first (FilterRow16), every sum too.
+        // Every cell read is made first (FilterRow16 or CellRowAvx2), every sum too.
         cache16.resize(static_cast<std::size_t>(span) * cellsPerRow * 4);
         std::vector<std::uint32_t>& sums = scratch.sums;
         sums.resize(static_cast<std::size_t>(dw) * 4);
 #if defined(VORN_STRETCH_AVX2)
-        const bool avx2 = !replace && Plat::GetSimdLevel() >= Plat::SimdLevel::Avx2;
+        const bool avx2 = Plat::GetSimdLevel() >= Plat::SimdLevel::Avx2;
 #endif
-        auto rowOf = [&](const RowTap& tap) {
-            const auto slot = static_cast<std::size_t>(tap.row % span);
+        auto rowOf = [&](int t) {
+            const RowTap tap = taps[static_cast<std::size_t>(t)];
+            const auto slot = static_cast<std::size_t>(whole.slot[static_cast<std::size_t>(t)]);
             std::uint16_t* cells = &cache16[slot * static_cast<std::size_t>(cellsPerRow) * 4];
             if (tag[slot] != tap.row) {
-                FilterRow16(src, plan, sx0, sy0 + tap.row, cells, cellsPerRow);
+#if defined(VORN_STRETCH_AVX2)
+                if (avx2)
+                    CellRowAvx2(src, whole, sy0 + tap.row, cells);
+                else
+#endif
+                    FilterRow16(src, plan, sx0, sy0 + tap.row, cells, cellsPerRow);
                 tag[slot] = tap.row;
             }
             return cells;
@@ -574,28 +685,30 @@ bool FilteredStretch(const Src& src, int imageWidth, int imageHeight, const Rect
             const int t0 = start[static_cast<std::size_t>(y + 1)], t1 = start[static_cast<std::size_t>(y + 2)];
             if (t0 == t1)
                 continue;  // no source row reaches this row: every alpha is 0
+            std::uint32_t* out = dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x;
 #if defined(VORN_STRETCH_AVX2)
-            // Two taps weighing 256 together (every enlarging row): both rows
-            // and the blend in one pass.
-            if (avx2 && t1 - t0 == 2) {
-                const RowTap a = taps[static_cast<std::size_t>(t0)], b = taps[static_cast<std::size_t>(t0 + 1)];
-                if (a.weight + b.weight == 256) {
-                    const std::uint16_t* ca = rowOf(a) + 4;
-                    const std::uint16_t* cb = rowOf(b) + 4;
-                    TwoTapBlendRowAvx2(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, ca, cb,
-                                       static_cast<std::uint16_t>(a.weight), dw);
-                    continue;
+            // Every tap's row and the blend in one pass.
+            if (avx2 && !replace) {
+                std::vector<const std::uint16_t*>& rows = scratch.tapRows;
+                std::vector<std::uint16_t>& weights = scratch.tapWeights;
+                rows.clear();
+                weights.clear();
+                for (int t = t0; t < t1; ++t) {
+                    rows.push_back(rowOf(t) + 4);
+                    weights.push_back(static_cast<std::uint16_t>(taps[static_cast<std::size_t>(t)].weight));
                 }
+                BlendTapsRowAvx2(out, rows.data(), weights.data(), t1 - t0, dw);
+                continue;
             }
 #endif
             for (int t = t0; t < t1; ++t) {
                 const RowTap tap = taps[static_cast<std::size_t>(t)];
-                WeightedRow(sums.data(), rowOf(tap) + 4, static_cast<std::uint16_t>(tap.weight), dw * 4, t == t0);
+                WeightedRow(sums.data(), rowOf(t) + 4, static_cast<std::uint16_t>(tap.weight), dw * 4, t == t0);
             }
             if (replace)
-                ReplaceRow(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, sums.data(), dw);
+                ReplaceRow(out, sums.data(), dw);
             else
-                BlendRow(dst + static_cast<std::size_t>(d.y + y) * dstStride + d.x, sums.data(), dw);
+                BlendRow(out, sums.data(), dw);
         }
         return true;
     }

@@ -22,10 +22,11 @@ bool EndsWith(const std::u16string& s, std::u16string_view tail) {
 // longer than a few characters); this widens in place.
 void AppendBytes(std::u16string& into, const uint8_t* first, const uint8_t* last) {
     const size_t at = into.size();
-    into.resize(at + static_cast<size_t>(last - first));
+    const size_t n = static_cast<size_t>(last - first);
+    into.resize(at + n);
     char16_t* out = into.data() + at;
-    for (const uint8_t* b = first; b != last; ++b)
-        *out++ = *b;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = first[i];
 }
 
 }  // namespace
@@ -253,6 +254,44 @@ constexpr RunTables kRuns{};
 
 }  // namespace
 
+XMLParser::PlainAttribute XMLParser::PlainAttributeAhead() const {
+    PlainAttribute a;
+    if (!ByteRunsReadable())
+        return a;
+    size_t p = mBufferPos;
+    if (p == mBufferLen || !IsSpace(mBuffer[p]))
+        return a;
+    do
+        a.lineFeeds += mBuffer[p++] == '\n';
+    while (p < mBufferLen && IsSpace(mBuffer[p]));
+    // A name of ordinary characters, not begun by the tag's own '/'.
+    a.nameStart = p;
+    while (p < mBufferLen && kRuns.name[mBuffer[p]] == 0)
+        ++p;
+    a.nameEnd = p;
+    if (a.nameEnd == a.nameStart || mBuffer[a.nameStart] == '/' || mBufferLen - p < 2 || mBuffer[p] != '=' ||
+        mBuffer[p + 1] != '"')
+        return a;
+    p += 2;
+    a.valueStart = p;
+    for (;;) {
+        while (p < mBufferLen && kRuns.quoted[mBuffer[p]] == 0)
+            ++p;
+        if (p == mBufferLen || kRuns.quoted[mBuffer[p]] == 1)
+            break;
+        if (mBuffer[p] == '&')
+            return a;
+        ++a.lineFeeds;
+        ++p;
+    }
+    if (p == mBufferLen || mBuffer[p] != '"')
+        return a;
+    a.valueEnd = p;
+    a.end = p + 1;
+    a.found = true;
+    return a;
+}
+
 void XMLParser::TakeQuotedRun(std::u16string& into) {
     if (!ByteRunsReadable())
         return;
@@ -315,22 +354,24 @@ void DecodeInPlace(std::u16string& text) {
 
 }  // namespace
 
-XMLParser::AttributeMap::iterator XMLParser::AddAttribute(XMLItem& item, const std::u16string& name,
-                                                          const std::u16string& value) {
-    // The buffers note an '&' as they are filled: without one there is
-    // nothing to decode.
-    std::u16string key = mAttrEntity ? DecodeXMLEntities(name) : name;
-    if (key != u"/") {
+std::u16string& XMLParser::AddAttribute(XMLItem& item) {
+    auto& [name, value] = item.attributes.Pending();
+    // The name and value note an '&' as they are filled: without one there
+    // is nothing to decode.
+    if (mAttrEntity) {
+        name = DecodeXMLEntities(name);
+        value = DecodeXMLEntities(value);
+        mAttrEntity = false;
+    }
+    if (name != u"/") {
         // Written over the names of the item read before, in their room.
         if (mOrderUsed < item.attributeOrder.size())
-            item.attributeOrder[mOrderUsed] = key;
+            item.attributeOrder[mOrderUsed] = name;
         else
-            item.attributeOrder.push_back(key);
+            item.attributeOrder.push_back(name);
         ++mOrderUsed;
     }
-    std::u16string decoded = mAttrEntity ? DecodeXMLEntities(value) : value;
-    mAttrEntity = false;
-    return item.attributes.insert_or_assign(std::move(key), std::move(decoded)).first;
+    return item.attributes.AddPending();
 }
 
 bool XMLParser::NextItem(XMLItem& item) {
@@ -370,38 +411,60 @@ bool XMLParser::ReadItem(XMLItem& item) {
         bool valueMode = false;      // start tag: building an attribute's value
         bool quotedValue = false;    // a quoted value was closed for this attribute
         size_t quoteEnd = 0;         // value length when that quote closed
-        // Built in buffers kept from item to item, then copied at their size.
-        std::u16string& attrName = mAttrName;
-        std::u16string& attrValue = mAttrValue;
-        attrName.clear();
-        attrValue.clear();
+        // The attribute being read, in the item's pending slot (strings
+        // kept from item to item, so they seldom need room of their own).
+        XMLAttributes::value_type& first = item.attributes.Pending();
+        std::u16string* attrName = &first.first;
+        std::u16string* attrValue = &first.second;
         mAttrEntity = false;
-        AttributeMap::iterator lastAdded;  // the last attribute added
-        bool anyAdded = false;
+        std::u16string* lastAdded = nullptr;  // the value of the last attribute added
         bool finished = false;
 
         auto addPending = [&]() {
-            lastAdded = AddAttribute(item, attrName, attrValue);
-            anyAdded = true;
-            attrName.clear();
-            attrValue.clear();
+            lastAdded = &AddAttribute(item);
+            XMLAttributes::value_type& next = item.attributes.Pending();
+            attrName = &next.first;
+            attrValue = &next.second;
             valueMode = false;
         };
 
         while (!finished) {
+            // After the element name or a quoted value, the usual next
+            // attribute is taken in one step where it is plain, leaving
+            // everything as reading it character by character would: the
+            // attribute before added, the new one pending with its value
+            // quoted.
+            if (item.type == XMLItemType::Start && !pendingSpace && !inQuote &&
+                (readingName ? !item.value.empty() && item.value != u"!--" : valueMode && quotedValue)) {
+                const PlainAttribute plain = PlainAttributeAhead();
+                if (plain.found) {
+                    if (readingName)
+                        readingName = false;
+                    else
+                        addPending();
+                    AppendBytes(*attrName, mBuffer + plain.nameStart, mBuffer + plain.nameEnd);
+                    AppendBytes(*attrValue, mBuffer + plain.valueStart, mBuffer + plain.valueEnd);
+                    valueMode = true;
+                    quotedValue = true;
+                    quoteEnd = attrValue->size();
+                    mLineNumber += plain.lineFeeds;
+                    mBufferPos = plain.end;
+                    continue;
+                }
+            }
             // Inside a quoted value every character but the quote is the
             // value's: take the run from the buffer at once.
             if (item.type == XMLItemType::Start && !pendingSpace) {
                 if (inQuote) {
                     if (valueMode && !readingName)
-                        TakeQuotedRun(attrValue);
+                        TakeQuotedRun(*attrValue);
                 } else if (readingName) {
                     if (!item.value.empty())
                         TakeNameRun(item.value);
-                } else if (!attrName.empty() && !valueMode) {
-                    TakeNameRun(attrName);
-                } else if (valueMode && !attrValue.empty() && !quotedValue) {
-                    TakeNameRun(attrValue);  // an unquoted value
+                } else if (!attrName->empty() && !valueMode) {
+                    TakeNameRun(*attrName);
+                } else if (valueMode && !attrValue->empty() && !quotedValue) {
+                    TakeNameRun(*attrValue);  // an unquoted value
                 }
             }
             char16_t c;
@@ -417,7 +480,7 @@ bool XMLParser::ReadItem(XMLItem& item) {
             if (item.type == XMLItemType::Comment) {
                 item.instruction += c;
                 if (EndsWith(item.instruction, u"-->")) {
-                    item.instruction.resize(item.instruction.size() - 3);
+                    item.instruction.erase(item.instruction.size() - 3);
                     finished = true;
                 }
                 continue;
@@ -428,7 +491,7 @@ bool XMLParser::ReadItem(XMLItem& item) {
                 std::u16string& into = toTarget ? item.value : item.instruction;
                 into += c;
                 if (c == '>' && into.size() > 1 && EndsWith(into, u"?>")) {
-                    into.resize(into.size() - 2);
+                    into.erase(into.size() - 2);
                     finished = true;
                 }
                 continue;
@@ -440,7 +503,7 @@ bool XMLParser::ReadItem(XMLItem& item) {
                 if (inTag) {
                     if (!inQuote) {
                         quotedValue = true;
-                        quoteEnd = attrValue.size();
+                        quoteEnd = attrValue->size();
                     }
                     continue;
                 }
@@ -473,14 +536,14 @@ bool XMLParser::ReadItem(XMLItem& item) {
                     if (item.type == XMLItemType::Start) {
                         // The tag's own '/' written right after a closing quote.
                         bool slashAfterQuote = valueMode && quotedValue &&
-                                               attrValue.size() == quoteEnd + 1 && attrValue.back() == '/';
-                        if (!attrName.empty() && attrName != u"/")
+                                               attrValue->size() == quoteEnd + 1 && attrValue->back() == '/';
+                        if (!attrName->empty() && *attrName != u"/")
                             addPending();
                         bool selfClosing = false;
-                        if (attrName == u"/") {
+                        if (*attrName == u"/") {
                             selfClosing = true;
-                        } else if (anyAdded) {
-                            std::u16string& last = lastAdded->second;
+                        } else if (lastAdded) {
+                            std::u16string& last = *lastAdded;
                             if (!last.empty() && last.back() == '/') {
                                 last.pop_back();
                                 // A quoted value ending in '/' before it loses that too.
@@ -548,7 +611,7 @@ bool XMLParser::ReadItem(XMLItem& item) {
                 if (pendingSpace) {
                     if (readingName) {
                         readingName = false;
-                    } else if ((valueMode && (!attrValue.empty() || quotedValue)) ||
+                    } else if ((valueMode && (!attrValue->empty() || quotedValue)) ||
                                (!valueMode && c != '=')) {
                         addPending();
                     }
@@ -560,10 +623,10 @@ bool XMLParser::ReadItem(XMLItem& item) {
                     valueMode = true;
                     quotedValue = false;
                 } else if (valueMode) {
-                    attrValue += c;
+                    *attrValue += c;
                     mAttrEntity |= c == u'&';
                 } else {
-                    attrName += c;
+                    *attrName += c;
                     mAttrEntity |= c == u'&';
                 }
             } else {
@@ -575,8 +638,8 @@ bool XMLParser::ReadItem(XMLItem& item) {
             }
         }
 
-        if (!attrName.empty())
-            AddAttribute(item, attrName, attrValue);
+        if (!attrName->empty())
+            AddAttribute(item);
         if (item.type == XMLItemType::Comment) {
             if (!mReturnComments)
                 continue;

@@ -4,11 +4,11 @@
 // needs it (unquoted values, names without values), strict about nesting.
 // Files are read through the pak layer, so they may lie in an archive.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "resources/PakInterface.h"
+#include "resources/XMLAttributes.h"
 
 namespace Vorn {
 
@@ -30,7 +30,8 @@ struct XMLItem {
     std::u16string value;
     // Instruction: what follows the target up to "?>"; comment: its text.
     std::u16string instruction;
-    std::map<std::u16string, std::u16string> attributes;
+    // By name; a repeated name keeps its last value.
+    XMLAttributes attributes;
     // Attribute names in document order (a repeated name appears again).
     std::vector<std::u16string> attributeOrder;
 };
@@ -57,10 +58,9 @@ public:
 
 protected:
     void Fail(const std::u16string& text);
-    using AttributeMap = std::map<std::u16string, std::u16string>;
-    // Adds the attribute with the entities of both decoded (a repeated name
-    // keeps the last value); where it is stored.
-    AttributeMap::iterator AddAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value);
+    // Adds the item's pending attribute with the entities of name and value
+    // decoded (a repeated name keeps the last value); the value as stored.
+    std::u16string& AddAttribute(XMLItem& item);
 
 private:
     enum class Got { Char, End, Error };
@@ -77,6 +77,15 @@ private:
     // Appends the rest of a name (or unquoted value) already begun.
     void TakeNameRun(std::u16string& into);
     bool ByteRunsReadable() const;
+    // Blanks, then name="value" with no '&' in either, all in the bytes
+    // read: where the name and value lie in mBuffer, the end of the closing
+    // quote and the line feeds passed; found false otherwise.
+    struct PlainAttribute {
+        bool found = false;
+        size_t nameStart = 0, nameEnd = 0, valueStart = 0, valueEnd = 0, end = 0;
+        int lineFeeds = 0;
+    };
+    PlainAttribute PlainAttributeAhead() const;
     Got ReadChar(char16_t& c);
     Got ReadUtf8(char16_t& c);
     Got ReadUtf16(char16_t& c);
@@ -90,9 +99,7 @@ private:
     int mLineNumber = 0;
     bool mReturnComments = false;
     std::u16string mPushBack;   // read again before the file, last first
-    std::u16string mAttrName;   // the attribute being read
-    std::u16string mAttrValue;
-    bool mAttrEntity = false;   // an '&' went into the two since they were cleared
+    bool mAttrEntity = false;   // an '&' went into the attribute being read
     size_t mOrderUsed = 0;      // names of the item being read in its attributeOrder
     bool mPendingEnd = false;   // a self-closed element's end is the next item
     std::u16string mSection;

@@ -452,7 +452,7 @@ void CBaseBoard::OpenExitDialog(bool competition)
 {
     SetPaused(true);
     auto* dialog = new CExitDialog(mApp);
-    dialog->mCompetition = competition;
+    dialog->SetCompetition(competition);
     PresentDialog(dialog, DialogIdExit, "IMAGE_EXIT_DIALOG");
 }
 

@@ -158,6 +158,10 @@ public:
     // OK leads to the competition map for a competition level.
     void OpenExitDialog(bool competition);
 
+    // The first paint has not yet prepared the images for drawing.
+    bool IsPrewarmPending() const { return mPrewarmPending; }
+
+protected:
     // ------------------------------------------------ state the boards share
     GameApp& mApp;
     std::string mLevelPath;
@@ -214,8 +218,6 @@ public:
     bool mNameChangeShown = false;
     float mNameChangeTime = 0;
     float mDynamicHelpWait = 5.0f;
-
-protected:
     bool mHasReturnLevel = false;
     std::string mReturnLevelPath;
     float mCarryOverScores = 0;
@@ -223,6 +225,9 @@ protected:
     std::u16string mCarryOverMedal;
 
 private:
+    // The tests' view of the state (tests/game/BoardTestAccess.h).
+    friend struct BoardTestAccess;
+
     void ReadBoardLevelSettings();
     void UpdateHelp();
     bool ShowTimedHelp();

@@ -76,7 +76,9 @@ public:
     ButtonWidget* GetEyeButton() const { return mEyeButton.get(); }
     ButtonWidget* GetMenuButton() const { return mMenuButton.get(); }
     WinCaption* GetWinCaption() const { return mWinCaption.get(); }
+    int GetState() const { return mState; }
 
+private:
     float mPendingOxygen = 0;
     float mOxygenDecreaseSpeed = 1.0f;
     bool mOxygenBarShown = true;
@@ -86,7 +88,9 @@ public:
     std::u16string mFoundPictureText;
     float mFoundPictureTimer = 0;
 
-private:
+    // The tests' view of the state (tests/game/BoardTestAccess.h).
+    friend struct BoardTestAccess;
+
     void LoadLevelConfig();
     void ReadBackgroundObject(const XmlNode& node);
     void PlaceMenuButton();

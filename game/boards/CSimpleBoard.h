@@ -143,6 +143,9 @@ public:
     // ------------------------------------------------ level file (MatchLevelReader.cpp)
     void LoadLevelConfig();
 
+    int GetState() const { return mState; }
+
+private:
     // ------------------------------------------------ state
     std::unique_ptr<ButtonWidget> mShootButton;
     std::unique_ptr<ButtonWidget> mBigShotButton;
@@ -178,7 +181,9 @@ public:
     // The file opened and parsed (the reader's own check).
     bool mLevelFileRead = false;
 
-private:
+    // The tests' view of the state (tests/game/BoardTestAccess.h).
+    friend struct BoardTestAccess;
+
     void CreateButtons(WidgetManager* manager);
     void PointerCursor();
     void StoreRank(const std::u16string& rank);

@@ -27,9 +27,8 @@ public:
     float GetLife() const { return mLife; }
     float GetAge() const { return mAge; }
 
-    std::string mTag;  // kept for whoever adds the text; nothing reads it
-
 private:
+    std::string mTag;  // kept for whoever adds the text; nothing reads it
     float mSpeed;
     float mX;
     float mY;

@@ -133,7 +133,7 @@ bool CSimpleBoard::OnCellRemoved(Cell* cell, bool counts)
     const bool player = mCells->ShouldTrackKillPoint();
     const FloatPoint centre = cell->GetCenter();
     if (player)
-        mCells->mLastKillPoint = centre;
+        mCells->SetLastKillPoint(centre);
     // A birth-coin cell the player popped releases its coins instead.
     if (config.popped && config.birthCoins > 0) {
         mCells->TurnCellsIntoCoins(config.name, config.birthCoins);

@@ -197,9 +197,9 @@ public:
     void Draw(Graphics& g);
     float GetHintWobble() const { return mHintWobble; }
 
-    // Where the combo effect shows; the board writes a killed cell's centre
-    // here while ShouldTrackKillPoint is true.
-    FloatPoint mLastKillPoint{-100, -100};
+    // Where the combo effect shows; the board gives a killed cell's centre
+    // while ShouldTrackKillPoint is true.
+    void SetLastKillPoint(FloatPoint point) { mLastKillPoint = point; }
 
 private:
     // The first grid cell, in scan order (columns from the left, each from
@@ -303,6 +303,7 @@ private:
     bool mAiShoots = false;
     float mAiThinkTimer = 0;
     bool mLastMoveByAi = false;
+    FloatPoint mLastKillPoint{-100, -100};  // where the combo effect shows
     float mSeeCoeff = 0;
     float mSeeFourCoeff = 0;
     float mThinkTime = 1.5f;

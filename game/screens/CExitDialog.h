@@ -14,11 +14,14 @@ public:
     ~CExitDialog() override;
 
     // Set by the opening board for a competition level.
-    bool mCompetition = false;
+    void SetCompetition(bool competition) { mCompetition = competition; }
 
 protected:
     void DrawFace(Graphics& g) override;
     void OnClosed() override;
+
+private:
+    bool mCompetition = false;
 };
 
 // The frame's options of the two yes-or-no questions.

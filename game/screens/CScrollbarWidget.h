@@ -15,6 +15,7 @@ public:
     void Paint(Graphics& g) override;
     int ThumbLength() override;
 
+private:
     Image* mThumbImage;  // not owned
 };
 

@@ -14,6 +14,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "game/screens/SwimmingObject.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/BoardTestSupport.h"
 
 using namespace Vorn;
@@ -36,23 +37,23 @@ TEST(BoardBaseTest, TheLevelFileSetsTheHelpWaitAndTheFishSizes)
                           "<FishSettings small_fish_start=\"0.2\" big_fish_end=\"1.4\" />"
                           "</BackgroundObjects></Root_Element>\n");
     TestBoard board(*f.app, "fish.xml");
-    EXPECT_EQ(board.mDynamicHelpWait, 2.5f);
-    EXPECT_TRUE(board.mFishSettingsPresent);
-    EXPECT_EQ(board.mSmallFishFrom, 0.2f);
-    EXPECT_EQ(board.mSmallFishTo, 0.7f);
-    EXPECT_EQ(board.mBigFishFrom, 0.8f);
-    EXPECT_EQ(board.mBigFishTo, 1.4f);
-    ASSERT_EQ(board.mFish.size(), 10u);
-    for (size_t i = 0; i < board.mFish.size(); ++i)
-        EXPECT_EQ(board.mFish[i]->IsSmall(), i % 2 == 0) << i;
+    EXPECT_EQ(BoardState(board).dynamicHelpWait, 2.5f);
+    EXPECT_TRUE(BoardState(board).fishSettingsPresent);
+    EXPECT_EQ(BoardState(board).smallFishFrom, 0.2f);
+    EXPECT_EQ(BoardState(board).smallFishTo, 0.7f);
+    EXPECT_EQ(BoardState(board).bigFishFrom, 0.8f);
+    EXPECT_EQ(BoardState(board).bigFishTo, 1.4f);
+    ASSERT_EQ(BoardState(board).fish.size(), 10u);
+    for (size_t i = 0; i < BoardState(board).fish.size(); ++i)
+        EXPECT_EQ(BoardState(board).fish[i]->IsSmall(), i % 2 == 0) << i;
 
     // Without the settings, or without a readable file: the defaults, and
     // every fish keeps its own (small) choice.
     for (const char* path : {"data/configs/level_1.xml", "missing.xml"}) {
         TestBoard plain(*f.app, path);
-        EXPECT_EQ(plain.mDynamicHelpWait, 5.0f) << path;
-        EXPECT_FALSE(plain.mFishSettingsPresent) << path;
-        for (const auto& fish : plain.mFish)
+        EXPECT_EQ(BoardState(plain).dynamicHelpWait, 5.0f) << path;
+        EXPECT_FALSE(BoardState(plain).fishSettingsPresent) << path;
+        for (const auto& fish : BoardState(plain).fish)
             EXPECT_TRUE(fish->IsSmall()) << path;
     }
 }
@@ -61,7 +62,7 @@ TEST(BoardBaseTest, BoardPartsSlideTowardTheirNearerEdge)
 {
     GameFixture f;
     TestBoard board(*f.app, "data/configs/level_1.xml");
-    board.mSlideDistance = 300;
+    BoardState(board).slideDistance = 300;
     struct Case {
         float x, y;
         float dx, dy;
@@ -93,8 +94,8 @@ TEST(BoardBaseTest, WhatASlidingPictureUncoversIsPaintedAgain)
     FillImage(&picture, 255, 0, 80, 160);
     BackdropItem backdrop;
     backdrop.image = &picture;
-    board.mBackgroundObjects.push_back(backdrop);
-    board.mSlideDistance = 100;  // the picture stands 100 pixels lower
+    BoardState(board).backgroundObjects.push_back(backdrop);
+    BoardState(board).slideDistance = 100;  // the picture stands 100 pixels lower
 
     MemoryImage frame;
     frame.CreateEmpty(f.app->mWidth, f.app->mHeight);
@@ -113,22 +114,22 @@ TEST(BoardBaseTest, LongLinesChargeShotsUpToTheCap)
 {
     GameFixture f;
     TestBoard board(*f.app, "data/configs/level_1.xml");
-    board.mPlayerMaxShootSwaps = 2;
+    BoardState(board).playerMaxShootSwaps = 2;
     board.OnPlayerMatch(3);
-    EXPECT_EQ(board.mPlayerShootCharge, 0);
+    EXPECT_EQ(BoardState(board).playerShootCharge, 0);
     board.OnPlayerMatch(4);
     board.OnPlayerMatch(5);
     board.OnPlayerMatch(6);
-    EXPECT_EQ(board.mPlayerShootCharge, 2);
+    EXPECT_EQ(BoardState(board).playerShootCharge, 2);
     // A charge above the cap comes down with any line, even of three.
-    board.mPlayerShootCharge = 7;
+    BoardState(board).playerShootCharge = 7;
     board.OnPlayerMatch(3);
-    EXPECT_EQ(board.mPlayerShootCharge, 2);
-    board.mOpponentMaxShootSwaps = 1;
+    EXPECT_EQ(BoardState(board).playerShootCharge, 2);
+    BoardState(board).opponentMaxShootSwaps = 1;
     board.OnOpponentMatch(4);
     board.OnOpponentMatch(4);
-    EXPECT_EQ(board.mOpponentShootCharge, 1);
-    EXPECT_EQ(board.mPlayerShootCharge, 2);
+    EXPECT_EQ(BoardState(board).opponentShootCharge, 1);
+    EXPECT_EQ(BoardState(board).playerShootCharge, 2);
 
     struct Case {
         int swaps;
@@ -137,15 +138,15 @@ TEST(BoardBaseTest, LongLinesChargeShotsUpToTheCap)
     };
     const Case cases[] = {{8, 0, 0}, {8, 1.9f, 0}, {8, 2, 1}, {8, 4, 2}, {8, 6, 3}, {8, 8, 4}, {8, 20, 4}, {0, 0, 4}};
     for (const Case& c : cases) {
-        board.mOpponentShootSwaps = c.swaps;
-        board.mOpponentShootCharge = c.charge;
+        BoardState(board).opponentShootSwaps = c.swaps;
+        BoardState(board).opponentShootCharge = c.charge;
         EXPECT_EQ(board.GetOpponentShotType(), c.shot) << c.swaps << " " << c.charge;
         EXPECT_EQ(board.CanOpponentShoot(), c.charge >= 2) << c.charge;
     }
     board.ClearOpponentShootCharge();
     board.ClearPlayerShootCharge();
-    EXPECT_EQ(board.mOpponentShootCharge, 0);
-    EXPECT_EQ(board.mPlayerShootCharge, 0);
+    EXPECT_EQ(BoardState(board).opponentShootCharge, 0);
+    EXPECT_EQ(BoardState(board).playerShootCharge, 0);
 }
 
 // The effects and the guided move's cells of the lost try go; the
@@ -154,16 +155,16 @@ TEST(BoardBaseTest, ARestartInPlaceLeavesNoEffectsButKeepsChargeAndHelp)
 {
     GameFixture f;
     TestBoard board(*f.app, "data/configs/level_1.xml");
-    board.mMaxOxygen = 80;
-    board.mOxygen = 3;
-    board.mPlayerShootCharge = 5;
-    board.mOpponentShootCharge = 4;
-    board.mSlideDistance = 0;
-    board.mSlideDirection = 1;
-    board.mSlideSpeed = 40;
-    board.mStateTimer = 2;
-    board.mGoldTimeAlpha = 0;
-    board.mSilverTimeAlpha = 255;
+    BoardState(board).maxOxygen = 80;
+    BoardState(board).oxygen = 3;
+    BoardState(board).playerShootCharge = 5;
+    BoardState(board).opponentShootCharge = 4;
+    BoardState(board).slideDistance = 0;
+    BoardState(board).slideDirection = 1;
+    BoardState(board).slideSpeed = 40;
+    BoardState(board).stateTimer = 2;
+    BoardState(board).goldTimeAlpha = 0;
+    BoardState(board).silverTimeAlpha = 255;
     board.SetPaused(true);
     board.AddFlyingIcon(FloatPoint(100, 100), FloatPoint(900, 100), "rak");
     board.AddVanishEffect(nullptr, 10, 10, Rect(0, 0, 8, 8));
@@ -171,30 +172,30 @@ TEST(BoardBaseTest, ARestartInPlaceLeavesNoEffectsButKeepsChargeAndHelp)
     board.StartHelp("start_sample_move");
     Cell a;
     Cell b;
-    board.mSampleMoveFirst = &a;
-    board.mSampleMoveSecond = &b;
-    ASSERT_FALSE(board.mHelpQueue.empty());
+    BoardState(board).sampleMoveFirst = &a;
+    BoardState(board).sampleMoveSecond = &b;
+    ASSERT_FALSE(BoardState(board).helpQueue.empty());
     ASSERT_GT(board.GetParticleManager()->GetEmitterCount(), 0);
 
-    const size_t queued = board.mHelpQueue.size();
+    const size_t queued = BoardState(board).helpQueue.size();
 
     board.RestartLevel();
     EXPECT_FALSE(board.IsPaused());
-    EXPECT_EQ(board.mOxygen, 80);
-    EXPECT_EQ(board.mPlayerShootCharge, 0);
-    EXPECT_EQ(board.mOpponentShootCharge, 4);
-    EXPECT_EQ(board.mSlideDistance, 1024);
-    EXPECT_EQ(board.mSlideDirection, -1);
-    EXPECT_EQ(board.mSlideSpeed, 0);
-    EXPECT_EQ(board.mStateTimer, 0);
-    EXPECT_EQ(board.mGoldTimeAlpha, 255);
-    EXPECT_EQ(board.mSilverTimeAlpha, 0);
-    EXPECT_TRUE(board.mFlyingIcons.empty());
-    EXPECT_TRUE(board.mVanishEffects.empty());
+    EXPECT_EQ(BoardState(board).oxygen, 80);
+    EXPECT_EQ(BoardState(board).playerShootCharge, 0);
+    EXPECT_EQ(BoardState(board).opponentShootCharge, 4);
+    EXPECT_EQ(BoardState(board).slideDistance, 1024);
+    EXPECT_EQ(BoardState(board).slideDirection, -1);
+    EXPECT_EQ(BoardState(board).slideSpeed, 0);
+    EXPECT_EQ(BoardState(board).stateTimer, 0);
+    EXPECT_EQ(BoardState(board).goldTimeAlpha, 255);
+    EXPECT_EQ(BoardState(board).silverTimeAlpha, 0);
+    EXPECT_TRUE(BoardState(board).flyingIcons.empty());
+    EXPECT_TRUE(BoardState(board).vanishEffects.empty());
     EXPECT_EQ(board.GetParticleManager()->GetEmitterCount(), 0);
-    EXPECT_EQ(board.mHelpQueue.size(), queued);
-    EXPECT_EQ(board.mSampleMoveFirst, nullptr);
-    EXPECT_EQ(board.mSampleMoveSecond, nullptr);
+    EXPECT_EQ(BoardState(board).helpQueue.size(), queued);
+    EXPECT_EQ(BoardState(board).sampleMoveFirst, nullptr);
+    EXPECT_EQ(BoardState(board).sampleMoveSecond, nullptr);
     // Updates after the restart run on the emptied lists.
     board.UpdateFlyingIcons();
     board.UpdateVanishEffects();
@@ -229,7 +230,7 @@ TEST(BoardBaseTest, VanishingCellsLiveSevenTenthsOfASecond)
     TestBoard board(*f.app, "data/configs/level_1.xml");
     board.AddVanishEffect(nullptr, 1, 2, Rect(0, 0, 4, 4));
     int updates = 0;
-    while (!board.mVanishEffects.empty() && updates < 100) {
+    while (!BoardState(board).vanishEffects.empty() && updates < 100) {
         board.UpdateVanishEffects();
         ++updates;
     }
@@ -259,8 +260,8 @@ TEST(BoardBaseTest, GoalIconsKeepTheirSpeedThenAccelerateAndReportTheirSide)
     EXPECT_NEAR(slow->speed, 300 + 1.2f * steps, 1e-3);
     EXPECT_LE(fast->curve, 0.7f);
     float topSpeed = 0;
-    for (int i = 0; i < 2000 && !board.mFlyingIcons.empty(); ++i) {
-        topSpeed = std::max(topSpeed, board.mFlyingIcons.front()->speed);
+    for (int i = 0; i < 2000 && !BoardState(board).flyingIcons.empty(); ++i) {
+        topSpeed = std::max(topSpeed, BoardState(board).flyingIcons.front()->speed);
         board.UpdateFlyingIcons();
     }
     EXPECT_LE(topSpeed, 1500);
@@ -268,7 +269,7 @@ TEST(BoardBaseTest, GoalIconsKeepTheirSpeedThenAccelerateAndReportTheirSide)
     // The fast one, bound for the right half (the opponent's side), first.
     EXPECT_EQ(board.arrivals[0], std::make_pair(std::string("rak"), true));
     EXPECT_EQ(board.arrivals[1], std::make_pair(std::string("yellow"), false));
-    EXPECT_TRUE(board.mFlyingIcons.empty());
+    EXPECT_TRUE(BoardState(board).flyingIcons.empty());
 }
 
 TEST(BoardBaseTest, AnIconFlyingStraightDownTurnsWithoutNaN)
@@ -306,15 +307,15 @@ TEST(BoardBaseTest, TenGaugeBubblesRiseAndStartOverTogether)
     GameFixture f;
     TestBoard board(*f.app, "data/configs/level_1.xml");
     board.UpdateOxygenBubbles();
-    ASSERT_EQ(board.mOxygenBubbles.size(), 10u);
+    ASSERT_EQ(BoardState(board).oxygenBubbles.size(), 10u);
     // Within 8 seconds the shared timer starts them all over together.
     bool restarted = false;
     for (int i = 0; i < 801 && !restarted; ++i) {
         board.UpdateOxygenBubbles();
-        restarted = board.mOxygenBubbles[0].along == -15;
+        restarted = BoardState(board).oxygenBubbles[0].along == -15;
     }
     ASSERT_TRUE(restarted);
-    for (const OxygenBubble& bubble : board.mOxygenBubbles) {
+    for (const OxygenBubble& bubble : BoardState(board).oxygenBubbles) {
         EXPECT_EQ(bubble.along, -15);
         EXPECT_GE(bubble.across, 18);
         EXPECT_LT(bubble.across, 22);
@@ -322,9 +323,9 @@ TEST(BoardBaseTest, TenGaugeBubblesRiseAndStartOverTogether)
         EXPECT_LT(bubble.speed, 70);
     }
     board.UpdateOxygenBubbles();
-    for (const OxygenBubble& bubble : board.mOxygenBubbles)
+    for (const OxygenBubble& bubble : BoardState(board).oxygenBubbles)
         EXPECT_NEAR(bubble.along, -15 + bubble.speed / 100, 1e-4);
-    EXPECT_EQ(board.mOxygenBubbles.size(), 10u);
+    EXPECT_EQ(BoardState(board).oxygenBubbles.size(), 10u);
 }
 
 TEST(BoardBaseTest, PointerBubblesStartOnlyWhileTheBoardPartsAreOut)
@@ -335,7 +336,7 @@ TEST(BoardBaseTest, PointerBubblesStartOnlyWhileTheBoardPartsAreOut)
     board.PointerMove(100, 100);
     board.PointerMove(200, 200);
     EXPECT_EQ(particles->GetEmitterCount(), 0);  // 1023 at construction
-    board.mSlideDistance = 1024;
+    BoardState(board).slideDistance = 1024;
     // The last position is the program's, so the first move here may count.
     board.PointerMove(300, 300);
     const int before = particles->GetEmitterCount();
@@ -343,7 +344,7 @@ TEST(BoardBaseTest, PointerBubblesStartOnlyWhileTheBoardPartsAreOut)
     EXPECT_EQ(particles->GetEmitterCount(), before);
     board.PointerMove(330, 305);
     EXPECT_EQ(particles->GetEmitterCount(), before + 1);
-    board.mNameChangeShown = true;
+    BoardState(board).nameChangeShown = true;
     board.PointerMove(500, 500);
     EXPECT_EQ(particles->GetEmitterCount(), before + 1);
 }

@@ -7,6 +7,7 @@
 #include "game/rules/Cell.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/HelpDialog.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/BoardTestSupport.h"
 #include "widgets/Checkbox.h"
 #include "widgets/WidgetManager.h"
@@ -49,8 +50,8 @@ TEST(BoardHelpTest, TimedBubblesShowByStartTimeOneAnUpdateInListOrder)
     std::vector<std::u16string> shown;
     b.WhenBoardUp([&] {
         TestBoard* board = b.Board();
-        board->mLevelTime = 0;
-        board->mHelpDialogs = {Timed(u"first", 0, -1, -1, ""), Timed(u"later", 30, -1, -1, ""),
+        BoardState(*board).levelTime = 0;
+        BoardState(*board).helpDialogs = {Timed(u"first", 0, -1, -1, ""), Timed(u"later", 30, -1, -1, ""),
                                Timed(u"second", 0, 800, 600, "start_oxygen_help")};
     });
     b.f.ThenAfter(1, [&] {
@@ -71,8 +72,8 @@ TEST(BoardHelpTest, TimedBubblesShowByStartTimeOneAnUpdateInListOrder)
         EXPECT_EQ(dialog->GetLink(), "start_oxygen_help");
         EXPECT_EQ(dialog->x + dialog->width, 800);
         EXPECT_EQ(dialog->y + dialog->height, 600);
-        ASSERT_EQ(b.Board()->mHelpDialogs.size(), 1u);
-        EXPECT_EQ(b.Board()->mHelpDialogs.front().text, u"later");
+        ASSERT_EQ(BoardState(*b.Board()).helpDialogs.size(), 1u);
+        EXPECT_EQ(BoardState(*b.Board()).helpDialogs.front().text, u"later");
         b.app->Shutdown();
     });
     ASSERT_TRUE(b.Run());
@@ -85,15 +86,15 @@ TEST(BoardHelpTest, CellHelpShowsOncePerProfileAndNotWithTipsOff)
         TestBoard* board = b.Board();
         UserManager* users = b.app->GetUserManager();
         // Every entry of the cell help file waits on a fresh profile.
-        ASSERT_EQ(board->mHelpQueue.size(), 5u);
-        EXPECT_EQ(board->mHelpQueue.front().name, "stone");
+        ASSERT_EQ(BoardState(*board).helpQueue.size(), 5u);
+        EXPECT_EQ(BoardState(*board).helpQueue.front().name, "stone");
         users->SetFlag("stone_help_flag", 1);
         TestBoard again(*b.app, board->GetLevelPath());
-        EXPECT_EQ(again.mHelpQueue.size(), 4u);
-        EXPECT_EQ(again.mHelpQueue.front().name, "coin");
+        EXPECT_EQ(BoardState(again).helpQueue.size(), 4u);
+        EXPECT_EQ(BoardState(again).helpQueue.front().name, "coin");
         users->SetFlag("disable_tips", 1);
         TestBoard off(*b.app, board->GetLevelPath());
-        EXPECT_TRUE(off.mHelpQueue.empty());
+        EXPECT_TRUE(BoardState(off).helpQueue.empty());
         users->SetFlag("disable_tips", 0);
 
         // A kind never on the board waits without blocking the one behind.
@@ -102,8 +103,8 @@ TEST(BoardHelpTest, CellHelpShowsOncePerProfileAndNotWithTipsOff)
         blue.name = "blue";
         blue.image = "images/help/help";
         blue.text = u"blue fish";
-        board->mHelpQueue.push_back(blue);
-        board->mLevelTime = 6;
+        BoardState(*board).helpQueue.push_back(blue);
+        BoardState(*board).levelTime = 6;
     });
     b.f.ThenAfter(1, [&] {
         TestBoard* board = b.Board();
@@ -113,7 +114,7 @@ TEST(BoardHelpTest, CellHelpShowsOncePerProfileAndNotWithTipsOff)
         ASSERT_NE(dialog->GetMarkedCell(), nullptr);
         EXPECT_EQ(dialog->GetMarkedCell()->Config().name, "blue");
         EXPECT_EQ(b.app->GetUserManager()->GetFlag("blue_help_flag"), 1);
-        EXPECT_EQ(board->mHelpQueue.size(), 5u);  // the five kinds not on the board
+        EXPECT_EQ(BoardState(*board).helpQueue.size(), 5u);  // the five kinds not on the board
         b.app->Shutdown();
     });
     ASSERT_TRUE(b.Run());
@@ -126,26 +127,26 @@ TEST(BoardHelpTest, TheTutorialsChainedHelpMakesTheFirstMove)
     Cell* second = nullptr;
     b.WhenBoardUp([&] {
         TestBoard* board = b.Board();
-        board->mHelpQueue.clear();
+        BoardState(*board).helpQueue.clear();
         board->MakeGrid();
         ASSERT_TRUE(board->cells->GetLoadError().empty());
-        board->mMouseInputLocked = true;
+        BoardState(*board).mouseInputLocked = true;
         // A name not in the table changes nothing, not even the time.
-        board->mLevelTime = 1;
+        BoardState(*board).levelTime = 1;
         board->StartHelp("no_such_help");
-        EXPECT_TRUE(board->mHelpQueue.empty());
-        EXPECT_EQ(board->mLevelTime, 1);
+        EXPECT_TRUE(BoardState(*board).helpQueue.empty());
+        EXPECT_EQ(BoardState(*board).levelTime, 1);
         board->StartHelp("start_sample_move");
-        EXPECT_EQ(board->mLevelTime, 4.5f);
-        ASSERT_EQ(board->mHelpQueue.size(), 1u);
+        EXPECT_EQ(BoardState(*board).levelTime, 4.5f);
+        ASSERT_EQ(BoardState(*board).helpQueue.size(), 1u);
     });
     // Half a second later, once the grid rests, the bubble marks a cell.
     b.f.Then(
         [&] {
             TestBoard* board = b.Board();
             CHelpDialog* dialog = HelpUp(*b.app);
-            first = board->mSampleMoveFirst;
-            second = board->mSampleMoveSecond;
+            first = BoardState(*board).sampleMoveFirst;
+            second = BoardState(*board).sampleMoveSecond;
             ASSERT_NE(first, nullptr);
             ASSERT_NE(second, nullptr);
             EXPECT_TRUE(first->IsNeighbour(*second));
@@ -178,14 +179,14 @@ TEST(BoardHelpTest, TheTutorialsChainedHelpMakesTheFirstMove)
     b.f.Then(
         [&] {
             TestBoard* board = b.Board();
-            EXPECT_FALSE(board->mMouseInputLocked);
+            EXPECT_FALSE(BoardState(*board).mouseInputLocked);
             EXPECT_TRUE(board->cells->IsMoveMade());
             EXPECT_EQ(board->cells->GetLastSwap().first, first);
             EXPECT_EQ(board->cells->GetLastSwap().second, second);
             EXPECT_FALSE(board->IsPaused());
             b.app->Shutdown();
         },
-        [&] { return HelpUp(*b.app) == nullptr && !b.Board()->mMouseInputLocked; });
+        [&] { return HelpUp(*b.app) == nullptr && !BoardState(*b.Board()).mouseInputLocked; });
     ASSERT_TRUE(b.Run());
 }
 
@@ -194,15 +195,15 @@ TEST(BoardHelpTest, TheGuidedMoveIsDroppedWithoutAGridOrItsCells)
     BoardFixture b("data/configs/level_0.xml");
     b.WhenBoardUp([&] {
         TestBoard* board = b.Board();
-        board->mHelpQueue.clear();
+        BoardState(*board).helpQueue.clear();
         board->StartHelp("start_sample_move");
         board->StartHelp("sample_move_step_2");  // no cells found yet: no click
         board->StartHelp("sample_move_step_2_end");
-        ASSERT_EQ(board->mHelpQueue.size(), 2u);
-        board->mLevelTime = 6;
+        ASSERT_EQ(BoardState(*board).helpQueue.size(), 2u);
+        BoardState(*board).levelTime = 6;
     });
     b.f.ThenAfter(2, [&] {
-        EXPECT_TRUE(b.Board()->mHelpQueue.empty());
+        EXPECT_TRUE(BoardState(*b.Board()).helpQueue.empty());
         EXPECT_EQ(HelpUp(*b.app), nullptr);
         b.app->Shutdown();
     });
@@ -214,8 +215,9 @@ TEST(BoardHelpTest, AnUntickedBoxTurnsTheTipsOffAfterStartingTheLink)
     BoardFixture b("data/configs/level_0.xml");
     b.WhenBoardUp([&] {
         TestBoard* board = b.Board();
-        board->mHelpQueue.clear();
-        board->mHelpDialogs = {Timed(u"tip", 0, -1, -1, "start_oxygen_help"), Timed(u"later", 99, -1, -1, "")};
+        BoardState(*board).helpQueue.clear();
+        BoardState(*board).helpDialogs = {Timed(u"tip", 0, -1, -1, "start_oxygen_help"),
+                                          Timed(u"later", 99, -1, -1, "")};
     });
     b.f.ThenAfter(60, [&] {
         CHelpDialog* dialog = HelpUp(*b.app);
@@ -228,10 +230,10 @@ TEST(BoardHelpTest, AnUntickedBoxTurnsTheTipsOffAfterStartingTheLink)
         EXPECT_EQ(HelpUp(*b.app), nullptr);
         EXPECT_EQ(b.app->GetUserManager()->GetFlag("disable_tips"), 1);
         // The link ran (the level time was set) before the help was dropped.
-        EXPECT_GE(board->mLevelTime, 4.5f);
-        EXPECT_LT(board->mLevelTime, 6);
-        EXPECT_TRUE(board->mHelpQueue.empty());
-        EXPECT_TRUE(board->mHelpDialogs.empty());
+        EXPECT_GE(BoardState(*board).levelTime, 4.5f);
+        EXPECT_LT(BoardState(*board).levelTime, 6);
+        EXPECT_TRUE(BoardState(*board).helpQueue.empty());
+        EXPECT_TRUE(BoardState(*board).helpDialogs.empty());
         EXPECT_FALSE(board->IsPaused());
         const std::vector<std::string> tail(board->log.end() - 1, board->log.end());
         EXPECT_EQ(tail, std::vector<std::string>{"unpause"});

@@ -75,7 +75,7 @@ TEST(ExitDialogTest, TheChoicesOfTheExitDialogAndWhatFollowsThem)
             board = t.f.app->GetBoard();
             board->SetPaused(true);
             dialog = new CExitDialog(*t.f.app);
-            dialog->mCompetition = c.competition;
+            dialog->SetCompetition(c.competition);
             Present(*t.f.app, dialog, DialogIdExit);
         });
         t.f.ThenAfter(60, [&] {

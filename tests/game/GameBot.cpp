@@ -14,6 +14,7 @@
 #include "game/screens/CSelectLevelScreen.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/MatchBot.h"
 #include "tests/game/PairsBot.h"
 #include "tests/game/PuzzleBot.h"
@@ -98,21 +99,21 @@ std::string GameBot::Where() const
     if (CBaseBoard* board = mApp.GetBoard()) {
         int state = -1;
         if (auto* pairs = dynamic_cast<CPairBoard*>(board))
-            state = pairs->mState;
+            state = pairs->GetState();
         else if (auto* puzzle = dynamic_cast<CPuzzleBoard*>(board))
             state = puzzle->GetState();
-        where += FormatString(", board of %s at level time %.2f%s", board->GetLevelPath().c_str(), board->mLevelTime,
-                              board->IsPaused() ? ", paused" : "");
+        where += FormatString(", board of %s at level time %.2f%s", board->GetLevelPath().c_str(),
+                              BoardState(*board).levelTime, board->IsPaused() ? ", paused" : "");
         if (auto* match = dynamic_cast<CSimpleBoard*>(board)) {
-            state = match->mState;
+            state = match->GetState();
             const CellManager* cells = match->GetCellManager();
             where += FormatString(", %s turn, grid phase %d, oxygen %.1f",
                                   cells->IsPlayerTurn() ? "player's" : "opponent's",
-                                  static_cast<int>(cells->GetPhase()), match->mOxygen);
-            for (const auto& [kind, goal] : match->mPlayerGoals) {
-                const auto got = match->mPlayerCollected.find(kind);
+                                  static_cast<int>(cells->GetPhase()), BoardState(*match).oxygen);
+            for (const auto& [kind, goal] : BoardState(*match).playerGoals) {
+                const auto got = BoardState(*match).playerCollected.find(kind);
                 where += FormatString(", %s %d of %d", kind.c_str(),
-                                      got == match->mPlayerCollected.end() ? 0 : got->second, goal);
+                                      got == BoardState(*match).playerCollected.end() ? 0 : got->second, goal);
             }
         }
         where += FormatString(", board state %d", state);

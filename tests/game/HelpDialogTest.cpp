@@ -5,6 +5,7 @@
 #include "game/rules/Cell.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/HelpDialog.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/BoardTestSupport.h"
 #include "widgets/Checkbox.h"
 
@@ -20,7 +21,7 @@ TEST(HelpDialogTest, TheBubbleOpensTowardTheCentreFromItsAnchor)
 
     BoardFixture b("data/configs/level_0.xml");
     b.WhenBoardUp([&] {
-        b.Board()->mHelpQueue.clear();
+        BoardState(*b.Board()).helpQueue.clear();
         Image* help = b.app->GetCachedImage("images/help/help");
         ASSERT_NE(help, nullptr);
         CHelpDialog* dialog = b.Board()->ShowHelpDialog(help, u"Hello", {});
@@ -86,7 +87,7 @@ TEST(HelpDialogTest, OnlyTheMoveStepsTurnTheMarkerAndKeysCloseOtherBubbles)
     BoardFixture b("data/configs/level_0.xml");
     CHelpDialog* dialog = nullptr;
     b.WhenBoardUp([&] {
-        b.Board()->mHelpQueue.clear();
+        BoardState(*b.Board()).helpQueue.clear();
         b.Board()->MakeGrid();
         dialog = b.Board()->ShowHelpDialog(nullptr, u"Look", {});
         dialog->SetMarkedCell(b.Board()->cells->FindCell("blue"));
@@ -104,9 +105,9 @@ TEST(HelpDialogTest, OnlyTheMoveStepsTurnTheMarkerAndKeysCloseOtherBubbles)
     b.f.ThenAfter(51, [&] {
         EXPECT_EQ(b.app->FindDialog(DialogIdHelp), nullptr);
         // Closing started the link: the oxygen bubble waits in the queue.
-        ASSERT_EQ(b.Board()->mHelpQueue.size(), 1u);
-        EXPECT_EQ(b.Board()->mHelpQueue.front().name, "oxygen");
-        EXPECT_EQ(b.Board()->mHelpQueue.front().link, "start_sample_move");
+        ASSERT_EQ(BoardState(*b.Board()).helpQueue.size(), 1u);
+        EXPECT_EQ(BoardState(*b.Board()).helpQueue.front().name, "oxygen");
+        EXPECT_EQ(BoardState(*b.Board()).helpQueue.front().link, "start_sample_move");
         b.app->Shutdown();
     });
     ASSERT_TRUE(b.Run());

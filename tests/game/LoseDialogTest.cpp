@@ -5,6 +5,7 @@
 #include "game/services/UIScale.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/LoseDialogs.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/BoardTestSupport.h"
 #include "widgets/WidgetManager.h"
 
@@ -36,7 +37,7 @@ TEST(LoseDialogTest, MessagesSoundsAndWhatTheBoardDoesAfter)
     b.WhenBoardUp([&] {
         sounds = std::make_unique<SoundLookupLog>(&b.app->Services());
         b.Board()->log.clear();
-        b.Board()->mOxygen = 0;
+        BoardState(*b.Board()).oxygen = 0;
         b.Board()->SetPaused(true);
         auto* lose = Open<CLoseDialog>(*b.app, DialogIdLose);
         EXPECT_EQ(sounds->Count("SOUND_LEVEL_LOSE"), 1);  // at construction
@@ -70,7 +71,7 @@ TEST(LoseDialogTest, MessagesSoundsAndWhatTheBoardDoesAfter)
         // Removed in the 51st update, then the level restarts.
         EXPECT_EQ(b.app->FindDialog(DialogIdLose), nullptr);
         EXPECT_EQ(b.Board()->log, (std::vector<std::string>{"pause", "restart", "unpause"}));
-        EXPECT_EQ(b.Board()->mOxygen, b.Board()->mMaxOxygen);
+        EXPECT_EQ(BoardState(*b.Board()).oxygen, BoardState(*b.Board()).maxOxygen);
         b.Board()->log.clear();
         auto* noTurns = Open<CNoTurnsDialog>(*b.app, DialogIdNoTurns);
         EXPECT_EQ(noTurns->GetMessage(), b.app->GetText(1033));

@@ -21,6 +21,7 @@
 #include "game/screens/StatisticsDialog.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/BoardTestSupport.h"
 #include "tests/game/MatchBot.h"
 #include "tests/game/MatchTestSupport.h"
@@ -50,9 +51,9 @@ bool InPlay(const MatchFixture& m)
     CSimpleBoard* board = m.Board();
     if (!m.BoardUp())
         return false;
-    board->mPictureStory.reset();
-    board->mComics.reset();
-    return board->mState == CSimpleBoard::StatePlay && board->mSlideDistance == 0 && !board->IsPaused();
+    BoardState(*board).pictureStory.reset();
+    BoardState(*board).comics.reset();
+    return board->GetState() == CSimpleBoard::StatePlay && BoardState(*board).slideDistance == 0 && !board->IsPaused();
 }
 
 std::u16string RankOf(GameApp& app, const std::string& level)
@@ -87,26 +88,26 @@ TEST(MatchBoardTest, ReadsEveryLevelAttributeAndKeepsDefaultsForMissingOnes)
                 "<BackgroundObjects><BackgroundObject name=\"images/backgrounds/rock_left.png\" pos=\"5 6\" "
                 "afterFish=\"1\"/><BackgroundObject pos=\"1 2 3\"/></BackgroundObjects>"));
         CSimpleBoard board(app, full);
-        EXPECT_EQ(board.mMaxOxygen, 80);
-        EXPECT_EQ(board.mOxygen, 80.0f);
-        EXPECT_EQ(board.mOpponentOxygen, 80.0f);
-        EXPECT_NE(board.mFoundPicture, nullptr);
-        EXPECT_EQ(board.mFoundPictureText, app.GetText(5000));
-        EXPECT_TRUE(board.mMouseInputLocked);
-        EXPECT_EQ(board.mOxygenDecreaseSpeed, 1.5f);
-        EXPECT_EQ(board.mGoldTime, 30.0f);
-        EXPECT_EQ(board.mSilverTime, 70.0f);
-        EXPECT_EQ(board.mIncludeLevel, "data/configs/level_2.xml");
-        EXPECT_EQ(board.mPlayerShootSwaps, 12);
-        EXPECT_EQ(board.mPlayerMaxShootSwaps, 2.0f);  // read as a whole number
+        EXPECT_EQ(BoardState(board).maxOxygen, 80);
+        EXPECT_EQ(BoardState(board).oxygen, 80.0f);
+        EXPECT_EQ(BoardState(board).opponentOxygen, 80.0f);
+        EXPECT_NE(BoardState(board).foundPicture, nullptr);
+        EXPECT_EQ(BoardState(board).foundPictureText, app.GetText(5000));
+        EXPECT_TRUE(BoardState(board).mouseInputLocked);
+        EXPECT_EQ(BoardState(board).oxygenDecreaseSpeed, 1.5f);
+        EXPECT_EQ(BoardState(board).goldTime, 30.0f);
+        EXPECT_EQ(BoardState(board).silverTime, 70.0f);
+        EXPECT_EQ(BoardState(board).includeLevel, "data/configs/level_2.xml");
+        EXPECT_EQ(BoardState(board).playerShootSwaps, 12);
+        EXPECT_EQ(BoardState(board).playerMaxShootSwaps, 2.0f);  // read as a whole number
         // A later entry replaces an earlier one; no name or no count adds none.
-        EXPECT_EQ(board.mPlayerGoals, (GoalMap{{"blue", 9}}));
-        EXPECT_EQ(board.mOpponentGoals, (GoalMap{{"oxygen", 1}}));
+        EXPECT_EQ(BoardState(board).playerGoals, (GoalMap{{"blue", 9}}));
+        EXPECT_EQ(BoardState(board).opponentGoals, (GoalMap{{"oxygen", 1}}));
         EXPECT_TRUE(board.IsOpponentOxygenOnly());
-        EXPECT_EQ(board.mOpponentShootSwaps, 6);
-        EXPECT_EQ(board.mOpponentMaxShootSwaps, 50.0f);
-        ASSERT_EQ(board.mHelpDialogs.size(), 2u);
-        const HelpDialogEntry& help = board.mHelpDialogs.front();
+        EXPECT_EQ(BoardState(board).opponentShootSwaps, 6);
+        EXPECT_EQ(BoardState(board).opponentMaxShootSwaps, 50.0f);
+        ASSERT_EQ(BoardState(board).helpDialogs.size(), 2u);
+        const HelpDialogEntry& help = BoardState(board).helpDialogs.front();
         EXPECT_EQ(help.text, app.GetText(2000));
         EXPECT_EQ(help.image, "help_small");
         EXPECT_EQ(help.anchorX, 300.0f);
@@ -118,18 +119,18 @@ TEST(MatchBoardTest, ReadsEveryLevelAttributeAndKeepsDefaultsForMissingOnes)
         EXPECT_EQ(help.backgroundObjects[1].image, nullptr);
         EXPECT_EQ(help.backgroundObjects[1].x, 0.0f);
         // No start time shows at once; a one-word anchor keeps the bubble centred.
-        EXPECT_EQ(board.mHelpDialogs.back().startTime, 0.0f);
-        EXPECT_EQ(board.mHelpDialogs.back().anchorX, -1.0f);
-        ASSERT_FALSE(board.mHelpQueue.empty());
-        EXPECT_EQ(board.mHelpQueue.back().name, "stone");
-        EXPECT_EQ(board.mHelpQueue.back().backgroundObjects.size(), 1u);
-        ASSERT_EQ(board.mBackgroundObjects.size(), 2u);
-        EXPECT_NE(board.mBackgroundObjects[0].image, nullptr);
-        EXPECT_TRUE(board.mBackgroundObjects[0].afterFish);
-        EXPECT_EQ(board.mBackgroundObjects[0].y, 6.0f);
-        EXPECT_EQ(board.mBackgroundObjects[1].image, nullptr);
-        EXPECT_EQ(board.mBackgroundObjects[1].x, 0.0f);
-        EXPECT_FALSE(board.mCompetition);
+        EXPECT_EQ(BoardState(board).helpDialogs.back().startTime, 0.0f);
+        EXPECT_EQ(BoardState(board).helpDialogs.back().anchorX, -1.0f);
+        ASSERT_FALSE(BoardState(board).helpQueue.empty());
+        EXPECT_EQ(BoardState(board).helpQueue.back().name, "stone");
+        EXPECT_EQ(BoardState(board).helpQueue.back().backgroundObjects.size(), 1u);
+        ASSERT_EQ(BoardState(board).backgroundObjects.size(), 2u);
+        EXPECT_NE(BoardState(board).backgroundObjects[0].image, nullptr);
+        EXPECT_TRUE(BoardState(board).backgroundObjects[0].afterFish);
+        EXPECT_EQ(BoardState(board).backgroundObjects[0].y, 6.0f);
+        EXPECT_EQ(BoardState(board).backgroundObjects[1].image, nullptr);
+        EXPECT_EQ(BoardState(board).backgroundObjects[1].x, 0.0f);
+        EXPECT_FALSE(BoardState(board).competition);
         EXPECT_TRUE(board.GetRefusal().empty());
 
         // Only what the file leaves out keeps its value of construction;
@@ -137,26 +138,26 @@ TEST(MatchBoardTest, ReadsEveryLevelAttributeAndKeepsDefaultsForMissingOnes)
         const std::string plain =
             m.WriteLevel("competition_plain.xml", MatchLevelText("find_image_text_id=\"5000\"", kGoals));
         CSimpleBoard defaults(app, plain);
-        EXPECT_TRUE(defaults.mCompetition);
-        EXPECT_EQ(defaults.mMaxOxygen, 100);
-        EXPECT_EQ(defaults.mFoundPicture, nullptr);
-        EXPECT_TRUE(defaults.mFoundPictureText.empty());
-        EXPECT_FALSE(defaults.mMouseInputLocked);
-        EXPECT_EQ(defaults.mOxygenDecreaseSpeed, 1.0f);
-        EXPECT_EQ(defaults.mGoldTime, 60.0f);
-        EXPECT_EQ(defaults.mSilverTime, 20.0f);
-        EXPECT_TRUE(defaults.mIncludeLevel.empty());
-        EXPECT_EQ(defaults.mPlayerShootSwaps, 0);
-        EXPECT_EQ(defaults.mPlayerMaxShootSwaps, 100.0f);
-        EXPECT_TRUE(defaults.mOpponentGoals.empty());
+        EXPECT_TRUE(BoardState(defaults).competition);
+        EXPECT_EQ(BoardState(defaults).maxOxygen, 100);
+        EXPECT_EQ(BoardState(defaults).foundPicture, nullptr);
+        EXPECT_TRUE(BoardState(defaults).foundPictureText.empty());
+        EXPECT_FALSE(BoardState(defaults).mouseInputLocked);
+        EXPECT_EQ(BoardState(defaults).oxygenDecreaseSpeed, 1.0f);
+        EXPECT_EQ(BoardState(defaults).goldTime, 60.0f);
+        EXPECT_EQ(BoardState(defaults).silverTime, 20.0f);
+        EXPECT_TRUE(BoardState(defaults).includeLevel.empty());
+        EXPECT_EQ(BoardState(defaults).playerShootSwaps, 0);
+        EXPECT_EQ(BoardState(defaults).playerMaxShootSwaps, 100.0f);
+        EXPECT_TRUE(BoardState(defaults).opponentGoals.empty());
         EXPECT_FALSE(defaults.GetCellManager()->HasAi());
 
         // The generated competition levels: an opponent with goals of its own.
         CSimpleBoard duel(app, "data/configs/competition/1.xml");
-        EXPECT_TRUE(duel.mCompetition);
+        EXPECT_TRUE(BoardState(duel).competition);
         EXPECT_TRUE(duel.GetCellManager()->HasAi());
-        EXPECT_EQ(duel.mOpponentGoals, (GoalMap{{"blue", 15}}));
-        EXPECT_EQ(duel.mOpponentShootSwaps, 10);
+        EXPECT_EQ(BoardState(duel).opponentGoals, (GoalMap{{"blue", 15}}));
+        EXPECT_EQ(BoardState(duel).opponentShootSwaps, 10);
         CSimpleBoard airOnly(app, "data/configs/competition/5.xml");
         EXPECT_TRUE(airOnly.IsOpponentOxygenOnly());
         m.f.app->Shutdown();
@@ -176,10 +177,10 @@ TEST(MatchBoardTest, DisabledTipsEmptyTheFoundPictureTextButKeepTheLevelsWaiting
                                                 "<DynamicHelpDialogs><Dialog text=\"2100\" cellName=\"stone\"/>"
                                                 "</DynamicHelpDialogs>"));
         CSimpleBoard board(app, path);
-        EXPECT_TRUE(board.mFoundPictureText.empty());
-        EXPECT_TRUE(board.mHelpDialogs.empty());
-        ASSERT_EQ(board.mHelpQueue.size(), 1u);
-        EXPECT_EQ(board.mHelpQueue.front().name, "stone");
+        EXPECT_TRUE(BoardState(board).foundPictureText.empty());
+        EXPECT_TRUE(BoardState(board).helpDialogs.empty());
+        ASSERT_EQ(BoardState(board).helpQueue.size(), 1u);
+        EXPECT_EQ(BoardState(board).helpQueue.front().name, "stone");
         app.Shutdown();
     });
     EXPECT_TRUE(m.Run());
@@ -198,10 +199,10 @@ TEST(MatchBoardTest, BlurredBackgroundsAreCachedUnderTheirOwnKeyInsideTheCacheFo
         fs::remove_all(folder);
         {
             CSimpleBoard board(app, path);
-            ASSERT_EQ(board.mBackgroundObjects.size(), 2u);
-            EXPECT_NE(board.mBackgroundObjects[0].blurredImage, nullptr);
-            EXPECT_EQ(board.mBackgroundObjects[0].blur, 3.0f);
-            EXPECT_EQ(board.mBackgroundObjects[1].blurredImage, nullptr);  // nothing to blur
+            ASSERT_EQ(BoardState(board).backgroundObjects.size(), 2u);
+            EXPECT_NE(BoardState(board).backgroundObjects[0].blurredImage, nullptr);
+            EXPECT_EQ(BoardState(board).backgroundObjects[0].blur, 3.0f);
+            EXPECT_EQ(BoardState(board).backgroundObjects[1].blurredImage, nullptr);  // nothing to blur
         }
         ASSERT_TRUE(fs::is_directory(folder));
         std::vector<fs::path> files;
@@ -213,7 +214,7 @@ TEST(MatchBoardTest, BlurredBackgroundsAreCachedUnderTheirOwnKeyInsideTheCacheFo
         {
             // A later board reads the copy back instead of blurring again.
             CSimpleBoard again(app, path);
-            EXPECT_NE(again.mBackgroundObjects[0].blurredImage, nullptr);
+            EXPECT_NE(BoardState(again).backgroundObjects[0].blurredImage, nullptr);
         }
         EXPECT_EQ(fs::last_write_time(files[0]), written);
 
@@ -266,32 +267,32 @@ TEST(MatchBoardTest, RemovedCellsFillGoalsSendIconsAndOxygen)
         // fourth vanishes in place.
         for (int i = 0; i < 4; ++i)
             EXPECT_TRUE(board.OnCellRemoved(blue, true));
-        EXPECT_EQ(board.mPlayerCollected["blue"], 4);
-        ASSERT_EQ(board.mFlyingIcons.size(), 3u);
+        EXPECT_EQ(BoardState(board).playerCollected["blue"], 4);
+        ASSERT_EQ(BoardState(board).flyingIcons.size(), 3u);
         // "blue" is the first goal in name order: slot 0 at (24, 285).
-        EXPECT_EQ(board.mFlyingIcons[0]->targetX, 49.0f);
-        EXPECT_EQ(board.mFlyingIcons[0]->targetY, 310.0f);
-        EXPECT_FALSE(board.mFlyingIcons[1]->completeCollect);
-        EXPECT_TRUE(board.mFlyingIcons[2]->completeCollect);
-        EXPECT_EQ(board.mFlyingIcons[2]->completeCollectX, 48.0f);
-        EXPECT_EQ(board.mVanishEffects.size(), 1u);
+        EXPECT_EQ(BoardState(board).flyingIcons[0]->targetX, 49.0f);
+        EXPECT_EQ(BoardState(board).flyingIcons[0]->targetY, 310.0f);
+        EXPECT_FALSE(BoardState(board).flyingIcons[1]->completeCollect);
+        EXPECT_TRUE(BoardState(board).flyingIcons[2]->completeCollect);
+        EXPECT_EQ(BoardState(board).flyingIcons[2]->completeCollectX, 48.0f);
+        EXPECT_EQ(BoardState(board).vanishEffects.size(), 1u);
         EXPECT_FALSE(board.IsPlayerGoalOpen("blue"));
         EXPECT_TRUE(board.IsPlayerGoalOpen("star"));
         EXPECT_FALSE(board.IsPlayerGoalOpen("green"));
         EXPECT_FALSE(board.ArePlayerGoalsComplete());
 
         // An oxygen cell near a full gauge adds only what fills it.
-        board.mOxygen = 95;
+        BoardState(board).oxygen = 95;
         board.OnCellRemoved(air, true);
-        EXPECT_EQ(board.mPendingOxygen, 5.0f);
-        EXPECT_FALSE(board.mFlyingIcons.back()->notify);
+        EXPECT_EQ(BoardState(board).pendingOxygen, 5.0f);
+        EXPECT_FALSE(BoardState(board).flyingIcons.back()->notify);
 
         // A removal that does not count gives nothing.
         board.OnCellRemoved(green, false);
-        EXPECT_EQ(board.mPlayerCollected.count("green"), 0u);
+        EXPECT_EQ(BoardState(board).playerCollected.count("green"), 0u);
 
         // The win waits for the icons: collected is not shown.
-        board.mPlayerCollected["star"] = 2;
+        BoardState(board).playerCollected["star"] = 2;
         EXPECT_TRUE(board.ArePlayerGoalsComplete());
         EXPECT_FALSE(board.ArePlayerShownGoalsComplete());
         for (const char* kind : {"blue", "blue", "blue", "star"})
@@ -300,7 +301,7 @@ TEST(MatchBoardTest, RemovedCellsFillGoalsSendIconsAndOxygen)
         board.OnGoalIconArrived("star", false);
         EXPECT_TRUE(board.ArePlayerShownGoalsComplete());
         board.OnGoalIconArrived("star", true);
-        EXPECT_EQ(board.mOpponentShown["star"], 1);
+        EXPECT_EQ(BoardState(board).opponentShown["star"], 1);
         app.Shutdown();
     });
     EXPECT_TRUE(m.Run());
@@ -312,28 +313,28 @@ TEST(MatchBoardTest, OxygenFallsFlowsInAndBlinksBelowThirtyPercent)
     m.f.Then([&] {
         GameApp& app = *m.f.app;
         CSimpleBoard board(app, m.WriteLevel("air.xml", MatchLevelText("dec_oxygen_speed=\"2\"", kGoals)));
-        board.mOxygen = 50;
-        board.mPendingOxygen = 0.25f;
+        BoardState(board).oxygen = 50;
+        BoardState(board).pendingOxygen = 0.25f;
         board.UpdateOxygen();
-        EXPECT_FLOAT_EQ(board.mOxygen, 50 - 0.02f + 0.1f);
-        EXPECT_FLOAT_EQ(board.mPendingOxygen, 0.15f);
+        EXPECT_FLOAT_EQ(BoardState(board).oxygen, 50 - 0.02f + 0.1f);
+        EXPECT_FLOAT_EQ(BoardState(board).pendingOxygen, 0.15f);
         board.UpdateOxygen();
         board.UpdateOxygen();
-        EXPECT_FLOAT_EQ(board.mPendingOxygen, 0);
-        EXPECT_NEAR(board.mOxygen, 50 - 0.06f + 0.25f, 1e-4);
-        EXPECT_TRUE(board.mOxygenBarShown);
+        EXPECT_FLOAT_EQ(BoardState(board).pendingOxygen, 0);
+        EXPECT_NEAR(BoardState(board).oxygen, 50 - 0.06f + 0.25f, 1e-4);
+        EXPECT_TRUE(BoardState(board).oxygenBarShown);
         // At exactly 30 % the gauge is steady; below it, it flips every 30th update.
-        board.mOxygen = 30.05f;
+        BoardState(board).oxygen = 30.05f;
         board.UpdateOxygen();
-        EXPECT_TRUE(board.mOxygenBarShown);
-        board.mOxygen = 20;
+        EXPECT_TRUE(BoardState(board).oxygenBarShown);
+        BoardState(board).oxygen = 20;
         int flips = 0;
-        bool last = board.mOxygenBarShown;
+        bool last = BoardState(board).oxygenBarShown;
         for (int i = 0; i < 90; ++i) {
             board.updateCount = i;
             board.UpdateOxygen();
-            flips += board.mOxygenBarShown != last ? 1 : 0;
-            last = board.mOxygenBarShown;
+            flips += BoardState(board).oxygenBarShown != last ? 1 : 0;
+            last = BoardState(board).oxygenBarShown;
         }
         EXPECT_EQ(flips, 3);
         app.Shutdown();
@@ -360,8 +361,8 @@ TEST(MatchBoardTest, ShotButtonsUnlockByQuartersOfTheShotSwaps)
     m.f.Then([&] {
         CSimpleBoard board(*m.f.app, m.WriteLevel("shots.xml", MatchLevelText("", kGoals)));
         for (const Case& c : cases) {
-            board.mPlayerShootSwaps = c.swaps;
-            board.mPlayerMaxShootSwaps = c.maxSwaps;
+            BoardState(board).playerShootSwaps = c.swaps;
+            BoardState(board).playerMaxShootSwaps = c.maxSwaps;
             EXPECT_EQ(board.IsShotOffered(c.k), c.offered) << c.k << " " << c.charge;
             EXPECT_EQ(CSimpleBoard::IsShotPaid(c.k, c.swaps, c.charge), c.paid) << c.k << " " << c.charge;
             EXPECT_EQ(CSimpleBoard::IsShotHalfPaid(c.k, c.swaps, c.charge), c.half) << c.k << " " << c.charge;
@@ -382,15 +383,15 @@ TEST(MatchBoardTest, MedalFromTheTimesAndTheOpponent)
         CSimpleBoard board(*m.f.app,
                            m.WriteLevel("medal.xml", MatchLevelText("gold_time=\"30\" silver_time=\"60\"", kGoals)));
         for (const Case& c : {Case{10, u"gold"}, Case{30, u"silver"}, Case{59, u"silver"}, Case{60, u"none"}}) {
-            board.mLevelTime = c.time;
+            BoardState(board).levelTime = c.time;
             EXPECT_EQ(board.GetMedal(), c.medal) << c.time;
         }
         // Beating an opponent is worth gold at any time.
         CSimpleBoard duel(*m.f.app, "data/configs/competition/1.xml");
-        duel.mLevelTime = 10000;
+        BoardState(duel).levelTime = 10000;
         EXPECT_EQ(duel.GetMedal(), u"gold");
         CSimpleBoard airOnly(*m.f.app, "data/configs/competition/5.xml");
-        airOnly.mLevelTime = 10000;
+        BoardState(airOnly).levelTime = 10000;
         EXPECT_EQ(airOnly.GetMedal(), u"none");
         m.f.app->Shutdown();
     });
@@ -416,9 +417,9 @@ TEST(MatchBoardTest, WonLevelShowsCaptionStoresRankThenStatisticsThenTheMap)
         [&] {
             CSimpleBoard* board = m.Board();
             scoresBefore = m.f.app->GetUserManager()->GetActiveUser()->mScores;
-            board->mScores = 120;
+            BoardState(*board).scores = 120;
             EXPECT_TRUE(HudShows(*board, scoresBefore + 120)) << "the profile's and the level's";
-            board->mPlayerShown = board->mPlayerGoals;
+            BoardState(*board).playerShown = BoardState(*board).playerGoals;
         },
         [&] { return InPlay(m); });
     m.f.ThenAfter(1, [&] {
@@ -426,18 +427,18 @@ TEST(MatchBoardTest, WonLevelShowsCaptionStoresRankThenStatisticsThenTheMap)
         // The level's scores are now the profile's: the HUD counts them once.
         EXPECT_TRUE(HudShows(*board, scoresBefore + 120));
         EXPECT_FALSE(HudShows(*board, scoresBefore + 240));
-        EXPECT_EQ(board->mState, CSimpleBoard::StateWon);
+        EXPECT_EQ(board->GetState(), CSimpleBoard::StateWon);
         EXPECT_TRUE(board->IsLevelWon());
-        EXPECT_NE(board->mWinCaption, nullptr);
+        EXPECT_NE(BoardState(*board).winCaption, nullptr);
         EXPECT_EQ(RankOf(*m.f.app, "data/configs/level_1.xml"), u"gold");
         EXPECT_EQ(m.f.app->GetUserManager()->GetActiveUser()->mScores, scoresBefore + 120);
     });
     // Nothing for 8.5 seconds, then the statistics (no comics, no picture).
-    m.f.ThenAfter(840, [&] { EXPECT_EQ(m.Board()->mState, CSimpleBoard::StateWon); });
+    m.f.ThenAfter(840, [&] { EXPECT_EQ(m.Board()->GetState(), CSimpleBoard::StateWon); });
     m.f.ThenAfter(20, [&] {
         CSimpleBoard* board = m.Board();
-        EXPECT_EQ(board->mState, CSimpleBoard::StateStatistics);
-        EXPECT_EQ(board->mWinCaption, nullptr);
+        EXPECT_EQ(board->GetState(), CSimpleBoard::StateStatistics);
+        EXPECT_EQ(BoardState(*board).winCaption, nullptr);
         auto* stats = dynamic_cast<CStatsDialog*>(m.f.app->FindDialog(DialogIdStats));
         ASSERT_NE(stats, nullptr);
         stats->Released(kGameDialogOk);
@@ -454,33 +455,34 @@ TEST(MatchBoardTest, WonLevelShowsCaptionStoresRankThenStatisticsThenTheMap)
 TEST(MatchBoardTest, FoundPictureThenItsTextThenStatisticsAndEndComicsInsteadOfThePicture)
 {
     MatchFixture m("data/configs/level_5.xml");
-    m.f.Then([&] { m.Board()->mPlayerShown = m.Board()->mPlayerGoals; }, [&] { return InPlay(m); });
+    m.f.Then([&] { BoardState(*m.Board()).playerShown = BoardState(*m.Board()).playerGoals; },
+             [&] { return InPlay(m); });
     m.f.ThenAfter(2, [&] {
         CSimpleBoard* board = m.Board();
-        ASSERT_EQ(board->mState, CSimpleBoard::StateWon);
-        ASSERT_NE(board->mFoundPicture, nullptr);
+        ASSERT_EQ(board->GetState(), CSimpleBoard::StateWon);
+        ASSERT_NE(BoardState(*board).foundPicture, nullptr);
         board->PointerDown(500, 500, 1);  // a click goes on at once
-        EXPECT_EQ(board->mState, CSimpleBoard::StateFoundPicture);
+        EXPECT_EQ(board->GetState(), CSimpleBoard::StateFoundPicture);
     });
     m.f.ThenAfter(310, [&] {
         // After 3 seconds the picture's text opens over it; the state stays.
         CSimpleBoard* board = m.Board();
-        EXPECT_EQ(board->mState, CSimpleBoard::StateFoundPicture);
+        EXPECT_EQ(board->GetState(), CSimpleBoard::StateFoundPicture);
         EXPECT_NE(m.f.app->FindDialog(DialogIdHelp), nullptr);
-        EXPECT_TRUE(board->mFoundPictureText.empty());
+        EXPECT_TRUE(BoardState(*board).foundPictureText.empty());
         m.f.app->FindDialog(DialogIdHelp)->KeyPressed(32);
     });
     m.f.ThenAfter(80, [&] {
         EXPECT_EQ(m.f.app->FindDialog(DialogIdHelp), nullptr);
-        EXPECT_EQ(m.Board()->mState, CSimpleBoard::StateStatistics);
+        EXPECT_EQ(m.Board()->GetState(), CSimpleBoard::StateStatistics);
         m.f.app->StartLevel("data/configs/level_6.xml", true);
     });
-    m.f.Then([&] { m.Board()->mPlayerShown = m.Board()->mPlayerGoals; },
+    m.f.Then([&] { BoardState(*m.Board()).playerShown = BoardState(*m.Board()).playerGoals; },
              [&] { return InPlay(m) && m.Board()->GetLevelPath() == "data/configs/level_6.xml"; });
     m.f.ThenAfter(2, [&] {
         m.Board()->PointerDown(500, 500, 1);
-        EXPECT_EQ(m.Board()->mState, CSimpleBoard::StateEndComics);
-        EXPECT_NE(m.Board()->mComics, nullptr);
+        EXPECT_EQ(m.Board()->GetState(), CSimpleBoard::StateEndComics);
+        EXPECT_NE(BoardState(*m.Board()).comics, nullptr);
         m.f.app->Shutdown();
     });
     EXPECT_TRUE(m.Run());
@@ -513,26 +515,26 @@ TEST(MatchBoardTest, LevelEndTestWinsFirstThenLosesOnOxygenOrToTheOpponent)
                 CSimpleBoard* board = m.Board();
                 const std::string setup = c.setup;
                 if (setup.find("oxygen") != std::string::npos)
-                    board->mOxygen = 0;
+                    BoardState(*board).oxygen = 0;
                 if (setup == "opponent" || setup == "both")
-                    board->mOpponentShown = board->mOpponentGoals;
+                    BoardState(*board).opponentShown = BoardState(*board).opponentGoals;
                 if (setup == "both")
-                    board->mPlayerShown = board->mPlayerGoals;
+                    BoardState(*board).playerShown = BoardState(*board).playerGoals;
                 if (setup == "collected+oxygen")
-                    board->mPlayerCollected = board->mPlayerGoals;
+                    BoardState(*board).playerCollected = BoardState(*board).playerGoals;
             },
             [&m, c] { return InPlay(m) && m.Board()->GetLevelPath() == c.level; });
         m.f.ThenAfter(2, [&m, c] {
             CSimpleBoard* board = m.Board();
             ASSERT_NE(board, nullptr);
-            EXPECT_EQ(board->mState, c.state) << c.level << " " << c.setup;
+            EXPECT_EQ(board->GetState(), c.state) << c.level << " " << c.setup;
             CLoseDialog* lose = LoseDialog(*m.f.app);
             EXPECT_EQ(lose != nullptr, c.text != 0) << c.level << " " << c.setup;
             if (lose != nullptr) {
                 EXPECT_EQ(lose->GetMessage(), m.f.app->GetText(c.text)) << c.level << " " << c.setup;
             }
             if (std::string(c.setup) == "collected+oxygen") {
-                EXPECT_EQ(board->mOxygen, 0.0f);
+                EXPECT_EQ(BoardState(*board).oxygen, 0.0f);
             }
             // Leave without a restart: the next case starts its own level.
             if (lose != nullptr)
@@ -564,7 +566,7 @@ TEST(MatchBoardTest, AnOpponentWhoseOnlyGoalIsOxygenGoesOnTakingTurnsOnceItHasIt
     };
     m.f.Then(
         [&] {
-            m.Board()->mOpponentCollected["oxygen"] = 1;
+            BoardState(*m.Board()).opponentCollected["oxygen"] = 1;
             EXPECT_FALSE(m.Board()->AreOpponentGoalsComplete());
             playing = true;
         },
@@ -582,39 +584,39 @@ TEST(MatchBoardTest, RestartInPlaceOrBackToTheMapsAfterALoss)
     m.f.Then(
         [&] {
             CSimpleBoard* board = m.Board();
-            board->mPlayerCollected["blue"] = 3;
-            board->mPlayerShown["blue"] = 2;
-            board->mPendingOxygen = 7;
-            board->mScores = 50;
-            board->mLevelTime = 1;  // the level's first help bubble comes at 2 seconds
-            board->mShotType = 2;
-            board->mOxygen = 0;
+            BoardState(*board).playerCollected["blue"] = 3;
+            BoardState(*board).playerShown["blue"] = 2;
+            BoardState(*board).pendingOxygen = 7;
+            BoardState(*board).scores = 50;
+            BoardState(*board).levelTime = 1;  // the level's first help bubble comes at 2 seconds
+            BoardState(*board).shotType = 2;
+            BoardState(*board).oxygen = 0;
         },
         [&] { return InPlay(m); });
     m.f.ThenAfter(2, [&] {
         ASSERT_NE(LoseDialog(*m.f.app), nullptr);
-        EXPECT_EQ(m.Board()->mShotType, 0);
+        EXPECT_EQ(BoardState(*m.Board()).shotType, 0);
         EXPECT_TRUE(m.Board()->IsPaused());
         LoseDialog(*m.f.app)->KeyPressed(32);
     });
     m.f.ThenAfter(60, [&] {
         CSimpleBoard* board = m.Board();
         ASSERT_NE(board, nullptr);
-        EXPECT_EQ(board->mState, CSimpleBoard::StatePlay);
-        EXPECT_EQ(board->mRestartCount, 1);
-        EXPECT_TRUE(board->mPlayerCollected.empty());
-        EXPECT_TRUE(board->mPlayerShown.empty());
-        EXPECT_FALSE(board->mPlayerGoals.empty());
-        EXPECT_EQ(board->mPendingOxygen, 7.0f);
-        EXPECT_EQ(board->mScores, 0);
-        EXPECT_LT(board->mLevelTime, 1.0f);
-        EXPECT_GT(board->mOxygen, 99.0f);
+        EXPECT_EQ(board->GetState(), CSimpleBoard::StatePlay);
+        EXPECT_EQ(BoardState(*board).restartCount, 1);
+        EXPECT_TRUE(BoardState(*board).playerCollected.empty());
+        EXPECT_TRUE(BoardState(*board).playerShown.empty());
+        EXPECT_FALSE(BoardState(*board).playerGoals.empty());
+        EXPECT_EQ(BoardState(*board).pendingOxygen, 7.0f);
+        EXPECT_EQ(BoardState(*board).scores, 0);
+        EXPECT_LT(BoardState(*board).levelTime, 1.0f);
+        EXPECT_GT(BoardState(*board).oxygen, 99.0f);
         EXPECT_FALSE(board->IsPaused());
         EXPECT_TRUE(RankOf(*m.f.app, "data/configs/level_1.xml").empty());
         m.f.app->StartLevel("data/configs/level_10.xml", true);
     });
     // Lost against an opponent on the map: "not_win", back to the level map.
-    m.f.Then([&] { m.Board()->mOpponentShown = m.Board()->mOpponentGoals; },
+    m.f.Then([&] { BoardState(*m.Board()).opponentShown = BoardState(*m.Board()).opponentGoals; },
              [&] { return InPlay(m) && m.Board()->GetLevelPath() == "data/configs/level_10.xml"; });
     m.f.ThenAfter(2, [&] { LoseDialog(*m.f.app)->KeyPressed(32); });
     m.f.Then(
@@ -624,7 +626,7 @@ TEST(MatchBoardTest, RestartInPlaceOrBackToTheMapsAfterALoss)
         },
         [&] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateSelectLevel; });
     // A lost competition always returns to the competition map.
-    m.f.Then([&] { m.Board()->mOxygen = 0; },
+    m.f.Then([&] { BoardState(*m.Board()).oxygen = 0; },
              [&] { return InPlay(m) && m.Board()->GetLevelPath() == "data/configs/competition/2.xml"; });
     m.f.ThenAfter(2, [&] { LoseDialog(*m.f.app)->KeyPressed(32); });
     m.f.Then(
@@ -653,7 +655,7 @@ TEST(MatchBoardTest, UnplayableLevelsAreRefusedAndALevelWithoutGoalsIsWon)
             [&m, level] {
                 CSimpleBoard* board = m.Board();
                 EXPECT_FALSE(board->GetRefusal().empty()) << level;
-                EXPECT_EQ(board->mState, CSimpleBoard::StateLost) << level;
+                EXPECT_EQ(board->GetState(), CSimpleBoard::StateLost) << level;
                 CLoseDialog* lose = LoseDialog(*m.f.app);
                 ASSERT_NE(lose, nullptr) << level;
                 EXPECT_EQ(lose->GetMessage(), m.f.app->GetText(1080));
@@ -673,13 +675,14 @@ TEST(MatchBoardTest, UnplayableLevelsAreRefusedAndALevelWithoutGoalsIsWon)
         [&m] {
             CSimpleBoard* board = m.Board();
             EXPECT_TRUE(board->GetRefusal().empty()) << board->GetRefusal();
-            EXPECT_EQ(board->mState, CSimpleBoard::StateWon);
-            EXPECT_EQ(board->mLevelTime, 0);
+            EXPECT_EQ(board->GetState(), CSimpleBoard::StateWon);
+            EXPECT_EQ(BoardState(*board).levelTime, 0);
             EXPECT_EQ(LoseDialog(*m.f.app), nullptr);
             m.f.app->Shutdown();
         },
         [&m, noGoals] {
-            return m.BoardUp() && m.Board()->GetLevelPath() == noGoals && m.Board()->mState != CSimpleBoard::StatePlay;
+            return m.BoardUp() && m.Board()->GetLevelPath() == noGoals &&
+                   m.Board()->GetState() != CSimpleBoard::StatePlay;
         });
     EXPECT_TRUE(m.Run(90));
 }
@@ -690,19 +693,19 @@ TEST(MatchBoardTest, ShotChoiceCancelEyeViewAndShotButtonsInPlay)
     m.f.Then(
         [&] {
             CSimpleBoard* board = m.Board();
-            ASSERT_EQ(board->mPlayerShootSwaps, 5);
+            ASSERT_EQ(BoardState(*board).playerShootSwaps, 5);
             // Choosing, switching, choosing again cancels.
             board->Released(CSimpleBoard::ButtonBigShot);
-            EXPECT_EQ(board->mShotType, 2);
+            EXPECT_EQ(BoardState(*board).shotType, 2);
             board->Released(CSimpleBoard::ButtonBombShot);
-            EXPECT_EQ(board->mShotType, 4);
+            EXPECT_EQ(BoardState(*board).shotType, 4);
             board->Released(CSimpleBoard::ButtonBombShot);
-            EXPECT_EQ(board->mShotType, 0);
+            EXPECT_EQ(BoardState(*board).shotType, 0);
             // A single right click cancels a chosen shot without reaching the grid.
             board->Released(CSimpleBoard::ButtonShoot);
             board->PointerDown(400, 300, -1);
-            EXPECT_EQ(board->mShotType, 0);
-            board->mPlayerShootCharge = 0.7f;  // a quarter of 5 is 1.25: the shoot button half paid
+            EXPECT_EQ(BoardState(*board).shotType, 0);
+            BoardState(*board).playerShootCharge = 0.7f;  // a quarter of 5 is 1.25: the shoot button half paid
         },
         [&] { return InPlay(m); });
     m.f.ThenAfter(2, [&] {
@@ -714,7 +717,7 @@ TEST(MatchBoardTest, ShotChoiceCancelEyeViewAndShotButtonsInPlay)
                   m.f.app->GetResourceImage("IMAGE_SHOOT_BUTTON_HALF_ACTIVE", false));
         EXPECT_EQ(board->GetButton(2)->disabledImage,
                   m.f.app->GetResourceImage("IMAGE_BIGSHOOT_BUTTON_UNACTIVE", false));
-        board->mPlayerShootCharge = 1.25f;
+        BoardState(*board).playerShootCharge = 1.25f;
     });
     // The buttons follow the grid of the update before: it must have settled.
     int settledUpdates = 0;
@@ -728,7 +731,7 @@ TEST(MatchBoardTest, ShotChoiceCancelEyeViewAndShotButtonsInPlay)
         CSimpleBoard* board = m.Board();
         EXPECT_FALSE(board->GetButton(1)->disabled);
         EXPECT_TRUE(board->GetButton(2)->disabled);
-        board->mPlayerShootCharge = 5;
+        BoardState(*board).playerShootCharge = 5;
     }, settled);
     float time = 0;
     float oxygen = 0;
@@ -763,22 +766,22 @@ TEST(MatchBoardTest, ShotChoiceCancelEyeViewAndShotButtonsInPlay)
         settled);
     m.f.ThenAfter(1, [&] {
         CSimpleBoard* board = m.Board();
-        board->mPlayerShootCharge = 5;
+        BoardState(*board).playerShootCharge = 5;
         // The eye view stops the time and the air and slides the parts out.
-        time = board->mLevelTime;
-        oxygen = board->mOxygen;
+        time = BoardState(*board).levelTime;
+        oxygen = BoardState(*board).oxygen;
         board->Released(CSimpleBoard::ButtonEye);
-        EXPECT_EQ(board->mState, CSimpleBoard::StateEyeView);
-        EXPECT_TRUE(board->mFishSwim);
+        EXPECT_EQ(board->GetState(), CSimpleBoard::StateEyeView);
+        EXPECT_TRUE(BoardState(*board).fishSwim);
     });
     m.f.ThenAfter(100, [&] {
         CSimpleBoard* board = m.Board();
-        EXPECT_EQ(board->mLevelTime, time);
-        EXPECT_EQ(board->mOxygen, oxygen);
-        EXPECT_GT(board->mSlideDistance, 0.0f);
+        EXPECT_EQ(BoardState(*board).levelTime, time);
+        EXPECT_EQ(BoardState(*board).oxygen, oxygen);
+        EXPECT_GT(BoardState(*board).slideDistance, 0.0f);
         EXPECT_FALSE(board->GetButton(CSimpleBoard::ButtonEye)->shown);
         board->PointerDown(500, 500, 1);
-        EXPECT_EQ(board->mState, CSimpleBoard::StatePlay);
+        EXPECT_EQ(board->GetState(), CSimpleBoard::StatePlay);
         m.f.app->Shutdown();
     });
     EXPECT_TRUE(m.Run());

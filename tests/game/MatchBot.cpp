@@ -8,6 +8,7 @@
 #include "game/rules/CellManager.h"
 #include "game/screens/ComicsScene.h"
 #include "game/screens/GameDialogId.h"
+#include "tests/game/BoardTestAccess.h"
 
 using namespace Vorn;
 
@@ -114,9 +115,9 @@ bool MatchBot::PlayMove(CSimpleBoard& board)
                 return true;
             }
         }
-        if (board.mOxygen < 0.5f * static_cast<float>(board.mMaxOxygen))
+        if (BoardState(board).oxygen < 0.5f * static_cast<float>(BoardState(board).maxOxygen))
             found = FindMove(board, "oxygen", a, b);
-        for (const auto& goal : board.mPlayerGoals) {
+        for (const auto& goal : BoardState(board).playerGoals) {
             if (found || !board.IsPlayerGoalOpen(goal.first))
                 continue;
             found = FindMove(board, goal.first, a, b);
@@ -132,12 +133,12 @@ bool MatchBot::PlayMove(CSimpleBoard& board)
             found = FindMove(board, "any", a, b);
     } else {
         // Kept alive long enough for the opponent to finish first.
-        if (board.mOxygen < 0.5f * static_cast<float>(board.mMaxOxygen))
+        if (BoardState(board).oxygen < 0.5f * static_cast<float>(BoardState(board).maxOxygen))
             found = FindMove(board, "oxygen", a, b);
         std::vector<std::string> kinds;
         board.GetCellManager()->ListKinds(kinds);
         for (const std::string& kind : kinds) {
-            if (!found && board.mPlayerGoals.count(kind) == 0 && kind != "oxygen")
+            if (!found && BoardState(board).playerGoals.count(kind) == 0 && kind != "oxygen")
                 found = FindMove(board, kind, a, b);
         }
     }
@@ -162,14 +163,14 @@ void MatchBot::Step()
     }
     if (mApp.FindDialog(DialogIdLose) != nullptr)
         return;
-    if (board->mPictureStory || board->mComics || board->mState == CSimpleBoard::StateWon ||
-        board->mState == CSimpleBoard::StateFoundPicture) {
+    if (BoardState(*board).pictureStory || BoardState(*board).comics || board->GetState() == CSimpleBoard::StateWon ||
+        board->GetState() == CSimpleBoard::StateFoundPicture) {
         mHand.ClickDesign(512, 700);
         mIdle = -20;
         return;
     }
     CellManager* cells = board->GetCellManager();
-    if (board->mState != CSimpleBoard::StatePlay || board->IsPaused() || board->mSlideDistance != 0 ||
+    if (board->GetState() != CSimpleBoard::StatePlay || board->IsPaused() || BoardState(*board).slideDistance != 0 ||
         !cells->IsPlayerTurn() || !cells->AllCellsAtRest() || cells->GetPhase() != GridPhase::Waiting)
         return;
     if (mIdle < mWait)

@@ -12,6 +12,7 @@
 #include "game/rules/CellManager.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/LoseDialogs.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/MatchBot.h"
 #include "tests/game/MatchTestSupport.h"
 #include "tests/support/TempHome.h"
@@ -83,8 +84,8 @@ Outcome PlayLevel(const BotRun& run)
         }
         if (auto* board = m.Board()) {
             seenBoard = true;
-            out.lastBoardState = board->mState;
-            out.levelTime = board->mLevelTime;
+            out.lastBoardState = board->GetState();
+            out.levelTime = BoardState(*board).levelTime;
             if (auto* lose = dynamic_cast<CLoseDialog*>(app.FindDialog(DialogIdLose))) {
                 for (int text : {1030, 1031, 1032, 1080})
                     out.loseText = lose->GetMessage() == app.GetText(text) ? text : out.loseText;

@@ -25,6 +25,7 @@
 #include "graphics/MemoryImage.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/PairsBot.h"
 
@@ -84,7 +85,7 @@ public:
         f.Then(std::move(act), [this] {
             CPairBoard* board = Board();
             return f.Settled() && board != nullptr && board->parent == f.app->mWidgetManager &&
-                   board->mSlideDistance == 0 && !board->mComics;
+                   BoardState(*board).slideDistance == 0 && !BoardState(*board).comics;
         });
     }
 
@@ -115,7 +116,7 @@ public:
                     atWin();
                 Click(500, 700);
             },
-            [this] { return Board() != nullptr && Board()->mState == CPairBoard::StateWon; });
+            [this] { return Board() != nullptr && Board()->GetState() == CPairBoard::StateWon; });
     }
 
     // The last step: the board has gone, the level map is up and the
@@ -163,21 +164,21 @@ TEST(PairsBoardTest, AWholeLevelIsPlayedThroughClicksToAWinAndItsRankIsStored)
         CPairBoard* board = run.Board();
         EXPECT_TRUE(board->AreAllKindsUnique());
         EXPECT_NE(board->GetWinCaption(), nullptr);
-        EXPECT_GT(board->mScores, 0);
-        EXPECT_EQ(run.f.app->GetUserManager()->GetActiveUser()->mScores, scoresBefore + board->mScores);
+        EXPECT_GT(BoardState(*board).scores, 0);
+        EXPECT_EQ(run.f.app->GetUserManager()->GetActiveUser()->mScores, scoresBefore + BoardState(*board).scores);
         // Played well inside the gold time (60 s).
-        EXPECT_LT(board->mLevelTime, 60.0f);
+        EXPECT_LT(BoardState(*board).levelTime, 60.0f);
         EXPECT_EQ(board->GetMedal(), u"gold");
         EXPECT_EQ(StoredRank(level), u"gold");
-        const float time = board->mLevelTime;
-        const float oxygen = board->mOxygen;
+        const float time = BoardState(*board).levelTime;
+        const float oxygen = BoardState(*board).oxygen;
         run.f.ThenAfter(20, [&run, time, oxygen] {
             // The clock and the oxygen stand still once the level is won.
-            EXPECT_EQ(run.Board()->mLevelTime, time);
-            EXPECT_EQ(run.Board()->mOxygen, oxygen);
+            EXPECT_EQ(BoardState(*run.Board()).levelTime, time);
+            EXPECT_EQ(BoardState(*run.Board()).oxygen, oxygen);
             run.Click(500, 700);  // the win caption goes on at a click
         });
-    }, [&] { return run.Board() != nullptr && run.Board()->mState == CPairBoard::StateWon; });
+    }, [&] { return run.Board() != nullptr && run.Board()->GetState() == CPairBoard::StateWon; });
     // No end comics, found picture or name change: back to the level map.
     run.BackOnTheMapWithRank(level, u"gold");
     ASSERT_TRUE(run.f.Run(60));
@@ -188,57 +189,57 @@ TEST(PairsBoardTest, OxygenRunsDownFlowsBackAndRunsOutIntoTheLoseDialog)
     PairsRun run("data/configs/level_3.xml");
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
-        EXPECT_EQ(board->mMaxOxygen, 100);
-        EXPECT_EQ(board->mOxygenDecreaseSpeed, 1.0f);
+        EXPECT_EQ(BoardState(*board).maxOxygen, 100);
+        EXPECT_EQ(BoardState(*board).oxygenDecreaseSpeed, 1.0f);
         // A collected card of a kind with oxygen 8: 8 percent pending, never
         // past the top.
         PairCardKind kind;
         kind.oxygen = 8;
         kind.scores = 5;
         PairCard card(*run.f.app, kind);
-        board->mOxygen = 50;
-        board->mPendingOxygen = 0;
-        const int scores = board->mScores;
+        BoardState(*board).oxygen = 50;
+        BoardState(*board).pendingOxygen = 0;
+        const int scores = BoardState(*board).scores;
         board->OnPairCollected(card);
         board->OnPairCollected(card);
-        EXPECT_FLOAT_EQ(board->mPendingOxygen, 16);
-        EXPECT_EQ(board->mScores, scores + 10);
+        EXPECT_FLOAT_EQ(BoardState(*board).pendingOxygen, 16);
+        EXPECT_EQ(BoardState(*board).scores, scores + 10);
         board->UpdateOxygen();
-        EXPECT_NEAR(board->mOxygen, 50 - 0.01f + 0.1f, 1e-4);
-        board->mOxygen = 95;
+        EXPECT_NEAR(BoardState(*board).oxygen, 50 - 0.01f + 0.1f, 1e-4);
+        BoardState(*board).oxygen = 95;
         board->OnPairCollected(card);
-        EXPECT_FLOAT_EQ(board->mPendingOxygen, 5);
+        EXPECT_FLOAT_EQ(BoardState(*board).pendingOxygen, 5);
 
         // Below 30 percent the bar blinks every 30 updates.
-        board->mPendingOxygen = 0;
-        board->mOxygen = 20;
+        BoardState(*board).pendingOxygen = 0;
+        BoardState(*board).oxygen = 20;
         board->updateCount = 30;
         board->UpdateOxygen();
-        EXPECT_FALSE(board->mOxygenBarShown);
+        EXPECT_FALSE(BoardState(*board).oxygenBarShown);
         board->updateCount = 31;
         board->UpdateOxygen();
-        EXPECT_FALSE(board->mOxygenBarShown);
+        EXPECT_FALSE(BoardState(*board).oxygenBarShown);
         board->updateCount = 60;
         board->UpdateOxygen();
-        EXPECT_TRUE(board->mOxygenBarShown);
+        EXPECT_TRUE(BoardState(*board).oxygenBarShown);
 
-        board->mOxygen = 0.005f;
+        BoardState(*board).oxygen = 0.005f;
     });
     run.f.ThenAfter(3, [&] {
         CPairBoard* board = run.Board();
-        EXPECT_EQ(board->mState, CPairBoard::StateLost);
-        EXPECT_TRUE(board->mPaused);
+        EXPECT_EQ(board->GetState(), CPairBoard::StateLost);
+        EXPECT_TRUE(board->IsPaused());
         ASSERT_NE(run.f.app->FindDialog(DialogIdLose), nullptr);
         // The lose dialog's OK deals a new grid and plays again.
         const PairCellManager* before = board->GetGrid();
-        board->mScores = 40;
+        BoardState(*board).scores = 40;
         board->RestartLevel();
         EXPECT_NE(board->GetGrid(), before);
         EXPECT_EQ(board->GetGrid()->CountEmptyCells(), 0);
-        EXPECT_EQ(board->mState, CPairBoard::StatePlay);
-        EXPECT_EQ(board->mScores, 0);
-        EXPECT_EQ(board->mLevelTime, 0);
-        EXPECT_EQ(board->mOxygen, 100);
+        EXPECT_EQ(board->GetState(), CPairBoard::StatePlay);
+        EXPECT_EQ(BoardState(*board).scores, 0);
+        EXPECT_EQ(BoardState(*board).levelTime, 0);
+        EXPECT_EQ(BoardState(*board).oxygen, 100);
         run.f.app->Shutdown();
     });
     ASSERT_TRUE(run.f.Run(60));
@@ -255,14 +256,14 @@ TEST(PairsBoardTest, TheEyeViewSlidesTheBoardOutAndAnyClickBringsItBack)
     });
     run.f.ThenAfter(2, [&] {
         CPairBoard* board = run.Board();
-        EXPECT_EQ(board->mState, CPairBoard::StateEyeView);
-        EXPECT_TRUE(board->mFishSwim);
-        timeAtEye = board->mLevelTime;
+        EXPECT_EQ(board->GetState(), CPairBoard::StateEyeView);
+        EXPECT_TRUE(BoardState(*board).fishSwim);
+        timeAtEye = BoardState(*board).levelTime;
     });
     run.f.ThenAfter(250, [&] {
         CPairBoard* board = run.Board();
-        EXPECT_EQ(board->mSlideDistance, 1024);
-        EXPECT_EQ(board->mLevelTime, timeAtEye);  // time stands still in the eye view
+        EXPECT_EQ(BoardState(*board).slideDistance, 1024);
+        EXPECT_EQ(BoardState(*board).levelTime, timeAtEye);  // time stands still in the eye view
         EXPECT_FALSE(board->GetEyeButton()->shown);
         // Cards cannot be turned while the board is out: the click goes back.
         const PairCard* card = board->GetGrid()->GetCard(0, 0);
@@ -270,14 +271,14 @@ TEST(PairsBoardTest, TheEyeViewSlidesTheBoardOutAndAnyClickBringsItBack)
     });
     run.f.ThenAfter(2, [&] {
         CPairBoard* board = run.Board();
-        EXPECT_EQ(board->mState, CPairBoard::StatePlay);
+        EXPECT_EQ(board->GetState(), CPairBoard::StatePlay);
         EXPECT_TRUE(board->GetGrid()->GetSelection().empty());
     });
     run.f.ThenAfter(250, [&] {
         CPairBoard* board = run.Board();
-        EXPECT_EQ(board->mSlideDistance, 0);
+        EXPECT_EQ(BoardState(*board).slideDistance, 0);
         EXPECT_TRUE(board->GetEyeButton()->shown);
-        EXPECT_GT(board->mLevelTime, timeAtEye);
+        EXPECT_GT(BoardState(*board).levelTime, timeAtEye);
         run.f.app->Shutdown();
     });
     ASSERT_TRUE(run.f.Run(60));
@@ -289,31 +290,31 @@ TEST(PairsBoardTest, TheNameChangeFinaleRunsAfterTheWinAndThenLeaves)
     PairsRun run(level);
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
-        EXPECT_TRUE(board->mNameChangePresent);
-        EXPECT_EQ(board->mFoundPicture, nullptr);
+        EXPECT_TRUE(BoardState(*board).nameChangePresent);
+        EXPECT_EQ(BoardState(*board).foundPicture, nullptr);
         run.PlayToWin();
     });
     run.f.Then([&] {
         run.bot = nullptr;
-    }, [&] { return run.Board()->mState == CPairBoard::StateWon; });
+    }, [&] { return run.Board()->GetState() == CPairBoard::StateWon; });
     // Without a click the caption waits 8.5 seconds.
     run.f.ThenAfter(860, [&] {
         CPairBoard* board = run.Board();
-        EXPECT_EQ(board->mState, CPairBoard::StateNameChange);
-        EXPECT_TRUE(board->mNameChangeShown);
+        EXPECT_EQ(board->GetState(), CPairBoard::StateNameChange);
+        EXPECT_TRUE(BoardState(*board).nameChangeShown);
         EXPECT_EQ(board->GetWinCaption(), nullptr);
     });
     run.f.ThenAfter(250, [&] {
         CPairBoard* board = run.Board();
-        EXPECT_EQ(board->mSlideDistance, 1024);
+        EXPECT_EQ(BoardState(*board).slideDistance, 1024);
         // A click before the new names show does nothing.
-        EXPECT_EQ(board->mNameChangeTime, 0);
+        EXPECT_EQ(BoardState(*board).nameChangeTime, 0);
         run.Click(500, 700);
     });
     run.f.ThenAfter(2, [&] {
         CPairBoard* board = run.Board();
         ASSERT_NE(board, nullptr);
-        EXPECT_EQ(board->mState, CPairBoard::StateNameChange);
+        EXPECT_EQ(board->GetState(), CPairBoard::StateNameChange);
         // The new names fade in as the board is painted and stand once they
         // are in full: a frame each update, drawn here through a clip of one
         // pixel (whole frames are slow under the sanitizers).
@@ -328,7 +329,7 @@ TEST(PairsBoardTest, TheNameChangeFinaleRunsAfterTheWinAndThenLeaves)
     // In full after 255 frames; a click then leaves.
     run.f.ThenAfter(300, [&] {
         run.bot = nullptr;
-        EXPECT_GT(run.Board()->mNameChangeTime, 0.0f);
+        EXPECT_GT(BoardState(*run.Board()).nameChangeTime, 0.0f);
         run.Click(500, 700);
     });
     run.BackOnTheMapWithRank(level, u"gold");
@@ -340,14 +341,14 @@ TEST(PairsBoardTest, MedalsFollowTheTargetTimes)
     PairsRun run("data/configs/level_3.xml");
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
-        board->mGoldTime = 60;
-        board->mSilverTime = 120;
+        BoardState(*board).goldTime = 60;
+        BoardState(*board).silverTime = 120;
         const struct {
             float time;
             const char16_t* medal;
         } cases[] = {{10, u"gold"}, {59.99f, u"gold"}, {60, u"silver"}, {119, u"silver"}, {120, u"none"}};
         for (const auto& c : cases) {
-            board->mLevelTime = c.time;
+            BoardState(*board).levelTime = c.time;
             EXPECT_EQ(board->GetMedal(), c.medal) << c.time;
         }
         run.f.app->Shutdown();
@@ -366,7 +367,7 @@ TEST(PairsBoardTest, AWonLevelWithAnIncludeLevelStoresNoRankAndStartsTheNextWith
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
         ASSERT_EQ(board->GetLevelPath(), first);
-        EXPECT_EQ(board->mIncludeLevel, "data/configs/level_3.xml");
+        EXPECT_EQ(BoardState(*board).includeLevel, "data/configs/level_3.xml");
         run.PlayToWin();
     });
     run.WinThenClick([&] {
@@ -380,8 +381,8 @@ TEST(PairsBoardTest, AWonLevelWithAnIncludeLevelStoresNoRankAndStartsTheNextWith
         EXPECT_EQ(board->GetReturnLevel(), first);
         EXPECT_EQ(board->GetCarryOverMedal(), u"silver");
         // This level's own medal would be "none".
-        board->mGoldTime = 0;
-        board->mSilverTime = 0;
+        BoardState(*board).goldTime = 0;
+        BoardState(*board).silverTime = 0;
         run.PlayToWin();
     });
     run.WinThenClick([&] { EXPECT_EQ(StoredRank(first), u"silver"); });
@@ -398,15 +399,15 @@ TEST(PairsBoardTest, TheFoundPictureGrowsInAndItsTextOpensInAHelpBubble)
                           "find_image=\"images/found/keepsake_1.png\" find_image_text_id=\"5000\"", "", true);
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
-        ASSERT_NE(board->mFoundPicture, nullptr);
-        EXPECT_EQ(board->mFoundPictureText, run.f.app->GetText(5000));
-        EXPECT_FALSE(board->mFoundPictureText.empty());
+        ASSERT_NE(BoardState(*board).foundPicture, nullptr);
+        EXPECT_EQ(BoardState(*board).foundPictureText, run.f.app->GetText(5000));
+        EXPECT_FALSE(BoardState(*board).foundPictureText.empty());
         run.PlayToWin();
     });
     run.WinThenClick(nullptr);
     // The picture shows for 3 seconds, then its text opens in the lower half.
     run.f.ThenAfter(2, [&] {
-        EXPECT_EQ(run.Board()->mState, CPairBoard::StateFoundPicture);
+        EXPECT_EQ(run.Board()->GetState(), CPairBoard::StateFoundPicture);
     });
     run.f.ThenAfter(305, [&] {
         CPairBoard* board = run.Board();
@@ -414,9 +415,9 @@ TEST(PairsBoardTest, TheFoundPictureGrowsInAndItsTextOpensInAHelpBubble)
         ASSERT_NE(help, nullptr);
         EXPECT_EQ(help->GetText(), run.f.app->GetText(5000));
         EXPECT_EQ(help->y, board->height / 2);
-        EXPECT_TRUE(board->mPaused);
-        EXPECT_TRUE(board->mFoundPictureText.empty());
-        EXPECT_EQ(board->mFoundPictureTimer, 3.0f);
+        EXPECT_TRUE(board->IsPaused());
+        EXPECT_TRUE(BoardState(*board).foundPictureText.empty());
+        EXPECT_EQ(BoardState(*board).foundPictureTimer, 3.0f);
         // Once the bubble is gone the board leaves for the level map.
         board->SetPaused(false);
         run.f.app->RemoveDialog(help);
@@ -455,7 +456,7 @@ TEST(PairsBoardTest, TheBoardDrawsTheBacksThenTheFacesOfTurnedCards)
         // The oxygen bar is drawn from its left end while there is oxygen,
         // and not at all in a dark phase of the blinking.
         const std::uint32_t lit = screen.GetPixels()[502 * 1024 + 100];
-        run.Board()->mOxygenBarShown = false;
+        BoardState(*run.Board()).oxygenBarShown = false;
         paint();
         EXPECT_NE(screen.GetPixels()[502 * 1024 + 100], lit);
         run.f.app->Shutdown();
@@ -472,7 +473,7 @@ TEST(PairsBoardTest, GaugeBubblesStayInsideTheDrawnGaugeAtEveryScale)
         CPairBoard* board = run.Board();
         const MemoryImage* gauge = run.f.app->GetOxygenImage();
         ASSERT_NE(gauge, nullptr);
-        board->mOxygen = static_cast<float>(board->mMaxOxygen) / 2;
+        BoardState(*board).oxygen = static_cast<float>(BoardState(*board).maxOxygen) / 2;
         for (const int width : {1024, 800, 640}) {
             const float s = static_cast<float>(width) / 1024;
             SetUIScale(s);
@@ -483,20 +484,20 @@ TEST(PairsBoardTest, GaugeBubblesStayInsideTheDrawnGaugeAtEveryScale)
                 board->Paint(g);
             };
             // Bubbles spread along the whole gauge, the filled half and beyond.
-            for (size_t i = 0; i < board->mOxygenBubbles.size(); ++i) {
-                board->mOxygenBubbles[i].along = static_cast<float>(gauge->GetWidth()) * i / 10;
-                board->mOxygenBubbles[i].across = 20;
+            for (size_t i = 0; i < BoardState(*board).oxygenBubbles.size(); ++i) {
+                BoardState(*board).oxygenBubbles[i].along = static_cast<float>(gauge->GetWidth()) * i / 10;
+                BoardState(*board).oxygenBubbles[i].across = 20;
             }
             MemoryImage with;
             paint(with);
-            std::vector<OxygenBubble> bubbles = std::move(board->mOxygenBubbles);
-            board->mOxygenBubbles.clear();
+            std::vector<OxygenBubble> bubbles = std::move(BoardState(*board).oxygenBubbles);
+            BoardState(*board).oxygenBubbles.clear();
             MemoryImage without;
             paint(without);
-            board->mOxygenBubbles = std::move(bubbles);
+            BoardState(*board).oxygenBubbles = std::move(bubbles);
 
-            const int filled = static_cast<int>(static_cast<float>(gauge->GetWidth()) * board->mOxygen /
-                                                static_cast<float>(board->mMaxOxygen));
+            const int filled = static_cast<int>(static_cast<float>(gauge->GetWidth()) * BoardState(*board).oxygen /
+                                                static_cast<float>(BoardState(*board).maxOxygen));
             const int right = static_cast<int>(36 * s) + static_cast<int>(static_cast<float>(filled) * s);
             int inside = 0;
             int beyond = 0;
@@ -529,12 +530,12 @@ TEST(PairsBoardTest, TheLevelFileGivesHelpBubblesAndBackgroundObjectsWithACached
     run.StartWrittenLevel(level, "read.xml", "max_oxygen=\"80\" dec_oxygen_speed=\"2.5\"", children, true);
     run.WhenPlaying([&] {
         CPairBoard* board = run.Board();
-        EXPECT_EQ(board->mMaxOxygen, 80);
-        EXPECT_EQ(board->mOxygenDecreaseSpeed, 2.5f);
-        EXPECT_EQ(board->mGoldTime, 30);
-        EXPECT_EQ(board->mSilverTime, 60);
-        ASSERT_EQ(board->mHelpDialogs.size(), 2u);
-        const HelpDialogEntry& help = board->mHelpDialogs.front();
+        EXPECT_EQ(BoardState(*board).maxOxygen, 80);
+        EXPECT_EQ(BoardState(*board).oxygenDecreaseSpeed, 2.5f);
+        EXPECT_EQ(BoardState(*board).goldTime, 30);
+        EXPECT_EQ(BoardState(*board).silverTime, 60);
+        ASSERT_EQ(BoardState(*board).helpDialogs.size(), 2u);
+        const HelpDialogEntry& help = BoardState(*board).helpDialogs.front();
         EXPECT_EQ(help.text, run.f.app->GetText(5000));
         EXPECT_EQ(help.image, "images/help/help");
         EXPECT_EQ(help.anchorX, 120);
@@ -545,10 +546,10 @@ TEST(PairsBoardTest, TheLevelFileGivesHelpBubblesAndBackgroundObjectsWithACached
         EXPECT_NE(help.backgroundObjects[0].image, nullptr);
         EXPECT_EQ(help.backgroundObjects[0].x, 10);
         // Three words: the bubble stays centred.
-        EXPECT_EQ(board->mHelpDialogs.back().anchorX, -1);
+        EXPECT_EQ(BoardState(*board).helpDialogs.back().anchorX, -1);
 
-        ASSERT_EQ(board->mBackgroundObjects.size(), 2u);
-        const BackdropItem& blurred = board->mBackgroundObjects[0];
+        ASSERT_EQ(BoardState(*board).backgroundObjects.size(), 2u);
+        const BackdropItem& blurred = BoardState(*board).backgroundObjects[0];
         EXPECT_EQ(blurred.x, 5);
         EXPECT_EQ(blurred.blur, 3);
         ASSERT_NE(blurred.blurredImage, nullptr);
@@ -557,17 +558,17 @@ TEST(PairsBoardTest, TheLevelFileGivesHelpBubblesAndBackgroundObjectsWithACached
         for (const auto& entry : std::filesystem::directory_iterator(InAppDataFolder("cached")))
             cached.push_back(entry.path());
         ASSERT_FALSE(cached.empty());
-        const BackdropItem& changing = board->mBackgroundObjects[1];
+        const BackdropItem& changing = BoardState(*board).backgroundObjects[1];
         EXPECT_EQ(changing.x, 0);  // one number is no position
         EXPECT_TRUE(changing.afterFish);
         EXPECT_NE(changing.nameChangeImage, nullptr);
-        EXPECT_TRUE(board->mNameChangePresent);
+        EXPECT_TRUE(BoardState(*board).nameChangePresent);
 
         // A second board of the level reads the blurred copy back from the cache.
         CPairBoard again(*run.f.app, level);
         bool fromCache = false;
         for (const auto& file : cached)
-            fromCache = fromCache || again.mBackgroundObjects[0].blurredImage ==
+            fromCache = fromCache || BoardState(again).backgroundObjects[0].blurredImage ==
                                          run.f.app->GetCachedImage(AppDataFolder() + "cached/" + file.filename().string());
         EXPECT_TRUE(fromCache);
         run.f.app->Shutdown();
@@ -612,13 +613,13 @@ TEST(PairsBoardTest, EndComicsRunAfterTheWinAndLeaveStraightForTheMap)
     run.WinThenClick(nullptr);
     run.f.ThenAfter(2, [&] {
         CPairBoard* board = run.Board();
-        EXPECT_EQ(board->mState, CPairBoard::StateEndComics);
-        EXPECT_NE(board->mComics, nullptr);
+        EXPECT_EQ(board->GetState(), CPairBoard::StateEndComics);
+        EXPECT_NE(BoardState(*board).comics, nullptr);
         EXPECT_FALSE(board->GetEyeButton()->shown);
         // Clicks hurry the comics along.
         run.bot = [&] {
             if (CPairBoard* now = run.Board()) {
-                EXPECT_NE(now->mState, CPairBoard::StateFoundPicture);
+                EXPECT_NE(now->GetState(), CPairBoard::StateFoundPicture);
             }
             if (run.f.app->GetUpdateCount() % 20 == 0)
                 run.Click(500, 700);

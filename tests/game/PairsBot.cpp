@@ -7,6 +7,7 @@
 #include "game/boards/PairCard.h"
 #include "game/boards/PairCellManager.h"
 #include "game/screens/ComicsScene.h"
+#include "tests/game/BoardTestAccess.h"
 
 using namespace Vorn;
 
@@ -49,8 +50,8 @@ bool PairsBot::ClickNextPair(CPairBoard& board)
 void PairsBot::PlayTurn()
 {
     CPairBoard* board = Board();
-    if (board == nullptr || board->mState != CPairBoard::StatePlay || board->mPaused || board->mSlideDistance != 0 ||
-        board->mComics)
+    if (board == nullptr || board->GetState() != CPairBoard::StatePlay || board->IsPaused() ||
+        BoardState(*board).slideDistance != 0 || BoardState(*board).comics)
         return;
     if (++mSinceTurn < pairInterval)
         return;
@@ -61,7 +62,7 @@ void PairsBot::PlayTurn()
 bool PairsBot::WantsFrames() const
 {
     const CPairBoard* board = Board();
-    return board != nullptr && board->mState == CPairBoard::StateNameChange;
+    return board != nullptr && board->GetState() == CPairBoard::StateNameChange;
 }
 
 void PairsBot::Step()
@@ -73,9 +74,9 @@ void PairsBot::Step()
         mIdle = -60;
         return;
     }
-    switch (board->mState) {
+    switch (board->GetState()) {
     case CPairBoard::StatePlay:
-        if (!board->mComics) {
+        if (!BoardState(*board).comics) {
             PlayTurn();
             return;
         }
@@ -88,7 +89,7 @@ void PairsBot::Step()
         return;
     case CPairBoard::StateNameChange:
         // A click goes on once the new names have shown.
-        if (board->mNameChangeTime > 0) {
+        if (BoardState(*board).nameChangeTime > 0) {
             mHand.ClickDesign(500, 700);
             mIdle = -20;
         }

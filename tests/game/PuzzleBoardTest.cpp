@@ -25,6 +25,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/BoardTestSupport.h"
 #include "tests/game/BotHand.h"
 #include "tests/game/PuzzleBot.h"
@@ -141,7 +142,7 @@ TEST(PuzzleBoardTest, TheSampleLevelIsPlayedToAWinThenChestsSaluteEndStoryAndCre
         EXPECT_EQ(board->GetMenuButton()->parent, run.f.app->mWidgetManager);
         EXPECT_FALSE(board->GetSkipButton()->shown);
         // The background pictures stand still: each has its blurred copy.
-        for (const BackdropItem& item : board->mBackgroundObjects)
+        for (const BackdropItem& item : BoardState(*board).backgroundObjects)
             EXPECT_NE(item.blurredImage, nullptr);
         // Made once, then kept on disk for later starts.
         EXPECT_FALSE(std::filesystem::is_empty(InAppDataFolder("cached")));

@@ -9,6 +9,7 @@
 #include "game/boards/PuzzleSet.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/ButtonWidget.h"
+#include "tests/game/BoardTestAccess.h"
 
 using namespace Vorn;
 
@@ -58,7 +59,7 @@ void PuzzleBot::Step()
         mIdle = -60;
         return;
     }
-    if (board->GetState() == CPuzzleBoard::StatePlay && !board->mComics) {
+    if (board->GetState() == CPuzzleBoard::StatePlay && !BoardState(*board).comics) {
         if (board->IsPaused())
             return;
         PuzzleSet& set = board->GetPieces();

@@ -19,6 +19,7 @@
 #include "game/rules/CellManager.h"
 #include "game/screens/GameDialogId.h"
 #include "graphics/MemoryImage.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/ScreenScenes.h"
 #include "tests/game/TextRecorder.h"
 #include "widgets/Dialog.h"
@@ -128,23 +129,23 @@ void ExpectHud(GameTestApp& app, const std::vector<DrawnText>& texts)
     };
     // Every count of a goal still open; a level with collect cells shows
     // the player's icons alone.
-    if (!board->mCells->HasCollectCells()) {
-        for (const auto& [kind, goal] : board->mPlayerGoals) {
-            const int shown = board->mPlayerShown[kind];
+    if (!board->GetCellManager()->HasCollectCells()) {
+        for (const auto& [kind, goal] : BoardState(*board).playerGoals) {
+            const int shown = BoardState(*board).playerShown[kind];
             if (shown < goal) {
                 EXPECT_NE(find(FormatWideString(u"%d/%d", shown, goal)), nullptr) << kind;
             }
         }
     }
-    for (const auto& [kind, goal] : board->mOpponentGoals) {
-        const int shown = board->mOpponentShown[kind];
+    for (const auto& [kind, goal] : BoardState(*board).opponentGoals) {
+        const int shown = BoardState(*board).opponentShown[kind];
         if (shown < goal) {
             EXPECT_NE(find(FormatWideString(u"%d/%d", shown, goal)), nullptr) << "opponent's " << kind;
         }
     }
     const DrawnText* score = find(FormatWideString(u"%d", board->GetShownScore()));
     const DrawnText* oxygen =
-        find(FormatWideString(u"%d/%d", static_cast<int>(board->mOxygen), board->mMaxOxygen));
+        find(FormatWideString(u"%d/%d", static_cast<int>(BoardState(*board).oxygen), BoardState(*board).maxOxygen));
     ASSERT_NE(score, nullptr);
     ASSERT_NE(oxygen, nullptr);
     EXPECT_EQ(LabelBeside(texts, *score), u"Score");

@@ -19,6 +19,7 @@
 #include "game/screens/GameDialogId.h"
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/DialogsTestSupport.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -60,7 +61,8 @@ template <class Board>
 Board* BoardInPlace(GameFixture& f)
 {
     auto* board = dynamic_cast<Board*>(f.app->GetBoard());
-    if (!f.Settled() || board == nullptr || board->parent != f.app->mWidgetManager || board->mSlideDistance != 0)
+    if (!f.Settled() || board == nullptr || board->parent != f.app->mWidgetManager ||
+        BoardState(*board).slideDistance != 0)
         return nullptr;
     return board;
 }
@@ -87,14 +89,14 @@ void StartLevelScene(GameFixture& f, const std::string& level, bool fromMap)
 void FillHud(GameFixture& f, CSimpleBoard& board)
 {
     int k = 0;
-    for (const auto& [kind, goal] : board.mPlayerGoals)
-        board.mPlayerShown[kind] = std::max(0, goal - 3 - k++);
+    for (const auto& [kind, goal] : BoardState(board).playerGoals)
+        BoardState(board).playerShown[kind] = std::max(0, goal - 3 - k++);
     k = 0;
-    for (const auto& [kind, goal] : board.mOpponentGoals)
-        board.mOpponentShown[kind] = std::max(0, goal - 2 - k++);
+    for (const auto& [kind, goal] : BoardState(board).opponentGoals)
+        BoardState(board).opponentShown[kind] = std::max(0, goal - 2 - k++);
     if (UserRecord* user = f.app->GetUserManager()->GetActiveUser())
         user->mScores = 12000;
-    board.mScores = 345;
+    BoardState(board).scores = 345;
 }
 
 // The closing credits over the whole window, as the last puzzle shows them

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/MemoryImage.h"
+#include "platform/SimdLevel.h"
 #include "tests/graphics/Picture.h"
 
 namespace Vorn {
@@ -315,6 +316,64 @@ TEST(StretchBlit, UnevenReductionsMatchReference)
         ASSERT_TRUE(rc.ok);
         RefFiltered(expected, src, rc.dest, rc.src);
         ASSERT_EQ(Read(target).pixels, expected.pixels);
+    }
+}
+
+// Filtered stretches come back to the same sizes over and over (particles),
+// and what is kept from one to the next must be that of the stretch at hand:
+// a run that returns to earlier stretches and mixes in ones differing only
+// in the destination's width, the source image's size or a sub-pixel cut of
+// the source area, more of them than are kept, at every vector level.
+TEST(StretchBlit, RepeatedStretchesMatchReferenceAtEveryVectorLevel)
+{
+    std::mt19937 rng(50);
+    const Picture square = RandomPicture(rng, 16, 16), wider = RandomPicture(rng, 17, 16);
+    const Picture start = RandomPicture(rng, 48, 40);
+    MemoryImage squareImage, widerImage;
+    Load(squareImage, square);
+    Load(widerImage, wider);
+    struct Stretch {
+        const Picture* src;
+        MemoryImage* image;
+        Rect dest, clip;
+    };
+    const Rect whole(0, 0, 48, 40);
+    std::vector<Stretch> kinds;
+    for (int size = 1; size <= 26; ++size) {
+        kinds.push_back({&square, &squareImage, Rect(3, 5, size, size), whole});
+        kinds.push_back({&square, &squareImage, Rect(20, 2, size + 1, size), whole});
+        kinds.push_back({&wider, &widerImage, Rect(9, 11, size, size), whole});
+        // Cut on the left: the same destination size as above, the source
+        // area starting part of a pixel in.
+        kinds.push_back({&square, &squareImage, Rect(-3, 5, size + 3, size), Rect(0, 0, 48, 40)});
+    }
+    std::vector<std::size_t> order;
+    for (int i = 0; i < 400; ++i)
+        order.push_back(i % 5 == 0 && !order.empty() ? order.back() : rng() % kinds.size());
+
+    // The level in force again afterwards, also when an assertion ends the test.
+    struct Restore {
+        Plat::SimdLevel level = Plat::GetSimdLevel();
+        ~Restore() { Plat::SetSimdLevel(level); }
+    } restore;
+    for (const Plat::SimdLevel level : {Plat::SimdLevel::None, Plat::SimdLevel::Sse2, Plat::SimdLevel::Avx2}) {
+        if (level > Plat::BuildSimdLevel())
+            continue;
+        Plat::SetSimdLevel(level);
+        SCOPED_TRACE(testing::Message() << "vector level " << static_cast<int>(level));
+        MemoryImage target;
+        Load(target, start);
+        Picture expected = start;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const Stretch& k = kinds[order[i]];
+            SCOPED_TRACE(testing::Message() << "stretch " << i << ": " << k.dest.width << "x" << k.dest.height);
+            const Rect srcRect(0, 0, 16, 16);
+            target.BlitStretched(k.image, k.dest, srcRect, k.clip, Color::White, DrawMode::Normal, false);
+            const RefClip rc = RefClipStretch(k.dest, k.clip, srcRect, false);
+            ASSERT_TRUE(rc.ok);
+            RefFiltered(expected, *k.src, rc.dest, rc.src);
+            ASSERT_EQ(Read(target).pixels, expected.pixels);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "resources/PakInterface.h"
@@ -338,4 +339,98 @@ TEST_F(XMLParserTest, ReadsFromArchivesAndTextMode) {
     Parsed oddArchived = ParseFile("odd.xml");
     EXPECT_EQ(oddArchived.items, "[\\u00FF \\u00FE] <a> </a>");
     EXPECT_EQ(oddArchived.error, "");
+}
+
+// The attributes walk in name order, as a map of the names would, and one
+// item read again and again holds only the current element's: nothing is
+// left over from a longer element before it.
+TEST_F(XMLParserTest, AttributesWalkInNameOrder) {
+    XMLParser p;
+    ASSERT_TRUE(p.OpenFile(Write("<r><a zz=\"1\" a=\"2\" ab=\"3\" B=\"4\" a=\"5\" \xE9=\"6\" c=x/><b y=\"7\"/></r>")));
+    XMLItem item;
+    auto walk = [&item]() {
+        std::string s;
+        for (const auto& [name, value] : item.attributes)
+            s += " " + Show(name) + "=" + Show(value);
+        return s;
+    };
+    ASSERT_TRUE(p.NextItem(item));
+    ASSERT_TRUE(p.NextItem(item));
+    EXPECT_EQ(walk(), " B=4 a=5 ab=3 c=x zz=1 \\u00E9=6");
+    EXPECT_EQ(item.attributes.size(), 6u);
+    EXPECT_EQ(item.attributeOrder.size(), 7u);
+    ASSERT_NE(item.attributes.find(u"ab"), item.attributes.end());
+    EXPECT_EQ(item.attributes.find(u"ab")->second, u"3");
+    EXPECT_EQ(item.attributes.find(u"A"), item.attributes.end());
+    EXPECT_THROW(item.attributes.at(u"b"), std::out_of_range);
+
+    ASSERT_TRUE(p.NextItem(item));   // </a>
+    EXPECT_TRUE(item.attributes.empty());
+    ASSERT_TRUE(p.NextItem(item));
+    EXPECT_EQ(walk(), " y=7");
+    EXPECT_EQ(item.attributes.count(u"zz"), 0u);
+    EXPECT_EQ(item.attributes.find(u"a"), item.attributes.end());
+
+    // A copy holds the same attributes; the original reads on.
+    const XMLItem copy = item;
+    ASSERT_TRUE(p.NextItem(item));
+    EXPECT_EQ(copy.attributes.at(u"y"), u"7");
+    EXPECT_EQ(copy.attributes.size(), 1u);
+}
+
+// Attributes are read a buffer of bytes at a time: wherever the end of a
+// buffer falls (inside a name, a value, the blanks before a name or on a
+// quote), each element gives the same attributes and the lines still count.
+TEST_F(XMLParserTest, AttributesAcrossTheReadBuffer) {
+    std::string elements;
+    std::string expected = "<r>";
+    const int count = 160;   // a little over one buffer
+    for (int n = 0; n < count; ++n) {
+        const std::string value(static_cast<size_t>(n % 13), static_cast<char>('a' + n % 26));
+        const std::string name = "n" + std::string(static_cast<size_t>(n % 5), 'x');
+        elements += "<e " + name + "=\"" + value + "\"" + std::string(static_cast<size_t>(1 + n % 3), ' ') + "k=\"v\nw\"/>\n";
+        expected += " <e " + name + "=" + value + " k=v\\u000Aw> </e>";
+    }
+    expected += " </r>";
+    // Shifting the elements by one byte at a time moves the buffer's end
+    // over every part of an element.
+    for (size_t shift = 0; shift < 48; ++shift) {
+        Parsed p = Parse("<r>" + std::string(shift, ' ') + "\n" + elements + "</r>");
+        EXPECT_EQ(p.items, expected) << shift;
+        EXPECT_EQ(p.error, "") << shift;
+        EXPECT_EQ(p.line, 2 + 2 * count) << shift;
+    }
+}
+
+// What a resource keeps of its element's attributes: the same names and
+// values in name order, in a block of its own.
+TEST(XMLAttributeBlockTest, KeepsTheAttributesOfTheItem) {
+    TempHome home;
+    const std::string path = home.Sub("b.xml");
+    WriteFile(path, "<a path=\"p.png\" id=\"X\" empty=\"\" zz=\"last\"/>");
+    XMLParser p;
+    ASSERT_TRUE(p.OpenFile(path));
+    XMLItem item;
+    ASSERT_TRUE(p.NextItem(item));
+    Vorn::XMLAttributeBlock block(item.attributes);
+    ASSERT_TRUE(p.NextItem(item));   // the item's slots are reused: the block is not
+    EXPECT_EQ(block.size(), 4u);
+    std::string walked;
+    for (const auto& [name, value] : block)
+        walked += " " + Show(std::u16string(name)) + "=" + Show(std::u16string(value));
+    EXPECT_EQ(walked, " empty= id=X path=p.png zz=last");
+    ASSERT_NE(block.Find(u"path"), nullptr);
+    EXPECT_EQ(*block.Find(u"path"), u"p.png");
+    EXPECT_EQ(block.Find(u"pat"), nullptr);
+    EXPECT_EQ(block.count(u"empty"), 1u);
+    EXPECT_EQ(block.at(u"zz"), u"last");
+    EXPECT_THROW(block.at(u"z"), std::out_of_range);
+
+    Vorn::XMLAttributeBlock copy(block);
+    EXPECT_EQ(copy.at(u"id"), u"X");
+    EXPECT_NE(copy.Find(u"id"), block.Find(u"id"));   // text of its own
+    Vorn::XMLAttributeBlock moved(std::move(block));
+    EXPECT_EQ(moved.at(u"path"), u"p.png");
+    EXPECT_TRUE(block.empty());   // what was moved from is left empty
+    EXPECT_EQ(block.Find(u"path"), nullptr);
 }

@@ -209,7 +209,7 @@ public:
         removed.push_back(cell->Config().name);
         const bool player = manager == nullptr || manager->ShouldTrackKillPoint();
         if (player && manager != nullptr)
-            manager->mLastKillPoint = cell->GetCenter();
+            manager->SetLastKillPoint(cell->GetCenter());
         if (cell->Config().popped) {
             if (manager != nullptr)
                 manager->TurnCellsIntoCoins(cell->Config().name, cell->Config().birthCoins);
