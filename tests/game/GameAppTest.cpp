@@ -23,6 +23,7 @@
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
 #include "resources/ImageLib.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/ProgramDisplay.h"
 #include "widgets/WidgetManager.h"
@@ -489,7 +490,7 @@ TEST(GameAppTest, TheLoadingThreadMakesTheLevelsPicturesSurfacesAndTheBoardItsIm
     auto board = [&] { return dynamic_cast<CSimpleBoard*>(f.app->GetBoard()); };
     auto framesMade = [&] {
         int sets = 0;
-        for (const auto& frames : board()->mGlintFrames)
+        for (const auto& frames : BoardState(*board()).glintFrames)
             sets += frames.size() == 20 ? 1 : 0;
         return sets;
     };
