@@ -259,9 +259,9 @@ private:
     void NoteMissingResource(const std::string& id);
     // The pictures a level's board takes from the image cache as it is made
     // (its found picture and backdrops, the glint, the opponent's cursor)
-    // are decoded by the loading thread, which makes their images and, off
-    // the 3D screen, their surfaces too; they are only handed to the cache
-    // on the main thread when the loading is done, before the board is made.
+    // are decoded by the loading thread, which makes their images too; they
+    // are only handed to the cache on the main thread when the loading is
+    // done, before the board is made.
     void DecodeBoardImages();
     void CacheDecodedImages();
     // While the load screen still covers a made board, each update prepares
@@ -277,10 +277,6 @@ private:
     // The level the loading thread decodes for: set before it starts, as a
     // later level choice must not change what a running thread reads.
     std::string mDecodeLevelName;
-    // Whether the loading thread makes the decoded pictures' surfaces: set
-    // with mDecodeLevelName, false when the screen is the 3D one (whose
-    // textures are made on the main thread only).
-    bool mDecodeSurfaces = false;
     // Written by the loading thread only while it runs; read after it ends.
     std::vector<std::pair<std::string, std::unique_ptr<DDImage>>> mDecodedImages;
     std::size_t mPrewarmNext = 0;  // the next image PrewarmBehindLoadScreen prepares

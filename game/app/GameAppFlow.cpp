@@ -122,8 +122,6 @@ void GameApp::ChangeResourceGroup(const std::string& group)
     if (!mResourceManager->ReadManifestFile(ManifestOf(group)))
         ShowResourceError(true);
     mDecodeLevelName = mLevelName;
-    MemoryImage* screen = GetDisplay() != nullptr ? GetDisplay()->GetScreenImage() : nullptr;
-    mDecodeSurfaces = screen != nullptr && !DDImage::IsImageOn3DScreen(screen);
     StartResourceGroupLoading(group);
 }
 
@@ -183,15 +181,13 @@ void GameApp::DecodeBoardImages()
         std::unique_ptr<ImageLib::Image> file = ImageLib::LoadImageFile(path, true);
         if (!file || file->GetBits() == nullptr)
             continue;
-        // As GetCachedImage would have made it from the same file, and as the
-        // first draw onto the screen would have made its surface: no one else
-        // sees the image yet, and the display guards its surfaces itself.
+        // As GetCachedImage would have made it from the same file. Its
+        // surface is left to the slices behind the load screen: made here it
+        // would hold the display's lock against the main thread's frames.
         std::unique_ptr<DDImage> image(NewDisplayImage());
         image->mPath = path;
         image->SetPixels(file->GetBits(), file->GetWidth(), file->GetHeight(), false);
         MarkAsCachedImage(image.get());
-        if (mDecodeSurfaces && !image->ChangesOften())
-            image->GenerateDDSurface();
         mDecodedImages.emplace_back(path, std::move(image));
     }
 }

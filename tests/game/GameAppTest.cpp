@@ -448,7 +448,7 @@ TEST(GameAppTest, PrewarmingGivesTheGroupsAndTheCachedImagesTheirSurfacesAndDraw
     Plat::SetDrawDriver(previousDriver);
 }
 
-TEST(GameAppTest, TheLoadingThreadMakesTheLevelsPicturesSurfacesAndTheBoardItsImagesAShareAnUpdate)
+TEST(GameAppTest, TheLoadingThreadMakesTheLevelsPicturesAndTheBoardItsImagesAShareAnUpdate)
 {
     GameFixture f;
     Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup(Plat::DisplayMode{1024, 768, 32, 60});
@@ -500,11 +500,11 @@ TEST(GameAppTest, TheLoadingThreadMakesTheLevelsPicturesSurfacesAndTheBoardItsIm
     f.Then([&] { f.app->StartLevel("data/configs/level_1.xml", true); });
     f.Then(
         [&] {
-            // The backdrop came from the loading thread with its surface:
-            // nothing on the main thread prepared it yet.
+            // The backdrop came from the loading thread, without its surface:
+            // the slices behind the load screen make that.
             auto* backdrop = dynamic_cast<DDImage*>(f.app->GetCachedImage("images/backdrop.png"));
             ASSERT_NE(backdrop, nullptr);
-            EXPECT_NE(backdrop->SurfaceIfPresent(), nullptr);
+            EXPECT_EQ(backdrop->SurfaceIfPresent(), nullptr);
             EXPECT_EQ(backdrop->GetWidth(), 40);
             // The update that made the board cut the cursor frames, and no glint yet.
             EXPECT_NE(f.app->GetCachedImage("image_ai_cursor_35"), nullptr);
@@ -514,6 +514,9 @@ TEST(GameAppTest, TheLoadingThreadMakesTheLevelsPicturesSurfacesAndTheBoardItsIm
     f.Then(
         [&] {
             EXPECT_EQ(framesMade(), 4);
+            auto* backdrop = dynamic_cast<DDImage*>(f.app->GetCachedImage("images/backdrop.png"));
+            ASSERT_NE(backdrop, nullptr);
+            EXPECT_NE(backdrop->SurfaceIfPresent(), nullptr);
             f.app->Shutdown();
         },
         [&] {
