@@ -135,6 +135,7 @@ GameApp::~GameApp()
     if (mCursorImages[static_cast<int>(CursorKind::Arrow)] != nullptr)
         VornAppBase::SetCursorImage(CursorKind::Arrow, nullptr);
     mImageCache.clear();
+    mDecodedImages.clear();
     mKeptImages.clear();
     mOxygenImage.reset();
     mGameTexts.reset();
@@ -419,6 +420,10 @@ void GameApp::PrewarmBehindLoadScreen()
         return;
     MemoryImage* screen = GetDisplay()->GetScreenImage();
     if (screen == nullptr)
+        return;
+    // The board's own images come first, a share an update: once made, the
+    // cached ones among them are prepared with the rest.
+    if (!mBoard->MakeSomeBoardImages())
         return;
     Graphics g(screen);
     PrewarmSomeImages(g, mPrewarmNext, kPixelsPerUpdate);

@@ -259,8 +259,9 @@ private:
     void NoteMissingResource(const std::string& id);
     // The pictures a level's board takes from the image cache as it is made
     // (its found picture and backdrops, the glint, the opponent's cursor)
-    // are decoded by the loading thread, and only handed to the cache on
-    // the main thread when the loading is done, before the board is made.
+    // are decoded by the loading thread, which makes their images too; they
+    // are only handed to the cache on the main thread when the loading is
+    // done, before the board is made.
     void DecodeBoardImages();
     void CacheDecodedImages();
     // While the load screen still covers a made board, each update prepares
@@ -277,7 +278,7 @@ private:
     // later level choice must not change what a running thread reads.
     std::string mDecodeLevelName;
     // Written by the loading thread only while it runs; read after it ends.
-    std::vector<std::pair<std::string, std::unique_ptr<ImageLib::Image>>> mDecodedImages;
+    std::vector<std::pair<std::string, std::unique_ptr<DDImage>>> mDecodedImages;
     std::size_t mPrewarmNext = 0;  // the next image PrewarmBehindLoadScreen prepares
     std::vector<std::unique_ptr<MemoryImage>> mKeptImages;
     ComboThresholds mCombo;

@@ -179,22 +179,24 @@ void GameApp::DecodeBoardImages()
         if (mShutDown)
             return;
         std::unique_ptr<ImageLib::Image> file = ImageLib::LoadImageFile(path, true);
-        if (file && file->GetBits() != nullptr)
-            mDecodedImages.emplace_back(path, std::move(file));
+        if (!file || file->GetBits() == nullptr)
+            continue;
+        // As GetCachedImage would have made it from the same file. Its
+        // surface is left to the slices behind the load screen: made here it
+        // would hold the display's lock against the main thread's frames.
+        std::unique_ptr<DDImage> image(NewDisplayImage());
+        image->mPath = path;
+        image->SetPixels(file->GetBits(), file->GetWidth(), file->GetHeight(), false);
+        MarkAsCachedImage(image.get());
+        mDecodedImages.emplace_back(path, std::move(image));
     }
 }
 
 void GameApp::CacheDecodedImages()
 {
-    for (auto& [path, file] : mDecodedImages) {
-        if (mImageCache.count(path) != 0)
-            continue;
-        // As GetCachedImage would have made it from the same file.
-        DDImage* image = NewDisplayImage();
-        image->mPath = path;
-        image->SetPixels(file->GetBits(), file->GetWidth(), file->GetHeight(), false);
-        MarkAsCachedImage(image);
-        mImageCache.emplace(path, image);
+    for (auto& [path, image] : mDecodedImages) {
+        if (mImageCache.count(path) == 0)
+            mImageCache.emplace(path, std::move(image));
     }
     mDecodedImages.clear();
 }

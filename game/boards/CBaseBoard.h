@@ -83,6 +83,11 @@ public:
     virtual void OnGoalIconArrived(const std::string& kindName, bool opponentSide);
     // The level time and, with showTargets, the gold and silver times.
     virtual void DrawTime(Graphics& g, bool showTargets);
+    // The images the board makes for itself (copies, frames cut from a
+    // sheet), one fixed share a call, so that the updates behind the load
+    // screen can make them a share each; true once all are made. A board
+    // has them all by the time it is attached.
+    virtual bool MakeSomeBoardImages() { return true; }
 
     // ------------------------------------------------ shared operations
     bool IsPaused() const { return mPaused; }

@@ -76,27 +76,42 @@ CSimpleBoard::CSimpleBoard(GameApp& app, const std::string& levelPath) : CBaseBo
         mHelpQueue.clear();
     }
 
-    if (!app.TryCacheImage("image_ai_cursor_0")) {
-        if (MemoryImage* sheet = app.GetCachedImage("images/cursors/ai_turn.png")) {
-            const int fw = sheet->GetWidth() / 6;
-            const int fh = sheet->GetHeight() / 6;
-            for (int k = 0; k < 36 && fw > 0 && fh > 0; ++k) {
-                auto frame = std::make_unique<DDImage>();
-                frame->CreateEmpty(fw, fh);
-                {
-                    Graphics g(frame.get());
-                    g.DrawImageStretchedPart(sheet, Rect(0, 0, fw, fh), Rect((k % 6) * fw, (k / 6) * fh, fw, fh));
-                }
-                app.AddCachedImage(FormatString("image_ai_cursor_%i", k), std::move(frame));
-            }
-        }
-    }
     app.PlayMusic(mCells->HasAi() ? 2 : 1);
+}
 
+bool CSimpleBoard::MakeSomeBoardImages()
+{
     static const char* const kActive[4] = {"IMAGE_SHOOT_BUTTON_ACTIVE", "IMAGE_BIGSHOOT_BUTTON_ACTIVE",
                                            "IMAGE_LINESHOOT_BUTTON_ACTIVE", "IMAGE_BOMBSHOOT_BUTTON_ACTIVE"};
-    for (int k = 0; k < 4; ++k)
-        BuildGlintFrames(app.GetResourceImage(kActive[k], false), mGlintFrames[static_cast<size_t>(k)]);
+    constexpr int kShares = 5;
+    if (mBoardImageShares >= kShares)
+        return true;
+    const int share = mBoardImageShares++;
+    if (share == 0)
+        CutAiCursorFrames();
+    else
+        BuildGlintFrames(mApp.GetResourceImage(kActive[share - 1], false), mGlintFrames[static_cast<size_t>(share - 1)]);
+    return mBoardImageShares >= kShares;
+}
+
+void CSimpleBoard::CutAiCursorFrames()
+{
+    if (mApp.TryCacheImage("image_ai_cursor_0"))
+        return;
+    MemoryImage* sheet = mApp.GetCachedImage("images/cursors/ai_turn.png");
+    if (sheet == nullptr)
+        return;
+    const int fw = sheet->GetWidth() / 6;
+    const int fh = sheet->GetHeight() / 6;
+    for (int k = 0; k < 36 && fw > 0 && fh > 0; ++k) {
+        auto frame = std::make_unique<DDImage>();
+        frame->CreateEmpty(fw, fh);
+        {
+            Graphics g(frame.get());
+            g.DrawImageStretchedPart(sheet, Rect(0, 0, fw, fh), Rect((k % 6) * fw, (k / 6) * fh, fw, fh));
+        }
+        mApp.AddCachedImage(FormatString("image_ai_cursor_%i", k), std::move(frame));
+    }
 }
 
 CSimpleBoard::~CSimpleBoard()
@@ -136,6 +151,8 @@ ButtonWidget* CSimpleBoard::GetButton(int id) const
 void CSimpleBoard::OnAttached(WidgetManager* manager)
 {
     CBaseBoard::OnAttached(manager);
+    while (!MakeSomeBoardImages()) {
+    }
     if (!mEyeButton)
         CreateButtons(manager);
     const float s = GetUIScale();

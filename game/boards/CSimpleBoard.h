@@ -66,6 +66,8 @@ public:
     // ------------------------------------------------ widget
     void OnAttached(WidgetManager* manager) override;
     void OnDetached(WidgetManager* manager) override;
+    // The opponent's cursor frames, then each shot button's glint frames.
+    bool MakeSomeBoardImages() override;
     void Tick() override;
     void Paint(Graphics& g) override;
     void KeyPressed(int code) override;
@@ -123,6 +125,7 @@ public:
     void AnimateShotButtons();
     void UpdateShotCursor();
     void BuildGlintFrames(Image* active, std::vector<std::unique_ptr<MemoryImage>>& frames);
+    void CutAiCursorFrames();
     void DrawSlidingButtons(Graphics& g);
     void DrawOpponentShootButtons(Graphics& g);
     // Button k (1 to 4) under the level's shot settings and a charge.
@@ -172,6 +175,7 @@ private:
     float mFoundPictureTimer = 0;
     bool mCompetition = false;
     std::array<std::vector<std::unique_ptr<MemoryImage>>, 4> mGlintFrames;
+    int mBoardImageShares = 0;  // the shares of MakeSomeBoardImages made
     float mGlintCounter = 0;
     std::unique_ptr<WinCaption> mWinCaption;
     // The file opened and parsed (the reader's own check).

@@ -8,6 +8,7 @@
 // The views are in the game's namespace, where the boards name
 // BoardTestAccess as a friend, so that BoardState(board) is found from any
 // test.
+#include <array>
 #include <list>
 #include <memory>
 #include <string>
@@ -92,7 +93,8 @@ struct BoardTestAccess {
               opponentGoals(b.mOpponentGoals), opponentShown(b.mOpponentShown),
               opponentCollected(b.mOpponentCollected), restartCount(b.mRestartCount),
               oxygenBarShown(b.mOxygenBarShown), includeLevel(b.mIncludeLevel), foundPicture(b.mFoundPicture),
-              foundPictureText(b.mFoundPictureText), competition(b.mCompetition), winCaption(b.mWinCaption)
+              foundPictureText(b.mFoundPictureText), competition(b.mCompetition), winCaption(b.mWinCaption),
+              glintFrames(b.mGlintFrames)
         {
         }
 
@@ -113,6 +115,7 @@ struct BoardTestAccess {
         std::u16string& foundPictureText;
         bool& competition;
         std::unique_ptr<WinCaption>& winCaption;
+        std::array<std::vector<std::unique_ptr<MemoryImage>>, 4>& glintFrames;
     };
 
     // A pairs board: its oxygen and the level file's settings.

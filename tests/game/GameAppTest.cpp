@@ -4,6 +4,7 @@
 // level, and the missing-resource report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game/services/UIScale.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/boards/CPairBoard.h"
+#include "game/boards/CSimpleBoard.h"
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
@@ -21,6 +23,7 @@
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
 #include "resources/ImageLib.h"
+#include "tests/game/BoardTestAccess.h"
 #include "tests/game/support/GameTestSupport.h"
 #include "tests/game/ProgramDisplay.h"
 #include "widgets/WidgetManager.h"
@@ -440,6 +443,92 @@ TEST(GameAppTest, PrewarmingGivesTheGroupsAndTheCachedImagesTheirSurfacesAndDraw
         f.app->Shutdown();
     });
     ASSERT_TRUE(f.Run());
+    f.app->WaitForLoadingThread();
+    f.app.reset();
+    Plat::SetDrawDriver(previousDriver);
+}
+
+TEST(GameAppTest, TheLoadingThreadMakesTheLevelsPicturesAndTheBoardItsImagesAShareAnUpdate)
+{
+    GameFixture f;
+    Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup(Plat::DisplayMode{1024, 768, 32, 60});
+    setup.presenter = std::make_shared<Plat::MemoryPresenter>();
+    setup.waitForVerticalBlank = false;
+    const std::shared_ptr<Plat::DrawDriver> previousDriver =
+        Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(setup));
+    f.app = std::make_unique<DisplayGameApp>();
+    f.app->SetHost(f.host.get());
+    f.app->SetSettingsPath(f.home.Sub("settings.ini"));
+    f.WriteProfile(u"Ann");
+    // A backdrop, the glint, the opponent's cursor sheet and the four shot buttons.
+    auto writePng = [](const std::string& path, int width, int height, std::uint32_t argb) {
+        fs::create_directories(fs::path(path).parent_path());
+        ImageLib::Image image;
+        ASSERT_TRUE(image.Create(width, height));
+        std::fill(image.GetBits(), image.GetBits() + width * height, argb);
+        ASSERT_TRUE(ImageLib::SavePng(path, image));
+    };
+    writePng("images/backdrop.png", 40, 30, 0xFF204060);
+    writePng("images/menu/blink.png", 8, 6, 0xFF101010);
+    writePng("images/cursors/ai_turn.png", 24, 18, 0xFF808080);
+    std::string buttons;
+    for (const char* id : {"IMAGE_SHOOT_BUTTON_ACTIVE", "IMAGE_BIGSHOOT_BUTTON_ACTIVE", "IMAGE_LINESHOOT_BUTTON_ACTIVE",
+                           "IMAGE_BOMBSHOOT_BUTTON_ACTIVE"}) {
+        writePng(std::string("images/") + id + ".png", 12, 6, 0xFF3060A0);
+        buttons += std::string("<Image id=\"") + id + "\" path=\"images/" + id + ".png\" />\n";
+    }
+    VornTest::WriteFile("data/resourcemanifest/game.xml",
+                        "<ResourceManifest><Resources id=\"Game\">\n"
+                        "<Image id=\"IMAGE_EXIT_DIALOG\" path=\"images/exit.png\" />\n"
+                        "<Font id=\"FONT_TEXT_DIALOGS\" path=\"fonts/hints.txt\" />\n" +
+                            buttons + "</Resources></ResourceManifest>\n");
+    VornTest::WriteFile("data/configs/level_1.xml",
+                        "<Root_Element max_oxygen=\"100\"><LevelGoals /><BackgroundObjects>"
+                        "<BackgroundObject name=\"images/backdrop.png\" pos=\"0 0\" /></BackgroundObjects>"
+                        "</Root_Element>\n");
+    f.app->Init();
+    auto board = [&] { return dynamic_cast<CSimpleBoard*>(f.app->GetBoard()); };
+    auto framesMade = [&] {
+        int sets = 0;
+        for (const auto& frames : BoardState(*board()).glintFrames)
+            sets += frames.size() == 20 ? 1 : 0;
+        return sets;
+    };
+    // The glint sets made, each update from the one that made the board
+    // until it is attached.
+    std::vector<int> setsByUpdate;
+    f.Then([&] { f.app->StartLevel("data/configs/level_1.xml", true); });
+    f.Then(
+        [&] {
+            // The backdrop came from the loading thread, without its surface:
+            // the slices behind the load screen make that.
+            auto* backdrop = dynamic_cast<DDImage*>(f.app->GetCachedImage("images/backdrop.png"));
+            ASSERT_NE(backdrop, nullptr);
+            EXPECT_EQ(backdrop->SurfaceIfPresent(), nullptr);
+            EXPECT_EQ(backdrop->GetWidth(), 40);
+            // The update that made the board cut the cursor frames, and no glint yet.
+            EXPECT_NE(f.app->GetCachedImage("image_ai_cursor_35"), nullptr);
+            setsByUpdate.push_back(framesMade());
+        },
+        [&] { return board() != nullptr && board()->parent == nullptr; });
+    f.Then(
+        [&] {
+            EXPECT_EQ(framesMade(), 4);
+            auto* backdrop = dynamic_cast<DDImage*>(f.app->GetCachedImage("images/backdrop.png"));
+            ASSERT_NE(backdrop, nullptr);
+            EXPECT_NE(backdrop->SurfaceIfPresent(), nullptr);
+            f.app->Shutdown();
+        },
+        [&] {
+            if (board() == nullptr || board()->parent != nullptr)
+                return board() != nullptr;
+            setsByUpdate.push_back(framesMade());
+            return false;
+        });
+    ASSERT_TRUE(f.Run());
+    // One button's glint an update behind the load screen.
+    ASSERT_GE(setsByUpdate.size(), 6u);
+    EXPECT_EQ(std::vector<int>(setsByUpdate.begin(), setsByUpdate.begin() + 6), (std::vector<int>{0, 1, 2, 3, 4, 4}));
     f.app->WaitForLoadingThread();
     f.app.reset();
     Plat::SetDrawDriver(previousDriver);
