@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "game/services/ParticleMath.h"
 #include "graphics/Graphics.h"
 #include "platform/Clock.h"
 #include "tests/game/rules/GridTestSupport.h"
@@ -59,10 +60,14 @@ protected:
         bool opponentWon = false;
     };
 
-    // A fresh board and a manager of the level text, from the seed.
+    // A fresh board and a manager of the level text, from the seed. The
+    // effects' generator is seeded here, as a board seeds it: left unseeded,
+    // the first effect in the process would seed it with a draw from the
+    // game's generator, and the game would depend on what ran before it.
     CellManager& Start(const std::string& path, const std::string& level, std::uint32_t seed)
     {
         SeedRandom(seed);
+        SeedParticleRandom(seed);
         mManager.reset();
         board = FakeBoard();
         board.chargeRules = true;
