@@ -70,7 +70,8 @@ function(vorn_test_suite folder)
       set(entry ${tname}_${n}of${A_SHARDS})
       add_test(NAME ${entry} COMMAND ${tname} --gtest_brief=1
                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set_tests_properties(${entry} PROPERTIES
+      # A program is sharded because it is long: its shards start first.
+      set_tests_properties(${entry} PROPERTIES COST 100
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};${env}")
       list(APPEND entries ${entry})
     endforeach()

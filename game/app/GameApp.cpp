@@ -203,10 +203,8 @@ void GameApp::Init()
     CBaseBoard::ResetOxygenBubbleTimer();
 
     // Without its texts the game shows blank buttons: damaged data ends the run.
-    if (const std::string problem = mGameTexts->Load(); !problem.empty()) {
-        ShowErrorBoxNarrow(problem);
-        RestoreAndExit(kErrorExitStatus);
-    }
+    if (const std::string problem = mGameTexts->Load(); !problem.empty())
+        DataFileDamaged(problem);
     mTitle = GetText(-1);
     if (GetHost() && mMainWindow)
         GetHost()->SetWindowTitle(mMainWindow, mTitle);

@@ -178,15 +178,12 @@ void GameApp::DecodeBoardImages()
     for (const std::string& path : paths) {
         if (mShutDown)
             return;
-        std::unique_ptr<ImageLib::Image> file = ImageLib::LoadImageFile(path, true);
-        if (!file || file->GetBits() == nullptr)
-            continue;
         // As GetCachedImage would have made it from the same file. Its
         // surface is left to the slices behind the load screen: made here it
         // would hold the display's lock against the main thread's frames.
-        std::unique_ptr<DDImage> image(NewDisplayImage());
-        image->mPath = path;
-        image->SetPixels(file->GetBits(), file->GetWidth(), file->GetHeight(), false);
+        std::unique_ptr<DDImage> image(LoadImageFile(path, false));
+        if (!image)
+            continue;
         MarkAsCachedImage(image.get());
         mDecodedImages.emplace_back(path, std::move(image));
     }
@@ -194,10 +191,8 @@ void GameApp::DecodeBoardImages()
 
 void GameApp::CacheDecodedImages()
 {
-    for (auto& [path, image] : mDecodedImages) {
-        if (mImageCache.count(path) == 0)
-            mImageCache.emplace(path, std::move(image));
-    }
+    for (auto& [path, image] : mDecodedImages)
+        AddCachedImage(path, std::move(image));
     mDecodedImages.clear();
 }
 

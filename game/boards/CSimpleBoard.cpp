@@ -2,6 +2,8 @@
 // the level, the win flow, the restart and the dialogs it opens.
 #include "game/boards/CSimpleBoard.h"
 
+#include <iterator>
+
 #include "util/StringUtils.h"
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
@@ -83,7 +85,8 @@ bool CSimpleBoard::MakeSomeBoardImages()
 {
     static const char* const kActive[4] = {"IMAGE_SHOOT_BUTTON_ACTIVE", "IMAGE_BIGSHOOT_BUTTON_ACTIVE",
                                            "IMAGE_LINESHOOT_BUTTON_ACTIVE", "IMAGE_BOMBSHOOT_BUTTON_ACTIVE"};
-    constexpr int kShares = 5;
+    // The cursor frames, then one button's glints a share.
+    constexpr int kShares = 1 + static_cast<int>(std::size(kActive));
     if (mBoardImageShares >= kShares)
         return true;
     const int share = mBoardImageShares++;

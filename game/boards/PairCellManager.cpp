@@ -216,22 +216,6 @@ int PairCellManager::CountEmptyCells() const
     return count;
 }
 
-bool PairCellManager::FindEmptyCell(int& column, int& row) const
-{
-    for (int c = 0; c < mWidth; ++c) {
-        for (int r = mHeight - 1; r >= 0; --r) {
-            if (IsFreeCell(c, r) || GetCard(c, r) != nullptr)
-                continue;
-            if (RandomBelow(10) == 9) {
-                column = c;
-                row = r;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // ------------------------------------------------------------ dealing
 
 bool PairCellManager::PickCardKind(std::string& kindPath)

@@ -55,9 +55,6 @@ public:
     bool PickCardKind(std::string& kindPath);
     std::vector<PairCard*> CollectNeighbours(int column, int row) const;
     int CountEmptyCells() const;
-    // One scan, one chance in ten per empty cell; false when none was taken.
-    // (The deal does not use it: it draws from a list of empty places.)
-    bool FindEmptyCell(int& column, int& row) const;
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }

@@ -461,20 +461,13 @@ TEST(GameAppTest, TheLoadingThreadMakesTheLevelsPicturesAndTheBoardItsImagesASha
     f.app->SetSettingsPath(f.home.Sub("settings.ini"));
     f.WriteProfile(u"Ann");
     // A backdrop, the glint, the opponent's cursor sheet and the four shot buttons.
-    auto writePng = [](const std::string& path, int width, int height, std::uint32_t argb) {
-        fs::create_directories(fs::path(path).parent_path());
-        ImageLib::Image image;
-        ASSERT_TRUE(image.Create(width, height));
-        std::fill(image.GetBits(), image.GetBits() + width * height, argb);
-        ASSERT_TRUE(ImageLib::SavePng(path, image));
-    };
-    writePng("images/backdrop.png", 40, 30, 0xFF204060);
-    writePng("images/menu/blink.png", 8, 6, 0xFF101010);
-    writePng("images/cursors/ai_turn.png", 24, 18, 0xFF808080);
+    VornTest::WritePng("images/backdrop.png", 40, 30, 0xFF204060);
+    VornTest::WritePng("images/menu/blink.png", 8, 6, 0xFF101010);
+    VornTest::WritePng("images/cursors/ai_turn.png", 24, 18, 0xFF808080);
     std::string buttons;
     for (const char* id : {"IMAGE_SHOOT_BUTTON_ACTIVE", "IMAGE_BIGSHOOT_BUTTON_ACTIVE", "IMAGE_LINESHOOT_BUTTON_ACTIVE",
                            "IMAGE_BOMBSHOOT_BUTTON_ACTIVE"}) {
-        writePng(std::string("images/") + id + ".png", 12, 6, 0xFF3060A0);
+        VornTest::WritePng(std::string("images/") + id + ".png", 12, 6, 0xFF3060A0);
         buttons += std::string("<Image id=\"") + id + "\" path=\"images/" + id + ".png\" />\n";
     }
     VornTest::WriteFile("data/resourcemanifest/game.xml",

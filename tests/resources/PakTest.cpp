@@ -355,7 +355,7 @@ TEST_F(PakTest, MalformedArchivesAreRefused) {
         std::string bytes;   // as stored
         const char* why;     // in the reason
     } cases[] = {
-        {"empty file", "", ""},
+        {"empty file", "", "too short"},
         {"short header", good.substr(0, 7), "too short"},
         {"wrong magic", RawPak().U32(0xBAC04AC1).U32(0).End().Scrambled(), kNotOurs},
         {"not scrambled", RawPak().Header().End().bytes, kNotOurs},

@@ -199,8 +199,6 @@ std::string GeneratedData()
 
 // ------------------------------------------------------------ tiny data
 
-namespace {
-
 void WritePng(const std::string& path, int width, int height, uint32_t argb)
 {
     fs::create_directories(fs::path(path).parent_path());
@@ -209,8 +207,6 @@ void WritePng(const std::string& path, int width, int height, uint32_t argb)
     std::fill(image.GetBits(), image.GetBits() + width * height, argb);
     ASSERT_TRUE(Vorn::ImageLib::SavePng(path, image));
 }
-
-}  // namespace
 
 void WriteTinyData(const std::string& dir)
 {

@@ -133,5 +133,7 @@ std::string GeneratedData();
 // "level_2.xml" pairs, "level_3.xml" puzzle, "level_4.xml" both children,
 // "competition/1.xml" match).
 void WriteTinyData(const std::string& dir);
+// A PNG of one colour, its folders made first.
+void WritePng(const std::string& path, int width, int height, uint32_t argb);
 
 }  // namespace VornTest
