@@ -9,7 +9,9 @@
 #include "resources/PakWriter.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -203,18 +205,27 @@ TEST_F(SoundFilesTest, TheCacheFileIsWrittenWithTheSlotsFree)
     const std::string cache = CachePath("slow-again");
     const std::string pipe = Plat::AtomicWriteTempPath(Plat::ResolvePath(cache));
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // The read end is open (and never read) before the writer starts, with
+    // the smallest pipe: once the pipe is full, the writer is known to be
+    // held in the middle of writing the file.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int pipeSize = fcntl(reader, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(pipeSize, 0);
     std::atomic<bool> finished{false};
     std::thread writer([&] {
         WriteSoundCache(&manager, cache, 0, "slow.ogg");
         finished = true;
     });
-    // Give the writer time to reach the pipe, then ask for a slot.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int queued = 0;
+    for (int i = 0; i < 20000 && !finished && queued < pipeSize; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ioctl(reader, FIONREAD, &queued);
+    }
+    EXPECT_GE(queued, pipeSize) << "the writer never filled the pipe";
     auto asked = std::async(std::launch::async, [&] { return manager.SlotLoaded(0); });
     const bool answered = asked.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     // Let the writer finish, answered or not.
-    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
     char sink[4096];
     while (!finished) {
         if (read(reader, sink, sizeof sink) <= 0)
