@@ -173,7 +173,10 @@ bool CSimpleBoard::OnCellRemoved(Cell* cell, bool counts)
         } else {
             vanish();
         }
-        if (config.scores > 0)
+        // The score is settled at the win, when the profile takes it: the
+        // cascade that runs on after it scores nothing, so the HUD, the
+        // profile and the next level show the same total.
+        if (config.scores > 0 && mState == StatePlay)
             mScores += config.scores;
         return true;
     }

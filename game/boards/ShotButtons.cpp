@@ -47,9 +47,11 @@ void CSimpleBoard::DrawScaledImage(Graphics& g, Image* image, int x, int y)
     g.DrawImageStretched(image, x, y, Whole(image->GetWidth() * s), Whole(image->GetHeight() * s));
 }
 
+// A level without shot swaps has no shot buttons: none is shown, nor drawn
+// while the board parts slide.
 bool CSimpleBoard::IsShotOffered(int k) const
 {
-    return Offered(k, mPlayerMaxShootSwaps, mPlayerShootSwaps);
+    return mPlayerShootSwaps > 0 && Offered(k, mPlayerMaxShootSwaps, mPlayerShootSwaps);
 }
 
 bool CSimpleBoard::IsShotPaid(int k, int swaps, float charge)

@@ -25,7 +25,13 @@ void CellManager::Draw(Graphics& g)
         return;
     const FloatPoint offset =
         mBoard.GetSlideOffset(FloatPoint(static_cast<float>(mOriginX), static_cast<float>(mOriginY)));
-    ForEachCell([&](Cell* cell) { cell->Draw(g, offset); });
+    // New cells start a row above the grid: they fall in from under the
+    // board's top edge, so nothing of a cell shows above it.
+    Graphics below(g);
+    const Rect clip = g.GetClipRect();
+    const int top = static_cast<int>((static_cast<float>(mOriginY) + offset.y) * mServices.GetUiScale());
+    below.NarrowClipRect(clip.x - g.TranslatedX(0), top, clip.width, clip.y + clip.height - g.TranslatedY(top));
+    ForEachCell([&](Cell* cell) { cell->Draw(below, offset); });
     // Selection marks lie over all cells.
     ForEachCell([&](Cell* cell) { cell->DrawSelection(g, offset); });
     for (Cell* cell : mLeavingCells)

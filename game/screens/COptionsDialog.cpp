@@ -130,7 +130,14 @@ void COptionsDialog::DrawFace(Graphics& g)
         g.DrawString(mApp.GetText(textNumber), Trunc(box->x - x + 40 * s),
                      Trunc(box->y - y - box->height + 37 * s));
     };
-    boxLabel(mFullScreen, mFullScreenShown ? 1020 : 1025);
+    if (mFullScreenShown) {
+        boxLabel(mFullScreen, 1020);
+    } else {
+        // No box to tick: a line of its own across the dialog, so that it
+        // does not read as an option with its box missing.
+        DrawCentredLine(g, mTextFont, mApp.GetText(1025), width,
+                        Trunc(mFullScreen->y - y - mFullScreen->height + 37 * s));
+    }
     boxLabel(mTips, 1024);
     DrawCentredLine(g, mTextFont, mApp.GetText(1021), width, Trunc(mMusic->y - y - 7 * s));
     DrawCentredLine(g, mTextFont, mApp.GetText(1022), width, Trunc(mSound->y - y - 7 * s));

@@ -58,6 +58,10 @@ CUserManagerDialog::CUserManagerDialog(GameApp& app, Image* background)
     list->justification = 1;
     list->selectImage = app.GetResourceImage("IMAGE_PROFILES_SELECTION_LINE", true);
     list->selectImageScale = GetUIScale();
+    // A line is as tall as the selection bar's picture: the bar stands clear
+    // of the lines beside it, and the name in the middle of it.
+    if (list->selectImage != nullptr)
+        list->itemHeight = Scaled(static_cast<float>(list->selectImage->GetHeight()) * GetUIScale());
     mList = list.get();
     AddChild(std::move(list));
 

@@ -113,7 +113,7 @@ struct MenuRun {
         CUserManagerDialog* list = Open<CUserManagerDialog>(DialogIdUserManager);
         ASSERT_NE(list, nullptr);
         ListWidget* l = list->List();
-        const int h = l->font->GetHeight();
+        const int h = l->itemHeight != -1 ? l->itemHeight : l->font->GetHeight();
         ClickAt(f, l->x + l->width / 2, l->y + 4 + static_cast<int>((line - l->position) * h) + h / 2);
     }
 

@@ -356,6 +356,8 @@ TEST(MatchBoardTest, ShotButtonsUnlockByQuartersOfTheShotSwaps)
         {1, 20, 100, 2.4f, true, false, false}, {4, 20, 100, 20, true, true, true},
         {4, 20, 100, 17.5f, true, false, true}, {4, 20, 100, 17, true, false, false},
         {2, 40, 10, 40, false, true, true},     {1, 40, 10, 0, true, false, false},
+        // A level without shot swaps has no buttons at all.
+        {1, 0, 100, 0, false, true, true},
     };
     MatchFixture m("");
     m.f.Then([&] {
@@ -450,6 +452,86 @@ TEST(MatchBoardTest, WonLevelShowsCaptionStoresRankThenStatisticsThenTheMap)
         },
         [&] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateSelectLevel; });
     EXPECT_TRUE(m.Run());
+}
+
+// The total on the profile file as it is on disk: the line after "scores".
+int ScoresOnDisk(const MatchFixture& m)
+{
+    const std::string bytes = m.ProfileBytes();
+    std::u16string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    const size_t at = text.find(u"\nscores\n");
+    if (at == std::u16string::npos)
+        return -1;
+    return std::atoi(WideToNarrow(text.substr(at + 8, text.find(u'\n', at + 8) - at - 8)).c_str());
+}
+
+int CollectedCount(CSimpleBoard& board)
+{
+    int count = 0;
+    for (const auto& [kind, collected] : BoardState(board).playerCollected)
+        count += collected;
+    return count;
+}
+
+// The player's last swap is still on its way when the goals' last icon
+// arrives: its lines and the cascade after them are removed once the level
+// is won. The total the HUD shows at the level's end is the one the profile
+// keeps and the one the next level starts from.
+TEST(MatchBoardTest, TheScoreAtTheLevelsEndIsTheProfilesAndTheNextLevelsStart)
+{
+    MatchFixture m;
+    int collectedAtWin = 0;
+    int hudAtEnd = 0;
+    // The first grid fallen in and at rest: it takes the swap.
+    const auto settled = [&] {
+        if (!InPlay(m))
+            return false;
+        CellManager* cells = m.Board()->GetCellManager();
+        return cells->AllCellsAtRest() && cells->GetPhase() == GridPhase::Waiting;
+    };
+    m.f.Then(
+        [&] {
+            CSimpleBoard* board = m.Board();
+            CellManager* cells = board->GetCellManager();
+            Cell* a = nullptr;
+            Cell* b = nullptr;
+            ASSERT_TRUE(cells->FindMoveHorizontal(a, b, "any") || cells->FindMoveVertical(a, b, "any"));
+            for (const Cell* cell : {a, b}) {
+                const FloatPoint at = cell->GetCenter();
+                board->PointerDown(static_cast<int>(at.x), static_cast<int>(at.y), 1);
+                board->PointerUp(static_cast<int>(at.x), static_cast<int>(at.y), 1);
+            }
+            ASSERT_NE(cells->GetPhase(), GridPhase::Waiting);
+            BoardState(*board).playerShown = BoardState(*board).playerGoals;
+            collectedAtWin = CollectedCount(*board);
+        },
+        settled);
+    m.f.ThenAfter(1, [&] { ASSERT_EQ(m.Board()->GetState(), CSimpleBoard::StateWon); });
+    m.f.Then(
+        [&] {
+            CSimpleBoard* board = m.Board();
+            EXPECT_GT(CollectedCount(*board), collectedAtWin) << "no line removed after the win";
+            hudAtEnd = board->GetShownScore();
+            EXPECT_TRUE(HudShows(*board, hudAtEnd));
+            auto* stats = dynamic_cast<CStatsDialog*>(m.f.app->FindDialog(DialogIdStats));
+            ASSERT_NE(stats, nullptr);
+            EXPECT_EQ(ScoresOnDisk(m), hudAtEnd) << "the profile keeps another total than the HUD's";
+            EXPECT_EQ(m.f.app->GetUserManager()->GetActiveUser()->mScores, hudAtEnd);
+            stats->Released(kGameDialogOk);
+        },
+        [&] { return m.Board() != nullptr && m.Board()->GetState() == CSimpleBoard::StateStatistics; });
+    m.f.Then([&] { m.f.app->StartLevel("data/configs/level_2.xml", true); },
+             [&] { return m.f.Settled() && m.f.app->mScreenState == ScreenStateSelectLevel; });
+    m.f.Then(
+        [&] {
+            EXPECT_EQ(m.Board()->GetShownScore(), hudAtEnd) << "the next level starts from another total";
+            EXPECT_TRUE(HudShows(*m.Board(), hudAtEnd));
+            m.f.app->Shutdown();
+        },
+        [&] { return InPlay(m) && m.Board()->GetLevelPath() == "data/configs/level_2.xml"; });
+    EXPECT_TRUE(m.Run(90));
 }
 
 TEST(MatchBoardTest, FoundPictureThenItsTextThenStatisticsAndEndComicsInsteadOfThePicture)

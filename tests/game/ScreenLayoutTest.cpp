@@ -3,21 +3,26 @@
 // text inside the box it belongs to (the screen, its clip, its dialog, the
 // name plate), no two HUD texts over one another, every goal count and the
 // labels beside the right numbers, and the comics phrase drawn where it
-// shows.
+// shows; and single screens' facts measured in their pixels and pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/StringUtils.h"
 #include "game/services/UIScale.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/rules/CellManager.h"
+#include "game/screens/CButton.h"
+#include "game/screens/CCompetitionScreen.h"
 #include "game/screens/GameDialogId.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "tests/game/BoardTestAccess.h"
 #include "tests/game/support/ScreenScenes.h"
@@ -213,5 +218,212 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenLayoutTest,
                          ::testing::Values("menu", "profiles", "create", "delete", "options", "levelmap", "duels",
                                            "match", "duel", "pairs", "puzzle", "comics", "credits"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ------------------------------------------------------------ measured facts of single screens
+
+// One scene of the sheet, shot as the window shows it.
+bool RunNamedScene(const std::string& name, const std::function<void(GameTestApp&)>& shoot)
+{
+    for (const ScreenScene& scene : AllScreenScenes()) {
+        if (scene.name == name)
+            return RunScreenScene(scene, GeneratedData(), shoot);
+    }
+    ADD_FAILURE() << "no scene " << name;
+    return false;
+}
+
+const DrawnText* FindText(const std::vector<DrawnText>& texts, const std::u16string& text)
+{
+    auto it = std::find_if(texts.begin(), texts.end(), [&](const DrawnText& t) { return t.text == text; });
+    return it == texts.end() ? nullptr : &*it;
+}
+
+std::uint32_t PixelAt(const PresentedFrame& frame, int x, int y)
+{
+    return frame.pixels[static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)];
+}
+
+std::uint32_t AlphaAt(Image* image, int x, int y)
+{
+    auto* memory = dynamic_cast<MemoryImage*>(image);
+    return memory != nullptr ? memory->GetPixels()[y * memory->GetWidth() + x] >> 24 : 0;
+}
+
+TEST(ScreenFacts, NewCellsFallInFromUnderTheGridsTopEdge)
+{
+    const bool reached = RunNamedScene("fill", [](GameTestApp& app) {
+        auto* board = dynamic_cast<CSimpleBoard*>(app.GetBoard());
+        ASSERT_NE(board, nullptr);
+        CellManager* cells = board->GetCellManager();
+        const Point origin = cells->GetGridOrigin();
+        const float half = static_cast<float>(cells->GetCellSize()) / 2;
+        int fallingIn = 0;
+        for (int col = 0; col < cells->GetColumns(); ++col) {
+            for (int row = 0; row < cells->GetRows(); ++row) {
+                const Cell* cell = cells->GetCell(col, row);
+                if (cell != nullptr && cell->GetBirthDelay() <= 0 &&
+                    cell->GetCenter().y - half < static_cast<float>(origin.y))
+                    ++fallingIn;
+            }
+        }
+        ASSERT_GT(fallingIn, 0) << "no cell on its way in across the grid's top edge";
+        // The grid alone, on a clear picture of the window.
+        MemoryImage canvas;
+        canvas.CreateEmpty(app.mWidth, app.mHeight);
+        Graphics g(&canvas);
+        cells->Draw(g);
+        const int top = static_cast<int>(static_cast<float>(origin.y) * GetUIScale());
+        int over = 0;
+        int inside = 0;
+        for (int y = 0; y < canvas.GetHeight(); ++y) {
+            for (int x = 0; x < canvas.GetWidth(); ++x) {
+                if (AlphaAt(&canvas, x, y) != 0)
+                    ++(y < top ? over : inside);
+            }
+        }
+        EXPECT_EQ(over, 0) << "cell pixels above the grid's top edge (y " << top << ")";
+        EXPECT_GT(inside, 0);
+    });
+    EXPECT_TRUE(reached);
+}
+
+// The selected name stands inside its bar, with bar above and below its
+// letters' box, and the bar stops short of the name on the line above.
+TEST(ScreenFacts, TheSelectedProfileNameSitsInsideItsBarClearOfTheLineAbove)
+{
+    const bool reached = RunNamedScene("profiles", [](GameTestApp& app) {
+        PresentedFrame frame;
+        const std::vector<DrawnText> texts = FrameTexts(app, &frame);
+        const DrawnText* selected = FindText(texts, LongestName());
+        const DrawnText* above = FindText(texts, u"Bob");
+        ASSERT_NE(selected, nullptr);
+        ASSERT_NE(above, nullptr);
+        ASSERT_LT(above->box.y, selected->box.y);
+        // Left of the name and inside the bar: the bar's blue (the name's
+        // letters are white).
+        const int x = selected->box.x - 6;
+        auto bar = [&](int y) {
+            const std::uint32_t p = PixelAt(frame, x, y);
+            return static_cast<int>(p & 0xFF) > static_cast<int>((p >> 16) & 0xFF) + 60;
+        };
+        for (int y = selected->box.y; y < selected->box.y + selected->box.height; ++y)
+            ASSERT_TRUE(bar(y)) << "no bar at row " << y << " beside " << Describe(*selected);
+        int barTop = selected->box.y;
+        while (barTop > 0 && bar(barTop - 1))
+            --barTop;
+        int barBottom = selected->box.y + selected->box.height - 1;
+        while (barBottom + 1 < frame.height && bar(barBottom + 1))
+            ++barBottom;
+        EXPECT_LT(barTop, selected->box.y) << "the name touches the bar's top edge";
+        EXPECT_GT(barBottom, selected->box.y + selected->box.height - 1) << "the name sits on the bar's bottom edge";
+        EXPECT_GT(barTop, above->box.y + above->box.height) << "the bar reaches the line above";
+    });
+    EXPECT_TRUE(reached);
+}
+
+// The delete question: its title on a line of its own above the question,
+// the two in the middle of the dialog's light field.
+TEST(ScreenFacts, TheDeleteQuestionHasItsTitleAndStandsInTheMiddleOfTheField)
+{
+    const bool reached = RunNamedScene("delete", [](GameTestApp& app) {
+        const std::vector<DrawnText> texts = FrameTexts(app);
+        const Widget* dialog = app.FindDialog(DialogIdDeleteUser);
+        ASSERT_NE(dialog, nullptr);
+        const DrawnText* title = FindText(texts, app.GetText(1093));
+        const DrawnText* question = nullptr;
+        for (const DrawnText& t : texts) {
+            if (t.text.find(LongestName()) != std::u16string::npos)
+                question = &t;
+        }
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(question, nullptr);
+        EXPECT_LE(title->box.y + title->box.height, question->box.y) << "the title runs into the question";
+        // The picture's light field, down a column right of the texts and
+        // left of the frame's bubbles, where no button covers it.
+        auto* back = dynamic_cast<MemoryImage*>(app.GetResourceImage("IMAGE_EXIT_DIALOG", true));
+        ASSERT_NE(back, nullptr);
+        const float s = GetUIScale();
+        const int x = back->GetWidth() - 22;
+        auto light = [&](int y) {
+            const std::uint32_t p = back->GetPixels()[y * back->GetWidth() + x];
+            return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+        };
+        int fieldTop = -1;
+        int fieldBottom = -1;
+        for (int y = 0; y < back->GetHeight(); ++y) {
+            if (!light(y))
+                continue;
+            if (fieldTop < 0)
+                fieldTop = dialog->y + static_cast<int>(static_cast<float>(y) * s);
+            fieldBottom = dialog->y + static_cast<int>(static_cast<float>(y) * s);
+        }
+        ASSERT_GE(fieldTop, 0) << "no light field";
+        const int textsMiddle = (title->box.y + question->box.y + question->box.height) / 2;
+        const int fieldMiddle = (fieldTop + fieldBottom) / 2;
+        EXPECT_LE(std::abs(textsMiddle - fieldMiddle), 10)
+            << "the texts around y " << textsMiddle << ", the field from " << fieldTop << " to " << fieldBottom;
+    });
+    EXPECT_TRUE(reached);
+}
+
+// Without a full-screen box to tick, its words are a line of their own
+// across the dialog, not a label beside the box's empty place.
+TEST(ScreenFacts, FullScreenOnlyIsALineOfItsOwnWhenThereIsNoBox)
+{
+    const bool reached = RunNamedScene("options", [](GameTestApp& app) {
+        const std::vector<DrawnText> texts = FrameTexts(app);
+        const Widget* dialog = app.FindDialog(DialogIdOptions);
+        ASSERT_NE(dialog, nullptr);
+        const DrawnText* only = FindText(texts, app.GetText(1025));
+        const DrawnText* tips = FindText(texts, app.GetText(1024));
+        ASSERT_NE(only, nullptr) << "the scene shows the full-screen box";
+        ASSERT_NE(tips, nullptr);
+        const int middle = dialog->x + dialog->width / 2;
+        EXPECT_LE(std::abs(only->box.x + only->box.width / 2 - middle), 1) << Describe(*only);
+        EXPECT_NE(only->box.x, tips->box.x) << "in the labels' column";
+        EXPECT_FALSE(Overlap(only->box, tips->box));
+    });
+    EXPECT_TRUE(reached);
+}
+
+// Every duel card's stars stand on the card's plate, beside its portrait
+// rather than across the portrait's rim.
+TEST(ScreenFacts, TheDuelStarsStandOnThePlateBesideThePortrait)
+{
+    const bool reached = RunNamedScene("duels", [](GameTestApp& app) {
+        auto* screen = dynamic_cast<CCompetitionScreen*>(app.mCompetitionScreen);
+        ASSERT_NE(screen, nullptr);
+        Image* star = app.GetCachedImage("images/menu/star");
+        Image* plate = app.GetResourceImage("IMAGE_COMPETITION_BUTTON", true);
+        ASSERT_TRUE(star && plate);
+        const float s = GetUIScale();
+        int stars = 0;
+        for (int id = 1; id <= CCompetitionScreen::kOpponents; ++id) {
+            const CButton* card = screen->Button(id);
+            ASSERT_NE(card, nullptr);
+            for (int k = 0; k < id; ++k) {
+                const Point at = screen->StarPosition(id, k);
+                // The star's corners and middle, in the card's picture pixels.
+                const int left = static_cast<int>((at.x - card->x) / s);
+                const int top = static_cast<int>((at.y - card->y) / s);
+                const int right = left + star->GetWidth() - 1;
+                const int bottom = top + star->GetHeight() - 1;
+                for (const auto& [px, py] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom},
+                                             {(left + right) / 2, (top + bottom) / 2}}) {
+                    ASSERT_TRUE(px >= 0 && py >= 0 && px < plate->GetWidth() && py < plate->GetHeight());
+                    EXPECT_GE(AlphaAt(plate, px, py), 128u) << "card " << id << " star " << k << " off the plate";
+                }
+                for (int py = top; py <= bottom; ++py) {
+                    for (int px = left; px <= right; ++px)
+                        EXPECT_LT(AlphaAt(card->buttonImage, px, py), 128u)
+                            << "card " << id << " star " << k << " over the portrait at (" << px << ", " << py << ")";
+                }
+                ++stars;
+            }
+        }
+        EXPECT_EQ(stars, 36);
+    });
+    EXPECT_TRUE(reached);
+}
 
 }  // namespace

@@ -60,7 +60,7 @@ def build(map_levels):
            lambda s: P.round_picture(CANCEL_RED, s, lambda w, h: P.icon_cross(w / 2, h / 2 - 1, w * 0.34)))
     add("images/ui/check_off.png", 22, 22, P.checkbox(False), rid="IMAGE_CHECK_BOX_OFF", groups="MG")
     add("images/ui/check_on.png", 22, 22, P.checkbox(True), rid="IMAGE_CHECK_BOX_ON", groups="MG")
-    add("images/ui/exit_dialog.png", 460, 220, P.dialog_panel(field=(18, 18), inset=16), rid="IMAGE_EXIT_DIALOG", groups="MG")
+    add("images/ui/exit_dialog.png", 460, 220, P.dialog_panel(field=(64, 14), inset=16), rid="IMAGE_EXIT_DIALOG", groups="MG")
     add("images/ui/bubble.png", 16, 16, P.bubble_picture(), rid="IMAGE_BUBBLE", groups="MG")
     add("images/ui/bubble_small.png", 10, 10, P.bubble_picture(True), rid="IMAGE_BUBBLE_SMALL", groups="G")
     for part in ("LEFT", "CENTER", "RIGHT"):
@@ -69,7 +69,7 @@ def build(map_levels):
     add("images/ui/profiles.png", 420, 450, P.dialog_panel(P.profiles_deco, field=(None, 0)), rid="IMAGE_PROFILES", groups="M")
     states("IMAGE_PROFILES_BUTTON", "images/ui/profiles_button", 200, 38, "M",
            lambda s: P.pill_picture(BUTTON, s), ("", "_OVER", "_CLICKED"))
-    add("images/ui/profiles_selection.png", 330, 28, P.cell_square("#1F6FB2", 0.95, OUTLINE),
+    add("images/ui/profiles_selection.png", 330, 36, P.list_bar("#1F6FB2", 0.95, OUTLINE),
         rid="IMAGE_PROFILES_SELECTION_LINE", groups="M")
     add("images/ui/profiles_thumb.png", 22, 40, P.slider_thumb(BUTTON), rid="IMAGE_SLIDER_THUMB_PROFILES", groups="M")
     add("images/ui/create_user.png", 420, 230, P.dialog_panel(P.create_user_deco, field=(16, 16), inset=14), rid="IMAGE_CREATE_USER", groups="M")

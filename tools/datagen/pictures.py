@@ -540,22 +540,27 @@ def letter_picture(ch, colour):
 
 
 def opponent_plate(name, fig, colour, state):
-    """An opponent's portrait on the competition map: one size for every state; a locked one is all grey."""
+    """An opponent's portrait on the competition map: one size for every state; a locked one is all grey.
+    The portrait leaves the plate's right-hand strip free: the map draws the opponent's stars there, one
+    below the other from 25 px left of the picture's right edge."""
     def draw(w, h):
         g = uid("op")
         f = uid("os")
         d = lin(g, [(0, lighten(colour, 0.35)), (1, darken(colour, 0.35))]) + shadow(f, 0, 3, 3, 0.5)
         rim = "#FFFFFF" if state == "over" else RIM
-        b = ('<g filter="url(#%s)"><rect x="10" y="10" width="%g" height="%g" rx="22" fill="url(#%s)" stroke="%s" '
-             'stroke-width="%g"/></g>' % (f, w - 20, h - 20, g, rim, 4 if state == "over" else 2.5))
+        left, right = 9, w - 34  # the portrait's sides; the stars stand in x w - 25 .. w - 9
+        cw = right - left
+        b = ('<g filter="url(#%s)"><rect x="%g" y="10" width="%g" height="%g" rx="20" fill="url(#%s)" stroke="%s" '
+             'stroke-width="%g"/></g>' % (f, left, cw, h - 20, g, rim, 4 if state == "over" else 2.5))
         fn, fc = cr.FIGURES[fig]
         d2, b2 = fn(fc, 0.25)
         d += d2
-        s = (w - 40) / 100.0
-        b += '<g transform="translate(20 %g) scale(%g)">%s</g>' % (h * 0.12, s, b2)
-        b += ('<rect x="18" y="%g" width="%g" height="40" rx="12" fill="#FFFFFF" fill-opacity="0.85"/>'
-              % (h - 66, w - 36))
-        b += text(w / 2, h - 38, name, 19, INK, extra="")
+        s = (cw - 14) / 100.0
+        b += '<g transform="translate(%g %g) scale(%g)">%s</g>' % (left + 7, h * 0.14, s, b2)
+        b += ('<rect x="%g" y="%g" width="%g" height="40" rx="12" fill="#FFFFFF" fill-opacity="0.85"/>'
+              % (left + 7, h - 66, cw - 14))
+        mid = (left + right) / 2  # the name and the lock centred on the portrait
+        b += text(mid, h - 38, name, 19, INK, extra="")
         if state == "off":
             # every colour of a locked card goes grey, whatever colours its figure is drawn in
             gf = uid("og")
@@ -563,7 +568,7 @@ def opponent_plate(name, fig, colour, state):
             b = '<g filter="url(#%s)" opacity="0.8">%s</g>' % (gf, b)
             b += ('<g transform="translate(%g %g)"><rect x="-16" y="-6" width="32" height="26" rx="5" fill="#5A6470" '
                   'stroke="%s" stroke-width="2.5"/><path d="M-10 -6 v-8 a10 10 0 0 1 20 0 v8" fill="none" '
-                  'stroke="%s" stroke-width="4"/></g>' % (w / 2, h * 0.42, OUTLINE, OUTLINE))
+                  'stroke="%s" stroke-width="4"/></g>' % (mid, h * 0.42, OUTLINE, OUTLINE))
         return d, b
     return draw
 
@@ -651,6 +656,16 @@ def selection(colour, ring=True):
             b += ('<circle cx="%g" cy="%g" r="%g" fill="none" stroke="#FFFFFF" stroke-width="3" stroke-dasharray="10 8"/>'
                   % (w / 2, h / 2, w * 0.44))
         return d, b
+    return draw
+
+
+def list_bar(fill, alpha, stroke):
+    """The profile list's selection bar. The list's lines are as tall as this picture, so the bar keeps a
+    clear row above and below it off the names beside it; it reaches lower than it does higher because a
+    line's letters sit low in it."""
+    def draw(w, h):
+        return "", ('<rect x="2" y="3" width="%g" height="%g" rx="10" fill="%s" fill-opacity="%g" stroke="%s" '
+                    'stroke-width="2" stroke-opacity="0.6"/>' % (w - 4, h - 5, fill, alpha, stroke))
     return draw
 
 

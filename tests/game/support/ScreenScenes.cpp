@@ -201,6 +201,13 @@ std::vector<ScreenScene> AllScreenScenes()
                           f.ThenAfter(300, [&f] { FillHud(f, *BoardInPlace<CSimpleBoard>(f)); });
                           f.ThenAfter(5, shoot);
                       }});
+    scenes.push_back({"fill", [](GameFixture& f, std::function<void()> shoot) {
+                          Profiles(f, {{Level(1), u"gold"}});
+                          StartLevelScene(f, Level(2), true);
+                          // In place, and the first cells falling in from above the grid.
+                          f.Then([] {}, [&f] { return BoardInPlace<CSimpleBoard>(f) != nullptr; });
+                          f.ThenAfter(12, shoot);
+                      }});
     scenes.push_back({"duel", [](GameFixture& f, std::function<void()> shoot) {
                           Profiles(f, {{Level(6), u"gold"}});
                           StartLevelScene(f, "data\\configs\\competition\\1.xml", false);
