@@ -29,20 +29,24 @@ import pictures as P  # noqa: E402
 from svg import OUTLINE, RIM, coral, darken, rock, seaweed, text  # noqa: E402
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/"
-# id, file, face, size in pixels, shade: True for a drop shadow, OUTLINE for a dark rim all round
-OUTLINE_FONT = "outline"
+# id, file, face, size in pixels, shade, groups ("M" Menu, "G" Game); shade: True for a drop shadow,
+# RIMMED for a dark rim all round
+RIMMED = "rimmed"
 FONTS = [
-    ("FONT_TEXT_MAIN_MENU", "main_menu", "DejaVuSans-Bold.ttf", 26, True),
-    ("FONT_TEXT_MAIN_MENU_SMALL", "main_menu_small", "DejaVuSans-Bold.ttf", 18, True),
-    # the credits roll in it over the busy menu backdrop and its fish
-    ("FONT_TEXT_COPYRIGHT", "copyright", "DejaVuSans-Bold.ttf", 18, OUTLINE_FONT),
-    ("FONT_TEXT_HINTS", "hints", "DejaVuSans.ttf", 14, False),
-    ("FONT_TEXT_DIALOGS", "dialogs", "DejaVuSans.ttf", 18, False),
-    ("FONT_TEXT_HUD", "hud", "DejaVuSans-Bold.ttf", 16, True),
-    ("FONT_TEXT_COMICS", "comics", "DejaVuSans.ttf", 18, False),
-    ("FONT_TEXT_START_COMICS", "start_comics", "DejaVuSans-Bold.ttf", 22, False),
-    ("FONT_TEXT_STATS", "stats", "DejaVuSans-Bold.ttf", 20, False),
-    ("FONT_TEXT_STATS_HEADER", "stats_header", "DejaVuSans-Bold.ttf", 28, True),
+    ("FONT_TEXT_MAIN_MENU", "main_menu", "DejaVuSans-Bold.ttf", 26, True, "MG"),
+    ("FONT_TEXT_MAIN_MENU_SMALL", "main_menu_small", "DejaVuSans-Bold.ttf", 18, True, "MG"),
+    # One id, a face for each group: the menu writes its notice line with it, black on the light tips
+    # strip, and only the last puzzle (in the game's group) rolls the credits with it, white over the
+    # menu's backdrop, its fish and its title: there the letters need a wide dark rim to stay readable.
+    ("FONT_TEXT_COPYRIGHT", "notice", "DejaVuSans.ttf", 15, False, "M"),
+    ("FONT_TEXT_COPYRIGHT", "credits", "DejaVuSans-Bold.ttf", 20, RIMMED, "G"),
+    ("FONT_TEXT_HINTS", "hints", "DejaVuSans.ttf", 14, False, "MG"),
+    ("FONT_TEXT_DIALOGS", "dialogs", "DejaVuSans.ttf", 18, False, "MG"),
+    ("FONT_TEXT_HUD", "hud", "DejaVuSans-Bold.ttf", 16, True, "MG"),
+    ("FONT_TEXT_COMICS", "comics", "DejaVuSans.ttf", 18, False, "MG"),
+    ("FONT_TEXT_START_COMICS", "start_comics", "DejaVuSans-Bold.ttf", 22, False, "MG"),
+    ("FONT_TEXT_STATS", "stats", "DejaVuSans-Bold.ttf", 20, False, "MG"),
+    ("FONT_TEXT_STATS_HEADER", "stats_header", "DejaVuSans-Bold.ttf", 28, True, "MG"),
 ]
 FONT_CHARS = "".join(chr(c) for c in range(32, 127))
 
@@ -172,8 +176,9 @@ def manifest(group_key, pictures):
     for rid, (file, groups) in SOUNDS.items():
         if group_key in groups:
             out.append('    <Sound id="%s" path="sounds/%s"/>' % (rid, file))
-    for rid, file, _face, _size, _shadow in FONTS:
-        out.append('    <Font id="%s" path="fonts/%s.txt"/>' % (rid, file))
+    for rid, file, _face, _size, _shade, groups in FONTS:
+        if group_key in groups:
+            out.append('    <Font id="%s" path="fonts/%s.txt"/>' % (rid, file))
     out.append("  </Resources>")
     out.append("</ResourceManifest>")
     return "\n".join(out) + "\n"
@@ -186,25 +191,29 @@ def make_fonts(makefont, out, workers):
         shutil.rmtree(folder)
     os.makedirs(folder)
     jobs = []
-    for _rid, file, face, size, shade in FONTS:
+    for _rid, file, face, size, shade, _groups in FONTS:
         cmd = [makefont, "-size", str(size), "-chars", FONT_CHARS]
         if shade is True:
             cmd.append("-shadow")
         jobs.append(cmd + [DEJAVU + face, folder, file])
     run_jobs(jobs, workers)
-    for _rid, file, _face, _size, shade in FONTS:
-        if shade == OUTLINE_FONT:
+    for _rid, file, _face, _size, shade, _groups in FONTS:
+        if shade == RIMMED:
             add_outline(os.path.join(folder, file + ".txt"))
 
 
 def add_outline(descriptor):
-    """Dark copies of the glyphs one pixel off in every direction, under the glyphs: a rim that keeps
-    light text readable on any background."""
+    """Dark copies of the glyphs under them, shifted every way by one and by two pixels: a rim two
+    pixels wide, dark at the letters and softer outside, that keeps white text readable over light
+    pictures as well as dark ones."""
     lines = []
-    for i, (dx, dy) in enumerate([(-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0), (-1, 1), (0, 1), (1, 1)]):
+    near = [(-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0), (-1, 1), (0, 1), (1, 1)]
+    far = [(0, -2), (0, 2), (-2, 0), (2, 0), (-2, -1), (2, -1), (-2, 1), (2, 1), (-1, -2), (1, -2), (-1, 2), (1, 2)]
+    for i, (dx, dy) in enumerate(near + far):
         layer = "Rim%d" % i
+        alpha = 0.9 if (dx, dy) in near else 0.45
         lines += ["CreateLayerFrom %s Main;" % layer, "LayerSetOffset %s (%d %d);" % (layer, dx, dy),
-                  "LayerSetColorMult %s (0 0 0 0.9);" % layer, "LayerSetBaseOrder %s -1;" % layer,
+                  "LayerSetColorMult %s (0.04 0.1 0.2 %g);" % (layer, alpha), "LayerSetBaseOrder %s -1;" % layer,
                   "LayerExcludeTags %s ('NoShadow');" % layer]
     with open(descriptor, "a", encoding="utf-8", newline="\n") as f:
         f.write("\n".join(lines) + "\n")

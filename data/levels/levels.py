@@ -7,7 +7,8 @@
 #   caps        {kind name: most cells of that kind on the grid}
 #   grid        (columns, rows, cell size); the grid is centred in the play area
 #   holes       [(column, row)] places that never hold a cell
-#   preset      [(column, row, kind)] cells placed after the first fill
+#   preset      [(column, row, kind)] cells placed after the first fill (a level with any hides its goal
+#               counts and shows the goals' pictures alone)
 #   goals       {kind name: count} for the player
 #   oxygen      (max oxygen, loss per second)
 #   times       (gold seconds, silver seconds)
@@ -35,8 +36,26 @@ T_FOUND = 5000  # found-picture texts
 
 FISH = ["blue", "yellow_tang", "green", "star", "puffer", "rak", "yellow"]
 
+# The tutorial's first grid, rows from the top, one letter a cell (B blue, Y yellow_tang, G green, S star,
+# O oxygen). Its tips point at fixed cells: the oxygen tip at the bubble in the top left corner, the
+# guided move at the blue fish in the bottom row (first) and the oxygen bubble above it (second), which
+# swapped line up three bubbles in the bottom left corner. Every tip opens towards the screen's
+# centre, away from that corner. No line is made yet, and the other fish leave moves for later.
+TUTORIAL_GRID = [
+    "OYBYGYBS",
+    "GBSYBGYS",
+    "BYSBGBBG",
+    "YYBGGOBB",
+    "SGBSYBSB",
+    "YGGSSBOY",
+    "SSOBGGSS",
+    "OOBGYYGS",
+]
+GRID_LETTERS = {"B": "blue", "Y": "yellow_tang", "G": "green", "S": "star", "O": "oxygen"}
+
 TUTORIAL = dict(
     kind="match", kinds=["blue", "yellow_tang", "green", "star", ("oxygen", 1.5)], grid=(8, 8, 60),
+    preset=[(c, r, GRID_LETTERS[k]) for r, row in enumerate(TUTORIAL_GRID) for c, k in enumerate(row)],
     goals={"oxygen": 6, "blue": 10}, oxygen=(100, 0.6), times=(90, 180), locked_mouse=True,
     help=[(2000, 3.0, "start_oxygen_help", (206, 500)), (2001, 40.0, "", (206, 330))], background=0,
     start=[(3000, (390, 300, 300), [("turtle", (120, 300), None)]),

@@ -346,7 +346,9 @@ TEST_F(DataSet, FontsLoadAndDrawEveryCharacterOfTheTexts) {
     for (const auto& line : ReadWideLines("data/credits.txt")) used.insert(line.begin(), line.end());
     used.erase(u' ');
     ASSERT_GT(used.size(), 20u);
-    for (const auto& [id, e] : sGame.fonts) {
+    std::vector<std::pair<std::string, Element>> fonts(sGame.fonts.begin(), sGame.fonts.end());
+    fonts.insert(fonts.end(), sMenu.fonts.begin(), sMenu.fonts.end());
+    for (const auto& [id, e] : fonts) {
         Vorn::ImageFont font(e.Get("path"), nullptr);
         ASSERT_TRUE(font.GetData()->IsInitialised()) << id << ": " << WideToNarrow(font.GetData()->ErrorText());
         EXPECT_EQ(font.CharWidth(u'\u0416'), 0) << id << " claims a character it does not have";
@@ -521,6 +523,37 @@ TEST_F(DataSet, LevelsCanBePlayed) {
     }
     EXPECT_GE(pairsLevels, 5);
     EXPECT_EQ(puzzles, 1);
+}
+
+// The board paints only the comics while a scene plays: every scene first lays the level's own sea over
+// the whole screen, to stay for the whole scene.
+TEST_F(DataSet, EveryComicsSceneLiesOnItsLevelsSea) {
+    int scenes = 0;
+    for (const std::string& file : LevelFiles()) {
+        std::string sea;
+        std::map<std::string, std::string> firstObject;  // a scene's section -> its first picture
+        for (const Element& e : ReadElements(file)) {
+            if (e.section == "Root_Element/BackgroundObjects" && sea.empty()) sea = e.Get("name");
+            if (e.section == "Root_Element" && e.name.find("Comics") != std::string::npos) {
+                ++scenes;
+                firstObject["Root_Element/" + e.name];
+            }
+            auto scene = firstObject.find(e.section);
+            if (scene != firstObject.end() && e.name == "BackgroundObject" && scene->second.empty()) {
+                scene->second = e.Get("name");
+                EXPECT_EQ(e.Get("pos"), "0 0") << file << ": " << e.section;
+            }
+        }
+        for (const auto& [section, picture] : firstObject) {
+            SCOPED_TRACE(file + ": " + section);
+            EXPECT_EQ(picture, sea) << "the scene does not lie on the level's sea";
+            auto img = Vorn::ImageLib::LoadImageFile(picture, false);
+            ASSERT_TRUE(img);
+            EXPECT_EQ(img->GetWidth(), 1024);
+            EXPECT_EQ(img->GetHeight(), 768);
+        }
+    }
+    EXPECT_GE(scenes, 10);
 }
 
 TEST_F(DataSet, PicturesNamedByPathLoad) {

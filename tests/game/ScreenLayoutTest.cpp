@@ -18,10 +18,13 @@
 #include "util/StringUtils.h"
 #include "game/services/UIScale.h"
 #include "game/boards/CSimpleBoard.h"
+#include "game/rules/Cell.h"
 #include "game/rules/CellManager.h"
 #include "game/screens/CButton.h"
 #include "game/screens/CCompetitionScreen.h"
+#include "game/screens/ComicsScene.h"
 #include "game/screens/GameDialogId.h"
+#include "game/screens/HelpDialog.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "tests/game/BoardTestAccess.h"
@@ -159,13 +162,21 @@ void ExpectHud(GameTestApp& app, const std::vector<DrawnText>& texts)
 
 class ScreenLayoutTest : public ::testing::TestWithParam<std::string> {};
 
+// One scene of the sheet, shot as the window shows it.
+bool RunNamedScene(const std::string& name, const std::function<void(GameTestApp&)>& shoot)
+{
+    for (const ScreenScene& scene : AllScreenScenes()) {
+        if (scene.name == name)
+            return RunScreenScene(scene, GeneratedData(), shoot);
+    }
+    ADD_FAILURE() << "no scene " << name;
+    return false;
+}
+
 TEST_P(ScreenLayoutTest, TextsStayInTheirBoxes)
 {
-    std::vector<ScreenScene> scenes = AllScreenScenes();
-    auto scene = std::find_if(scenes.begin(), scenes.end(), [&](const ScreenScene& s) { return s.name == GetParam(); });
-    ASSERT_NE(scene, scenes.end());
     const std::string name = GetParam();
-    const bool reached = RunScreenScene(*scene, GeneratedData(), [&](GameTestApp& app) {
+    const bool reached = RunNamedScene(GetParam(), [&](GameTestApp& app) {
         PresentedFrame frame;
         const std::vector<DrawnText> texts = FrameTexts(app, &frame);
         EXPECT_FALSE(texts.empty());
@@ -220,17 +231,6 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenLayoutTest,
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // ------------------------------------------------------------ measured facts of single screens
-
-// One scene of the sheet, shot as the window shows it.
-bool RunNamedScene(const std::string& name, const std::function<void(GameTestApp&)>& shoot)
-{
-    for (const ScreenScene& scene : AllScreenScenes()) {
-        if (scene.name == name)
-            return RunScreenScene(scene, GeneratedData(), shoot);
-    }
-    ADD_FAILURE() << "no scene " << name;
-    return false;
-}
 
 const DrawnText* FindText(const std::vector<DrawnText>& texts, const std::u16string& text)
 {
@@ -425,5 +425,188 @@ TEST(ScreenFacts, TheDuelStarsStandOnThePlateBesideThePortrait)
     });
     EXPECT_TRUE(reached);
 }
+
+// ------------------------------------------------------------ the comics' own picture
+
+int Brightness(std::uint32_t pixel)
+{
+    return (2126 * ((pixel >> 16) & 0xFF) + 7152 * ((pixel >> 8) & 0xFF) + 722 * (pixel & 0xFF)) / 10000;
+}
+
+// A picture's alpha, 0 outside it.
+struct AlphaMap {
+    explicit AlphaMap(MemoryImage& image) : pixels(image.GetPixels()), width(image.GetWidth()), height(image.GetHeight()) {}
+    int At(int x, int y) const
+    {
+        return x < 0 || y < 0 || x >= width || y >= height ? 0 : static_cast<int>(pixels[y * width + x] >> 24);
+    }
+    const std::uint32_t* pixels;
+    int width;
+    int height;
+};
+
+// While a comics scene plays the board paints the scene alone: the scene
+// brings the sea it lies on, and its speech bubble is one outline, with no
+// rim left across the place where its tail joins it.
+TEST(ScreenLayoutComicsTest, TheSceneLiesOnItsOwnSeaAndItsBubbleIsOneOutline)
+{
+    const bool reached = RunNamedScene("comics", [&](GameTestApp& app) {
+        PresentedFrame frame;
+        const std::vector<DrawnText> texts = FrameTexts(app, &frame);
+        ASSERT_EQ(frame.width, 1024);
+        auto* board = dynamic_cast<CSimpleBoard*>(app.GetBoard());
+        ASSERT_NE(board, nullptr);
+        const ComicsScene* comics = BoardState(*board).comics.get();
+        ASSERT_NE(comics, nullptr);
+        const ComicsPhrase& phrase = comics->GetPhrases().at(comics->GetPhraseIndex());
+        std::vector<const ComicsObject*> shown;
+        for (const ComicsObject& o : comics->GetObjects())
+            shown.push_back(&o);
+        for (const ComicsObject& o : phrase.objects)
+            shown.push_back(&o);
+        // The figures and the bubbles: every picture smaller than the screen.
+        std::vector<Rect> figures;
+        const ComicsObject* bubble = nullptr;
+        for (const ComicsObject* o : shown) {
+            if (o->image == nullptr || (o->image->GetWidth() >= 1024 && o->image->GetHeight() >= 768))
+                continue;
+            const Rect box(static_cast<int>(o->x), static_cast<int>(o->y), o->image->GetWidth(), o->image->GetHeight());
+            figures.push_back(box);
+            if (box.Contains(phrase.x, phrase.y))
+                bubble = o;
+        }
+        int outside = 0;
+        int black = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                if (std::any_of(figures.begin(), figures.end(), [&](const Rect& r) { return r.Contains(x, y); }))
+                    continue;
+                ++outside;
+                black += Brightness(frame.pixels[y * frame.width + x]) < 16 ? 1 : 0;
+            }
+        }
+        ASSERT_GT(outside, frame.width * frame.height / 2);
+        EXPECT_LT(black, outside / 100) << "the scene lies on black";
+
+        // Inside the bubble, away from its outline and its letters, nothing dark.
+        ASSERT_NE(bubble, nullptr) << "no speech bubble behind the phrase";
+        auto* image = dynamic_cast<MemoryImage*>(bubble->image);
+        ASSERT_NE(image, nullptr);
+        const AlphaMap picture(*image);
+        const int bx = static_cast<int>(bubble->x);
+        const int by = static_cast<int>(bubble->y);
+        int dark = 0;
+        int inside = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                bool deep = true;
+                for (int dy = -4; dy <= 4 && deep; ++dy) {
+                    for (int dx = -4; dx <= 4 && deep; ++dx)
+                        deep = picture.At(x + dx, y + dy) == 255;
+                }
+                const Rect near(bx + x - 2, by + y - 2, 5, 5);
+                if (!deep || std::any_of(texts.begin(), texts.end(), [&](const DrawnText& t) { return Overlap(t.box, near); }))
+                    continue;
+                ++inside;
+                dark += Brightness(frame.pixels[(by + y) * frame.width + bx + x]) < 160 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inside, picture.width * picture.height / 2);
+        EXPECT_EQ(dark, 0) << "a line runs through the speech bubble";
+    });
+    EXPECT_TRUE(reached) << "the scene was not reached";
+}
+
+// ------------------------------------------------------------ the tutorial's guided tips
+
+// The move a guided step asks for: the two cells it swaps and the cells of
+// the line the swap makes, by their places.
+std::vector<const Cell*> CellsOfMove(const CellManager& cells, const Cell* first, const Cell* second)
+{
+    const int columns = cells.GetColumns();
+    const int rows = cells.GetRows();
+    auto kind = [&](int c, int r) -> std::string {
+        if (c < 0 || r < 0 || c >= columns || r >= rows || cells.GetCell(c, r) == nullptr)
+            return std::string();
+        const Cell* cell = cells.GetCell(c, r);
+        if (cell == first)
+            return second->GetConfig().name;
+        if (cell == second)
+            return first->GetConfig().name;
+        return cell->GetConfig().name;
+    };
+    std::vector<const Cell*> move{first, second};
+    for (const Cell* moved : {first, second}) {
+        const int c = moved->GetCol();
+        const int r = moved->GetRow();
+        const std::string k = kind(c, r);
+        for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{0, 1}}) {
+            std::vector<const Cell*> run{cells.GetCell(c, r)};
+            for (int sign : {-1, 1}) {
+                for (int i = 1; kind(c + sign * i * dc, r + sign * i * dr) == k; ++i)
+                    run.push_back(cells.GetCell(c + sign * i * dc, r + sign * i * dr));
+            }
+            if (run.size() >= 3)
+                move.insert(move.end(), run.begin(), run.end());
+        }
+    }
+    return move;
+}
+
+class TutorialTipsTest : public ::testing::TestWithParam<std::string> {};
+
+// Each guided step of the tutorial names the kind of the cell it marks, and
+// its bubble leaves the cells of the move in sight (the oxygen tip: the move
+// the next step asks for, found as the board finds it).
+TEST_P(TutorialTipsTest, TheWordsNameTheMarkedCellAndTheBubbleLeavesTheMoveInSight)
+{
+    const bool reached = RunNamedScene(GetParam(), [&](GameTestApp& app) {
+        auto* board = dynamic_cast<CSimpleBoard*>(app.GetBoard());
+        auto* help = dynamic_cast<CHelpDialog*>(app.FindDialog(DialogIdHelp));
+        ASSERT_NE(board, nullptr);
+        ASSERT_NE(help, nullptr);
+        const Cell* marked = help->GetMarkedCell();
+        ASSERT_NE(marked, nullptr);
+        std::string kind = marked->GetConfig().name;
+        std::replace(kind.begin(), kind.end(), '_', ' ');
+        std::string words = WideToNarrow(help->GetText());
+        std::transform(words.begin(), words.end(), words.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_NE(words.find(kind), std::string::npos) << "\"" << words << "\" marks a cell of the kind " << kind;
+
+        const CellManager& cells = *board->GetCellManager();
+        Cell* first = BoardState(*board).sampleMoveFirst;
+        Cell* second = BoardState(*board).sampleMoveSecond;
+        if (GetParam() == "tip_oxygen") {
+            ASSERT_TRUE(cells.FindMoveHorizontal(first, second, "oxygen") ||
+                        cells.FindMoveVertical(first, second, "oxygen") ||
+                        cells.FindMoveHorizontal(first, second, "any") || cells.FindMoveVertical(first, second, "any"));
+        }
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        auto* image = dynamic_cast<MemoryImage*>(help->componentImage);
+        ASSERT_NE(image, nullptr);
+        const AlphaMap picture(*image);
+        const float s = GetUIScale();
+        for (const Cell* cell : CellsOfMove(cells, first, second)) {
+            const FloatPoint at = cell->GetPosition();
+            const int size = cell->GetSize();
+            int covered = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const int px = static_cast<int>(((at.x + x) * s - help->x) / s);
+                    const int py = static_cast<int>(((at.y + y) * s - help->y) / s);
+                    covered += picture.At(px, py) >= 128 ? 1 : 0;
+                }
+            }
+            // The tail's point may touch a cell's corner.
+            EXPECT_LT(covered, size * size / 50) << "the bubble covers the cell at column " << cell->GetCol()
+                                                 << ", row " << cell->GetRow();
+        }
+    });
+    EXPECT_TRUE(reached) << "the tip was not reached";
+}
+
+INSTANTIATE_TEST_SUITE_P(GuidedSteps, TutorialTipsTest, ::testing::Values("tip_oxygen", "tip_move", "tip_swap"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

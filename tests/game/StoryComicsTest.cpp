@@ -475,18 +475,23 @@ TEST(StoryComicsTest, TheSampleLevelsEndComicsPlaysThrough)
             ++update;
         }
         ASSERT_TRUE(over);
-        // The sign has turned into the new one, the turtle has landed with
-        // its sparks and sound, the pearl has flown to the corner.
+        // The level's sea and rocks (three pictures) stay as they were, the
+        // sign has turned into the new one, the turtle has landed with its
+        // sparks and sound, the pearl has flown to the corner.
         const std::vector<ComicsObject>& objects = scene.GetObjects();
-        ASSERT_EQ(objects.size(), 3u);
-        EXPECT_EQ(objects[1].alpha, 0);
-        EXPECT_NE(objects[1].nameChangeImage, nullptr);
+        ASSERT_EQ(objects.size(), 6u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(objects[i].alpha, 255);
+            EXPECT_EQ(objects[i].nameChangeImage, nullptr);
+        }
+        EXPECT_EQ(objects[4].alpha, 0);
+        EXPECT_NE(objects[4].nameChangeImage, nullptr);
         EXPECT_EQ(scene.GetPhrases()[1].objects[0].x, 120);
         EXPECT_EQ(app.particles.GetEmitterCount(), 1);
         EXPECT_EQ(sounds.played, std::vector<std::string>{"SOUND_COMPLETE_COLLECT"});
-        EXPECT_TRUE(objects[2].gift);
-        EXPECT_FALSE(objects[2].IsMoving());
-        EXPECT_EQ(objects[2].x, 40);
+        EXPECT_TRUE(objects[5].gift);
+        EXPECT_FALSE(objects[5].IsMoving());
+        EXPECT_EQ(objects[5].x, 40);
         ASSERT_EQ(app.helpCalls.size(), 1u);
         EXPECT_EQ(app.helpCalls[0].text, app.GetText(2040));
         EXPECT_NE(app.helpCalls[0].image, nullptr);

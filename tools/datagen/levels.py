@@ -13,6 +13,7 @@ FIGURE_FILES = {name: ("images/comics/%s.png" % name, FIGURE_SIZE, FIGURE_SIZE, 
                 for name in ("turtle", "octopus", "crab", "diver", "shark", "jelly", "eel", "manta")}
 SIGNS = ("images/backgrounds/sign_old.png", "images/backgrounds/sign_new.png")
 DECOR = ["images/backgrounds/rock_left.png", "images/backgrounds/weed_right.png"]
+DECOR_POS = [(0, 520), (824, 470)]
 # The panels behind the HUD: the player's (by kind of level) and the opponent's; where each lies.
 HUD_LEFT = {"match": "images/hud/panel_left.png", "duel": "images/hud/panel_left_duel.png",
             "pairs": "images/hud/panel_left_pairs.png"}
@@ -50,8 +51,11 @@ def grid_origin(cols, rows, size):
     return x, y
 
 
-def comics(section, scenes, extra=""):
+def comics(section, scenes, backdrop, extra=""):
     """A comics section: the first phrase's figures stay for the whole scene, later ones come with their phrase.
+
+    backdrop: [(picture path, (x, y))] laid under everything for the whole scene: while a scene plays
+    the board draws nothing but the scene, so the scene brings the level's own sea and rocks.
 
     A figure is (figure name or picture path, (x, y), move-to or None[, options]); options:
     speed (moveSpeed), gift, change (the picture it cross-fades into), after (the phrase that starts
@@ -85,6 +89,7 @@ def comics(section, scenes, extra=""):
         return out
 
     out = ["  <%s%s>" % (section, extra)]
+    out += ['    <BackgroundObject%s/>' % attrs(name=name, pos="%d %d" % at) for name, at in backdrop]
     for i, (text, (x, y, wrap), entries) in enumerate(scenes):
         if i == 0:
             out += figures(entries, "    ")
@@ -183,10 +188,12 @@ def level_xml(lv, story_files, puzzle_pieces=None):
         out.append("  </HelpDialogs>")
     # the puzzle board never slides its parts in: its pictures stand still only with a blurred copy
     still = dict(blur=2) if kind == "puzzle" else {}
+    # the level's sea and its rocks; the comics scenes lie on the same
+    backdrop = [(BACKGROUNDS[lv.get("background", 0)], (0, 0)), (DECOR[0], DECOR_POS[0]), (DECOR[1], DECOR_POS[1])]
     out.append("  <BackgroundObjects>")
-    out.append("    <BackgroundObject%s/>" % attrs(name=BACKGROUNDS[lv.get("background", 0)], pos="0 0", **still))
-    out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[0], pos="0 520", afterFish=1, **still))
-    out.append("    <BackgroundObject%s/>" % attrs(name=DECOR[1], pos="824 470", afterFish=1, **still))
+    out.append("    <BackgroundObject%s/>" % attrs(name=backdrop[0][0], pos="0 0", **still))
+    for name, at in backdrop[1:]:
+        out.append("    <BackgroundObject%s/>" % attrs(name=name, pos="%d %d" % at, afterFish=1, **still))
     if kind in ("match", "pairs"):
         # the HUD's panels and the grid's tray lie over the decorations and slide out with the board
         cols, rows, size = lv["grid"]
@@ -223,11 +230,11 @@ def level_xml(lv, story_files, puzzle_pieces=None):
             out.append("    <Piece%s/>" % attrs(image=name, pos="%d %d" % (sx, sy), right_pos="%d %d" % (rx, ry)))
         out.append("  </PuzzleConfig>")
     if lv.get("start"):
-        out += comics("StartComics", lv["start"])
+        out += comics("StartComics", lv["start"], backdrop)
     if lv.get("lose_start"):
-        out += comics("StartComicsLoseCompetition", lv["lose_start"])
+        out += comics("StartComicsLoseCompetition", lv["lose_start"], backdrop)
     if lv.get("end"):
-        out += comics("EndComics", lv["end"], attrs(help_text=lv.get("end_help", 2040)))
+        out += comics("EndComics", lv["end"], backdrop, attrs(help_text=lv.get("end_help", 2040)))
     out.append("</Root_Element>")
     return "\n".join(out) + "\n"
 

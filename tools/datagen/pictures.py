@@ -342,6 +342,26 @@ def map_path(levels):
 BUBBLE = "#F2FBFD"
 
 
+def bubble_outline(x0, y0, x1, y1, r, corner=None, tip=None, along=96, across=64):
+    """The path of a box with rounded corners whose corner named like "LEFT_UP" is drawn out into a
+    tail to the tip; the tail leaves the box "along" pixels from that corner on its top or bottom edge
+    and "across" pixels from it on its side."""
+    def turn(name, cx, cy, sx, sy, side_first):
+        # one corner, clockwise: where the path reaches it and how it goes on to the next edge;
+        # (sx, sy) point from the corner into the box
+        n = (along, across) if name == corner else (r, r)
+        on_side = (cx, cy + sy * n[1])
+        on_edge = (cx + sx * n[0], cy)
+        entry, leave = (on_side, on_edge) if side_first else (on_edge, on_side)
+        if name == corner:
+            return entry, "L%g %g L%g %g" % (tip[0], tip[1], leave[0], leave[1]), leave
+        return entry, "A%g %g 0 0 1 %g %g" % (r, r, leave[0], leave[1]), leave
+    corners = [turn("RIGHT_UP", x1, y0, -1, 1, False), turn("RIGHT_DOWN", x1, y1, -1, -1, True),
+               turn("LEFT_DOWN", x0, y1, 1, -1, False), turn("LEFT_UP", x0, y0, 1, 1, True)]
+    start = corners[-1][2]
+    return "M%g %g " % start + " ".join("L%g %g %s" % (e[0], e[1], seg) for e, seg, _ in corners) + " Z"
+
+
 def help_bubble(corner, with_button):
     def draw(w, h):
         g = BUBBLE
@@ -360,22 +380,11 @@ def help_bubble(corner, with_button):
                 f, x0, y0, x1 - x0, y1 - y0, r, g, OUTLINE)
             b += '<circle cx="%g" cy="%g" r="5" fill="%s" fill-opacity="0.35"/>' % (x0 + 30, y0 + 20, WATER_TOP)
             return d, b
-        tx = x0 if "LEFT" in corner else x1
-        ty = y0 if "UP" in corner else y1
-        cx = 0 if "LEFT" in corner else w
-        cy = 0 if "UP" in corner else h
-        sx = 1 if "LEFT" in corner else -1
-        sy = 1 if "UP" in corner else -1
-        # the tail joins the body along its edges; its fill is laid again over the body's rim
-        pts = "%g,%g %g,%g %g,%g" % (cx + sx * 2, cy + sy * 2, tx + sx * 96, ty, tx, ty + sy * 64)
-        tail = '<polygon points="%s" fill="%s" stroke="%s" stroke-width="3" stroke-linejoin="round"/>' % (
-            pts, g, OUTLINE)
-        b = '<g filter="url(#%s)">%s<rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="%s" stroke="%s" stroke-width="2.5"/></g>' % (
-            f, tail, x0, y0, x1 - x0, y1 - y0, r, g, OUTLINE)
-        # cover the body's rim where the tail opens, not the tail's own edges
-        b += '<polygon points="%g,%g %g,%g %g,%g %g,%g" fill="%s"/>' % (
-            tx + sx * 80, ty - sy * 1.5, tx - sx * 1.5, ty - sy * 1.5, tx - sx * 1.5, ty + sy * 52,
-            tx + sx * 30, ty + sy * 30, BUBBLE)
+        tip = (2 if "LEFT" in corner else w - 2, 2 if "UP" in corner else h - 2)
+        # body and tail are one outline, so no rim runs across the place where they join
+        shape = '<path d="%s" fill="%s" stroke="%s" stroke-width="2.5" stroke-linejoin="round"/>' % (
+            bubble_outline(x0, y0, x1, y1, r, corner, tip), g, OUTLINE)
+        b = '<g filter="url(#%s)">%s</g>' % (f, shape)
         b += '<circle cx="%g" cy="%g" r="5" fill="%s" fill-opacity="0.35"/>' % (x1 - 30, y1 - 20, WATER_TOP)
         b += '<circle cx="%g" cy="%g" r="3" fill="%s" fill-opacity="0.35"/>' % (x1 - 44, y1 - 28, WATER_TOP)
         if with_button:

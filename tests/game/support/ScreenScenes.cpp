@@ -16,7 +16,10 @@
 #include "game/screens/CCreateUserDialog.h"
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/CreditsRoll.h"
+#include "game/screens/ComicsScene.h"
 #include "game/screens/GameDialogId.h"
+#include "game/screens/HelpDialog.h"
+#include "game/rules/Cell.h"
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
 #include "tests/game/BoardTestAccess.h"
@@ -115,6 +118,36 @@ public:
 private:
     CreditsRoll mRoll;
 };
+
+// The tutorial up to the tip of that text, fully open: the comics skipped,
+// every tip before it answered as a player does (Space, or a click on the
+// cell a guided step marks).
+void TutorialTip(GameFixture& f, std::function<void()> shoot, int textNumber)
+{
+    Profiles(f, {});
+    StartLevelScene(f, "data\\configs\\level_0.xml", false);
+    f.Then([] {}, [&f, textNumber] {
+        auto* board = dynamic_cast<CSimpleBoard*>(f.app->GetBoard());
+        if (!f.Settled() || board == nullptr || board->parent != f.app->mWidgetManager)
+            return false;
+        if (BoardState(*board).comics)
+            BoardState(*board).comics->SkipAll();
+        auto* help = dynamic_cast<CHelpDialog*>(f.app->FindDialog(DialogIdHelp));
+        if (help == nullptr || !help->IsFullyOpen())
+            return false;
+        if (help->GetText() == f.app->GetText(textNumber))
+            return true;
+        if (!help->IsWaitingForAction()) {
+            PressKey(f, kSpace);
+        } else if (Cell* cell = help->GetMarkedCell()) {
+            const FloatPoint at = cell->GetCenter();
+            const float s = GetUIScale();
+            ClickAt(f, static_cast<int>(at.x * s), static_cast<int>(at.y * s));
+        }
+        return false;
+    });
+    f.ThenAfter(2, shoot);
+}
 
 }  // namespace
 
@@ -261,16 +294,30 @@ std::vector<ScreenScene> AllScreenScenes()
                           });
                           f.ThenAfter(120, shoot);
                       }});
+    // The guided steps of the tutorial: the oxygen tip, then the two clicks of the first move.
+    for (const auto& [name, text] : {std::pair<const char*, int>{"tip_oxygen", 3}, {"tip_move", 19}, {"tip_swap", 20}}) {
+        const int number = text;
+        scenes.push_back({name, [number](GameFixture& f, std::function<void()> shoot) { TutorialTip(f, shoot, number); }});
+    }
     scenes.push_back({"credits", [](GameFixture& f, std::function<void()> shoot) {
                           Profiles(f, {});
+                          // The last puzzle rolls them, with the game's resources loaded.
+                          StartLevelScene(f, Level(28), true);
+                          f.Then([] {}, [&f] {
+                              AnswerHelp(f);
+                              return f.Settled() && f.app->GetBoard() != nullptr &&
+                                     f.app->GetBoard()->parent == f.app->mWidgetManager &&
+                                     f.app->FindDialog(DialogIdHelp) == nullptr;
+                          });
                           auto stage = std::make_shared<std::unique_ptr<CreditsStage>>();
-                          FromMenu(f, [&f, stage] {
+                          f.ThenAfter(400, [&f, stage] {
+                              AnswerHelp(f);
                               *stage = std::make_unique<CreditsStage>(*f.app);
                               (*stage)->SetBounds(0, 0, f.app->mWidth, f.app->mHeight);
                               f.app->mWidgetManager->AttachChild(stage->get());
                           });
-                          // Some lines up, fish crossing them.
-                          f.ThenAfter(600, shoot);
+                          // The first lines crossing the menu's title, fish among them.
+                          f.ThenAfter(2000, shoot);
                           // Gone before the application, whose images it holds.
                           f.ThenAfter(1, [&f, stage] {
                               f.app->mWidgetManager->DetachChild(stage->get());
