@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "util/StringUtils.h"
 #include "game/services/UserManager.h"
+#include "platform/DrawDevice.h"
 #include "platform/Files.h"
+#include "platform/Presenter.h"
 #include "platform/Settings.h"
 #include "platform/WinTypes.h"
 #include "tests/game/support/GameTestSupport.h"
@@ -26,6 +29,27 @@ std::string ProfilePath()
 {
     return Plat::ResolvePath(UserManager::FilePath());
 }
+
+// The program's own display over a memory presenter, for as long as it
+// lives (the application goes first): its 3D capability test runs as in the
+// program, and a fresh verdict of it erases the stored "Is3D" choice.
+class ProgramDisplay {
+public:
+    explicit ProgramDisplay(GameFixture& f)
+    {
+        Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup(Plat::DisplayMode{1024, 768, 32, 60});
+        setup.presenter = std::make_shared<Plat::MemoryPresenter>();
+        setup.waitForVerticalBlank = false;
+        mPrevious = Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(setup));
+        f.app->programDisplay = true;
+    }
+    ~ProgramDisplay() { Plat::SetDrawDriver(mPrevious); }
+    ProgramDisplay(const ProgramDisplay&) = delete;
+    ProgramDisplay& operator=(const ProgramDisplay&) = delete;
+
+private:
+    std::shared_ptr<Plat::DrawDriver> mPrevious;
+};
 
 // The fixture's application records into demo or plays it, each group
 // loading within one update so that both runs see the same updates.
@@ -48,6 +72,8 @@ struct Recording {
 Recording Record(const std::string& demo)
 {
     GameFixture f;
+    // A first start: the 3D test has no stored verdict, so its verdict is fresh.
+    ProgramDisplay display(f);
     f.WriteProfile(u"Mara");
     UseDemo(f, demo, true);
     f.ThenAfter(kMenuUpdates, [&] { f.app->Shutdown(); });
@@ -77,6 +103,9 @@ TEST(DemoPlaybackTest, PlayingADemoLeavesTheSettingsAndProfileFilesAsTheyWere)
     const Recording recorded = Record(demo);
 
     GameFixture f;
+    // The played run meets the recorded fresh verdict, and with it the erase
+    // of "Is3D", which must not reach the player's settings.
+    ProgramDisplay display(f);
     // The player's files, with a stored choice of 3D drawing in the settings.
     VornTest::WriteFile(f.home.Sub("settings.ini"), recorded.settings);
     {
