@@ -310,7 +310,7 @@ std::string ParseValueLine(std::string_view line, Value& v) {
 }
 
 // Empty error when the whole text parsed; line gets the failing line.
-// signed is set when the first line was the signature; without it the first
+// signedFile is set when the first line was the signature; without it the first
 // line is read as any other (a file written by hand).
 std::string Parse(std::string_view text, Key& root, size_t& lineNo, bool& signedFile) {
     root = Key{};

@@ -42,9 +42,9 @@ public:
     void LoadUsers();
     // True when the file was written (or while a demo plays, when nothing is).
     bool SaveUsers();
-    // False while the latest save failed: what the player did since is not
-    // kept.
-    bool ProgressSaved() const { return !mSaveFailed; }
+    // False while the latest save failed, or when saving is off for the run:
+    // what the player did since is not kept.
+    bool ProgressSaved() const { return !mSaveFailed && !mSaveBlocked; }
     // The bytes SaveUsers writes for the profiles as they are now (also
     // while a demo plays, when nothing is written).
     std::string EncodeUsers() const;

@@ -1008,9 +1008,11 @@ TEST(AppDemoRoundTripTest, ADamagedDemoEndsByItsRecordedLengthAndSaysSo)
         PlayDemoFile(f, c.stream, c.length);
         f.app->allowClose = [&] { return c.closeAllowed; };
         f.app->Init();
-        ASSERT_TRUE(RunToEnd(f, 5)) << "playback never ended";
+        EXPECT_TRUE(RunToEnd(f, 5)) << "playback never ended";
         EXPECT_EQ(f.app->GetUpdateCount(), c.endsAt);
-        ASSERT_EQ(f.host->MessageBoxLog().size(), 1u);
+        EXPECT_EQ(f.host->MessageBoxLog().size(), 1u);
+        if (f.host->MessageBoxLog().empty())
+            continue;
         const std::u16string& text = f.host->MessageBoxLog()[0].request.text;
         EXPECT_EQ(text.find(c.says), 0u) << Plat::Utf16ToUtf8(text);
         const std::vector<std::string> log = f.app->DebugLog();

@@ -17,11 +17,16 @@ namespace {
 using namespace Vorn::Plat;
 
 // The child's exit code says which step went wrong; ended by the signal
-// when the second one did its work.
-int RunChild(int first, int second, bool firstFromAnotherThread)
+// when the second one did its work. It writes one byte into the pipe once
+// the first signal has been taken.
+int RunChild(int first, int second, bool firstFromAnotherThread, bool& survivedFirst)
 {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
     const pid_t child = fork();
     if (child == 0) {
+        close(pipeEnds[0]);
         InstallStopSignalHandlers();
         if (firstFromAnotherThread) {
             pthread_t thread;
@@ -40,9 +45,16 @@ int RunChild(int first, int second, bool firstFromAnotherThread)
             _exit(10);
         if (TakeStopRequest() != 0)
             _exit(11);
+        const char took = 'T';
+        if (write(pipeEnds[1], &took, 1) != 1)
+            _exit(13);
         raise(second);
         _exit(12);  // still alive after the second
     }
+    close(pipeEnds[1]);
+    char took = 0;
+    survivedFirst = read(pipeEnds[0], &took, 1) == 1 && took == 'T';
+    close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     return status;
@@ -58,7 +70,9 @@ TEST(HostSignalsTest, TheFirstSignalIsNotedAndTheSecondEndsTheProcessAtOnce)
     for (const Case& c : {Case{SIGTERM, SIGTERM, false}, Case{SIGINT, SIGTERM, true}, Case{SIGHUP, SIGINT, false},
                           Case{SIGTERM, SIGHUP, true}}) {
         SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
-        const int status = RunChild(c.first, c.second, c.otherThread);
+        bool survivedFirst = false;
+        const int status = RunChild(c.first, c.second, c.otherThread, survivedFirst);
+        EXPECT_TRUE(survivedFirst);
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         EXPECT_EQ(WTERMSIG(status), c.second);
     }
