@@ -307,7 +307,7 @@ void VornAppBase::Init()
     // A recording that could not be saved at the end would be lost unseen.
     if (mRecordingDemo && !CheckDemoFileWritable(mDemoFileName, demoError)) {
         mRecordingDemo = false;
-        ShowErrorBoxNarrow("The demo cannot be recorded: " + demoError);
+        ShowErrorBoxNarrow("The demo cannot be recorded: " + demoError + ".");
         RestoreAndExit(kErrorExitStatus);
     }
     PreRegistryLoadHook();

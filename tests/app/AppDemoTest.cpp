@@ -738,7 +738,7 @@ TEST(AppDemoFileTest, ARecordingThatCouldNotBeSavedIsRefusedAtTheStart)
     }
     ASSERT_EQ(f.host->MessageBoxLog().size(), 1u);
     EXPECT_EQ(f.host->MessageBoxLog()[0].request.text,
-              Plat::Utf8ToUtf16("The demo cannot be recorded: " + folder + " is a folder"));
+              Plat::Utf8ToUtf16("The demo cannot be recorded: " + folder + " is a folder."));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     EXPECT_FALSE(f.app->mRecordingDemo);
 
