@@ -132,8 +132,12 @@ void VornAppBase::HandleCommandLineParam(const std::string& name, const std::str
         mRecordingDemo = true;
         mPlayingDemo = false;
     } else if (name == "-playnum") {
+        // 1 is the newest: a count below it names no demo.
         const int nth = OptionNumber(value);
-        const int back = nth > 1 ? nth - 1 : 0;
+        if (nth < 1)
+            RefuseOption("The option -playnum needs a number from 1 up (1 is the newest demo), not \"" + value +
+                         "\".");
+        const int back = nth - 1;
         const std::string base = InAppDataFolder(mDemoBaseName);
         const int highest = NumberedDemoScan(base, back, false);
         mDemoFileName = base + FormatString("%d.dmo", highest - back);
@@ -150,12 +154,36 @@ void VornAppBase::HandleCommandLineParam(const std::string& name, const std::str
     } else if (name == "-screensaver") {
         mScreenSaverMode = true;
     } else if (name == "-changedir") {
+        if (value.empty())
+            RefuseOption("The option -changedir names no folder.");
         mWorkingFolder = value;
     } else {
         ShowErrorBoxWide(GetString("INVALID_COMMANDLINE_PARAM", u"Invalid command line parameter: ") +
                          Plat::Utf8ToUtf16(name));
         RestoreAndExit(kErrorExitStatus);
     }
+}
+
+void VornAppBase::RefuseOption(const std::string& text)
+{
+    ShowErrorBoxNarrow(text);
+    RestoreAndExit(kErrorExitStatus);
+}
+
+void VornAppBase::ChangeToWorkingFolder()
+{
+    if (ChangeDirHook(mWorkingFolder) || mWorkingFolder.empty() || Plat::ChangeFolder(mWorkingFolder))
+        return;
+    // Everything the program reads lies there: without it the first file
+    // missed would be blamed instead.
+    const char* why = "cannot be entered";
+    switch (Plat::GetPathKind(mWorkingFolder)) {
+    case Plat::PathKind::None: why = "does not exist"; break;
+    case Plat::PathKind::File: why = "is a file, not a folder"; break;
+    case Plat::PathKind::Folder: break;
+    }
+    ShowErrorBoxNarrow("The working folder " + mWorkingFolder + " " + why + ".");
+    RestoreAndExit(kErrorExitStatus);
 }
 
 int VornAppBase::NumberedDemoScan(const std::string& base, int count, bool deleteOldest)

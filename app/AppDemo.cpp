@@ -8,10 +8,13 @@
 #include "util/MersenneRandom.h"
 #include "util/StringUtils.h"
 #include "app/VornAppBase.h"
+#include "platform/Clock.h"
 #include "platform/KeyMap.h"
 #include "platform/Text.h"
 #include "resources/PakAccess.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace Vorn {
@@ -21,6 +24,9 @@ using namespace Plat;
 namespace {
 
 constexpr size_t kMaxPendingNetResults = 64;
+// How far a playback may go past the end of its recording, in updates' time
+// or in real time standing at it, before it is taken to be damaged.
+constexpr int kPlaybackEndMarginMs = 1000;
 
 bool IsMouseMessage(uint32_t message)
 {
@@ -293,13 +299,43 @@ void VornAppBase::PlayDemoEvents()
     if (!mShutDown && !mDemoStreamEnded && mDemoHeaderPending && mDemoBuffer.AtEnd() &&
         mUpdateCount < mDemoLength)
         DemoEndedEarly();
+    EndPlaybackPastItsLength();
 }
 
 void VornAppBase::DemoEndedEarly()
 {
-    const std::string text = FormatString(
-        "The demo ended early: its events stop at update %d of the %d it recorded. Playback ends here.",
-        mUpdateCount.load(), mDemoLength);
+    EndPlayback(FormatString("The demo ended early: its events stop at update %d of the %d it recorded.",
+                             mUpdateCount.load(), mDemoLength));
+}
+
+void VornAppBase::EndPlaybackPastItsLength()
+{
+    if (!mPlayingDemo || mShutDown || mDemoStreamEnded)
+        return;
+    const int64_t marginUpdates = kPlaybackEndMarginMs / std::max(mFrameTime, 1);
+    if (mUpdateCount > int64_t{mDemoLength} + marginUpdates) {
+        EndPlayback(FormatString("The demo ended: it went on past the %d updates it recorded, to update %d.",
+                                 mDemoLength, mUpdateCount.load()));
+        return;
+    }
+    // The last event has been taken where the recording ended, yet the
+    // program goes on: it stands there for good unless ended.
+    if (!mDemoHeaderPending || !mDemoBuffer.AtEnd() || mUpdateCount < mDemoLength) {
+        mDemoStandingSince = 0;
+        return;
+    }
+    const uint32_t now = Plat::GetClock().TickCount();
+    if (mDemoStandingSince == 0)
+        mDemoStandingSince = now != 0 ? now : 1;
+    else if (now - mDemoStandingSince >= static_cast<uint32_t>(kPlaybackEndMarginMs))
+        EndPlayback(FormatString("The demo ended: its events are over at update %d (it recorded %d updates), "
+                                 "but the program did not close there.",
+                                 mUpdateCount.load(), mDemoLength));
+}
+
+void VornAppBase::EndPlayback(const std::string& why)
+{
+    const std::string text = why + " Playback ends here.";
     DebugOutput(text + "\n");
     MessageBoxNarrow(text, "Demo", Plat::MB_OK | Plat::MB_ICONWARNING);
     // As the close at the end of a whole recording ends it.
@@ -360,8 +396,14 @@ void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
     case DemoCommand::Close:
         // The recorded close went through AllowClose; asking again in the
         // same state gives the same answer, and a refused close (a question
-        // to the user, say) must not end the playback.
-        if (AllowClose())
+        // to the user, say) must not end the playback. A recording ends at
+        // its close: one far before its length was damaged on the way.
+        if (!AllowClose())
+            break;
+        if (mUpdateCount + int64_t{kPlaybackEndMarginMs / std::max(mFrameTime, 1)} < mDemoLength)
+            EndPlayback(FormatString("The demo ended early: its close came at update %d of the %d it recorded.",
+                                     mUpdateCount.load(), mDemoLength));
+        else
             Shutdown();
         break;
     case DemoCommand::MouseEnter: SetPointerInWindow(true); break;
@@ -477,6 +519,7 @@ void VornAppBase::SaveDemoFile()
         return;
     const std::string text = "The demo could not be saved: " + error;
     DebugOutput(text + "\r\n");
+    mExitStatus = kErrorExitStatus;
     // The destructor saves after the shutdown that silences the error boxes:
     // the failure is still shown (or logged in screen-saver mode).
     MessageBoxWide(Utf8ToUtf16(text), GetString("FATAL_ERROR", u"FATAL ERROR"), MB_ICONERROR);

@@ -7,6 +7,7 @@
 #include "app/DemoPanel.h"
 #include "app/ResourceManager.h"
 #include "platform/Clock.h"
+#include "platform/HostSignals.h"
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +84,14 @@ bool VornAppBase::UpdateAppStep(bool* updated)
     DepthGuard depth(mStepDepth);
 
     if (mStepState == kStepMessages) {
+        // A termination signal ends the run as a confirmed close does,
+        // without asking; a played demo ends with it too.
+        if (const int signal = Plat::TakeStopRequest(); signal != 0) {
+            DebugOutput(FormatString("Signal %d: the program ends\r\n", signal));
+            mDemoStreamEnded = true;
+            Shutdown();
+            return false;
+        }
         Plat::Message m;
         while (!mShutDown && mHost && mHost->PeekMessage(m))
             mHost->DispatchMessage(m);
@@ -379,7 +388,8 @@ bool VornAppBase::TryUpdateFrames()
             // The events held back behind LoadingDone.
             PlayDemoEvents();
         }
-        if (mLoadingHandled != mLoadingDoneSeen || mUpdateCount == mLastDemoEventUpdate)
+        // A dispatched event or the playback's end may have shut it down.
+        if (mShutDown || mLoadingHandled != mLoadingDoneSeen || mUpdateCount == mLastDemoEventUpdate)
             return false;
         UpdateFrames();
         return true;

@@ -54,8 +54,10 @@ Plat::Settings* VornAppBase::SettingsStore()
         }
         mSettings = std::make_unique<Plat::Settings>();
         // A file that cannot be parsed has been moved aside (never
-        // overwritten); say so, the run goes on with the defaults.
-        if (!mSettings->Open(path))
+        // overwritten), one written by hand was read without its first
+        // line: say so, the run goes on.
+        mSettings->Open(path);
+        if (!mSettings->Error().empty())
             DebugOutput("Settings: " + mSettings->Error() + "\r\n");
     }
     return mSettings.get();

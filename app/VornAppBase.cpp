@@ -10,6 +10,7 @@
 #include "graphics/SysFont.h"
 #include "resources/ImageLib.h"
 #include "resources/PakInterface.h"
+#include "util/DemoFile.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/SdlHost.h"
@@ -24,6 +25,7 @@ namespace Vorn {
 namespace {
 
 std::atomic<VornAppBase*> gVornApp{nullptr};
+std::atomic<int> gFinalExitStatus{0};
 
 constexpr const char* kMainPak = "main.pak";
 
@@ -52,6 +54,11 @@ void UnlockScreenSurface(Image* image)
 VornAppBase* GetVornApp()
 {
     return gVornApp.load();
+}
+
+int VornAppBase::FinalExitStatus()
+{
+    return gFinalExitStatus.load();
 }
 
 VornAppBase::VornAppBase()
@@ -180,6 +187,7 @@ VornAppBase::~VornAppBase()
         SetSoundServices(nullptr);
     if (mRecordingDemo)
         SaveDemoFile();
+    gFinalExitStatus = mExitStatus.load();
     ImageLib::UnloadJpeg2000Codec();
     // Another instance may start from here on.
     mInstance.reset();
@@ -272,8 +280,7 @@ void VornAppBase::Init()
     if (!mCommandLineRead)
         ReadCommandLine();
 
-    if (!ChangeDirHook(mWorkingFolder) && !mWorkingFolder.empty())
-        Plat::ChangeFolder(mWorkingFolder);
+    ChangeToWorkingFolder();
 
     // One instance at a time: a later one hands over to the first and exits.
     AcquireSingleInstance();
@@ -295,6 +302,12 @@ void VornAppBase::Init()
     if (mPlayingDemo && !LoadDemoFile(demoError)) {
         mPlayingDemo = false;
         ShowErrorBoxNarrow(demoError);
+        RestoreAndExit(kErrorExitStatus);
+    }
+    // A recording that could not be saved at the end would be lost unseen.
+    if (mRecordingDemo && !CheckDemoFileWritable(mDemoFileName, demoError)) {
+        mRecordingDemo = false;
+        ShowErrorBoxNarrow("The demo cannot be recorded: " + demoError + ".");
         RestoreAndExit(kErrorExitStatus);
     }
     PreRegistryLoadHook();

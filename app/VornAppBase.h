@@ -120,6 +120,9 @@ public:
     // The status the program's entry returns: 0, or kErrorExitStatus once an
     // error has ended the run (a failed group load shuts down the normal way).
     int ExitStatus() const { return mExitStatus; }
+    // The status of the last application object as its destruction left it:
+    // a recorded demo that could not be saved there is an error too.
+    static int FinalExitStatus();
 
     // --------------------------------------------------------------- hooks
     virtual void PreRegistryLoadHook() {}
@@ -146,8 +149,13 @@ public:
     virtual void ReadCommandLine();
     // name=value pairs separated by blanks; double quotes group blanks.
     virtual void ParseCommandLine(const std::string& text);
-    // An unknown name shows an error box and ends the program (code 0).
+    // An unknown name, or a value an option cannot take, shows an error box
+    // and ends the program with the error status.
     virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
+    [[noreturn]] void RefuseOption(const std::string& text);
+    // Init: into the working folder; one that cannot be entered is named in
+    // an error box and ends the program with the error status.
+    void ChangeToWorkingFolder();
     // The highest number of the numbered demo files base + number + ".dmo"
     // (base may start with a folder), 0 when there is none. With
     // deleteOldest, the lowest-numbered file goes once count or more exist.
@@ -307,7 +315,8 @@ public:
     static void SyncDemoBool(bool& flag);
     // Reads the demo file named by mDemoFileName; false with the text to show.
     bool LoadDemoFile(std::string& error);
-    // Writes the demo file when recording; a failure is reported.
+    // Writes the demo file when recording; a failure is reported and makes
+    // the exit status the error one.
     void SaveDemoFile();
     // Whether a file opens for reading (archives first), synchronised.
     bool FileExistsSynced(std::string_view name);
@@ -720,6 +729,9 @@ public:
     std::atomic<int> mDemoPointerX{0};
     std::atomic<int> mDemoPointerY{0};
     bool mLoadingDoneSeen = false;
+    // Tick count since which the playback stands past its recorded length
+    // with no event left; 0 while it does not.
+    uint32_t mDemoStandingSince = 0;
     std::vector<DemoMarker> mDemoMarkers;
     // The levels the sound key put to 0.
     double mDemoMutedMusicVolume = 0;
@@ -766,6 +778,12 @@ protected:
     // The played stream ran out before the update count its recording
     // reached: says so in the log and on screen and ends playback.
     void DemoEndedEarly();
+    // A playback the recording's end did not end (damaged events, a close
+    // refused where it was taken): once past the recorded length by a
+    // margin, or standing there without events for as long, it is ended.
+    void EndPlaybackPastItsLength();
+    // Says why in the log and on screen, and ends playback.
+    void EndPlayback(const std::string& why);
     // The recorded pointer is the one shown and acted on: playing, with no
     // panel open.
     bool DemoDrivesPointer() const { return mPlayingDemo && !mDemoPanelOpen; }

@@ -147,6 +147,9 @@ SdlHost::SdlHost() : Host(nullptr) {}
 std::unique_ptr<SdlHost> SdlHost::Create(std::string* error) {
     // Closing the window is a WM_CLOSE the application may refuse, not a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Termination signals are the program's (platform/HostSignals.h): as a
+    // quit event they would become a close the application may refuse.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = SDL_GetError();
@@ -530,7 +533,8 @@ void SdlHost::Translate(const SDL_Event& e) {
         break;
     }
     case SDL_QUIT:
-        // A termination request (Ctrl+C, logout) asks the main window to close.
+        // A quit from the window system (a session ending) asks the main
+        // window to close.
         if (mMainWindow)
             out.push_back({mMainWindow, WM_CLOSE, 0, 0});
         break;

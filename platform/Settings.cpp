@@ -310,9 +310,12 @@ std::string ParseValueLine(std::string_view line, Value& v) {
 }
 
 // Empty error when the whole text parsed; line gets the failing line.
-std::string Parse(std::string_view text, Key& root, size_t& lineNo) {
+// signedFile is set when the first line was the signature; without it the first
+// line is read as any other (a file written by hand).
+std::string Parse(std::string_view text, Key& root, size_t& lineNo, bool& signedFile) {
     root = Key{};
     lineNo = 0;
+    signedFile = false;
     std::set<std::string> sections;
     std::set<std::string> names;  // of the current section, folded
     Key* current = nullptr;
@@ -325,9 +328,8 @@ std::string Parse(std::string_view text, Key& root, size_t& lineNo) {
         ++lineNo;
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        if (lineNo == 1) {
-            if (line != kSignature)
-                return "not a settings file (the first line must be \"" + std::string(kSignature) + "\")";
+        if (lineNo == 1 && line == kSignature) {
+            signedFile = true;
             continue;
         }
         if (line.find_first_not_of(" \t") == std::string_view::npos || line[0] == ';')
@@ -459,6 +461,8 @@ bool Settings::Open(std::string filePath) {
         mError = "no settings file given";
         return false;
     }
+    // Writes killed half-way in earlier runs left their temporary files.
+    RemoveStaleTempFiles(mPath);
 
     // O_NONBLOCK: a fifo in its place must not hang the program.
     int fd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -504,13 +508,21 @@ bool Settings::Open(std::string filePath) {
 
     Key loaded;
     size_t lineNo = 0;
-    std::string err = Parse(text, loaded, lineNo);
+    bool signedFile = false;
+    std::string err = Parse(text, loaded, lineNo, signedFile);
+    const std::string missing = "its first line \"" + std::string(kSignature) + "\" is missing";
     if (err.empty()) {
+        // A file written by hand is taken when everything in it reads; the
+        // next write puts the first line in.
+        if (!signedFile)
+            mError = mPath + ": " + missing + "; the rest was read as settings";
         mRoot = std::move(loaded);
         mWritable = true;
         return true;
     }
     mError = "cannot parse " + mPath + " line " + std::to_string(lineNo) + ": " + err;
+    if (!signedFile)
+        mError += " (and " + missing + ")";
     std::string aside = KeepAside(mPath);
     if (aside.empty()) {
         mError += "; could not move it aside (" + ErrnoText(errno) + "), settings are not saved";

@@ -21,7 +21,9 @@
 // part of valid UTF-8 are written as \xHH. A dword is exactly 8 hex digits,
 // little-endian in memory as the value's 4 bytes; hex is two digits per
 // byte, separated by commas (an empty value is "hex:"). Anything else is a
-// parse error: the file is renamed aside and the store starts empty.
+// parse error: the file is renamed aside and the store starts empty. A file
+// written by hand without the first line is read all the same when the rest
+// parses (Error() says so); the next write adds the line.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -50,8 +52,10 @@ public:
     // so that neither can leave the config folder.
     static std::string DefaultPath(std::string_view company, std::string_view product);
 
-    // Binds the store to a file and loads it. A missing file gives an empty
-    // store (the file and its folders are made on the first write).
+    // Binds the store to a file and loads it, and removes the temporary
+    // files that writes killed half-way left beside it. A missing file gives
+    // an empty store (the file and its folders are made on the first write);
+    // a file read without its first line leaves a note in Error().
     // False when something went wrong, with the reason in Error():
     //  - a file that cannot be parsed is renamed to
     //    "<file>.bad-YYYYMMDD-HHMMSS[-N]" and the store starts empty;

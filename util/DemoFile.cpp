@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -207,6 +208,31 @@ bool WriteDemoFile(const std::string& path, const std::vector<uint8_t>& image, s
     error = Plat::WriteFileAtomically(
         native, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     return error.empty();
+}
+
+bool CheckDemoFileWritable(const std::string& path, std::string& error)
+{
+    const std::string native = Plat::ToNativePath(path);
+    const size_t slash = native.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !Plat::CreateFolders(native.substr(0, slash))) {
+        error = "cannot create the folder of " + path;
+        return false;
+    }
+    if (Plat::IsFolder(native)) {
+        error = path + " is a folder";
+        return false;
+    }
+    // The file is written through its temporary name and renamed over it.
+    const std::string temp = Plat::AtomicWriteTempPath(native);
+    errno = 0;
+    FILE* file = Plat::OpenFile(temp, "wb");
+    if (file == nullptr) {
+        error = "cannot create " + temp + ": " + std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    std::fclose(file);
+    Plat::RemoveFile(temp);
+    return true;
 }
 
 // ----------------------------------------------------------------- events

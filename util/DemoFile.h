@@ -71,6 +71,10 @@ std::vector<uint8_t> BuildDemoFile(uint32_t seed, std::string_view productVersio
 // creating the folder when needed; a failed write never leaves a partial
 // file under the real name. False with a reason in error.
 bool WriteDemoFile(const std::string& path, const std::vector<uint8_t>& image, std::string& error);
+// Whether WriteDemoFile could write path now (checked when a recording
+// starts): its folder is made, the temporary file can be made beside it, and
+// no folder stands in its place. Nothing is left behind. False with a reason.
+bool CheckDemoFileWritable(const std::string& path, std::string& error);
 
 // ---------------------------------------------------------------- events
 

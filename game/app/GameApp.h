@@ -150,7 +150,9 @@ public:
     void GoToCompetition();
     // Level paths are normalised ('\' becomes '/') here, once, so that the
     // board, the profile's ranks and every later comparison see one spelling.
-    void StartLevel(const std::string& levelPath, bool mapStart);
+    // A progress flag (the tutorial's) is set in the profile once the level's
+    // board has been made: a run that ends on entering it leaves it unset.
+    void StartLevel(const std::string& levelPath, bool mapStart, const std::string& progressFlag = {});
     void StartLevelWithReturn(const std::string& levelPath, bool mapStart, const std::string& returnLevel);
     void ChangeResourceGroup(const std::string& group);
     // The load screen's call once the group has loaded.
@@ -221,6 +223,7 @@ public:
     std::string mLevelName;
     std::string mReturnLevelName;
     bool mMapStart = false;
+    std::string mLevelProgressFlag;
     // The "Menu" manager set aside while "Game" is loaded.
     ResourceManager* mKeptMenuManager = nullptr;
     std::u16string mCarryOverText;

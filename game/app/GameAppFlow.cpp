@@ -56,7 +56,7 @@ void GameApp::GoToCompetition()
     ChangeResourceGroup("Menu");
 }
 
-void GameApp::StartLevel(const std::string& levelPath, bool mapStart)
+void GameApp::StartLevel(const std::string& levelPath, bool mapStart, const std::string& progressFlag)
 {
     ForgetScreen(mSelectLevelScreen);
     ForgetScreen(mCompetitionScreen);
@@ -64,12 +64,14 @@ void GameApp::StartLevel(const std::string& levelPath, bool mapStart)
     mLevelName = NormaliseLevelPath(levelPath);
     mMapStart = mapStart;
     mReturnLevelName.clear();
+    mLevelProgressFlag = progressFlag;
     ChangeResourceGroup("Game");
 }
 
 void GameApp::StartLevelWithReturn(const std::string& levelPath, bool mapStart, const std::string& returnLevel)
 {
     mScreenState = ScreenStateLevel;
+    mLevelProgressFlag.clear();
     mLevelName = NormaliseLevelPath(levelPath);
     mMapStart = mapStart;
     mReturnLevelName = NormaliseLevelPath(returnLevel);
@@ -309,6 +311,10 @@ void GameApp::CreateBoard()
     ForgetBoard();
     mBoard = MakeBoard(GetLevelKind(mLevelName), mLevelName);
     mPrewarmNext = 0;
+    if (!mLevelProgressFlag.empty() && mBoard != nullptr && mUserManager) {
+        mUserManager->SetFlag(mLevelProgressFlag, 1);
+        mLevelProgressFlag.clear();
+    }
     if (!mCarryOverText.empty()) {
         mBoard->SetCarryOverMessage(mCarryOverTime, mCarryOverScore, mCarryOverText);
         mCarryOverText.clear();

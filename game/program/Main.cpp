@@ -3,14 +3,15 @@
 // Frames are painted by the widget manager into the DirectDraw display's
 // screen image and shown in the SDL window through a presenter; that wiring
 // to the real window system (game/app/GameAppProgram.h) is the only thing the
-// program adds to the game application. Closing the window (or Ctrl+C / SIGTERM, which SDL turns into
-// a close request) ends the program the normal way, so the settings are
-// written.
+// program adds to the game application. Closing the window ends the program
+// the normal way, so the settings are written; SIGTERM, SIGINT and SIGHUP end
+// it as a confirmed close does, without asking (a second one at once).
 #include "crash/CrashReporter.h"
 #include "game/app/GameAppProgram.h"
 #include "platform/AudioOutput.h"
 #include "platform/CommandLine.h"
 #include "platform/Files.h"
+#include "platform/HostSignals.h"
 #include "platform/SdlHost.h"
 #include "resources/PakInterface.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
         return RunCrashReporter(argv[2]);
     InstallCrashHandler(Plat::UserDataFolder() + GameApp::kCompanyName + "/" + GameApp::kProductName + "/");
     Plat::SetCommandLine(argc, argv);
+    // Before the window system, which would otherwise take them itself.
+    Plat::InstallStopSignalHandlers();
     // Sound goes to the sound card (SDL_AUDIODRIVER=dummy plays to nothing).
     Plat::SetDefaultAudioOutputName("sdl");
     std::string error;
@@ -45,8 +48,10 @@ int main(int argc, char** argv)
         ProgramApp app(*host);
         app.Init();
         app.Start();
-        status = app.ExitStatus();
     }
+    // Read once the application is gone: a recorded demo is saved last.
+    status = VornAppBase::FinalExitStatus();
+    Plat::RestoreStopSignalHandlers();
     RestoreCrashHandler();
     return status;
 }

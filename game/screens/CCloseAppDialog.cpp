@@ -2,6 +2,7 @@
 
 #include "game/app/GameApp.h"
 #include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/screens/CExitDialog.h"
 #include "game/screens/GameDialogId.h"
 #include "graphics/Graphics.h"
@@ -33,9 +34,12 @@ void CCloseAppDialog::DrawTransition(Graphics& g)
 void CCloseAppDialog::DrawFace(Graphics& g)
 {
     const float s = GetUIScale();
+    // The question says the progress is saved only while saving works.
+    const UserManager* users = mApp.GetUserManager();
+    const int question = users != nullptr && !users->ProgressSaved() ? 1054 : 1051;
     g.SetFont(mTextFont);
     g.SetColor(Color(0, 0, 0));
-    g.DrawWrappedTextAt(mApp.GetText(1051), static_cast<int>(25 * s), static_cast<int>(125 * s),
+    g.DrawWrappedTextAt(mApp.GetText(question), static_cast<int>(25 * s), static_cast<int>(125 * s),
                         static_cast<int>(width - 50 * s), -1, -1);
 }
 

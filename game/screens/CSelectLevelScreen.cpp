@@ -270,11 +270,8 @@ bool CSelectLevelScreen::StartPlayableLevel(const std::string& level, bool mapSt
     }
     const std::string start = level;
     Dismiss();
-    if (progressFlag != nullptr) {
-        if (UserManager* users = mApp.GetUserManager())
-            users->SetFlag(progressFlag, 1);
-    }
-    mApp.StartLevel(start, mapStart);
+    // The flag is set once the level's board is made.
+    mApp.StartLevel(start, mapStart, progressFlag != nullptr ? progressFlag : "");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "app/ResourceManager.h"
 #include "app/VornAppBase.h"
 #include "display/DDImage.h"
+#include "platform/WinTypes.h"
 
 namespace Vorn {
 
@@ -46,6 +47,11 @@ bool AppServicesHost::IsPlayingDemo()
 void AppServicesHost::ReportError(std::string_view text)
 {
     mApp.DebugOutput(std::string(text) + "\n");
+}
+
+void AppServicesHost::ShowNotice(std::string_view text)
+{
+    mApp.MessageBoxNarrow(text, "Profiles", Plat::MB_OK | Plat::MB_ICONWARNING);
 }
 
 Image* AppServicesHost::GetResourceImage(std::string_view id)

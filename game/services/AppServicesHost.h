@@ -20,6 +20,8 @@ public:
     bool IsPlayingDemo() override;
     // Written to the application's debug output.
     void ReportError(std::string_view text) override;
+    // A box with the warning icon, as the profile notices are shown.
+    void ShowNotice(std::string_view text) override;
     Image* GetResourceImage(std::string_view id) override;
     int FindSoundId(std::string_view id) override;
     void PlaySample(int soundId) override;

@@ -30,8 +30,11 @@ public:
     virtual bool IsPlayingDemo() { return false; }
 
     // A failure the player should know of (a profile file that could not be
-    // saved or read).
+    // saved or read): one line for the log.
     virtual void ReportError(std::string_view text);
+    // The same told to the player in a box (its lines already broken); without
+    // an application nobody is there to see one.
+    virtual void ShowNotice(std::string_view /*text*/) {}
 
     // An image of the current resource group by id; null when there is none.
     virtual Image* GetResourceImage(std::string_view /*id*/) { return nullptr; }

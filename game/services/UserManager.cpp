@@ -1,6 +1,7 @@
 #include "game/services/UserManager.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +43,31 @@ std::string ReadProfileData(const std::string& path, std::string& error)
     return data;
 }
 
+// A message box shows each line whole: break the text at spaces into lines
+// of about this many characters (a longer word, a path, keeps its line).
+constexpr size_t kBoxLineLength = 64;
+
+std::string BreakIntoLines(std::string_view text)
+{
+    std::string out;
+    size_t lineStart = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(' ', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view word = text.substr(pos, end - pos);
+        if (out.size() > lineStart && out.size() - lineStart + 1 + word.size() > kBoxLineLength) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (out.size() > lineStart) {
+            out += ' ';
+        }
+        out += word;
+        pos = end + 1;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -78,9 +104,12 @@ void UserManager::LoadUsers()
             if (file.cutShort)
                 mHost.ReportError("The profile file " + path + " was cut short; the " +
                                   std::to_string(mUsers.size()) + " complete profiles in it were kept.");
+            ApplyUserVolumes();
             return;
         }
         SetAside(path, "holds no profiles that can be read");
+    } else if (state == FileRead) {
+        SetAside(path, "is empty");
     } else if (state == FileUnreadable) {
         SetAside(path, "cannot be read (" + readError + ")");
     }
@@ -105,16 +134,17 @@ void UserManager::SetAside(const std::string& path, const std::string& why)
     if (!aside.empty() && Plat::RenameFile(path, aside)) {
         mHost.ReportError("The profile file " + path + " " + why + ". It was kept as " + aside +
                           " and the game starts without profiles.");
-        mSetAsideNotice = "The saved profiles could not be read. They were kept aside as " + aside +
-                          " and the game starts without profiles.";
+        mSetAsideNotice = BreakIntoLines("The saved profiles could not be read. They were kept aside as " + aside +
+                                         " and the game starts without profiles.");
         return;
     }
-    // Saving would replace the only copy.
+    // Saving would replace the only copy; the notice tells the player so.
     mSaveBlocked = true;
+    mSaveFailureTold = true;
     mHost.ReportError("The profile file " + path + " " + why +
                       ". It could not be moved aside, so no profile will be saved in this run.");
-    mSetAsideNotice = "The saved profiles could not be read. The file " + path +
-                      " is kept as it is, and no profile will be saved in this run.";
+    mSetAsideNotice = BreakIntoLines("The saved profiles could not be read. The file " + path +
+                                     " is kept as it is, and no profile will be saved in this run.");
 }
 
 bool UserManager::SaveUsers()
@@ -123,17 +153,24 @@ bool UserManager::SaveUsers()
         return true;
     const std::string path = FilePath();
     if (mSaveBlocked) {
+        mSaveFailed = true;
         mHost.ReportError("The profiles were not saved: " + path + " is kept as it was.");
         return false;
     }
     if (!Plat::FileExists(path))
         CreateFolderPath(AppDataFolder());
     const std::string error = Plat::WriteFileAtomically(Plat::ResolvePath(path), EncodeUsers());
-    if (!error.empty()) {
-        mHost.ReportError("The profiles could not be saved to " + path + ": " + error);
-        return false;
+    mSaveFailed = !error.empty();
+    if (!mSaveFailed)
+        return true;
+    mHost.ReportError("The profiles could not be saved to " + path + ": " + error);
+    // Every later change fails the same way: one box is enough.
+    if (!mSaveFailureTold) {
+        mSaveFailureTold = true;
+        mHost.ShowNotice(BreakIntoLines("Your progress could not be saved (" + error +
+                                        "). The game goes on, but what you do is not kept until a save works again."));
     }
-    return true;
+    return false;
 }
 
 std::string UserManager::EncodeUsers() const
@@ -178,9 +215,12 @@ void UserManager::SetActiveUser(std::u16string_view name, bool save)
 
 void UserManager::ApplyUserVolumes()
 {
+    // A volume that is not a number (a damaged file) leaves the current one.
     if (UserRecord* user = GetActiveUser()) {
-        mHost.SetMusicVolume(user->mMusicVolume);
-        mHost.SetSfxVolume(user->mSoundVolume);
+        if (std::isfinite(user->mMusicVolume))
+            mHost.SetMusicVolume(user->mMusicVolume);
+        if (std::isfinite(user->mSoundVolume))
+            mHost.SetSfxVolume(user->mSoundVolume);
     }
 }
 

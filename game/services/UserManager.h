@@ -5,11 +5,12 @@
 //
 // The file never loses a player's progress:
 // - it is replaced atomically (temporary file, flush, rename): a failed save
-//   is reported and leaves the old file as it was;
-// - a file that cannot be read or holds no profile file is moved aside
-//   ("data.dat.bad", "data.dat.bad1", ...) and reported, and never replaced
-//   by an empty profile list; when it cannot be moved aside, saving stays
-//   off for the run;
+//   is reported, leaves the old file as it was, and the player is told in a
+//   box the first time in a run;
+// - a file that cannot be read, is empty or holds no profile file is moved
+//   aside ("data.dat.bad", "data.dat.bad1", ...) and reported, and never
+//   replaced by an empty profile list; when it cannot be moved aside, saving
+//   stays off for the run;
 // - a file cut short keeps the profiles up to the last complete one;
 // - its contents pass through the demo stream when it is loaded, and
 //   nothing is written while a demo plays, so a demo replays the same menus
@@ -35,10 +36,15 @@ public:
     UserManager& operator=(const UserManager&) = delete;
 
     // Once at start-up. Without a file: no profiles, and the application's
-    // volumes go to 0.8.
+    // volumes go to 0.8. With profiles, the active one's volumes are applied:
+    // the settings may have lost theirs (a run killed before it saved them),
+    // and the options would then store the loss into the profile.
     void LoadUsers();
     // True when the file was written (or while a demo plays, when nothing is).
     bool SaveUsers();
+    // False while the latest save failed, or when saving is off for the run:
+    // what the player did since is not kept.
+    bool ProgressSaved() const { return !mSaveFailed && !mSaveBlocked; }
     // The bytes SaveUsers writes for the profiles as they are now (also
     // while a demo plays, when nothing is written).
     std::string EncodeUsers() const;
@@ -95,6 +101,9 @@ private:
     std::u16string mActiveName;
     std::vector<UserRecord> mUsers;
     bool mSaveBlocked = false;
+    bool mSaveFailed = false;
+    // The player has been told that saving fails (once a run).
+    bool mSaveFailureTold = false;
     std::string mSetAsideNotice;
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -213,8 +214,7 @@ TEST(AppCommandLineTest, PlayNumberedCountsBackFromTheNewest)
     struct Case {
         const char* option;
         int number;
-    } cases[] = {{"-playnum=2", 6},  {"-playnum=1", 7}, {"-playnum", 7},
-                 {"-playnum=-4", 7}, {"-playnum=5", 3}, {"-playnum=99999999999", 7 - 2147483646}};
+    } cases[] = {{"-playnum=2", 6}, {"-playnum=1", 7}, {"-playnum=5", 3}, {"-playnum=99999999999", 7 - 2147483646}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         CmdFixture<> f;
@@ -226,6 +226,66 @@ TEST(AppCommandLineTest, PlayNumberedCountsBackFromTheNewest)
         EXPECT_FALSE(f.app->mRecordingDemo);
         for (int n = 3; n <= 7; ++n)
             EXPECT_TRUE(f.HasDemo(n)) << n;  // playing deletes nothing
+    }
+}
+
+// 1 is the newest demo: a count below it is out of range, and refused rather
+// than read as the newest.
+TEST(AppCommandLineTest, APlayCountBelowOneIsRefused)
+{
+    for (const char* option : {"-playnum=0", "-playnum=-1", "-playnum", "-playnum=newest"}) {
+        SCOPED_TRACE(option);
+        CmdFixture<> f;
+        for (int n = 3; n <= 7; ++n)
+            f.Demo(n);
+        try {
+            f.Run({option});
+            FAIL() << "no exit";
+        } catch (const ExitRequested& exit) {
+            EXPECT_EQ(exit.code, VornAppBase::kErrorExitStatus);
+        }
+        ASSERT_EQ(f.host->MessageBoxLog().size(), 1u);
+        const std::string text = WideToNarrow(f.host->MessageBoxLog()[0].request.text);
+        EXPECT_EQ(text.find("The option -playnum needs a number from 1 up"), 0u) << text;
+        EXPECT_FALSE(f.app->mPlayingDemo);
+    }
+}
+
+// A working folder that cannot be entered is named, and the run ends before
+// anything is read from the wrong folder.
+TEST(AppCommandLineTest, AWorkingFolderThatCannotBeEnteredIsNamed)
+{
+    class ChangingApp : public CmdApp {
+    public:
+        bool ChangeDirHook(const std::string&) override { return false; }
+    };
+    struct Case {
+        std::string value;
+        std::string says;
+    };
+    VornTest::TempHome files;
+    WriteFile(files.Sub("plain"), "x");
+    const Case cases[] = {
+        {files.Sub("gone"), "The working folder " + files.Sub("gone") + " does not exist."},
+        {files.Sub("plain"), "The working folder " + files.Sub("plain") + " is a file, not a folder."},
+        {"", "The option -changedir names no folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        CmdFixture<ChangingApp> f;
+        const std::string option = "-changedir=" + c.value;
+        const char* argv[] = {"tessmere", option.c_str()};
+        Plat::SetCommandLine(2, argv);
+        const std::string before = std::filesystem::current_path().string();
+        try {
+            f.app->Init();
+            FAIL() << "no exit";
+        } catch (const ExitRequested& exit) {
+            EXPECT_EQ(exit.code, VornAppBase::kErrorExitStatus);
+        }
+        EXPECT_EQ(std::filesystem::current_path().string(), before);
+        ASSERT_EQ(f.host->MessageBoxLog().size(), 1u);
+        EXPECT_EQ(WideToNarrow(f.host->MessageBoxLog()[0].request.text), c.says);
     }
 }
 

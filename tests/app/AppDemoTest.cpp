@@ -3,6 +3,7 @@
 // the dispatcher and its update gate, the playback keys, and a whole run
 // recorded, saved, loaded into a second application and played back.
 #include "util/DemoFile.h"
+#include "platform/HostSignals.h"
 #include "platform/KeyMap.h"
 #include "platform/Text.h"
 #include "tests/app/AppTestSupport.h"
@@ -16,7 +17,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -704,11 +707,49 @@ TEST(AppDemoFileTest, LoaderTextsAndAReportedSaveFailure)
     VornTest::WriteFile(f.home.Sub("blocker"), "x");
     f.app->mRecordingDemo = true;
     f.app->mDemoFileName = f.home.Sub("blocker/run.dmo");
+    EXPECT_EQ(f.app->ExitStatus(), 0);
     f.app->SaveDemoFile();
     ASSERT_EQ(f.host->MessageBoxLog().size(), 1u);
     EXPECT_EQ(f.host->MessageBoxLog()[0].request.caption, u"FATAL ERROR");
     EXPECT_EQ(f.host->MessageBoxLog()[0].request.type, MB_ICONERROR);
+    // The run it recorded ends with the error status.
+    EXPECT_EQ(f.app->ExitStatus(), VornAppBase::kErrorExitStatus);
     f.app->mRecordingDemo = false;
+}
+
+// The demo file is checked when the recording starts: one that could not be
+// written at the end ends the run at once, named; nothing is left behind.
+TEST(AppDemoFileTest, ARecordingThatCouldNotBeSavedIsRefusedAtTheStart)
+{
+    class ExitingDemoApp : public DemoApp {
+    public:
+        void ExitHook(int code) override { throw VornTest::ExitRequested{code}; }
+    };
+    VornTest::AppFixture<ExitingDemoApp> f;
+    const std::string folder = f.home.Sub("runs");
+    std::filesystem::create_directories(folder);
+    f.app->record = true;
+    f.app->demoFile = folder;
+    try {
+        f.app->Init();
+        FAIL() << "recording into a folder was started";
+    } catch (const VornTest::ExitRequested& exit) {
+        EXPECT_EQ(exit.code, VornAppBase::kErrorExitStatus);
+    }
+    ASSERT_EQ(f.host->MessageBoxLog().size(), 1u);
+    EXPECT_EQ(f.host->MessageBoxLog()[0].request.text,
+              Plat::Utf8ToUtf16("The demo cannot be recorded: " + folder + " is a folder."));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_FALSE(f.app->mRecordingDemo);
+
+    // Where it can be written, the check leaves nothing there.
+    DemoFixture fine;
+    fine.app->record = true;
+    fine.app->demoFile = fine.home.Sub("new/run.dmo");
+    fine.app->Init();
+    EXPECT_TRUE(fine.app->mRecordingDemo);
+    EXPECT_TRUE(std::filesystem::is_empty(fine.home.Sub("new")));
+    EXPECT_TRUE(fine.host->MessageBoxLog().empty());
 }
 
 TEST(AppDemoFileTest, InitShowsTheLoadersOwnTextAndEnds)
@@ -921,4 +962,79 @@ TEST(AppDemoRoundTripTest, APausedPlaybackStillTakesKeysAndAClose)
     EXPECT_FALSE(f.app->mPaused);
     EXPECT_EQ(f.app->GetUpdateCount(), 35);  // unpaused, it ran on to the last event
     EXPECT_GE(longestGapMs, 1900);           // and stood still in between
+}
+
+namespace {
+
+// Events every 15 updates (key presses, fillers between) up to the given
+// update, after what Init reads.
+Buffer StreamOfKeysUpTo(int lastUpdate)
+{
+    Buffer stream = VornTest::StreamReadByInit();
+    for (int update = 15; update <= lastUpdate; update += 15) {
+        VornTest::AddDemoEvent(stream, 15, DemoCommand::KeyDown);
+        stream.WriteByte('A');
+    }
+    return stream;
+}
+
+}  // namespace
+
+// A damaged demo still ends, whatever its events do: once past its recorded
+// length by a second of updates, or standing a second at it with a close that
+// was refused there; a close far before its length ends it and says so.
+TEST(AppDemoRoundTripTest, ADamagedDemoEndsByItsRecordedLengthAndSaysSo)
+{
+    struct Case {
+        const char* what;
+        Buffer stream;
+        int length;
+        bool closeAllowed;
+        int endsAt;
+        const char16_t* says;
+    };
+    Buffer refused = VornTest::StreamReadByInit();
+    VornTest::AddDemoEvent(refused, 15, DemoCommand::Filler);
+    VornTest::AddDemoEvent(refused, 5, DemoCommand::Close);
+    Buffer early = refused;
+    const Case cases[] = {
+        {"a refused close at its length", refused, 20, false, 20, u"The demo ended: its events are over at update 20"},
+        {"events past its length", StreamOfKeysUpTo(600), 60, true, 161, u"The demo ended: it went on past the 60"},
+        {"a close far before its length", early, 5000, true, 20, u"The demo ended early: its close came at update 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoFixture f;
+        PlayDemoFile(f, c.stream, c.length);
+        f.app->allowClose = [&] { return c.closeAllowed; };
+        f.app->Init();
+        EXPECT_TRUE(RunToEnd(f, 5)) << "playback never ended";
+        EXPECT_EQ(f.app->GetUpdateCount(), c.endsAt);
+        EXPECT_EQ(f.host->MessageBoxLog().size(), 1u);
+        if (f.host->MessageBoxLog().empty())
+            continue;
+        const std::u16string& text = f.host->MessageBoxLog()[0].request.text;
+        EXPECT_EQ(text.find(c.says), 0u) << Plat::Utf16ToUtf8(text);
+        const std::vector<std::string> log = f.app->DebugLog();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+            return line.find("The demo ended") != std::string::npos;
+        }));
+    }
+}
+
+// A termination signal ends a playback too, where the program would have put
+// a question first, and without a word about the demo.
+TEST(AppDemoRoundTripTest, ATerminationSignalEndsAPlayback)
+{
+    DemoFixture f;
+    PlayDemoFile(f, StreamOfKeysUpTo(600), 600);
+    f.app->allowClose = [] { return false; };
+    f.app->Init();
+    f.app->onUpdate = [&] {
+        if (f.app->GetUpdateCount() == 30)
+            RequestStop(SIGINT);
+    };
+    ASSERT_TRUE(RunToEnd(f, 5)) << "the signal did not end the playback";
+    EXPECT_LE(f.app->GetUpdateCount(), 31);
+    EXPECT_TRUE(f.host->MessageBoxLog().empty());
 }

@@ -96,7 +96,7 @@ public:
         return status;
     }
 
-    void Terminate() const { kill(mPid, SIGTERM); }
+    void Terminate(int signal = SIGTERM) const { kill(mPid, signal); }
     std::string Output() const { return home.Sub("stderr.txt"); }
     std::string Log() const { return fs::exists(Output()) ? VornTest::ReadFile(Output()) : std::string(); }
 
@@ -145,6 +145,28 @@ TEST(AppProgramTest, StartsOnTheDummyDriverAndClosesCleanly)
     Vorn::Plat::Settings s(settingsFile);
     EXPECT_EQ(Dword(s, "InProgress"), 0);  // a clean exit
     EXPECT_EQ(Dword(s, "MusicVolume"), 80);  // the game's default volume
+}
+
+// A hang-up (the terminal went away) or Ctrl+C ends the run as a confirmed
+// close does: a clean exit with the settings written, never a kill.
+TEST(AppProgramTest, AHangUpOrAnInterruptEndsTheRunCleanly)
+{
+    if (!Built())
+        GTEST_SKIP() << "the program or its data is not built";
+    for (int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ProgramRun run;
+        const std::string settingsFile = Vorn::Plat::Settings::DefaultPath("Orlavent", "Ostrandel");
+        ASSERT_TRUE(run.Start(kProgram, {"-changedir=" + kData}));
+        const bool running = run.WaitFor([&] { return std::regex_search(run.Log(), kGroupLoaded); }, 30);
+        run.Terminate(signal);
+        const int status = run.Finish(20);
+        ASSERT_TRUE(running) << run.Log();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        Vorn::Plat::Settings s(settingsFile);
+        EXPECT_EQ(Dword(s, "InProgress"), 0);
+    }
 }
 
 // As a developer starts it after building by hand: no folder given.

@@ -1,9 +1,12 @@
 // The window procedure and the input queue with scripted input on the
 // headless host: what is queued or dropped, one message per pass, closing,
 // focus and minimising, Alt+Enter, window placement and the cursor.
+#include "platform/HostSignals.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -120,6 +123,30 @@ TEST_F(AppWindowTest, AltF4ClosesOnlyWhenAllowed)
     allow = true;
     Run(ScriptedInput::Of(ScriptedInput::Kind::Close));
     EXPECT_TRUE(app->IsShutDown());
+}
+
+// A termination signal is a close nobody is asked about: the loop takes it
+// within a pass and the run ends as a confirmed close ends it, settings saved.
+TEST_F(AppWindowTest, ATerminationSignalEndsTheRunWithoutAskingAndSavesTheSettings)
+{
+    app->mStartLoadingAtStart = false;
+    Open();
+    int asked = 0;
+    app->allowClose = [&] {
+        ++asked;
+        return false;  // a program that would put a question first
+    };
+    app->onUpdate = [&] {
+        if (app->GetUpdateCount() == 3)
+            RequestStop(SIGTERM);
+    };
+    ASSERT_TRUE(VornTest::RunToEnd(*app, 10)) << "the signal did not end the run";
+    EXPECT_EQ(asked, 0);
+    EXPECT_LE(app->GetUpdateCount(), 4);
+    int inProgress = -1;
+    ASSERT_TRUE(app->ReadRegistryInt("InProgress", inProgress));
+    EXPECT_EQ(inProgress, 0);
+    EXPECT_EQ(app->ExitStatus(), 0);
 }
 
 TEST_F(AppWindowTest, FocusAndMinimisingMuteAutomatically)

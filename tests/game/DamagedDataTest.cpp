@@ -6,6 +6,7 @@
 // on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -235,6 +236,44 @@ TEST(DamagedDataTest, AnUnreadableProfileFileIsKeptAsideAndThePlayerIsToldBefore
     EXPECT_TRUE(out.errorBoxes.empty());
     // Said once, as one line.
     EXPECT_NE(out.log.find("starts without profiles.\n"), std::string::npos) << out.log;
+}
+
+// The tutorial counts as seen only once its board has been made: a damaged
+// file that ends the run on the way into it (a kind's file, the level
+// group's manifest) leaves the profile as it was.
+TEST(DamagedDataTest, ARunEndedOnEnteringTheTutorialDoesNotMarkItSeen)
+{
+    const int fatal = VornAppBase::kErrorExitStatus;
+    for (const char* file : {"data/cells/blue.xml", "data/resourcemanifest/game.xml"}) {
+        SCOPED_TRACE(file);
+        const std::string name = fs::path(file).filename().string();
+        const Outcome out = RunWithDamage({file, Damage::Random, Stage::Map, name.c_str(), fatal});
+        EXPECT_EQ(out.status, fatal);
+        EXPECT_TRUE(AnyNames(out.errorBoxes, name)) << (out.errorBoxes.empty() ? "no box" : out.errorBoxes[0]);
+        EXPECT_EQ(out.profileAfter, out.profileBefore);
+    }
+}
+
+// An empty profile file is no profile file: kept aside and told, in a box
+// whose lines fit a small screen.
+TEST(DamagedDataTest, AnEmptyProfileFileIsKeptAsideAndThePlayerIsToldInShortLines)
+{
+    const Outcome out = RunWithDamage({UserManager::FileName, Damage::Empty, Stage::Menu, "data.dat", 0});
+    EXPECT_EQ(out.status, 0);
+    EXPECT_TRUE(out.setAside);
+    ASSERT_EQ(out.otherBoxes.size(), 1u);
+    const std::string& box = out.otherBoxes[0];
+    EXPECT_NE(box.find("data.dat.bad"), std::string::npos) << box;
+    EXPECT_TRUE(out.boxBeforeQuestion);
+    EXPECT_NE(out.log.find("is empty"), std::string::npos) << out.log;
+    // Broken at spaces into lines of at most 64 characters (a path may stand alone).
+    EXPECT_NE(box.find('\n'), std::string::npos) << box;
+    for (size_t start = 0; start < box.size();) {
+        const size_t end = std::min(box.find('\n', start), box.size());
+        const std::string line = box.substr(start, end - start);
+        EXPECT_TRUE(line.size() <= 64 || line.find(' ') == std::string::npos) << line;
+        start = end + 1;
+    }
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "util/StringUtils.h"
 #include "game/services/UserManager.h"
+#include "display/DDAppDisplay.h"
+#include "platform/DrawDevice.h"
 #include "platform/Files.h"
+#include "platform/Presenter.h"
 #include "platform/Settings.h"
 #include "platform/WinTypes.h"
 #include "tests/game/support/GameTestSupport.h"
@@ -26,6 +30,47 @@ std::string ProfilePath()
 {
     return Plat::ResolvePath(UserManager::FilePath());
 }
+
+// The game on the program's own display over a memory presenter, with the
+// display's 3D capability test as the program runs it: on a first start its
+// verdict is fresh, and a fresh verdict erases the stored "Is3D" choice.
+class Tested3DApp : public VornTest::GameTestApp {
+protected:
+    std::unique_ptr<AppDisplay> CreateDisplay() override
+    {
+        DisplaySettings s;
+        s.width = mWidth;
+        s.height = mHeight;
+        s.colorDepth = mColourDepth;
+        s.waitForVSync = false;
+        s.test3D = true;
+        s.minVidMemoryMB = mMinVidMem;
+        s.recVidMemoryMB = mRecommendedVidMem;
+        return std::make_unique<DDAppDisplay>(this, *GetHost(), s);
+    }
+};
+
+// Puts that application in the fixture for as long as it lives (the
+// application goes first).
+class With3DTest {
+public:
+    explicit With3DTest(GameFixture& f)
+    {
+        Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup(Plat::DisplayMode{1024, 768, 32, 60});
+        setup.presenter = std::make_shared<Plat::MemoryPresenter>();
+        setup.waitForVerticalBlank = false;
+        mPrevious = Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(setup));
+        f.app = std::make_unique<Tested3DApp>();
+        f.app->SetHost(f.host.get());
+        f.app->SetSettingsPath(f.home.Sub("settings.ini"));
+    }
+    ~With3DTest() { Plat::SetDrawDriver(mPrevious); }
+    With3DTest(const With3DTest&) = delete;
+    With3DTest& operator=(const With3DTest&) = delete;
+
+private:
+    std::shared_ptr<Plat::DrawDriver> mPrevious;
+};
 
 // The fixture's application records into demo or plays it, each group
 // loading within one update so that both runs see the same updates.
@@ -48,6 +93,8 @@ struct Recording {
 Recording Record(const std::string& demo)
 {
     GameFixture f;
+    // A first start: the 3D test has no stored verdict, so its verdict is fresh.
+    With3DTest display(f);
     f.WriteProfile(u"Mara");
     UseDemo(f, demo, true);
     f.ThenAfter(kMenuUpdates, [&] { f.app->Shutdown(); });
@@ -77,6 +124,9 @@ TEST(DemoPlaybackTest, PlayingADemoLeavesTheSettingsAndProfileFilesAsTheyWere)
     const Recording recorded = Record(demo);
 
     GameFixture f;
+    // The played run meets the recorded fresh verdict, and with it the erase
+    // of "Is3D", which must not reach the player's settings.
+    With3DTest display(f);
     // The player's files, with a stored choice of 3D drawing in the settings.
     VornTest::WriteFile(f.home.Sub("settings.ini"), recorded.settings);
     {

@@ -5,14 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 
+#include "util/StringUtils.h"
 #include "game/services/GameMath.h"
 #include "game/services/UIScale.h"
+#include "game/services/UserManager.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CCloseAppDialog.h"
 #include "game/screens/CExitDialog.h"
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/GameDialogId.h"
+#include "platform/Files.h"
+#include "platform/HostSignals.h"
+#include "tests/game/TextRecorder.h"
 #include "tests/game/support/DialogsTestSupport.h"
 #include "widgets/DialogButton.h"
 #include "widgets/WidgetManager.h"
@@ -140,6 +147,70 @@ TEST(ExitDialogTest, ClosingTheWindowDuringPlayAsksAndOkEndsTheGame)
         ASSERT_TRUE(t.f.Run());
         EXPECT_EQ(ended, c.ends);
     }
+}
+
+// A termination signal during play is a close nobody is asked about: the
+// game ends within an update, its settings saved, and no question opens.
+TEST(ExitDialogTest, ATerminationSignalDuringPlayEndsTheGameWithoutAsking)
+{
+    LevelRun t;
+    t.StartInLevel();
+    int signalledAt = 0;
+    bool asked = false;
+    bool ranOn = false;
+    t.f.Then([&] {
+        signalledAt = t.f.app->GetUpdateCount();
+        Plat::RequestStop(SIGTERM);
+    });
+    t.f.ThenAfter(60, [&] {
+        ranOn = true;
+        t.f.app->Shutdown();
+    });
+    t.f.app->onUpdate = [&] { asked = asked || t.f.app->FindDialog(DialogIdCloseApp) != nullptr; };
+    ASSERT_TRUE(t.f.Run());
+    EXPECT_FALSE(ranOn);
+    EXPECT_FALSE(asked);
+    EXPECT_LE(t.f.app->GetUpdateCount(), signalledAt + 1);
+    int inProgress = -1;
+    ASSERT_TRUE(t.f.app->ReadRegistryInt("InProgress", inProgress));
+    EXPECT_EQ(inProgress, 0);
+}
+
+// Saving fails (a folder where the save's temporary file goes): the player is
+// told once, and the close-game question no longer says the progress is
+// saved.
+TEST(ExitDialogTest, AFailedSaveIsToldOnceAndTheCloseQuestionDoesNotCallTheProgressSaved)
+{
+    LevelRun t;
+    t.StartInLevel();
+    const std::string blocker = Plat::AtomicWriteTempPath(Plat::ResolvePath(UserManager::FilePath()));
+    const std::string before = VornTest::ReadFile(Plat::ResolvePath(UserManager::FilePath()));
+    TextRecorder drawn;
+    t.f.Then([&] {
+        std::filesystem::create_directory(blocker);
+        UserManager* users = t.f.app->GetUserManager();
+        users->SetLevelRank("data/configs/level_1.xml", u"gold");
+        users->SetFlag("disable_tips", 1);
+        EXPECT_FALSE(users->ProgressSaved());
+        t.f.app->paintFrames = true;
+        t.f.host->Inject(Plat::ScriptedInput::Of(Plat::ScriptedInput::Kind::Close));
+    });
+    t.f.ThenAfter(60, [&] {
+        ASSERT_NE(t.f.app->FindDialog(DialogIdCloseApp), nullptr);
+        std::u16string text;
+        for (const DrawnText& d : drawn.texts)
+            text += d.text + u" ";
+        EXPECT_NE(text.find(u"could not be saved"), std::u16string::npos) << WideToNarrow(text);
+        EXPECT_EQ(text.find(u"is saved"), std::u16string::npos) << WideToNarrow(text);
+        t.f.app->Shutdown();
+    });
+    ASSERT_TRUE(t.f.Run());
+    std::filesystem::remove(blocker);
+    EXPECT_EQ(VornTest::ReadFile(Plat::ResolvePath(UserManager::FilePath())), before);
+    int told = 0;
+    for (const std::string& box : t.f.BoxTexts())
+        told += box.find("could not be saved") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1);
 }
 
 TEST(ExitDialogTest, TheTransitionZoomsFromTheCentreAndFades)

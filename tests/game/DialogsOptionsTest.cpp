@@ -12,6 +12,7 @@
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/CMySlider.h"
 #include "game/screens/COptionsDialog.h"
+#include "platform/Settings.h"
 #include "tests/game/support/DialogsTestSupport.h"
 #include "widgets/Checkbox.h"
 #include "widgets/DialogButton.h"
@@ -37,9 +38,18 @@ struct OptionsRun {
     std::unique_ptr<SoundLog> sounds;
     COptionsDialog* dialog = nullptr;
 
-    OptionsRun()
+    // With volumes, the profile holds them (the profile file made as the
+    // game makes it).
+    explicit OptionsRun(double music = -1, double sound = -1)
     {
         WriteProfiles(f, {{u"Ann", {}, {}}});
+        if (music >= 0) {
+            GameServicesHost standalone;
+            UserManager users(standalone);
+            users.LoadUsers();
+            users.SetMusicVolume(music);
+            users.SetSoundVolume(sound);
+        }
         f.app->Init();
         f.app->paintFrames = true;
         sounds = std::make_unique<SoundLog>();
@@ -185,6 +195,32 @@ TEST(OptionsDialogTest, VolumesThatAreNotNumbersNeverReachTheSlidersOrTheProfile
     run.Finish();
     EXPECT_FALSE(std::isnan(f.app->GetMusicVolume()));
     EXPECT_EQ(StoredProfile().mMusicVolume, 0.0);
+}
+
+// Settings without volumes (a first run killed before it saved them): the
+// volumes heard, shown and saved again are the profile's, never lost to 0.
+TEST(OptionsDialogTest, TheProfilesVolumesAreShownAndKeptWhenTheSettingsHoldNone)
+{
+    OptionsRun run(0.8, 0.6);
+    auto& f = run.f;
+    run.Open();
+    f.Then([&] {
+        ASSERT_NE(run.dialog, nullptr);
+        EXPECT_EQ(run.dialog->MusicSlider()->value, 0.8);
+        EXPECT_EQ(run.dialog->SoundSlider()->value, 0.6);
+        ClickWidget(f, run.dialog->OkButton());
+    });
+    run.WaitClosed();
+    run.Finish();
+    EXPECT_EQ(StoredProfile().mMusicVolume, 0.8);
+    EXPECT_EQ(StoredProfile().mSoundVolume, 0.6);
+    f.app.reset();
+    Plat::Settings settings(f.home.Sub("settings.ini"));
+    Plat::RegType type = 0;
+    std::vector<uint8_t> value;
+    ASSERT_TRUE(settings.QueryValue("SOFTWARE\\Orlavent\\Tessmere", "MusicVolume", type, value));
+    ASSERT_EQ(value.size(), 4u);
+    EXPECT_EQ(value[0], 80);
 }
 
 TEST(OptionsDialogTest, WithoutAWindowedModeTheFullScreenBoxIsNotOffered)

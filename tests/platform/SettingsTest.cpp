@@ -273,7 +273,7 @@ TEST_F(SettingsTest, UnparsableFileIsKeptAside) {
         int line;
     };
     const std::vector<Case> cases = {
-        {"no signature", "[SOFTWARE]\n\"A\"=dword:00000001\n", 1},
+        {"no signature, a line that is no setting", "[SOFTWARE]\nA=dword:00000001\n", 2},
         {"other version", "vorn-settings 2\n", 1},
         {"value before a section", sig + "\"A\"=dword:00000001\n", 2},
         {"short dword", sig + "[K]\n\"A\"=dword:1c\n", 3},
@@ -330,6 +330,46 @@ TEST_F(SettingsTest, UnparsableFileIsKeptAside) {
     std::vector<std::string> contents = {ReadFile(folder + "/" + names[0]), ReadFile(folder + "/" + names[1])};
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"first\n", "second\n"}));
+}
+
+// A file written by hand, as the README tells a developer to: without the
+// first line it is still read when the rest parses, the missing line is
+// named, and the next write puts it in. One that does not parse names it too.
+TEST_F(SettingsTest, AFileWrittenByHandWithoutTheFirstLineIsRead) {
+    fs::create_directories(folder);
+    WriteFile(file, "[SOFTWARE\\Orlavent\\Tessmere]\n\"DeveloperKeys\"=dword:00000001\n");
+    Settings s;
+    EXPECT_TRUE(s.Open(file)) << s.Error();
+    EXPECT_NE(s.Error().find("first line \"vorn-settings 1\" is missing"), std::string::npos) << s.Error();
+    ExpectValue(s, kKey, "DeveloperKeys", REG_DWORD, Dword(1));
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"settings.ini"});
+    ASSERT_TRUE(Set(s, kKey, "MusicVolume", REG_DWORD, Dword(80)));
+    EXPECT_TRUE(ReadFile(file).starts_with("vorn-settings 1\n")) << ReadFile(file);
+    Settings again;
+    EXPECT_TRUE(again.Open(file));
+    EXPECT_EQ(again.Error(), "");
+    ExpectValue(again, kKey, "DeveloperKeys", REG_DWORD, Dword(1));
+
+    WriteFile(file, "[SOFTWARE\\Orlavent\\Tessmere]\nDeveloperKeys=1\n");
+    Settings wrong;
+    EXPECT_FALSE(wrong.Open(file));
+    EXPECT_NE(wrong.Error().find("line 2"), std::string::npos) << wrong.Error();
+    EXPECT_NE(wrong.Error().find("first line \"vorn-settings 1\" is missing"), std::string::npos) << wrong.Error();
+}
+
+// Writes killed half-way in earlier runs left temporary files; opening the
+// store removes those whose writer no longer runs, before any write.
+TEST_F(SettingsTest, OpeningRemovesTheTemporariesOfDeadWriters) {
+    std::string dead = ReadFile("/proc/sys/kernel/pid_max");
+    dead.resize(std::min(dead.size(), dead.find_first_not_of("0123456789")));
+    ASSERT_FALSE(dead.empty());
+    const std::string alive = std::to_string(getppid());
+    fs::create_directories(folder);
+    WriteFile(file, "vorn-settings 1\n");
+    WriteFile(file + ".tmp." + dead, "half");
+    WriteFile(file + ".tmp." + alive, "being written");
+    Settings s(file);
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"settings.ini", "settings.ini.tmp." + alive}));
 }
 
 TEST_F(SettingsTest, WritesFromSeveralThreadsAllLand) {

@@ -3,9 +3,13 @@
 // unreadable files and failed saves (nothing may be lost), and loading
 // during demo recording and playback.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +34,7 @@ public:
     std::vector<std::string> recorded;
     size_t played = 0;
     std::vector<std::string> reports;
+    std::vector<std::string> notices;  // the boxes the player saw
 
     void SyncDemoData(std::string& data) override
     {
@@ -40,7 +45,22 @@ public:
     }
     bool IsPlayingDemo() override { return demo == Demo::Play; }
     void ReportError(std::string_view text) override { reports.emplace_back(text); }
+    void ShowNotice(std::string_view text) override { notices.emplace_back(text); }
 };
+
+// Every line of a box text is short, or a single word (a path).
+bool LinesFitABox(const std::string& text)
+{
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (line.size() > 64 && line.find(' ') != std::string::npos)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
 
 // UTF-16LE lines, each followed by U+000A.
 std::string Utf16Lines(const std::vector<std::u16string>& lines)
@@ -298,12 +318,76 @@ TEST_F(UserManagerTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     std::filesystem::create_directory(temp);
     users.SetLevelRank("L1", u"gold");
     EXPECT_FALSE(users.SaveUsers());
+    EXPECT_FALSE(users.ProgressSaved());
     EXPECT_EQ(ReadFile(Path()), before);
     ASSERT_GE(host.reports.size(), 1u);
     EXPECT_NE(host.reports[0].find("could not be saved"), std::string::npos) << host.reports[0];
+    // The player is told once, however many saves fail.
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_NE(host.notices[0].find("could not be saved"), std::string::npos) << host.notices[0];
+    EXPECT_TRUE(LinesFitABox(host.notices[0])) << host.notices[0];
     std::filesystem::remove(temp);
     EXPECT_TRUE(users.SaveUsers());
+    EXPECT_TRUE(users.ProgressSaved());
     EXPECT_EQ(Reload()[0].mCompletedLevels.size(), 1u);
+    EXPECT_EQ(host.notices.size(), 1u);
+}
+
+// A disk that fills up: a child process whose files cannot grow past 64
+// bytes. A new player is never saved there, and the player hears of it once.
+TEST_F(UserManagerTest, ANewPlayerOnAFullDiskIsToldOnceThatNothingIsSaved)
+{
+    users.LoadUsers();
+    std::filesystem::create_directories(home.Sub("Orlavent/Tessmere"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        users.AddUser(u"Anna");
+        const bool toldOnce = host.notices.size() == 1 && users.GetUserCount() == 1 && !users.ProgressSaved();
+        users.SetLevelRank("L1", u"gold");
+        const bool stillOnce = host.notices.size() == 1 && host.reports.size() == 2;
+        _exit(!toldOnce ? 1 : !stillOnce ? 2 : LinesFitABox(host.notices[0]) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+TEST_F(UserManagerTest, AnEmptyFileIsSetAsideAndThePlayerIsTold)
+{
+    WriteFile(Path(), "");
+    users.LoadUsers();
+    EXPECT_EQ(users.GetUserCount(), 0);
+    EXPECT_TRUE(std::filesystem::exists(Path() + ".bad"));
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_NE(host.reports[0].find("is empty"), std::string::npos) << host.reports[0];
+    const std::string notice = users.TakeSetAsideNotice();
+    EXPECT_NE(notice.find("data.dat.bad"), std::string::npos) << notice;
+    EXPECT_TRUE(LinesFitABox(notice)) << notice;
+}
+
+// The active profile's volumes are the ones heard from the start, whatever
+// the settings held (a run killed before it saved them leaves none).
+TEST_F(UserManagerTest, LoadingAppliesTheActiveProfilesVolumes)
+{
+    users.AddUser(u"Anna");
+    users.AddUser(u"Ben");
+    users.SetMusicVolume(0.3);
+    users.SetSoundVolume(0.6);
+    users.SetActiveUser(u"Anna", false);
+    users.SetActiveUser(u"Ben", true);
+    host.SetMusicVolume(0);
+    host.SetSfxVolume(0);
+    UserManager again(host);
+    again.LoadUsers();
+    EXPECT_EQ(host.GetMusicVolume(), 0.3);
+    EXPECT_EQ(host.GetSfxVolume(), 0.6);
 }
 
 TEST_F(UserManagerTest, UnreadableOrForeignFilesAreSetAsideNeverOverwritten)
