@@ -8,7 +8,6 @@
 #include <new>
 #include <string>
 
-
 namespace Vorn::Plat {
 
 // ------------------------------------------------------------------ vocabulary

@@ -290,11 +290,7 @@ TEST(OptionsDialogTest, ClosingSwitchesThreeDOnOnlyWhereRecommendedOrAlreadyChos
         Plat::RegType type = 0;
         std::vector<uint8_t> data;
         const bool found = stored.QueryValue("SOFTWARE\\Orlavent\\Tessmere", "Is3D", type, data);
-        ASSERT_EQ(found, c.storedAtExit >= 0);
-        if (found) {
-            ASSERT_EQ(data.size(), 4u);
-            EXPECT_EQ(data[0], c.storedAtExit);
-        }
+        EXPECT_EQ(found && data.size() == 4 ? int(data[0]) : -1, c.storedAtExit);
     }
 }
 
