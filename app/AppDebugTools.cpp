@@ -490,7 +490,11 @@ bool VornAppBase::TakeScreenshot()
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
-    {
+    if (surfaceImage->IsOn3DScreen()) {
+        // The 3D renderer's frame is in the surface alone, which the
+        // screen's image does not lock while 3D draws into it.
+        surfaceImage->GetDisplay()->ReadScreenSurface(pixels, width, height);
+    } else {
         ScopedSectionLock lock(GetDisplayLock());
         // A screen drawn in its surface alone has no memory copy to hand
         // out: it is read back for the picture and let go again after.

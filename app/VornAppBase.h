@@ -468,6 +468,8 @@ public:
     // ------------------------------------------------------------- queries
     bool IsScreenSaverMode() const { return mScreenSaverMode; }
     bool Is3DOn() const { return mDisplay && mDisplay->mIs3D.load(); }
+    // The capability test found 3D drawing works, with no warning either.
+    bool Is3DRecommended() const { return mDisplay && mDisplay->m3DRecommended; }
 
     // ------------------------------------------------------ image services
     // Answered by the DirectDraw display when it is the display; otherwise

@@ -1,5 +1,6 @@
 #include "display/DDAppDisplay.h"
 
+#include "util/StringUtils.h"
 #include "display/D3DTester.h"
 #include "graphics/MemoryImage.h"
 
@@ -41,6 +42,9 @@ int DDAppDisplay::Init(Plat::WindowId window, bool windowed)
     const int result = mDisplay->Init(window, windowed);
     CopyState();
     m3DTestFresh = !tested && mDisplay->GetTester() != nullptr && mDisplay->GetTester()->IsFresh();
+    // Which way the frames go, beside the sizes the set-up reports.
+    if (result == RESULT_OK)
+        OutputDebugFormat(mIs3D ? u"Drawing in 3D\n" : u"Drawing in 2D\n");
     return result;
 }
 

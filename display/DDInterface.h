@@ -99,6 +99,9 @@ public:
     int Init(Plat::WindowId window, bool windowed);
     static std::string ResultToString(int result);
     DDImage* GetScreenImage() const { return mScreenImage.get(); }
+    // The picture in the screen's surface as 32-bit ARGB, also while the 3D
+    // renderer draws into it; false when there is none or it cannot be read.
+    bool ReadScreenSurface(std::vector<std::uint32_t>& pixels, int& width, int& height);
     MemoryImage* GetScreenMemoryImage() const;
     Plat::DDResult CreateSurface(const Plat::SurfaceDesc& desc, std::shared_ptr<Plat::Surface>& out);
     void ClearSurface(Plat::Surface* surface);

@@ -124,8 +124,11 @@ struct Device3DSetup {
         PixelFormat::Rgb565(),
         PixelFormat::Palette8(),
     };
-    // Empty driver: the running program's own file stands for it.
-    DeviceIdentifier identity{"", "Vorn software 3D device", {0x56, 0x6F, 0x72, 0x6E, 0x33, 0x44, 1}};
+    // The software device is no video card: it names no driver file and no
+    // card maker, so the capability test finds it works but does not
+    // recommend it. The last byte changes with what the device reports, so
+    // that a verdict cached for an older identity is not taken for this one.
+    DeviceIdentifier identity{"", "Vorn software 3D device", {0x56, 0x6F, 0x72, 0x6E, 0x33, 0x44, 2}};
 };
 
 }  // namespace Vorn::Plat

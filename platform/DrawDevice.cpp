@@ -8,8 +8,6 @@
 #include <new>
 #include <string>
 
-#include <unistd.h>
-
 namespace Vorn::Plat {
 
 // ------------------------------------------------------------------ vocabulary
@@ -682,12 +680,6 @@ DDResult DrawDevice::GetDeviceIdentifier(DeviceIdentifier& out, uint32_t flags) 
     if (flags != 0)
         return DDERR_INVALIDPARAMS;
     out = d.setup.device3D.identity;
-    if (out.driver.empty()) {
-        // The software device is part of the program: its file is the driver's.
-        char path[4096];
-        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        out.driver = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-    }
     return DD_OK;
 }
 

@@ -186,7 +186,10 @@ void COptionsDialog::SliderMoved(int id, double value)
 
 void COptionsDialog::OnClosed()
 {
-    mApp.SwitchScreenMode(!mFullScreen->IsTicked(), true, false);
+    // 3D is asked for where the capability test recommends it; elsewhere a
+    // choice already in force (a stored "Is3D", the developer key) stays,
+    // and a device that is not recommended is not switched on by closing.
+    mApp.SwitchScreenMode(!mFullScreen->IsTicked(), mApp.Is3DOn() || mApp.Is3DRecommended(), false);
     UserManager* users = mApp.GetUserManager();
     if (users == nullptr || users->GetActiveUser() == nullptr)
         return;

@@ -1,8 +1,10 @@
 // The application drawing in 3D on the real display: a stored choice starts
 // it there after the capability test, the same run gives the same frames,
-// a recorded run plays back to the same frame, the capability test keeps its
-// verdict and the developer key switches 3D on, the developer tools count
-// the drawn images' textures, and transparent images stay
+// a recorded run plays back to the same frame, the capability test's verdict
+// on the software device (supported, not recommended) keeps 3D off unless the
+// player chose it, the developer key switches 3D on and the exit asks whether
+// to keep it, the developer tools count the drawn images' textures, F11
+// writes the frame drawn in 3D, and transparent images stay
 // transparent through 3D on and off and a change of screen mode.
 #include "tests/app/DisplayAppFixture.h"
 
@@ -15,6 +17,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/DrawDevice.h"
+#include "resources/ImageLib.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -88,6 +91,15 @@ protected:
         app->mWidgetManager->DetachChild(&scene);
         return presenter->Pixels();
     }
+
+    // A start that runs the capability test and ends, leaving its verdict
+    // cached, as a player's first start does.
+    void FirstStart()
+    {
+        app->test3D = true;
+        app->Init();
+        NewApp();
+    }
 };
 
 TEST_F(App3DTest, AStoredChoiceStartsInThreeDAndReplaysTheSameFrames)
@@ -154,6 +166,7 @@ TEST_F(App3DTest, ARecordedRunPlaysBackToTheSameFrameEveryTime)
         app->mLoadingHandled = false;
         app->demoFile = demo;
     };
+    FirstStart();
     ASSERT_TRUE(app->WriteRegistryBool("Is3D", true));
     asProgram();
     app->record = true;
@@ -183,15 +196,23 @@ TEST_F(App3DTest, ARecordedRunPlaysBackToTheSameFrameEveryTime)
     }
 }
 
-TEST_F(App3DTest, TheCapabilityTestKeepsItsVerdictAndTheDeveloperKeySwitchesThreeDOn)
+// The software device is no video card: the capability test finds 3D works
+// but does not recommend it. A fresh verdict switches a stored choice off and
+// erases it, so the start is in 2D; the developer key still switches 3D on,
+// and the exit asks whether to keep it.
+TEST_F(App3DTest, TheSoftwareDeviceIsNotRecommendedAndTheDeveloperKeyStillSwitchesThreeDOn)
 {
-    ASSERT_TRUE(app->WriteRegistryBool("Is3D", false));
+    // A choice stored before this device's verdict was made.
+    ASSERT_TRUE(app->WriteRegistryBool("Is3D", true));
     app->test3D = true;
     app->Init();
-    // A fresh verdict: stored per card, and the old choice erased so that the
-    // automatic one applies.
+    auto* display = dynamic_cast<DDAppDisplay*>(app->GetDisplay());
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->Display().GetTester(), nullptr);
+    EXPECT_TRUE(display->Display().GetTester()->IsFresh());
     EXPECT_FALSE(app->Is3DOn());
-    EXPECT_TRUE(app->GetDisplay()->m3DRecommended);
+    EXPECT_TRUE(app->GetDisplay()->m3DSupported);
+    EXPECT_FALSE(app->Is3DRecommended());
     bool stored = false;
     EXPECT_FALSE(app->ReadRegistryBool("Is3D", stored));
     uint32_t type = 0;
@@ -199,7 +220,10 @@ TEST_F(App3DTest, TheCapabilityTestKeepsItsVerdictAndTheDeveloperKeySwitchesThre
     size_t size = sizeof data;
     ASSERT_TRUE(app->ReadRegistryValue("Test3D\\FailureReason", type, data, size));
     EXPECT_EQ(size, 1u);   // no failure: an empty text
-    EXPECT_NE(app->VideoStatsText().find("(3D is Recommended on this system)"), std::string::npos);
+    size = sizeof data;
+    ASSERT_TRUE(app->ReadRegistryValue("Test3D\\Warning", type, data, size));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data)), "Unsupported video card: Vorn software 3D device");
+    EXPECT_NE(app->VideoStatsText().find("(3D is Supported on this system)"), std::string::npos);
 
     // Shift+F8 while running: the frames after it are drawn by the device.
     uint64_t primitivesBefore = 0;
@@ -218,17 +242,81 @@ TEST_F(App3DTest, TheCapabilityTestKeepsItsVerdictAndTheDeveloperKeySwitchesThre
     EXPECT_EQ(last[12 * 160 + 13] & 0xFFFFFFu, 0xCC2040u);
     EXPECT_EQ(last[12 * 160 + 14] & 0xFFFFFFu, 0x285078u);
 
-    // The next start takes the verdict from the cache and, recommended,
-    // keeps the choice made with the key.
+    // Switched on in this run, not recommended, no stored choice: the exit
+    // asks. No keeps nothing, and the next start takes the cached verdict
+    // and stays in 2D.
+    const size_t boxesBefore = host->MessageBoxLog().size();
+    host->QueueMessageBoxAnswer(Plat::IDNO);
     NewApp();
+    ASSERT_EQ(host->MessageBoxLog().size(), boxesBefore + 1);
+    EXPECT_EQ(host->MessageBoxLog().back().request.type, Plat::MB_ICONQUESTION | Plat::MB_YESNO);
+    app->test3D = true;
+    app->Init();
+    EXPECT_FALSE(app->ReadRegistryBool("Is3D", stored));
+    EXPECT_FALSE(app->Is3DOn());
+    display = dynamic_cast<DDAppDisplay*>(app->GetDisplay());
+    ASSERT_NE(display, nullptr);
+    EXPECT_FALSE(display->Display().GetTester()->IsFresh());
+}
+
+// A player who sets "Is3D" by hand, once the verdict is cached, starts in 3D
+// on the device that is not recommended, and keeps it through the run.
+TEST_F(App3DTest, AChoiceSetByHandStartsInThreeDOnTheSoftwareDevice)
+{
+    FirstStart();
+    ASSERT_TRUE(app->WriteRegistryBool("Is3D", true));
     app->test3D = true;
     app->Init();
     EXPECT_TRUE(app->Is3DOn());
-    auto* display = dynamic_cast<DDAppDisplay*>(app->GetDisplay());
-    ASSERT_NE(display, nullptr);
-    ASSERT_NE(display->Display().GetTester(), nullptr);
-    EXPECT_FALSE(display->Display().GetTester()->IsFresh());
+    EXPECT_FALSE(app->Is3DRecommended());
+    uint64_t primitives = 0;
+    RunScene(10, [&](int n) {
+        if (n == 9)
+            primitives = driver->CallCount(Plat::DrawOp::DrawPrimitive);
+    });
+    EXPECT_GT(primitives, 0u);
+    NewApp();
+    EXPECT_TRUE(host->MessageBoxLog().empty());
+    bool stored = false;
     EXPECT_TRUE(app->ReadRegistryBool("Is3D", stored));
+    EXPECT_TRUE(stored);
+}
+
+// F11 on the 3D screen, where the frame is in the renderer's surface alone:
+// the PNG holds the frame that was presented.
+TEST_F(App3DTest, TheScreenshotOfTheThreeDScreenIsThePresentedFrame)
+{
+    ASSERT_TRUE(app->WriteRegistryBool("Is3D", true));
+    app->Init();
+    ASSERT_TRUE(app->Is3DOn());
+    std::vector<uint32_t> presented;
+    bool taken = false;
+    RunScene(20, [&](int n) {
+        if (n != 15)
+            return;
+        presented = presenter->Pixels();
+        taken = app->VornAppBase::DebugKeyDown(Plat::VK_F1 + 10);
+        auto* screen = dynamic_cast<DDImage*>(app->GetDisplay()->GetScreenImage());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(screen->IsOn3DScreen());   // the display's surface is its own again
+    });
+    EXPECT_TRUE(taken);
+    const std::vector<std::string> log = app->DebugLog();
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("No screenshot", 0) == 0;
+    }));
+    std::unique_ptr<ImageLib::Image> shot = ImageLib::ReadPng(AppDataFolder() + "_screenshots/image1.png");
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(shot->GetWidth(), 160);
+    ASSERT_EQ(shot->GetHeight(), 120);
+    ASSERT_EQ(presented.size(), size_t(160) * 120);
+    size_t differing = 0;
+    for (size_t i = 0; i < presented.size(); ++i)
+        differing += (shot->GetBits()[i] & 0xFFFFFFu) != (presented[i] & 0xFFFFFFu);
+    EXPECT_EQ(differing, 0u);
+    // The frame itself: the sprite's red and the board under its clear column.
+    EXPECT_EQ(shot->GetBits()[12 * 160 + 13] & 0xFFFFFFu, 0xCC2040u);
+    EXPECT_EQ(shot->GetBits()[12 * 160 + 14] & 0xFFFFFFu, 0x285078u);
 }
 
 TEST_F(App3DTest, TransparencySurvivesThreeDOffAndAModeChange)

@@ -71,15 +71,21 @@ struct TesterFixture : ::testing::Test {
     }
 };
 
-TEST_F(TesterFixture, TheSoftwareDevicePassesAndTheVerdictIsCached)
+// The software device draws every picture right, but it is no video card:
+// it names no driver file (no date) and no card maker. Supported, not
+// recommended.
+TEST_F(TesterFixture, TheSoftwareDeviceIsSupportedButNotRecommendedAndTheVerdictIsCached)
 {
+    const std::string warning = "Unsupported video card: Vorn software 3D device";
     auto tester = Run(Setup());
     EXPECT_EQ(tester->FailureReason(), "");
-    EXPECT_EQ(tester->Warning(), "");
+    EXPECT_EQ(tester->Warning(), warning);
     EXPECT_TRUE(tester->IsFresh());
-    EXPECT_GE(tester->DriverYear(), 2002);   // the program's own file stands for the driver
+    EXPECT_EQ(tester->DriverYear(), 0);
+    EXPECT_EQ(driver->CallCount(DrawOp::CreateDevice3D), 1u);   // the pictures were drawn
     EXPECT_EQ(Cached("Version"), std::string("\x02\0\0\0", 4));
     EXPECT_EQ(Cached("FailureReason"), std::string(1, '\0'));
+    EXPECT_EQ(Cached("Warning"), warning + std::string(1, '\0'));
 
     // The same card and thresholds: the cache answers, nothing is drawn.
     const std::string before = VornTest::ReadFile(host.store.Path());
@@ -87,6 +93,7 @@ TEST_F(TesterFixture, TheSoftwareDevicePassesAndTheVerdictIsCached)
     EXPECT_EQ(driver->CallCount(DrawOp::CreateDevice3D), 0u);
     EXPECT_FALSE(again->IsFresh());
     EXPECT_EQ(again->FailureReason(), "");
+    EXPECT_EQ(again->Warning(), warning);
     EXPECT_EQ(VornTest::ReadFile(host.store.Path()), before);
 
     // Other thresholds, or another card: the test runs again.
@@ -97,6 +104,21 @@ TEST_F(TesterFixture, TheSoftwareDevicePassesAndTheVerdictIsCached)
     card.device3D.identity.guid[0] ^= 1;
     auto otherCard = Run(card, 6, 16);
     EXPECT_TRUE(otherCard->IsFresh());
+}
+
+// Earlier builds identified the software device by another identifier, with
+// the program's own file as its driver, and cached a verdict that
+// recommended it. That verdict is not the device's now: the test runs afresh.
+TEST_F(TesterFixture, AVerdictCachedForTheDevicesFormerIdentityIsNotTaken)
+{
+    DrawDriverSetup former = Setup();
+    former.device3D.identity.guid[6] = 1;
+    former.device3D.identity.driver = DriverFile(2024);
+    ASSERT_EQ(Run(former)->Warning(), "");
+    auto now = Run(Setup());
+    EXPECT_TRUE(now->IsFresh());
+    EXPECT_EQ(driver->CallCount(DrawOp::CreateDevice3D), 1u);
+    EXPECT_EQ(now->Warning(), "Unsupported video card: Vorn software 3D device");
 }
 
 TEST_F(TesterFixture, ACachedFailureIsTestedAgainButNotFresh)
@@ -138,7 +160,10 @@ TEST_F(TesterFixture, VideoMemoryAgainstTheThresholds)
         SCOPED_TRACE(c.name);
         VornTest::TempHome fresh;
         host.store.Open(fresh.Sub("settings.ini"));
+        // A recent card, which the card check passes.
         DrawDriverSetup s = Setup(c.desktopBits);
+        s.device3D.identity.description = "Plain Card";
+        s.device3D.identity.driver = DriverFile(2005);
         s.videoMemoryBytes = c.videoBytes;
         auto tester = Run(s, c.minMB);
         EXPECT_EQ(tester->FailureReason(), c.failure);

@@ -1,11 +1,14 @@
 // The options dialog opened from the main menu on the generated data: what
 // closing applies (by OK or Escape), the sliders changing the volumes at
 // once, the test click of the sound slider, the check boxes, the
-// full-screen box without a windowed mode, and volumes that are not numbers.
+// full-screen box without a windowed mode, volumes that are not numbers, and
+// the 3D choice closing makes on the program's display.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "display/D3DTester.h"
+#include "display/DDAppDisplay.h"
 #include "game/services/GameServicesHost.h"
 #include "game/services/UserManager.h"
 #include "game/screens/CButton.h"
@@ -14,6 +17,9 @@
 #include "game/screens/COptionsDialog.h"
 #include "platform/Settings.h"
 #include "tests/game/support/DialogsTestSupport.h"
+#include "platform/DrawDevice.h"
+#include "platform/Presenter.h"
+#include "platform/Settings.h"
 #include "widgets/Checkbox.h"
 #include "widgets/DialogButton.h"
 
@@ -32,24 +38,29 @@ UserRecord StoredProfile()
     return users.GetActiveUser() ? *users.GetActiveUser() : UserRecord();
 }
 
+// The active profile holds these volumes (the profile file made as the game
+// makes it).
+void StoreProfileVolumes(double music, double sound)
+{
+    GameServicesHost standalone;
+    UserManager users(standalone);
+    users.LoadUsers();
+    users.SetMusicVolume(music);
+    users.SetSoundVolume(sound);
+}
+
 // On a desktop larger than the window, so that it can also run windowed.
 struct OptionsRun {
     GameFixture f{GeneratedData(), 1600, 1200};
     std::unique_ptr<SoundLog> sounds;
     COptionsDialog* dialog = nullptr;
 
-    // With volumes, the profile holds them (the profile file made as the
-    // game makes it).
-    explicit OptionsRun(double music = -1, double sound = -1)
+    // beforeInit may put another application in place or stage the profile.
+    explicit OptionsRun(const std::function<void(GameFixture&)>& beforeInit = {})
     {
         WriteProfiles(f, {{u"Ann", {}, {}}});
-        if (music >= 0) {
-            GameServicesHost standalone;
-            UserManager users(standalone);
-            users.LoadUsers();
-            users.SetMusicVolume(music);
-            users.SetSoundVolume(sound);
-        }
+        if (beforeInit)
+            beforeInit(f);
         f.app->Init();
         f.app->paintFrames = true;
         sounds = std::make_unique<SoundLog>();
@@ -201,7 +212,7 @@ TEST(OptionsDialogTest, VolumesThatAreNotNumbersNeverReachTheSlidersOrTheProfile
 // volumes heard, shown and saved again are the profile's, never lost to 0.
 TEST(OptionsDialogTest, TheProfilesVolumesAreShownAndKeptWhenTheSettingsHoldNone)
 {
-    OptionsRun run(0.8, 0.6);
+    OptionsRun run([](GameFixture&) { StoreProfileVolumes(0.8, 0.6); });
     auto& f = run.f;
     run.Open();
     f.Then([&] {
@@ -236,6 +247,89 @@ TEST(OptionsDialogTest, WithoutAWindowedModeTheFullScreenBoxIsNotOffered)
         EXPECT_TRUE(run.dialog->TipsBox()->shown);
     });
     run.Finish();
+}
+
+// The game with the program's own display, its 3D capability test included.
+class ProgramDisplayApp : public GameTestApp {
+protected:
+    std::unique_ptr<AppDisplay> CreateDisplay() override
+    {
+        return std::make_unique<DDAppDisplay>(this, *GetHost(), ProgramDisplaySettings());
+    }
+};
+
+// Closing asks for 3D where the capability test recommends it, and keeps a
+// choice already made; the software device, supported but not recommended,
+// stays in 2D, and nothing at exit stores 3D for it.
+TEST(OptionsDialogTest, ClosingSwitchesThreeDOnOnlyWhereRecommendedOrAlreadyChosen)
+{
+    struct Case {
+        const char* what;
+        bool videoCard;     // a recent card instead of the software device
+        bool setByHand;     // "Is3D" = 1 stored after an earlier start's verdict
+        bool threeDAfter;
+        int storedAtExit;   // -1: absent
+    };
+    const Case cases[] = {
+        {"software device, first start", false, false, false, -1},
+        {"software device, Is3D set by hand", false, true, true, 1},
+        {"a recommended card", true, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<Plat::DrawDriver> previous;
+        OptionsRun run([&](GameFixture& f) {
+            Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup(Plat::DisplayMode{1600, 1200, 32, 60});
+            setup.presenter = std::make_shared<Plat::MemoryPresenter>();
+            setup.waitForVerticalBlank = false;
+            if (c.videoCard) {
+                // A driver file written now: a recent driver.
+                const std::string driverFile = f.home.Sub("card.sys");
+                WriteFile(driverFile, "x");
+                setup.device3D.identity = {driverFile, "Plain Card", {7}};
+            }
+            previous = Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(setup));
+            f.app = std::make_unique<ProgramDisplayApp>();
+            f.app->SetHost(f.host.get());
+            f.app->SetSettingsPath(f.home.Sub("settings.ini"));
+            if (c.setByHand) {
+                // The verdict an earlier start cached, then the player's choice.
+                std::shared_ptr<Plat::DrawDevice> device;
+                ASSERT_EQ(Plat::GetDrawDriver()->CreateDevice(device), Plat::DD_OK);
+                D3DTester earlier(f.app.get());
+                const DisplaySettings s = f.app->ProgramDisplaySettings();
+                earlier.SetVidMemoryThresholds(unsigned(s.minVidMemoryMB), unsigned(s.recVidMemoryMB));
+                earlier.Run(device, 0);
+                ASSERT_TRUE(f.app->WriteRegistryBool("Is3D", true));
+            }
+        });
+        auto& f = run.f;
+        // Nothing here looks at the pictures, which 3D draws slowly under
+        // the sanitizers.
+        f.app->paintFrames = false;
+        EXPECT_EQ(f.app->Is3DOn(), c.setByHand);
+        EXPECT_EQ(f.app->Is3DRecommended(), c.videoCard);
+        EXPECT_TRUE(f.app->GetDisplay()->m3DSupported);
+        run.Open();
+        f.Then([&] {
+            ASSERT_NE(run.dialog, nullptr);
+            PressKey(f, kEscape);
+        });
+        run.WaitClosed();
+        f.ThenAfter(2, [&] { EXPECT_EQ(f.app->Is3DOn(), c.threeDAfter); });
+        run.Finish();
+        f.app->WaitForLoadingThread();
+        f.app.reset();
+        Plat::SetDrawDriver(previous);
+
+        // No question at exit, and 3D stored only where it was chosen.
+        EXPECT_TRUE(f.host->MessageBoxLog().empty());
+        Plat::Settings stored(f.home.Sub("settings.ini"));
+        Plat::RegType type = 0;
+        std::vector<uint8_t> data;
+        const bool found = stored.QueryValue("SOFTWARE\\Orlavent\\Tessmere", "Is3D", type, data);
+        EXPECT_EQ(found && data.size() == 4 ? int(data[0]) : -1, c.storedAtExit);
+    }
 }
 
 }  // namespace

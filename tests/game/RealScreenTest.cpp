@@ -6,7 +6,8 @@
 // headless path draws at the same update of the same run: the run records a
 // demo, which is then played headless. The window is also resized as a window
 // manager would (smaller than the frame, and to the whole desktop): the whole
-// frame must show scaled into it.
+// frame must show scaled into it. A second start, with "Is3D" set as a player
+// sets it by hand, draws the main menu in 3D, and is compared the same way.
 //
 // Runs only with VORN_REAL_SCREEN=1 (its own ctest entry): it starts SDL and
 // an X server.
@@ -46,6 +47,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -177,11 +179,17 @@ struct Moment {
 // every step of the main loop the driver looks at what the game shows.
 class RealRunApp : public ProgramApp {
 public:
-    RealRunApp(Plat::SdlHost& host, XServer& x) : ProgramApp(host), mX(x) {}
+    // menuOnly: a later start (the profile exists), ended after the main
+    // menu's moment.
+    RealRunApp(Plat::SdlHost& host, XServer& x, bool menuOnly = false)
+        : ProgramApp(host), mX(x), mMenuOnly(menuOnly), mStage(menuOnly ? kMenu : kName)
+    {
+    }
 
     std::vector<Moment> moments;
     std::string failure;
     bool finished = false;
+    bool threeDAtMenu = false;
 
     bool ChangeDirHook(const std::string&) override { return true; }
     void ExitHook(int code) override { failure = "the program exited with " + std::to_string(code); }
@@ -290,8 +298,14 @@ private:
     {
         if (Has(name))
             return false;
-        if (!mSteady)
-            return true;   // not yet: the next steady frame
+        if (!mSteady) {
+            // Not yet: the next steady frame. A loop whose frames take
+            // longer than an update (3D under the sanitizers) would catch
+            // up before every frame; it is held to one update before the
+            // next one.
+            ResetFrameTimer();
+            return true;
+        }
         moments.push_back({name, GetUpdateCount(), ReadWindow(kFrameWidth, kFrameHeight)});
         return true;
     }
@@ -377,8 +391,14 @@ private:
                 return;
             }
             if (!Has("main menu")) {
-                if (CaptureOnce("main menu") && Has("main menu"))
+                threeDAtMenu = Is3DOn();
+                if (CaptureOnce("main menu") && Has("main menu") && !mMenuOnly)
                     CaptureResized();
+                return;
+            }
+            if (mMenuOnly) {
+                mStage = kDone;
+                mEndAt = GetUpdateCount() + 20;
                 return;
             }
             // A new profile's Play starts the tutorial (after its story).
@@ -432,7 +452,8 @@ private:
     }
 
     XServer& mX;
-    Stage mStage = kName;
+    bool mMenuOnly;
+    Stage mStage;
     int mWait = 0;
     int mButtonPhase = 0;   // 1: the button goes down next, 2: up next
     bool mNudge = false;
@@ -476,6 +497,112 @@ private:
     const GameApp*& mApp;
 };
 
+// A run of the program on the SDL host, recording a demo; its moments. With
+// threeDByHand, "Is3D" is set before the start, as a player sets it.
+struct LiveRun {
+    std::vector<Moment> moments;
+    bool threeDAtMenu = false;
+};
+LiveRun RunLive(XServer& x, const std::string& demo, bool menuOnly, bool threeDByHand)
+{
+    LiveRun out;
+    VornTest::InFolder in(VornTest::GeneratedData());
+    const std::string demoOption = "-demofile=" + demo;
+    const char* argv[] = {"tessmere", "-record", demoOption.c_str()};
+    Plat::SetCommandLine(3, argv);
+    std::string error;
+    std::unique_ptr<Plat::SdlHost> host = Plat::SdlHost::Create(&error);
+    EXPECT_NE(host, nullptr) << error;
+    if (host) {
+        PakInterface archives;
+        RealRunApp app(*host, x, menuOnly);
+        if (threeDByHand) {
+            EXPECT_TRUE(app.WriteRegistryBool("Is3D", true));
+        }
+        app.Init();
+        const bool inTime = VornTest::RunToEnd(app, 90);
+        EXPECT_TRUE(inTime && app.finished) << "the run stopped before its last moment";
+        EXPECT_EQ(app.failure, "");
+        out.moments = std::move(app.moments);
+        out.threeDAtMenu = app.threeDAtMenu;
+    }
+    host.reset();
+    const char* none[] = {"tessmere"};
+    Plat::SetCommandLine(1, none);
+    return out;
+}
+
+// The recorded run played headless; the frames at the moments' updates.
+// userData: the user data folder the live run started with (its profiles),
+// copied in first; empty for a first start. paintEveryUpdate: as the live
+// run paints; otherwise only around the moments, each frame painted whole
+// (3D frames are slow under the sanitizers). threeD: whether the playback
+// drew in 3D.
+std::map<int, Frame> PlayHeadless(const std::string& demo, const std::vector<Moment>& moments,
+                                  const std::string& userData, bool paintEveryUpdate, bool& threeD)
+{
+    const GameApp* played = nullptr;
+    auto presenter = std::make_shared<CapturingPresenter>(played);
+    for (const Moment& m : moments)
+        presenter->wanted[m.update];
+    VornTest::GameFixture f(VornTest::GeneratedData(), kDesktopWidth, kDesktopHeight);
+    if (!userData.empty())
+        std::filesystem::copy(userData, f.home.Sub("data"), std::filesystem::copy_options::recursive);
+    Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup({kDesktopWidth, kDesktopHeight, 32, 60});
+    setup.presenter = presenter;
+    setup.waitForVerticalBlank = false;
+    auto previous = Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(setup));
+    auto owned = std::make_unique<HeadlessFrameApp>();
+    HeadlessFrameApp* app = owned.get();
+    f.app = std::move(owned);
+    app->SetHost(f.host.get());
+    app->SetSettingsPath(f.home.Sub("settings.ini"));
+    app->play = true;
+    app->demoFile = demo;
+    played = app;
+    // Every update is painted, as the live run paints it: a frame keeps
+    // what earlier frames left where nothing draws (the black a fade left
+    // under the tutorial board while it comes in), so a playback that
+    // painted around the moments only would show the main menu of an
+    // older moment there. Around each moment the frame is painted whole.
+    f.app->onUpdate = [&] {
+        const int now = app->GetUpdateCount();
+        bool near = false;
+        for (const Moment& m : moments)
+            near = near || (now >= m.update - 2 && now <= m.update);
+        app->paintFrames = paintEveryUpdate || near;
+        if (near)
+            app->InvalidateAllForTest();
+        if (now > moments.back().update + 2)
+            app->Shutdown();
+    };
+    f.app->Init();
+    f.Run(120);
+    threeD = app->Is3DOn();
+    played = nullptr;
+    std::string boxes;
+    for (const std::string& box : f.BoxTexts())
+        boxes += box + "\n";
+    EXPECT_GT(app->GetUpdateCount(), moments.back().update) << "the played demo stopped early\n" << boxes;
+    f.app->WaitForLoadingThread();
+    f.app.reset();
+    Plat::SetDrawDriver(previous);
+    return presenter->wanted;
+}
+
+void CompareMoments(const std::vector<Moment>& moments, std::map<int, Frame>& headlessFrames)
+{
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.name + " at update " + std::to_string(m.update));
+        const Frame& headless = headlessFrames[m.update];
+        ASSERT_EQ(headless.size(), size_t(kFrameWidth) * kFrameHeight) << "no headless frame at that update";
+        const Frame expected = m.resized ? FittedFrame(headless, m.width, m.height) : headless;
+        const Difference d = Compare(m.shown, expected);
+        EXPECT_LE(d.meanChannel, 1.0);
+        EXPECT_LE(d.farShare, 0.005);
+    }
+}
+
 TEST(RealScreenTest, WindowShowsTheHeadlessFrameAtEachMomentAndFitsAnyWindowSize)
 {
     if (std::getenv("VORN_REAL_SCREEN") == nullptr)
@@ -487,84 +614,31 @@ TEST(RealScreenTest, WindowShowsTheHeadlessFrameAtEachMomentAndFitsAnyWindowSize
     unsetenv("SDL_VIDEODRIVER");
 
     VornTest::TempHome home;
-    const std::string demo = home.Sub("real.dmo");
-    std::vector<Moment> moments;
     {
-        VornTest::InFolder in(VornTest::GeneratedData());
-        const std::string demoOption = "-demofile=" + demo;
-        const char* argv[] = {"tessmere", "-record", demoOption.c_str()};
-        Plat::SetCommandLine(3, argv);
-        std::string error;
-        std::unique_ptr<Plat::SdlHost> host = Plat::SdlHost::Create(&error);
-        ASSERT_NE(host, nullptr) << error;
-        PakInterface archives;
-        {
-            RealRunApp app(*host, x);
-            app.Init();
-            const bool inTime = VornTest::RunToEnd(app, 90);
-            EXPECT_TRUE(inTime && app.finished) << "the run stopped before the level map came back";
-            EXPECT_EQ(app.failure, "");
-            moments = std::move(app.moments);
-        }
-        host.reset();
-        const char* none[] = {"tessmere"};
-        Plat::SetCommandLine(1, none);
+        SCOPED_TRACE("first start");
+        const std::string demo = home.Sub("real.dmo");
+        const LiveRun live = RunLive(x, demo, false, false);
+        ASSERT_EQ(live.moments.size(), 6u);
+        EXPECT_FALSE(live.threeDAtMenu);
+        bool threeD = true;
+        std::map<int, Frame> headless = PlayHeadless(demo, live.moments, "", true, threeD);
+        EXPECT_FALSE(threeD);
+        CompareMoments(live.moments, headless);
     }
-    ASSERT_EQ(moments.size(), 6u);
-
-    // The same run played headless, its frames kept at the moments' updates.
-    const GameApp* played = nullptr;
-    auto presenter = std::make_shared<CapturingPresenter>(played);
-    for (const Moment& m : moments)
-        presenter->wanted[m.update];
     {
-        VornTest::GameFixture f(VornTest::GeneratedData(), kDesktopWidth, kDesktopHeight);
-        Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup({kDesktopWidth, kDesktopHeight, 32, 60});
-        setup.presenter = presenter;
-        setup.waitForVerticalBlank = false;
-        auto previous = Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(setup));
-        auto owned = std::make_unique<HeadlessFrameApp>();
-        HeadlessFrameApp* app = owned.get();
-        f.app = std::move(owned);
-        app->SetHost(f.host.get());
-        app->SetSettingsPath(f.home.Sub("settings.ini"));
-        app->play = true;
-        app->demoFile = demo;
-        played = app;
-        // Every update is painted, as the live run paints it: a frame keeps
-        // what earlier frames left where nothing draws (the black a fade left
-        // under the tutorial board while it comes in), so a playback that
-        // painted around the moments only would show the main menu of an
-        // older moment there. Around each moment the frame is painted whole.
-        f.app->onUpdate = [&] {
-            const int now = app->GetUpdateCount();
-            bool near = false;
-            for (const Moment& m : moments)
-                near = near || (now >= m.update - 2 && now <= m.update);
-            app->paintFrames = true;
-            if (near)
-                app->InvalidateAllForTest();
-            if (now > moments.back().update + 2)
-                app->Shutdown();
-        };
-        f.app->Init();
-        f.Run(120);
-        played = nullptr;
-        std::string boxes;
-        for (const std::string& box : f.BoxTexts())
-            boxes += box + "\n";
-        EXPECT_GT(app->GetUpdateCount(), moments.back().update) << "the played demo stopped early\n" << boxes;
-        Plat::SetDrawDriver(previous);
-    }
-
-    for (const Moment& m : moments) {
-        SCOPED_TRACE(m.name + " at update " + std::to_string(m.update));
-        const Frame& headless = presenter->wanted[m.update];
-        ASSERT_EQ(headless.size(), size_t(kFrameWidth) * kFrameHeight) << "no headless frame at that update";
-        const Frame expected = m.resized ? FittedFrame(headless, m.width, m.height) : headless;
-        const Difference d = Compare(m.shown, expected);
-        EXPECT_LE(d.meanChannel, 1.0);
-        EXPECT_LE(d.farShare, 0.005);
+        // The first start left its profile and the 3D test's verdict; the
+        // playback starts from the same profiles.
+        SCOPED_TRACE("a second start in 3D");
+        const std::string demo = home.Sub("real3d.dmo");
+        const std::string userData = home.Sub("data-before-3d");
+        std::filesystem::copy(home.Sub("data"), userData, std::filesystem::copy_options::recursive);
+        const LiveRun live = RunLive(x, demo, true, true);
+        ASSERT_EQ(live.moments.size(), 1u);
+        EXPECT_TRUE(live.threeDAtMenu);
+        bool threeD = false;
+        std::map<int, Frame> headless = PlayHeadless(demo, live.moments, userData, false, threeD);
+        EXPECT_TRUE(threeD);
+        CompareMoments(live.moments, headless);
     }
 }
 

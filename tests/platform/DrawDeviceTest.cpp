@@ -518,7 +518,7 @@ TEST_F(DrawDeviceInjection, EveryOperationFailsWhenToldAndThenWorksAgain)
         {DrawOp::ClipperSetHWnd, [&] { return clipper->SetHWnd(0, 0); }, yes},
         {DrawOp::ClipperSetClipList, [&] { return clipper->SetClipList({{0, 0, 1, 1}}); }, yes},
         {DrawOp::PaletteSetEntries, [&] { return palette->SetEntries(0, 1, entries); }, yes},
-        {DrawOp::GetDeviceIdentifier, [&] { return device->GetDeviceIdentifier(id, 0); }, [&] { return id.driver.empty(); }},
+        {DrawOp::GetDeviceIdentifier, [&] { return device->GetDeviceIdentifier(id, 0); }, [&] { return id.description.empty(); }},
         // Last: a mode change loses the surfaces above.
         {DrawOp::SetDisplayMode, [&] { return device->SetDisplayMode(640, 480, 16); },
          [&] { return driver->CurrentMode().width == 1024; }},
