@@ -4,6 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/Device3DTypes.h"
 
@@ -275,6 +280,16 @@ private:
         if constexpr (K != TextureKind::None) {
             const u32 white = 255u << 16;
             if (c.a == white && c.r == white && c.g == white && c.b == white && (d.a | d.r | d.g | d.b) == 0) {
+                // One texel a pixel along a texel row: the whole row at once.
+                if constexpr (K == TextureKind::Argb8888 && BK == BlendKind::Over && !L && Inside &&
+                              std::is_same_v<Target, XrgbTarget>) {
+                    if (d.u == 0x10000u && d.v == 0) {
+                        const TextureView& t = st->texture;
+                        const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(c.v) >> 16) * t.pitch;
+                        st->overRow(p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n);
+                        return;
+                    }
+                }
                 for (int i = 0; i < n; ++i, p += kPixelBytes) {
                     Put(p, Sample<K, L, Inside>(st->texture, c.u, c.v));
                     c.u += d.u;
@@ -343,6 +358,34 @@ void FixedTriangle(const DrawState& s, const RasterVertex* tri)
                              FixedFill<Target, K, Linear, BK>{&s});
 }
 
+// A rectangle as spans of the same fills, with its exact texel coordinates:
+// one texel a pixel along each row, the diffuse colour constant.
+template <class Fill>
+void RectOf(const DrawState& s, const UnitRect& r)
+{
+    const Fill fill{&s};
+    Interp start, step;
+    start.a = (r.diffuse >> 24) << 16;
+    start.r = ((r.diffuse >> 16) & 0xFF) << 16;
+    start.g = ((r.diffuse >> 8) & 0xFF) << 16;
+    start.b = (r.diffuse & 0xFF) << 16;
+    step.u = 0x10000u;
+    const int n = r.x1 - r.x0;
+    for (int y = r.y0; y < r.y1; ++y) {
+        Interp c = start;
+        c.u = static_cast<u32>((static_cast<std::int64_t>(r.x0) << 16) + r.du);
+        c.v = static_cast<u32>((static_cast<std::int64_t>(y) << 16) + r.dv);
+        std::uint8_t* row = s.target.bits + static_cast<std::ptrdiff_t>(y) * s.target.pitch;
+        fill.Span(row + static_cast<std::ptrdiff_t>(r.x0) * Fill::kPixelBytes, n, c, step);
+    }
+}
+
+template <class Target, TextureKind K, bool Linear, BlendKind BK>
+void FixedRect(const DrawState& s, const UnitRect& r)
+{
+    RectOf<FixedFill<Target, K, Linear, BK>>(s, r);
+}
+
 // ---------------------------------------------------------------- table
 
 constexpr int kKinds = 5;
@@ -350,6 +393,7 @@ constexpr int kKinds = 5;
 template <class Target>
 struct TargetTable {
     TriangleRoutine r[kKinds][2][2] = {};   // [texture kind][linear][over]
+    RectRoutine rect[kKinds][2][2] = {};
     constexpr TargetTable()
     {
         Fill<TextureKind::None, 0>();
@@ -365,6 +409,10 @@ struct TargetTable {
         r[I][0][1] = &FixedTriangle<Target, K, false, BlendKind::Over>;
         r[I][1][0] = &FixedTriangle<Target, K, true, BlendKind::Replace>;
         r[I][1][1] = &FixedTriangle<Target, K, true, BlendKind::Over>;
+        rect[I][0][0] = &FixedRect<Target, K, false, BlendKind::Replace>;
+        rect[I][0][1] = &FixedRect<Target, K, false, BlendKind::Over>;
+        rect[I][1][0] = &FixedRect<Target, K, true, BlendKind::Replace>;
+        rect[I][1][1] = &FixedRect<Target, K, true, BlendKind::Over>;
     }
 };
 
@@ -468,6 +516,97 @@ TriangleRoutine Select(const DrawState& s)
     case TargetLayout::Rgb565: return kRgb565.r[kind][s.linear][over];
     default: return &GeneralTriangle;
     }
+}
+
+void GeneralRect(const DrawState& s, const UnitRect& r)
+{
+    RectOf<GeneralFill>(s, r);
+}
+
+RectRoutine SelectRect(const DrawState& s)
+{
+    const BlendKind bk = KindOfBlend(s);
+    if (bk == BlendKind::General)
+        return &GeneralRect;
+    const int kind = static_cast<int>(s.texture.kind);
+    const bool over = bk == BlendKind::Over;
+    switch (s.target.layout) {
+    case TargetLayout::Xrgb8888: return kXrgb.rect[kind][s.linear][over];
+    case TargetLayout::Rgb565: return kRgb565.rect[kind][s.linear][over];
+    default: return &GeneralRect;
+    }
+}
+
+void OverRowXrgb(std::uint8_t* dst, const u32* texels, int n)
+{
+    for (int i = 0; i < n; ++i, dst += 4) {
+        const u32 s = texels[i];
+        const u32 a = s >> 24;
+        if (a == 0)
+            continue;
+        const u32 d = Load(dst, 4);
+        if (a == 255) {
+            Put(dst, 4, (d & 0xFF000000u) | (s & 0x00FFFFFFu));
+            continue;
+        }
+        u32 out = d & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= Div255(((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) << shift;
+        Put(dst, 4, out);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+// Eight pixels at a time, per channel (s a + d (255 - a) + 127) / 255 in
+// 16-bit lanes, as (x + (x >> 8)) >> 8 with x = v + 128 (exact for every
+// v up to 255 x 255).
+// Eight channels in 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i OverHalfAvx2(__m256i s, __m256i d, __m256i a)
+{
+    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                                       _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+    const __m256i x = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+__attribute__((target("avx2"))) void OverRowXrgbAvx2(std::uint8_t* dst, const u32* texels, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), colour = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        const __m256i a = _mm256_srli_epi32(s, 24);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1)
+            continue;
+        __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
+        const __m256i d = _mm256_loadu_si256(p);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) == -1) {
+            _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour)));
+            continue;
+        }
+        const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        const __m256i lo = OverHalfAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a2, a2));
+        const __m256i hi = OverHalfAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a2, a2));
+        const __m256i out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), _mm256_and_si256(d, top));
+        _mm256_storeu_si256(p, out);
+    }
+    OverRowXrgb(dst + 4 * i, texels + i, n - i);
+}
+
+}  // namespace
+#endif
+
+OverRowRoutine OverRowFor(SimdLevel level)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (level >= SimdLevel::Avx2)
+        return &OverRowXrgbAvx2;
+#endif
+    (void)level;
+    return &OverRowXrgb;
 }
 
 void DrawSegment(const DrawState& s, const LinePoint& a, const LinePoint& b, int left, int top, int right, int bottom)

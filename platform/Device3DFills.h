@@ -9,6 +9,7 @@
 
 #include "platform/DrawTypes.h"
 #include "platform/RasterVertex.h"
+#include "platform/SimdLevel.h"
 #include "platform/TriangleWalk.h"
 
 namespace Vorn::Plat::Device3DFills {
@@ -37,6 +38,14 @@ struct TextureView {
     const std::uint32_t* palette = nullptr;   // 256 ARGB entries (Palette8)
 };
 
+// One row of 8-8-8-8 texels blended by source alpha over n pixels of an
+// 8-8-8 target, one texel a pixel, white diffuse; the target's top byte is
+// kept.
+using OverRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels, int n);
+void OverRowXrgb(std::uint8_t* dst, const std::uint32_t* texels, int n);
+// The row routine for a vector level (the plain one when it has none).
+OverRowRoutine OverRowFor(SimdLevel level);
+
 struct DrawState {
     TargetView target;
     TextureView texture;
@@ -44,6 +53,7 @@ struct DrawState {
     std::uint32_t srcFactor = 0;    // D3DBLEND_*
     std::uint32_t destFactor = 0;
     bool linear = false;
+    OverRowRoutine overRow = &OverRowXrgb;
 };
 
 TargetView ViewOf(std::uint8_t* bits, int pitch, int width, int height, const PixelFormat& format);
@@ -65,6 +75,21 @@ using TriangleRoutine = void (*)(const DrawState&, const RasterVertex* triangle)
 TriangleRoutine Select(const DrawState& s);
 // The general routine: Shade and BlendInto for every covered pixel.
 void GeneralTriangle(const DrawState& s, const RasterVertex* triangle);
+
+// An axis-aligned rectangle of whole pixels, [x0, x1) x [y0, y1), drawn with
+// one diffuse colour and one texel per pixel: the texel coordinates at the
+// centre of pixel (x, y) are ((x << 16) + du, (y << 16) + dv) in 16.16,
+// exactly (no edge walk, each pixel once).
+struct UnitRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::int32_t du = 0, dv = 0;
+    std::uint32_t diffuse = 0;   // ARGB
+};
+using RectRoutine = void (*)(const DrawState&, const UnitRect&);
+// The routine for the state (specialised when the table has one).
+RectRoutine SelectRect(const DrawState& s);
+// The general routine: Shade and BlendInto for every pixel of the rectangle.
+void GeneralRect(const DrawState& s, const UnitRect& r);
 
 // One segment of a line strip: the pixels from a up to, not including, b
 // along the longer axis, inside [left, right) x [top, bottom).
