@@ -515,8 +515,12 @@ DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
         if (!finite(a) || !finite(b) || !finite(c))
             return;
         ClipVertex poly[16] = {FromD3D(a), FromD3D(b), FromD3D(c)};
-        const int n = ClipToRect(poly, 3, static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
-                                 static_cast<float>(bottom));
+        // Clipping a triangle that lies inside gives it back as it is.
+        auto inside = [&](const D3DVertex& p) { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; };
+        const int n = inside(a) && inside(b) && inside(c)
+                          ? 3
+                          : ClipToRect(poly, 3, static_cast<float>(left), static_cast<float>(top),
+                                       static_cast<float>(right), static_cast<float>(bottom));
         RasterVertex fixed[16];
         for (int i = 0; i < n; ++i) {
             const ClipVertex& p = poly[i];

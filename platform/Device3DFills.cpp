@@ -158,7 +158,9 @@ VORN_D3D_INLINE u32 Factor(u32 f, u32 a)
 }
 
 // 8-bit channels of the destination (red, green, blue) blended with s.
-enum class BlendKind { Replace, Over, General };
+// Over: source alpha and one minus it; Add: source alpha and one (what the
+// renderer's additive mode sets).
+enum class BlendKind { Replace, Over, Add, General };
 template <BlendKind BK>
 VORN_D3D_INLINE void BlendChannels(const DrawState& st, u32 s, u32 d[3])
 {
@@ -169,6 +171,8 @@ VORN_D3D_INLINE void BlendChannels(const DrawState& st, u32 s, u32 d[3])
             d[c] = sc;
         else if constexpr (BK == BlendKind::Over)
             d[c] = Div255(sc * a + d[c] * (255 - a));
+        else if constexpr (BK == BlendKind::Add)
+            d[c] = std::min<u32>(255, d[c] + Div255(sc * a));   // d x 255 / 255 is d exactly
         else
             d[c] = std::min<u32>(255, Div255(sc * Factor(st.srcFactor, a) + d[c] * Factor(st.destFactor, a)));
     }
@@ -180,6 +184,8 @@ VORN_D3D_INLINE BlendKind KindOfBlend(const DrawState& s)
         return BlendKind::Replace;
     if (s.srcFactor == D3DBLEND_SRCALPHA && s.destFactor == D3DBLEND_INVSRCALPHA)
         return BlendKind::Over;
+    if (s.srcFactor == D3DBLEND_SRCALPHA && s.destFactor == D3DBLEND_ONE)
+        return BlendKind::Add;
     return BlendKind::General;
 }
 
@@ -309,6 +315,10 @@ private:
     VORN_D3D_INLINE void Put(std::uint8_t* p, u32 s) const
     {
         u32 ch[3], keep;
+        if constexpr (BK == BlendKind::Add) {
+            if ((s >> 24) == 0)
+                return;
+        }
         if constexpr (BK == BlendKind::Over) {
             const u32 a = s >> 24;
             if (a == 0)
@@ -392,8 +402,8 @@ constexpr int kKinds = 5;
 
 template <class Target>
 struct TargetTable {
-    TriangleRoutine r[kKinds][2][2] = {};   // [texture kind][linear][over]
-    RectRoutine rect[kKinds][2][2] = {};
+    TriangleRoutine r[kKinds][2][3] = {};   // [texture kind][linear][replace, over, add]
+    RectRoutine rect[kKinds][2][3] = {};
     constexpr TargetTable()
     {
         Fill<TextureKind::None, 0>();
@@ -405,14 +415,18 @@ struct TargetTable {
     template <TextureKind K, int I>
     constexpr void Fill()
     {
-        r[I][0][0] = &FixedTriangle<Target, K, false, BlendKind::Replace>;
-        r[I][0][1] = &FixedTriangle<Target, K, false, BlendKind::Over>;
-        r[I][1][0] = &FixedTriangle<Target, K, true, BlendKind::Replace>;
-        r[I][1][1] = &FixedTriangle<Target, K, true, BlendKind::Over>;
-        rect[I][0][0] = &FixedRect<Target, K, false, BlendKind::Replace>;
-        rect[I][0][1] = &FixedRect<Target, K, false, BlendKind::Over>;
-        rect[I][1][0] = &FixedRect<Target, K, true, BlendKind::Replace>;
-        rect[I][1][1] = &FixedRect<Target, K, true, BlendKind::Over>;
+        FillBlends<K, I, false>();
+        FillBlends<K, I, true>();
+    }
+    template <TextureKind K, int I, bool Linear>
+    constexpr void FillBlends()
+    {
+        r[I][Linear][0] = &FixedTriangle<Target, K, Linear, BlendKind::Replace>;
+        r[I][Linear][1] = &FixedTriangle<Target, K, Linear, BlendKind::Over>;
+        r[I][Linear][2] = &FixedTriangle<Target, K, Linear, BlendKind::Add>;
+        rect[I][Linear][0] = &FixedRect<Target, K, Linear, BlendKind::Replace>;
+        rect[I][Linear][1] = &FixedRect<Target, K, Linear, BlendKind::Over>;
+        rect[I][Linear][2] = &FixedRect<Target, K, Linear, BlendKind::Add>;
     }
 };
 
@@ -489,7 +503,7 @@ void BlendInto(const DrawState& s, int x, int y, u32 argb)
     switch (KindOfBlend(s)) {
     case BlendKind::Replace: BlendChannels<BlendKind::Replace>(s, argb, d); break;
     case BlendKind::Over: BlendChannels<BlendKind::Over>(s, argb, d); break;
-    default: BlendChannels<BlendKind::General>(s, argb, d); break;
+    default: BlendChannels<BlendKind::General>(s, argb, d); break;   // additive too: the factors' formula
     }
     u32 out = w & ~colourBits;
     for (int c = 0; c < 3; ++c) {
@@ -510,10 +524,10 @@ TriangleRoutine Select(const DrawState& s)
     if (bk == BlendKind::General)
         return &GeneralTriangle;
     const int kind = static_cast<int>(s.texture.kind);
-    const bool over = bk == BlendKind::Over;
+    const int blend = static_cast<int>(bk);   // replace, over, add
     switch (s.target.layout) {
-    case TargetLayout::Xrgb8888: return kXrgb.r[kind][s.linear][over];
-    case TargetLayout::Rgb565: return kRgb565.r[kind][s.linear][over];
+    case TargetLayout::Xrgb8888: return kXrgb.r[kind][s.linear][blend];
+    case TargetLayout::Rgb565: return kRgb565.r[kind][s.linear][blend];
     default: return &GeneralTriangle;
     }
 }
@@ -529,10 +543,10 @@ RectRoutine SelectRect(const DrawState& s)
     if (bk == BlendKind::General)
         return &GeneralRect;
     const int kind = static_cast<int>(s.texture.kind);
-    const bool over = bk == BlendKind::Over;
+    const int blend = static_cast<int>(bk);   // replace, over, add
     switch (s.target.layout) {
-    case TargetLayout::Xrgb8888: return kXrgb.rect[kind][s.linear][over];
-    case TargetLayout::Rgb565: return kRgb565.rect[kind][s.linear][over];
+    case TargetLayout::Xrgb8888: return kXrgb.rect[kind][s.linear][blend];
+    case TargetLayout::Rgb565: return kRgb565.rect[kind][s.linear][blend];
     default: return &GeneralRect;
     }
 }
