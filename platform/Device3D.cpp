@@ -473,7 +473,6 @@ DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
     ds.srcFactor = mBlend.src;
     ds.destFactor = mBlend.dest;
     ds.linear = mLinear;
-    ds.overRow = Device3DFills::OverRowFor(GetSimdLevel());
     uint32_t palette[256];
     if (mTexture) {
         Surface& tex = *mTexture;

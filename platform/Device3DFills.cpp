@@ -252,6 +252,20 @@ struct FixedFill {
                 }
                 // Texel centres half a texel back; the neighbour one further.
                 if (Within(c.u - 0x8000, d.u, n, 0, t.width - 2) && Within(c.v - 0x8000, d.v, n, 0, t.height - 2)) {
+                    if constexpr (K == TextureKind::Argb8888 && std::is_same_v<Target, XrgbTarget> &&
+                                  (BK == BlendKind::Over || BK == BlendKind::Add)) {
+                        const RowRoutines& rows = *st->rows;
+                        const int done = (BK == BlendKind::Over ? rows.linearOver : rows.linearAdd)(p, n, c, d, t);
+                        p += static_cast<std::ptrdiff_t>(done) * kPixelBytes;
+                        n -= done;
+                        const u32 k = static_cast<u32>(done);
+                        c.u += k * d.u;
+                        c.v += k * d.v;
+                        c.a += k * d.a;
+                        c.r += k * d.r;
+                        c.g += k * d.g;
+                        c.b += k * d.b;
+                    }
                     SpanOf<true, true>(p, n, c, d);
                     return;
                 }
@@ -292,7 +306,7 @@ private:
                     if (d.u == 0x10000u && d.v == 0) {
                         const TextureView& t = st->texture;
                         const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(c.v) >> 16) * t.pitch;
-                        st->overRow(p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n);
+                        st->rows->over(p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n);
                         return;
                     }
                 }
@@ -613,14 +627,116 @@ __attribute__((target("avx2"))) void OverRowXrgbAvx2(std::uint8_t* dst, const u3
 }  // namespace
 #endif
 
-OverRowRoutine OverRowFor(SimdLevel level)
+namespace {
+
+int NoLinearRow(std::uint8_t*, int, const Interp&, const Interp&, const TextureView&)
+{
+    return 0;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VORN_D3D_AVX2 __attribute__((target("avx2"))) inline
+
+// start + lane x step in each of eight lanes (32-bit wrap).
+VORN_D3D_AVX2 __m256i Ramp(u32 start, u32 step)
+{
+    return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start)),
+                            _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                               _mm256_set1_epi32(static_cast<int>(step))));
+}
+
+// Clamp8 of eight 16.16 channel values.
+VORN_D3D_AVX2 __m256i Channel8(__m256i fixed)
+{
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fixed, 16), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(255));
+}
+
+// (v + 127) / 255 for v up to 255 x 255.
+VORN_D3D_AVX2 __m256i Div255x8(__m256i v)
+{
+    const __m256i x = _mm256_add_epi32(v, _mm256_set1_epi32(128));
+    return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8);
+}
+
+// One channel of the bilinear sample times its diffuse channel.
+VORN_D3D_AVX2 __m256i Filtered(int shift, __m256i p00, __m256i p10, __m256i p01, __m256i p11, __m256i fx, __m256i gx,
+                               __m256i fy, __m256i gy, __m256i diffuse)
+{
+    const __m256i m = _mm256_set1_epi32(0xFF);
+    const __m256i c00 = _mm256_and_si256(_mm256_srli_epi32(p00, shift), m);
+    const __m256i c10 = _mm256_and_si256(_mm256_srli_epi32(p10, shift), m);
+    const __m256i c01 = _mm256_and_si256(_mm256_srli_epi32(p01, shift), m);
+    const __m256i c11 = _mm256_and_si256(_mm256_srli_epi32(p11, shift), m);
+    const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(c00, gx), _mm256_mullo_epi32(c10, fx));
+    const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(c01, gx), _mm256_mullo_epi32(c11, fx));
+    const __m256i t = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(top, gy), _mm256_mullo_epi32(bottom, fy)), 16);
+    return _mm256_srli_epi32(_mm256_mullo_epi32(t, _mm256_add_epi32(diffuse, _mm256_set1_epi32(1))), 8);
+}
+
+// Eight pixels at a time of what Sample, ShadeT and the blend of FixedFill
+// give one by one.
+template <bool Add>
+__attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, const Interp& start, const Interp& step,
+                                                   const TextureView& t)
+{
+    const __m256i low8 = _mm256_set1_epi32(0xFF), k256 = _mm256_set1_epi32(256), k255 = _mm256_set1_epi32(255);
+    const __m256i pitch = _mm256_set1_epi32(t.pitch);
+    const int* base = reinterpret_cast<const int*>(t.bits);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const u32 k = static_cast<u32>(i);
+        const __m256i us = _mm256_sub_epi32(Ramp(start.u + k * step.u, step.u), _mm256_set1_epi32(0x8000));
+        const __m256i vs = _mm256_sub_epi32(Ramp(start.v + k * step.v, step.v), _mm256_set1_epi32(0x8000));
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, 8), low8), fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), low8);
+        const __m256i gx = _mm256_sub_epi32(k256, fx), gy = _mm256_sub_epi32(k256, fy);
+        // Byte offsets of the top-left texels (inside, so small).
+        const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), pitch),
+                                             _mm256_slli_epi32(_mm256_srai_epi32(us, 16), 2));
+        const __m256i p00 = _mm256_i32gather_epi32(base, off, 1);
+        const __m256i p10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(off, _mm256_set1_epi32(4)), 1);
+        const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(off, pitch), 1);
+        const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(off, _mm256_add_epi32(pitch, _mm256_set1_epi32(4))), 1);
+        const __m256i a = Filtered(24, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.a + k * step.a, step.a)));
+        const __m256i r = Filtered(16, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.r + k * step.r, step.r)));
+        const __m256i g = Filtered(8, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.g + k * step.g, step.g)));
+        const __m256i b = Filtered(0, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.b + k * step.b, step.b)));
+        __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
+        const __m256i d = _mm256_loadu_si256(p);
+        const __m256i inv = _mm256_sub_epi32(k255, a);
+        __m256i out = _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        const __m256i chans[3] = {r, g, b};
+        for (int c = 0; c < 3; ++c) {
+            const int shift = 16 - 8 * c;
+            const __m256i dc = _mm256_and_si256(_mm256_srli_epi32(d, shift), low8);
+            __m256i v;
+            if constexpr (Add)
+                v = _mm256_min_epi32(k255, _mm256_add_epi32(dc, Div255x8(_mm256_mullo_epi32(chans[c], a))));
+            else
+                v = Div255x8(_mm256_add_epi32(_mm256_mullo_epi32(chans[c], a), _mm256_mullo_epi32(dc, inv)));
+            out = _mm256_or_si256(out, _mm256_slli_epi32(v, shift));
+        }
+        _mm256_storeu_si256(p, out);
+    }
+    return i;
+}
+#endif
+
+constexpr RowRoutines kPlainRows{&OverRowXrgb, &NoLinearRow, &NoLinearRow};
+#if defined(__x86_64__) && defined(__GNUC__)
+constexpr RowRoutines kAvx2Rows{&OverRowXrgbAvx2, &LinearRowAvx2<false>, &LinearRowAvx2<true>};
+#endif
+
+}  // namespace
+
+const RowRoutines& RowsFor(SimdLevel level)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (level >= SimdLevel::Avx2)
-        return &OverRowXrgbAvx2;
+        return kAvx2Rows;
 #endif
     (void)level;
-    return &OverRowXrgb;
+    return kPlainRows;
 }
 
 void DrawSegment(const DrawState& s, const LinePoint& a, const LinePoint& b, int left, int top, int right, int bottom)

@@ -43,8 +43,21 @@ struct TextureView {
 // kept.
 using OverRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels, int n);
 void OverRowXrgb(std::uint8_t* dst, const std::uint32_t* texels, int n);
-// The row routine for a vector level (the plain one when it has none).
-OverRowRoutine OverRowFor(SimdLevel level);
+// Bilinear samples of 8-8-8-8 texels that all lie inside the texture, times
+// the diffuse colour, blended into an 8-8-8 target normally or additively,
+// the interpolants stepping from start: a whole number of vector widths of
+// the n pixels is drawn, and the count drawn returned (the caller draws the
+// rest). The plain level draws none.
+using LinearRowRoutine = int (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start,
+                                 const RasterWalk::Interp& step, const TextureView& texture);
+// The rows a vector level speeds up; every routine gives what the plain
+// per-pixel code gives, bit for bit.
+struct RowRoutines {
+    OverRowRoutine over;
+    LinearRowRoutine linearOver;
+    LinearRowRoutine linearAdd;
+};
+const RowRoutines& RowsFor(SimdLevel level);
 
 struct DrawState {
     TargetView target;
@@ -53,7 +66,7 @@ struct DrawState {
     std::uint32_t srcFactor = 0;    // D3DBLEND_*
     std::uint32_t destFactor = 0;
     bool linear = false;
-    OverRowRoutine overRow = &OverRowXrgb;
+    const RowRoutines* rows = &RowsFor(GetSimdLevel());
 };
 
 TargetView ViewOf(std::uint8_t* bits, int pitch, int width, int height, const PixelFormat& format);

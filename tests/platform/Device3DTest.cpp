@@ -354,7 +354,7 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOneOnSpriteQuads)
     for (PixelFormat format : {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()}) {
         for (const Case& c : cases) {
             for (bool linear : {false, true}) {
-                for (int colour = 0; colour < 2; ++colour) {
+                for (int colour = 0; colour < 3; ++colour) {
                     const int bytes = format.bitsPerPixel / 8, pitch = w * bytes;
                     std::vector<uint8_t> a(size_t(pitch) * h), b;
                     for (uint8_t& v : a)
@@ -369,7 +369,7 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOneOnSpriteQuads)
                                             side * 4, side, side, nullptr};
                     s.blend = true;
                     s.srcFactor = D3DBLEND_SRCALPHA;
-                    s.destFactor = D3DBLEND_INVSRCALPHA;
+                    s.destFactor = colour == 1 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;   // additive, normal
                     s.linear = linear;
                     const float extent = side * (c.u1 - c.u0) * c.scale;
                     const float l = 3 + c.offset, t = 5 + c.offset;
@@ -378,7 +378,7 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOneOnSpriteQuads)
                         Vorn::RasterVertex r;
                         r.x = fix(x);
                         r.y = fix(y);
-                        // White, or a colour of its own at each corner.
+                        // White, or a colour of its own at each corner (blended additively or normally).
                         r.a = colour ? int32_t(rng() % 256) << 16 : 255 << 16;
                         r.r = colour ? int32_t(rng() % 256) << 16 : 255 << 16;
                         r.g = r.b = 255 << 16;
@@ -396,7 +396,7 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOneOnSpriteQuads)
                         s.target.bits = a.data();
                     }
                     ASSERT_EQ(a, b) << c.what << ", format " << format.bitsPerPixel << (linear ? " linear" : " point")
-                                    << (colour ? " coloured" : " white");
+                                    << (colour == 0 ? " white" : colour == 1 ? " coloured, additive" : " coloured");
                 }
             }
         }
@@ -533,7 +533,7 @@ TEST(Device3DRows, VectorRowMatchesThePlainOne)
             if (level > BuildSimdLevel())
                 continue;
             std::vector<uint32_t> c = b;
-            OverRowFor(level)(reinterpret_cast<uint8_t*>(c.data()), texels.data(), n);
+            RowsFor(level).over(reinterpret_cast<uint8_t*>(c.data()), texels.data(), n);
             ASSERT_EQ(c, a) << "length " << n << " level " << int(level);
         }
         // The plain row against the formula; the pixel past the row untouched.
