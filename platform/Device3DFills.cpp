@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -251,22 +252,17 @@ struct FixedFill {
                     return;
                 }
                 // Texel centres half a texel back; the neighbour one further.
-                if (Within(c.u - 0x8000, d.u, n, 0, t.width - 2) && Within(c.v - 0x8000, d.v, n, 0, t.height - 2)) {
-                    if constexpr (K == TextureKind::Argb8888 && std::is_same_v<Target, XrgbTarget> &&
-                                  (BK == BlendKind::Over || BK == BlendKind::Add)) {
-                        const RowRoutines& rows = *st->rows;
-                        const int done = (BK == BlendKind::Over ? rows.linearOver : rows.linearAdd)(p, n, c, d, t);
-                        p += static_cast<std::ptrdiff_t>(done) * kPixelBytes;
-                        n -= done;
-                        const u32 k = static_cast<u32>(done);
-                        c.u += k * d.u;
-                        c.v += k * d.v;
-                        c.a += k * d.a;
-                        c.r += k * d.r;
-                        c.g += k * d.g;
-                        c.b += k * d.b;
-                    }
-                    SpanOf<true, true>(p, n, c, d);
+                // The pixels whose four texels all lie inside are a run in
+                // the middle: only the ends are read with clamping.
+                int first = 0, end = n;
+                InsideRun(c.u - 0x8000, d.u, n, 0, t.width - 2, first, end);
+                InsideRun(c.v - 0x8000, d.v, n, 0, t.height - 2, first, end);
+                if (first < end) {
+                    SpanOf<true, false>(p, first, c, d);
+                    Advance(p, c, d, first);
+                    LinearInside(p, end - first, c, d);
+                    Advance(p, c, d, end - first);
+                    SpanOf<true, false>(p, n - end, c, d);
                     return;
                 }
             } else if (Within(c.u, d.u, n, 0, t.width - 1) && Within(c.v, d.v, n, 0, t.height - 1)) {
@@ -278,6 +274,63 @@ struct FixedFill {
     }
 
 private:
+    static void Advance(std::uint8_t*& p, Interp& c, const Interp& d, int count)
+    {
+        p += static_cast<std::ptrdiff_t>(count) * kPixelBytes;
+        const u32 k = static_cast<u32>(count);
+        c.u += k * d.u;
+        c.v += k * d.v;
+        c.a += k * d.a;
+        c.r += k * d.r;
+        c.g += k * d.g;
+        c.b += k * d.b;
+    }
+
+    // Bilinear samples whose texels all lie inside: whole vectors through
+    // the row routines where they have them, the rest one by one.
+    VORN_D3D_INLINE void LinearInside(std::uint8_t* p, int n, Interp c, const Interp& d) const
+    {
+        if constexpr (K == TextureKind::Argb8888 && std::is_same_v<Target, XrgbTarget> &&
+                      (BK == BlendKind::Over || BK == BlendKind::Add)) {
+            const RowRoutines& rows = *st->rows;
+            const int done = (BK == BlendKind::Over ? rows.linearOver : rows.linearAdd)(p, n, c, d, st->texture);
+            Advance(p, c, d, done);
+            n -= done;
+        }
+        SpanOf<true, true>(p, n, c, d);
+    }
+
+    // Narrows [first, end) to the steps i of the n from start whose whole
+    // texel (16.16 >> 16) lies in [low, high]; the coordinate moves linearly,
+    // so they are a run. A run whose coordinate would wrap is left empty.
+    static void InsideRun(u32 start, u32 step, int n, int low, int high, int& first, int& end)
+    {
+        const std::int64_t q0 = static_cast<std::int32_t>(start), s = static_cast<std::int32_t>(step);
+        const std::int64_t last = q0 + s * (n - 1);
+        if (n <= 0 || last < INT32_MIN || last > INT32_MAX || high < low) {
+            end = first;
+            return;
+        }
+        const std::int64_t lo = std::int64_t{low} << 16, hi = (std::int64_t{high} << 16) | 0xFFFF;
+        auto floorDiv = [](std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+        auto ceilDiv = [&](std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); };
+        std::int64_t f = 0, e = n;   // [f, e)
+        if (s == 0) {
+            if (q0 < lo || q0 > hi)
+                e = 0;
+        } else if (s > 0) {
+            f = std::max<std::int64_t>(f, ceilDiv(lo - q0, s));
+            e = std::min<std::int64_t>(e, floorDiv(hi - q0, s) + 1);
+        } else {
+            f = std::max<std::int64_t>(f, ceilDiv(hi - q0, s));
+            e = std::min<std::int64_t>(e, floorDiv(lo - q0, s) + 1);
+        }
+        first = static_cast<int>(std::max<std::int64_t>(first, f));
+        end = static_cast<int>(std::min<std::int64_t>(end, e));
+        if (end < first)
+            end = first;
+    }
+
     // The weights of a coordinate are its bits 8..15 after the half texel.
     static bool OnCentres(u32 start, u32 step) { return (step & 0xFFFF) == 0 && ((start - 0x8000) & 0xFF00) == 0; }
 
@@ -681,10 +734,12 @@ __attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, cons
                                                    const TextureView& t)
 {
     const __m256i low8 = _mm256_set1_epi32(0xFF), k256 = _mm256_set1_epi32(256), k255 = _mm256_set1_epi32(255);
-    const __m256i pitch = _mm256_set1_epi32(t.pitch);
+    const __m256i four = _mm256_set1_epi32(4), pitch = _mm256_set1_epi32(t.pitch);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int* base = reinterpret_cast<const int*>(t.bits);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (int i = 0; i < n; i += 8) {
+        // The last group may be short: its missing lanes read and write nothing.
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
         const u32 k = static_cast<u32>(i);
         const __m256i us = _mm256_sub_epi32(Ramp(start.u + k * step.u, step.u), _mm256_set1_epi32(0x8000));
         const __m256i vs = _mm256_sub_epi32(Ramp(start.v + k * step.v, step.v), _mm256_set1_epi32(0x8000));
@@ -693,16 +748,17 @@ __attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, cons
         // Byte offsets of the top-left texels (inside, so small).
         const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), pitch),
                                              _mm256_slli_epi32(_mm256_srai_epi32(us, 16), 2));
-        const __m256i p00 = _mm256_i32gather_epi32(base, off, 1);
-        const __m256i p10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(off, _mm256_set1_epi32(4)), 1);
-        const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(off, pitch), 1);
-        const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(off, _mm256_add_epi32(pitch, _mm256_set1_epi32(4))), 1);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i p00 = _mm256_mask_i32gather_epi32(zero, base, off, live, 1);
+        const __m256i p10 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, four), live, 1);
+        const __m256i p01 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, pitch), live, 1);
+        const __m256i p11 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, _mm256_add_epi32(pitch, four)), live, 1);
         const __m256i a = Filtered(24, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.a + k * step.a, step.a)));
         const __m256i r = Filtered(16, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.r + k * step.r, step.r)));
         const __m256i g = Filtered(8, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.g + k * step.g, step.g)));
         const __m256i b = Filtered(0, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.b + k * step.b, step.b)));
-        __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
-        const __m256i d = _mm256_loadu_si256(p);
+        int* p = reinterpret_cast<int*>(dst + 4 * i);
+        const __m256i d = _mm256_maskload_epi32(p, live);
         const __m256i inv = _mm256_sub_epi32(k255, a);
         __m256i out = _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
         const __m256i chans[3] = {r, g, b};
@@ -716,9 +772,9 @@ __attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, cons
                 v = Div255x8(_mm256_add_epi32(_mm256_mullo_epi32(chans[c], a), _mm256_mullo_epi32(dc, inv)));
             out = _mm256_or_si256(out, _mm256_slli_epi32(v, shift));
         }
-        _mm256_storeu_si256(p, out);
+        _mm256_maskstore_epi32(p, live, out);
     }
-    return i;
+    return n;
 }
 #endif
 

@@ -45,9 +45,8 @@ using OverRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels, 
 void OverRowXrgb(std::uint8_t* dst, const std::uint32_t* texels, int n);
 // Bilinear samples of 8-8-8-8 texels that all lie inside the texture, times
 // the diffuse colour, blended into an 8-8-8 target normally or additively,
-// the interpolants stepping from start: a whole number of vector widths of
-// the n pixels is drawn, and the count drawn returned (the caller draws the
-// rest). The plain level draws none.
+// the interpolants stepping from start: returns how many of the n pixels
+// it drew (the caller draws the rest). The plain level draws none.
 using LinearRowRoutine = int (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start,
                                  const RasterWalk::Interp& step, const TextureView& texture);
 // The rows a vector level speeds up; every routine gives what the plain
