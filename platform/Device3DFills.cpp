@@ -348,21 +348,24 @@ private:
     template <bool L, bool Inside>
     VORN_D3D_INLINE void SpanOf(std::uint8_t* p, int n, Interp c, const Interp& d) const
     {
+        // One texel a pixel along a texel row, one colour all along: the
+        // whole row at once.
+        if constexpr (K == TextureKind::Argb8888 && !L && Inside && std::is_same_v<Target, XrgbTarget> &&
+                      (BK == BlendKind::Over || BK == BlendKind::Add)) {
+            if (d.u == 0x10000u && d.v == 0 && (d.a | d.r | d.g | d.b) == 0) {
+                const TextureView& t = st->texture;
+                const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(c.v) >> 16) * t.pitch;
+                const u32 diffuse = Clamp8(c.a) << 24 | Clamp8(c.r) << 16 | Clamp8(c.g) << 8 | Clamp8(c.b);
+                (BK == BlendKind::Over ? st->rows->texelOver : st->rows->texelAdd)(
+                    p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n, diffuse);
+                return;
+            }
+        }
         // White diffuse all along the span (the usual sprite): the texel as
         // it is, since t x (255 + 1) >> 8 is t.
         if constexpr (K != TextureKind::None) {
             const u32 white = 255u << 16;
             if (c.a == white && c.r == white && c.g == white && c.b == white && (d.a | d.r | d.g | d.b) == 0) {
-                // One texel a pixel along a texel row: the whole row at once.
-                if constexpr (K == TextureKind::Argb8888 && BK == BlendKind::Over && !L && Inside &&
-                              std::is_same_v<Target, XrgbTarget>) {
-                    if (d.u == 0x10000u && d.v == 0) {
-                        const TextureView& t = st->texture;
-                        const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(c.v) >> 16) * t.pitch;
-                        st->rows->over(p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n);
-                        return;
-                    }
-                }
                 for (int i = 0; i < n; ++i, p += kPixelBytes) {
                     Put(p, Sample<K, L, Inside>(st->texture, c.u, c.v));
                     c.u += d.u;
@@ -618,67 +621,102 @@ RectRoutine SelectRect(const DrawState& s)
     }
 }
 
-void OverRowXrgb(std::uint8_t* dst, const u32* texels, int n)
+namespace {
+
+// The texel times the diffuse colour, per channel t x (d + 1) >> 8.
+VORN_D3D_INLINE u32 Modulate(u32 t, u32 diffuse)
 {
+    u32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= (((t >> shift) & 0xFF) * (((diffuse >> shift) & 0xFF) + 1) >> 8) << shift;
+    return out;
+}
+
+template <bool Add>
+void TexelRowXrgb(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
+{
+    const bool white = diffuse == 0xFFFFFFFFu;
     for (int i = 0; i < n; ++i, dst += 4) {
-        const u32 s = texels[i];
+        const u32 s = white ? texels[i] : Modulate(texels[i], diffuse);
         const u32 a = s >> 24;
         if (a == 0)
             continue;
         const u32 d = Load(dst, 4);
-        if (a == 255) {
+        if (!Add && a == 255) {
             Put(dst, 4, (d & 0xFF000000u) | (s & 0x00FFFFFFu));
             continue;
         }
         u32 out = d & 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8)
-            out |= Div255(((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) << shift;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const u32 sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+            out |= (Add ? std::min<u32>(255, dc + Div255(sc * a)) : Div255(sc * a + dc * (255 - a))) << shift;
+        }
         Put(dst, 4, out);
     }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-namespace {
-
-// Eight pixels at a time, per channel (s a + d (255 - a) + 127) / 255 in
-// 16-bit lanes, as (x + (x >> 8)) >> 8 with x = v + 128 (exact for every
-// v up to 255 x 255).
-// Eight channels in 16-bit lanes.
-__attribute__((target("avx2"))) inline __m256i OverHalfAvx2(__m256i s, __m256i d, __m256i a)
+// Per channel (x + (x >> 8)) >> 8 with x = v + 128: (v + 127) / 255, exact
+// for every v up to 255 x 255; eight channels in 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i Div255x16(__m256i v)
 {
-    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(s, a),
-                                       _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
     const __m256i x = _mm256_add_epi16(v, _mm256_set1_epi16(128));
     return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
 
-__attribute__((target("avx2"))) void OverRowXrgbAvx2(std::uint8_t* dst, const u32* texels, int n)
+// s a + d (255 - a), through Div255x16.
+__attribute__((target("avx2"))) inline __m256i OverHalfAvx2(__m256i s, __m256i d, __m256i a)
+{
+    return Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                                      _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+}
+
+// Eight pixels at a time: modulated (unless white), then blended over or
+// added; alpha 0 throughout leaves the pixels alone.
+template <bool Add>
+__attribute__((target("avx2"))) void TexelRowXrgbAvx2(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), colour = _mm256_set1_epi32(0x00FFFFFF);
+    const bool white = diffuse == 0xFFFFFFFFu;
+    // Channel + 1 in each 16-bit lane, in the bytes' order (blue first).
+    const short b1 = static_cast<short>((diffuse & 0xFF) + 1), g1 = static_cast<short>(((diffuse >> 8) & 0xFF) + 1),
+                r1 = static_cast<short>(((diffuse >> 16) & 0xFF) + 1), a1 = static_cast<short>((diffuse >> 24) + 1);
+    const __m256i plus = _mm256_setr_epi16(b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        if (!white)
+            s = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), plus), 8),
+                                    _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), plus), 8));
         const __m256i a = _mm256_srli_epi32(s, 24);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1)
             continue;
         __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
         const __m256i d = _mm256_loadu_si256(p);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) == -1) {
-            _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour)));
-            continue;
-        }
         const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-        const __m256i lo = OverHalfAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a2, a2));
-        const __m256i hi = OverHalfAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a2, a2));
-        const __m256i out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), _mm256_and_si256(d, top));
-        _mm256_storeu_si256(p, out);
+        const __m256i alo = _mm256_unpacklo_epi32(a2, a2), ahi = _mm256_unpackhi_epi32(a2, a2);
+        if constexpr (Add) {
+            // d + (s a + 127) / 255, saturated; nothing added to the top byte.
+            const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), alo));
+            const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), ahi));
+            _mm256_storeu_si256(p, _mm256_adds_epu8(d, _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour)));
+        } else {
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) == -1) {
+                _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour)));
+                continue;
+            }
+            const __m256i lo = OverHalfAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alo);
+            const __m256i hi = OverHalfAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), ahi);
+            _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour),
+                                                   _mm256_and_si256(d, top)));
+        }
     }
-    OverRowXrgb(dst + 4 * i, texels + i, n - i);
+    TexelRowXrgb<Add>(dst + 4 * i, texels + i, n - i, diffuse);
 }
+#endif
 
 }  // namespace
-#endif
 
 namespace {
 
@@ -778,9 +816,10 @@ __attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, cons
 }
 #endif
 
-constexpr RowRoutines kPlainRows{&OverRowXrgb, &NoLinearRow, &NoLinearRow};
+constexpr RowRoutines kPlainRows{&TexelRowXrgb<false>, &TexelRowXrgb<true>, &NoLinearRow, &NoLinearRow};
 #if defined(__x86_64__) && defined(__GNUC__)
-constexpr RowRoutines kAvx2Rows{&OverRowXrgbAvx2, &LinearRowAvx2<false>, &LinearRowAvx2<true>};
+constexpr RowRoutines kAvx2Rows{&TexelRowXrgbAvx2<false>, &TexelRowXrgbAvx2<true>, &LinearRowAvx2<false>,
+                                 &LinearRowAvx2<true>};
 #endif
 
 }  // namespace

@@ -38,11 +38,10 @@ struct TextureView {
     const std::uint32_t* palette = nullptr;   // 256 ARGB entries (Palette8)
 };
 
-// One row of 8-8-8-8 texels blended by source alpha over n pixels of an
-// 8-8-8 target, one texel a pixel, white diffuse; the target's top byte is
-// kept.
-using OverRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels, int n);
-void OverRowXrgb(std::uint8_t* dst, const std::uint32_t* texels, int n);
+// One row of 8-8-8-8 texels, one texel a pixel, times one diffuse colour
+// (ARGB), blended normally or additively into n pixels of an 8-8-8 target;
+// the target's top byte is kept.
+using TexelRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels, int n, std::uint32_t diffuse);
 // Bilinear samples of 8-8-8-8 texels that all lie inside the texture, times
 // the diffuse colour, blended into an 8-8-8 target normally or additively,
 // the interpolants stepping from start: returns how many of the n pixels
@@ -52,7 +51,8 @@ using LinearRowRoutine = int (*)(std::uint8_t* dst, int n, const RasterWalk::Int
 // The rows a vector level speeds up; every routine gives what the plain
 // per-pixel code gives, bit for bit.
 struct RowRoutines {
-    OverRowRoutine over;
+    TexelRowRoutine texelOver;
+    TexelRowRoutine texelAdd;
     LinearRowRoutine linearOver;
     LinearRowRoutine linearAdd;
 };

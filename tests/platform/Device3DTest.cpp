@@ -513,38 +513,50 @@ TEST_F(DeviceFixture, RectanglesOfWholeTexelsFollowTheirFormula)
     }
 }
 
-// The vector row of blended 8-8-8-8 texels against the plain one, with
-// alphas at and between 0 and 255, on every length round the vector's.
-TEST(Device3DRows, VectorRowMatchesThePlainOne)
+// The rows of 8-8-8-8 texels, one texel a pixel, at every vector level
+// against the formula: each texel times the diffuse colour (t x (d + 1) >> 8,
+// white leaves it as it is), blended normally or added, with alphas at and
+// between 0 and 255, on every length round the vector's; the target's top
+// byte and the pixel past the row untouched.
+TEST(Device3DRows, TexelRowsFollowTheFormulaAtEveryLevel)
 {
     using namespace Vorn::Plat::Device3DFills;
     std::mt19937 rng(9);
     for (int n = 0; n < 40; ++n) {
-        std::vector<uint32_t> texels(size_t(n) + 1), a(size_t(n) + 1), b;
-        for (uint32_t& t : texels) {
-            const uint32_t pick = rng() % 4;
-            t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
+        for (int add = 0; add < 2; ++add) {
+            const uint32_t diffuse = n % 3 == 0 ? 0xFFFFFFFFu : rng();
+            std::vector<uint32_t> texels(size_t(n) + 1), before(size_t(n) + 1), want;
+            for (uint32_t& t : texels) {
+                const uint32_t pick = rng() % 4;
+                t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
+            }
+            for (uint32_t& p : before)
+                p = rng();
+            want = before;
+            for (int k = 0; k < n; ++k) {
+                uint32_t t = 0;
+                for (int sh = 0; sh < 32; sh += 8)
+                    t |= (((texels[size_t(k)] >> sh) & 0xFF) * (((diffuse >> sh) & 0xFF) + 1) >> 8) << sh;
+                const uint32_t al = t >> 24, d = before[size_t(k)];
+                uint32_t out = d & 0xFF000000u;
+                for (int sh = 0; sh < 24; sh += 8) {
+                    const uint32_t sc = (t >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
+                    out |= (add ? std::min<uint32_t>(255, dc + (sc * al + 127) / 255)
+                                : (sc * al + dc * (255 - al) + 127) / 255)
+                           << sh;
+                }
+                want[size_t(k)] = out;
+            }
+            for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
+                if (level > BuildSimdLevel())
+                    continue;
+                std::vector<uint32_t> got = before;
+                const RowRoutines& rows = RowsFor(level);
+                (add ? rows.texelAdd : rows.texelOver)(reinterpret_cast<uint8_t*>(got.data()), texels.data(), n,
+                                                       diffuse);
+                ASSERT_EQ(got, want) << "length " << n << (add ? " added" : " over") << " level " << int(level);
+            }
         }
-        for (uint32_t& p : a)
-            p = rng();
-        b = a;
-        OverRowXrgb(reinterpret_cast<uint8_t*>(a.data()), texels.data(), n);
-        for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
-            if (level > BuildSimdLevel())
-                continue;
-            std::vector<uint32_t> c = b;
-            RowsFor(level).over(reinterpret_cast<uint8_t*>(c.data()), texels.data(), n);
-            ASSERT_EQ(c, a) << "length " << n << " level " << int(level);
-        }
-        // The plain row against the formula; the pixel past the row untouched.
-        for (int k = 0; k < n; ++k) {
-            const uint32_t t = texels[size_t(k)], al = t >> 24, d = b[size_t(k)];
-            uint32_t want = d & 0xFF000000u;
-            for (int sh = 0; sh < 24; sh += 8)
-                want |= ((((t >> sh) & 0xFF) * al + ((d >> sh) & 0xFF) * (255 - al) + 127) / 255) << sh;
-            ASSERT_EQ(a[size_t(k)], want) << "length " << n << " pixel " << k;
-        }
-        ASSERT_EQ(a[size_t(n)], b[size_t(n)]);
     }
 }
 
