@@ -683,36 +683,42 @@ __attribute__((target("avx2"))) void TexelRowXrgbAvx2(std::uint8_t* dst, const u
     const short b1 = static_cast<short>((diffuse & 0xFF) + 1), g1 = static_cast<short>(((diffuse >> 8) & 0xFF) + 1),
                 r1 = static_cast<short>(((diffuse >> 16) & 0xFF) + 1), a1 = static_cast<short>((diffuse >> 24) + 1);
     const __m256i plus = _mm256_setr_epi16(b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < n; i += 8) {
+        // A short last group: its missing lanes read as transparent and are
+        // not written.
+        const bool whole = n - i >= 8;
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        const int* at = reinterpret_cast<const int*>(texels + i);
+        __m256i s = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, live);
         if (!white)
             s = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), plus), 8),
                                     _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), plus), 8));
         const __m256i a = _mm256_srli_epi32(s, 24);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1)
             continue;
-        __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
-        const __m256i d = _mm256_loadu_si256(p);
+        int* p = reinterpret_cast<int*>(dst + 4 * i);
+        const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)) : _mm256_maskload_epi32(p, live);
         const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
         const __m256i alo = _mm256_unpacklo_epi32(a2, a2), ahi = _mm256_unpackhi_epi32(a2, a2);
+        __m256i out;
         if constexpr (Add) {
             // d + (s a + 127) / 255, saturated; nothing added to the top byte.
             const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), alo));
             const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), ahi));
-            _mm256_storeu_si256(p, _mm256_adds_epu8(d, _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour)));
+            out = _mm256_adds_epu8(d, _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour));
+        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) == -1) {
+            out = _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour));
         } else {
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) == -1) {
-                _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour)));
-                continue;
-            }
             const __m256i lo = OverHalfAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alo);
             const __m256i hi = OverHalfAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), ahi);
-            _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour),
-                                                   _mm256_and_si256(d, top)));
+            out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), _mm256_and_si256(d, top));
         }
+        if (whole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        else
+            _mm256_maskstore_epi32(p, live, out);
     }
-    TexelRowXrgb<Add>(dst + 4 * i, texels + i, n - i, diffuse);
 }
 #endif
 
