@@ -302,33 +302,26 @@ private:
 
     // Narrows [first, end) to the steps i of the n from start whose whole
     // texel (16.16 >> 16) lies in [low, high]; the coordinate moves linearly,
-    // so they are a run. A run whose coordinate would wrap is left empty.
+    // so they are a run, found from both ends inwards (the steps outside are
+    // few, and are drawn one by one anyway). A run whose coordinate would wrap
+    // is left empty.
     static void InsideRun(u32 start, u32 step, int n, int low, int high, int& first, int& end)
     {
         const std::int64_t q0 = static_cast<std::int32_t>(start), s = static_cast<std::int32_t>(step);
         const std::int64_t last = q0 + s * (n - 1);
-        if (n <= 0 || last < INT32_MIN || last > INT32_MAX || high < low) {
+        if (n <= 0 || last < INT32_MIN || last > INT32_MAX) {
             end = first;
             return;
         }
         const std::int64_t lo = std::int64_t{low} << 16, hi = (std::int64_t{high} << 16) | 0xFFFF;
-        auto floorDiv = [](std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
-        auto ceilDiv = [&](std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); };
-        std::int64_t f = 0, e = n;   // [f, e)
-        if (s == 0) {
-            if (q0 < lo || q0 > hi)
-                e = 0;
-        } else if (s > 0) {
-            f = std::max<std::int64_t>(f, ceilDiv(lo - q0, s));
-            e = std::min<std::int64_t>(e, floorDiv(hi - q0, s) + 1);
-        } else {
-            f = std::max<std::int64_t>(f, ceilDiv(hi - q0, s));
-            e = std::min<std::int64_t>(e, floorDiv(lo - q0, s) + 1);
-        }
-        first = static_cast<int>(std::max<std::int64_t>(first, f));
-        end = static_cast<int>(std::min<std::int64_t>(end, e));
-        if (end < first)
-            end = first;
+        auto inside = [&](int i) {
+            const std::int64_t q = q0 + s * i;
+            return q >= lo && q <= hi;
+        };
+        while (first < end && !inside(first))
+            ++first;
+        while (end > first && !inside(end - 1))
+            --end;
     }
 
     // The weights of a coordinate are its bits 8..15 after the half texel.
