@@ -750,17 +750,19 @@ VORN_D3D_AVX2 __m256i Div255x8(__m256i v)
 }
 
 // One channel of the bilinear sample times its diffuse channel.
-VORN_D3D_AVX2 __m256i Filtered(int shift, __m256i p00, __m256i p10, __m256i p01, __m256i p11, __m256i fx, __m256i gx,
-                               __m256i fy, __m256i gy, __m256i diffuse)
+VORN_D3D_AVX2 __m256i Filtered(int shift, __m256i p00, __m256i p10, __m256i p01, __m256i p11, __m256i fx, __m256i fy,
+                               __m256i diffuse)
 {
     const __m256i m = _mm256_set1_epi32(0xFF);
     const __m256i c00 = _mm256_and_si256(_mm256_srli_epi32(p00, shift), m);
     const __m256i c10 = _mm256_and_si256(_mm256_srli_epi32(p10, shift), m);
     const __m256i c01 = _mm256_and_si256(_mm256_srli_epi32(p01, shift), m);
     const __m256i c11 = _mm256_and_si256(_mm256_srli_epi32(p11, shift), m);
-    const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(c00, gx), _mm256_mullo_epi32(c10, fx));
-    const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(c01, gx), _mm256_mullo_epi32(c11, fx));
-    const __m256i t = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(top, gy), _mm256_mullo_epi32(bottom, fy)), 16);
+    // a (256 - f) + b f is 256 a + (b - a) f: one product instead of two.
+    const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(c00, 8), _mm256_mullo_epi32(_mm256_sub_epi32(c10, c00), fx));
+    const __m256i bottom = _mm256_add_epi32(_mm256_slli_epi32(c01, 8), _mm256_mullo_epi32(_mm256_sub_epi32(c11, c01), fx));
+    const __m256i t = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)), 16);
     return _mm256_srli_epi32(_mm256_mullo_epi32(t, _mm256_add_epi32(diffuse, _mm256_set1_epi32(1))), 8);
 }
 
@@ -770,7 +772,7 @@ template <bool Add>
 __attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, const Interp& start, const Interp& step,
                                                    const TextureView& t)
 {
-    const __m256i low8 = _mm256_set1_epi32(0xFF), k256 = _mm256_set1_epi32(256), k255 = _mm256_set1_epi32(255);
+    const __m256i low8 = _mm256_set1_epi32(0xFF), k255 = _mm256_set1_epi32(255);
     const __m256i four = _mm256_set1_epi32(4), pitch = _mm256_set1_epi32(t.pitch);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int* base = reinterpret_cast<const int*>(t.bits);
@@ -781,8 +783,7 @@ __attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, cons
         const __m256i us = _mm256_sub_epi32(Ramp(start.u + k * step.u, step.u), _mm256_set1_epi32(0x8000));
         const __m256i vs = _mm256_sub_epi32(Ramp(start.v + k * step.v, step.v), _mm256_set1_epi32(0x8000));
         const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, 8), low8), fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), low8);
-        const __m256i gx = _mm256_sub_epi32(k256, fx), gy = _mm256_sub_epi32(k256, fy);
-        // Byte offsets of the top-left texels (inside, so small).
+            // Byte offsets of the top-left texels (inside, so small).
         const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), pitch),
                                              _mm256_slli_epi32(_mm256_srai_epi32(us, 16), 2));
         const __m256i zero = _mm256_setzero_si256();
@@ -790,13 +791,12 @@ __attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, cons
         const __m256i p10 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, four), live, 1);
         const __m256i p01 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, pitch), live, 1);
         const __m256i p11 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, _mm256_add_epi32(pitch, four)), live, 1);
-        const __m256i a = Filtered(24, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.a + k * step.a, step.a)));
-        const __m256i r = Filtered(16, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.r + k * step.r, step.r)));
-        const __m256i g = Filtered(8, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.g + k * step.g, step.g)));
-        const __m256i b = Filtered(0, p00, p10, p01, p11, fx, gx, fy, gy, Channel8(Ramp(start.b + k * step.b, step.b)));
+        const __m256i a = Filtered(24, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.a + k * step.a, step.a)));
+        const __m256i r = Filtered(16, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.r + k * step.r, step.r)));
+        const __m256i g = Filtered(8, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.g + k * step.g, step.g)));
+        const __m256i b = Filtered(0, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.b + k * step.b, step.b)));
         int* p = reinterpret_cast<int*>(dst + 4 * i);
         const __m256i d = _mm256_maskload_epi32(p, live);
-        const __m256i inv = _mm256_sub_epi32(k255, a);
         __m256i out = _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
         const __m256i chans[3] = {r, g, b};
         for (int c = 0; c < 3; ++c) {
@@ -806,7 +806,9 @@ __attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, cons
             if constexpr (Add)
                 v = _mm256_min_epi32(k255, _mm256_add_epi32(dc, Div255x8(_mm256_mullo_epi32(chans[c], a))));
             else
-                v = Div255x8(_mm256_add_epi32(_mm256_mullo_epi32(chans[c], a), _mm256_mullo_epi32(dc, inv)));
+                // s a + d (255 - a) is 255 d + (s - d) a.
+                v = Div255x8(_mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(dc, 8), dc),
+                                              _mm256_mullo_epi32(_mm256_sub_epi32(chans[c], dc), a)));
             out = _mm256_or_si256(out, _mm256_slli_epi32(v, shift));
         }
         _mm256_maskstore_epi32(p, live, out);
