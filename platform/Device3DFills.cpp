@@ -649,12 +649,12 @@ void TexelRowXrgb(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Per channel (x + (x >> 8)) >> 8 with x = v + 128: (v + 127) / 255, exact
-// for every v up to 255 x 255; eight channels in 16-bit lanes.
+// Per channel (x + (x >> 8)) >> 8 with x = v + 128, which is (x 257) >> 16:
+// (v + 127) / 255, exact for every v up to 255 x 255; sixteen channels in
+// 16-bit lanes.
 __attribute__((target("avx2"))) inline __m256i Div255x16(__m256i v)
 {
-    const __m256i x = _mm256_add_epi16(v, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // s a + d (255 - a), through Div255x16.
