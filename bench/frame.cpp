@@ -10,7 +10,9 @@
 // the 1024x768 screen image, then presented) and as its paint pass alone
 // (the frame drawn into the screen image: the one held to 10x), beside one
 // memcpy of a 1024x768x4 frame and beside the same frame's draw list
-// replayed with SDL's software blitters. Then each scene runs for 60 seconds of game time in the
+// replayed with SDL's software blitters; then the same scene drawn through
+// the 3D device (the display set up with 3D on), its full frame held to 3x
+// the 2D paint pass. Then each scene runs for 60 seconds of game time in the
 // application's own loop, as does the way between them (the click on the
 // level, its loading and the board's first half second), and the update and
 // frame times are reported against the 10 ms update.
@@ -330,6 +332,7 @@ struct SceneResult {
     double differingShare = 0;  // share of pixels with a channel more than 16 apart
     std::vector<std::pair<std::string, int>> kinds;
     std::string state;
+    bool drawn3D = false;
 };
 
 std::vector<SceneResult> gScenes;
@@ -340,8 +343,44 @@ void RunBatch()
     benchmark::ClearRegisteredBenchmarks();
 }
 
+void Ours3DFrame(benchmark::State& state, const std::string& paint2D)
+{
+    bool allDrawn = true;
+    TimedAgainst(state, "x_2d_paint", paint2D, [&] { allDrawn = gApp->DrawFullFrame() && allDrawn; });
+    if (!allDrawn || !gApp->Is3DOn())
+        state.SkipWithError("a frame was not drawn through the 3D device");
+}
+
+// The same scene drawn through the 3D device (the display set up again with
+// 3D on, as the game's own switch does), then 2D again for what follows.
+void Bench3DScene(const std::string& name, SceneResult& result)
+{
+    FrameApp& app = *gApp;
+    app.SetThreeD(true, true);
+    result.drawn3D = app.Is3DOn();
+    if (result.drawn3D) {
+        // The first frames make the textures, as the game's own first frames do.
+        for (int i = 0; i < 3; ++i)
+            app.DrawFullFrame();
+        const std::string paint2D = name + "/ours_paint_only";
+        benchmark::RegisterBenchmark((name + "/3d_frame").c_str(), [paint2D](benchmark::State& st) {
+            Ours3DFrame(st, paint2D);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "/3d_paint_only").c_str(), [paint2D](benchmark::State& st) {
+            TimedAgainst(st, "x_2d_paint", paint2D, [] { gApp->PaintFullFrame(); });
+        })->Unit(benchmark::kMicrosecond);
+        RunBatch();
+        app.SetThreeD(false, true);
+    } else {
+        std::printf("bench_frame: the display could not be set up with 3D on\n");
+    }
+    // Surfaces made again before the scene's run goes on.
+    for (int i = 0; i < 3; ++i)
+        app.DrawFullFrame();
+}
+
 // The scene as it stands: our full frame and paint pass, then the recorded
-// draw list replayed with SDL.
+// draw list replayed with SDL, then the same frame through the 3D device.
 void BenchScene(const std::string& name, const std::string& state)
 {
     FrameApp& app = *gApp;
@@ -410,6 +449,7 @@ void BenchScene(const std::string& name, const std::string& state)
     } else {
         std::printf("bench_frame: SDL software surfaces unavailable: %s\n", SDL_GetError());
     }
+    Bench3DScene(name, result);
     gScenes.push_back(std::move(result));
 }
 
@@ -659,6 +699,21 @@ void PrintReport()
         std::printf("  %-6s paint %s memcpy: %s (with presenting %s); SDL %s our paint: %s\n", scene.name.c_str(),
                     Ratio(paint, memcpyUs).c_str(), Verdict(paint, memcpyUs, paint <= 10 * memcpyUs),
                     Ratio(ours, memcpyUs).c_str(), Ratio(sdl, paint).c_str(), Verdict(sdl, paint, sdl > paint));
+    }
+    std::printf("\nThe same frames through the 3D device (best CPU time of each; frame = paint + present)\n");
+    std::printf("%-8s %10s %10s %10s %12s %12s\n", "scene", "3D frame us", "3D paint us", "2D paint us",
+                "3D frame/2D", "3D paint/2D");
+    for (const SceneResult& scene : gScenes) {
+        const double frame3D = best(scene.name + "/3d_frame"), paint3D = best(scene.name + "/3d_paint_only"),
+                     paint = best(scene.name + "/ours_paint_only");
+        std::printf("%-8s %10.1f %10.1f %10.1f %12s %12s\n", scene.name.c_str(), frame3D, paint3D, paint,
+                    Ratio(frame3D, paint).c_str(), Ratio(paint3D, paint).c_str());
+    }
+    std::printf("Goal: the frame through the 3D device within 3x the 2D paint pass of the same scene\n");
+    for (const SceneResult& scene : gScenes) {
+        const double frame3D = best(scene.name + "/3d_frame"), paint = best(scene.name + "/ours_paint_only");
+        std::printf("  %-6s 3D frame %s 2D paint: %s\n", scene.name.c_str(), Ratio(frame3D, paint).c_str(),
+                    Verdict(frame3D, paint, frame3D <= 3 * paint));
     }
     std::printf("\n60 seconds of play in the application's loop (real time per 10 ms update, ms)\n");
     std::printf("%-8s %7s %7s %8s %8s %8s %8s %8s %8s %8s %6s\n", "scene", "updates", "frames", "upd mean", "upd max",

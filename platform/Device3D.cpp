@@ -9,6 +9,7 @@
 #include "platform/DrawDevice.h"
 #include "platform/DrawDeviceState.h"
 #include "platform/Palette.h"
+#include "platform/SimdLevel.h"
 #include "platform/Surface.h"
 
 namespace Vorn::Plat {
@@ -122,6 +123,98 @@ int32_t Fixed(float v)
 int32_t FixedTexel(float uv, int size)
 {
     return Fixed(std::clamp(uv, -4.0f, 5.0f) * static_cast<float>(size));
+}
+
+// Texel coordinates of the corners of a rectangle may come from clipping
+// (interpolated in floats): they count as one texel a pixel when they agree
+// to 1/4096 of a texel.
+constexpr std::int32_t kUnitSlack = 16;
+
+// A strip of four vertices or a fan that is an axis-aligned rectangle with
+// one diffuse colour and, when textured, one texel a pixel with no turn or
+// mirror: out gets the pixels it covers (before any clipping) and its exact
+// texel coordinates. False for anything else, which is drawn as triangles.
+bool AsUnitRect(uint32_t type, const D3DVertex* v, uint32_t count, const Device3DFills::TextureView& tex,
+                Device3DFills::UnitRect& out)
+{
+    if (type == D3DPT_TRIANGLESTRIP ? count != 4 : (type != D3DPT_TRIANGLEFAN || count < 4 || count > 16))
+        return false;
+    struct Corner {
+        int32_t x, y, u, v;
+    };
+    Corner c[16];
+    int n = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const D3DVertex& p = v[i];
+        // Positions whose 16.16 form fits (the triangles handle the rest).
+        if (!(std::fabs(p.x) <= 32767.0f && std::fabs(p.y) <= 32767.0f) || !std::isfinite(p.u) ||
+            !std::isfinite(p.v) || p.diffuse != v[0].diffuse)
+            return false;
+        const Corner k{Fixed(p.x), Fixed(p.y), FixedTexel(p.u, tex.width), FixedTexel(p.v, tex.height)};
+        // A fan from a clipper may repeat a corner.
+        if (type == D3DPT_TRIANGLEFAN && n > 0 && k.x == c[n - 1].x && k.y == c[n - 1].y)
+            continue;
+        c[n++] = k;
+    }
+    if (type == D3DPT_TRIANGLEFAN && n > 1 && c[n - 1].x == c[0].x && c[n - 1].y == c[0].y)
+        --n;
+    if (n != 4)
+        return false;
+    const int32_t xa = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), xb = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+    const int32_t ya = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), yb = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+    if (xa == xb || ya == yb)
+        return false;
+    int corners = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Corner& k = c[i];
+        if ((k.x != xa && k.x != xb) || (k.y != ya && k.y != yb))
+            return false;
+        corners |= 1 << ((k.x == xb ? 1 : 0) + (k.y == yb ? 2 : 0));
+    }
+    if (corners != 0xF)
+        return false;
+    auto opposite = [](const Corner& p, const Corner& q) { return p.x != q.x && p.y != q.y; };
+    if (type == D3DPT_TRIANGLESTRIP) {
+        // Two triangles on the diagonal 1-2 cover the rectangle.
+        if (!opposite(c[0], c[3]) || !opposite(c[1], c[2]))
+            return false;
+    } else {
+        // The fan's corners in order round the rectangle.
+        for (int i = 0; i < 4; ++i)
+            if (opposite(c[i], c[(i + 1) % 4]))
+                return false;
+    }
+    if (tex.kind != Device3DFills::TextureKind::None) {
+        // One offset between texel and pixel coordinates for every corner:
+        // the one most corners share.
+        int best = -1, bestVotes = 0;
+        for (int i = 0; i < 4; ++i) {
+            int votes = 0;
+            for (int j = 0; j < 4; ++j) {
+                const int64_t du = int64_t{c[j].u} - c[j].x - (int64_t{c[i].u} - c[i].x);
+                const int64_t dv = int64_t{c[j].v} - c[j].y - (int64_t{c[i].v} - c[i].y);
+                if (std::abs(du) > kUnitSlack || std::abs(dv) > kUnitSlack)
+                    return false;
+                votes += du == 0 && dv == 0 ? 1 : 0;
+            }
+            if (votes > bestVotes) {
+                best = i;
+                bestVotes = votes;
+            }
+        }
+        out.du = c[best].u - c[best].x;
+        out.dv = c[best].v - c[best].y;
+    } else {
+        out.du = out.dv = 0;
+    }
+    // Pixel centres on or right of the left edge and left of the right one,
+    // on or below the top and above the bottom.
+    out.x0 = static_cast<int>((int64_t{xa} + 0xFFFF) >> 16);
+    out.x1 = static_cast<int>((int64_t{xb} + 0xFFFF) >> 16);
+    out.y0 = static_cast<int>((int64_t{ya} + 0xFFFF) >> 16);
+    out.y1 = static_cast<int>((int64_t{yb} + 0xFFFF) >> 16);
+    out.diffuse = v[0].diffuse;
+    return true;
 }
 
 }  // namespace
@@ -403,6 +496,17 @@ DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
     const double bottom = std::min<double>(t.mHeight, static_cast<double>(mViewport.y) + mViewport.height);
     if (right <= left || bottom <= top)
         return DD_OK;
+    // Rectangles of whole texels (images drawn at their own size) are drawn
+    // whole: each pixel once, with exact texel coordinates.
+    if (Device3DFills::UnitRect rect; AsUnitRect(type, v, count, ds.texture, rect)) {
+        rect.x0 = std::max(rect.x0, static_cast<int>(left));
+        rect.y0 = std::max(rect.y0, static_cast<int>(top));
+        rect.x1 = std::min(rect.x1, static_cast<int>(right));
+        rect.y1 = std::min(rect.y1, static_cast<int>(bottom));
+        if (rect.x0 < rect.x1 && rect.y0 < rect.y1)
+            Device3DFills::SelectRect(ds)(ds, rect);
+        return DD_OK;
+    }
     const Device3DFills::TriangleRoutine fill = Device3DFills::Select(ds);
 
     auto finite = [](const D3DVertex& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
@@ -410,8 +514,12 @@ DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
         if (!finite(a) || !finite(b) || !finite(c))
             return;
         ClipVertex poly[16] = {FromD3D(a), FromD3D(b), FromD3D(c)};
-        const int n = ClipToRect(poly, 3, static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
-                                 static_cast<float>(bottom));
+        // Clipping a triangle that lies inside gives it back as it is.
+        auto inside = [&](const D3DVertex& p) { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; };
+        const int n = inside(a) && inside(b) && inside(c)
+                          ? 3
+                          : ClipToRect(poly, 3, static_cast<float>(left), static_cast<float>(top),
+                                       static_cast<float>(right), static_cast<float>(bottom));
         RasterVertex fixed[16];
         for (int i = 0; i < n; ++i) {
             const ClipVertex& p = poly[i];

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/Device3DTypes.h"
 
@@ -153,7 +159,9 @@ VORN_D3D_INLINE u32 Factor(u32 f, u32 a)
 }
 
 // 8-bit channels of the destination (red, green, blue) blended with s.
-enum class BlendKind { Replace, Over, General };
+// Over: source alpha and one minus it; Add: source alpha and one (what the
+// renderer's additive mode sets).
+enum class BlendKind { Replace, Over, Add, General };
 template <BlendKind BK>
 VORN_D3D_INLINE void BlendChannels(const DrawState& st, u32 s, u32 d[3])
 {
@@ -164,6 +172,8 @@ VORN_D3D_INLINE void BlendChannels(const DrawState& st, u32 s, u32 d[3])
             d[c] = sc;
         else if constexpr (BK == BlendKind::Over)
             d[c] = Div255(sc * a + d[c] * (255 - a));
+        else if constexpr (BK == BlendKind::Add)
+            d[c] = std::min<u32>(255, d[c] + Div255(sc * a));   // d x 255 / 255 is d exactly
         else
             d[c] = std::min<u32>(255, Div255(sc * Factor(st.srcFactor, a) + d[c] * Factor(st.destFactor, a)));
     }
@@ -175,6 +185,8 @@ VORN_D3D_INLINE BlendKind KindOfBlend(const DrawState& s)
         return BlendKind::Replace;
     if (s.srcFactor == D3DBLEND_SRCALPHA && s.destFactor == D3DBLEND_INVSRCALPHA)
         return BlendKind::Over;
+    if (s.srcFactor == D3DBLEND_SRCALPHA && s.destFactor == D3DBLEND_ONE)
+        return BlendKind::Add;
     return BlendKind::General;
 }
 
@@ -240,8 +252,17 @@ struct FixedFill {
                     return;
                 }
                 // Texel centres half a texel back; the neighbour one further.
-                if (Within(c.u - 0x8000, d.u, n, 0, t.width - 2) && Within(c.v - 0x8000, d.v, n, 0, t.height - 2)) {
-                    SpanOf<true, true>(p, n, c, d);
+                // The pixels whose four texels all lie inside are a run in
+                // the middle: only the ends are read with clamping.
+                int first = 0, end = n;
+                InsideRun(c.u - 0x8000, d.u, n, 0, t.width - 2, first, end);
+                InsideRun(c.v - 0x8000, d.v, n, 0, t.height - 2, first, end);
+                if (first < end) {
+                    SpanOf<true, false>(p, first, c, d);
+                    Advance(p, c, d, first);
+                    LinearInside(p, end - first, c, d);
+                    Advance(p, c, d, end - first);
+                    SpanOf<true, false>(p, n - end, c, d);
                     return;
                 }
             } else if (Within(c.u, d.u, n, 0, t.width - 1) && Within(c.v, d.v, n, 0, t.height - 1)) {
@@ -253,6 +274,56 @@ struct FixedFill {
     }
 
 private:
+    static void Advance(std::uint8_t*& p, Interp& c, const Interp& d, int count)
+    {
+        p += static_cast<std::ptrdiff_t>(count) * kPixelBytes;
+        const u32 k = static_cast<u32>(count);
+        c.u += k * d.u;
+        c.v += k * d.v;
+        c.a += k * d.a;
+        c.r += k * d.r;
+        c.g += k * d.g;
+        c.b += k * d.b;
+    }
+
+    // Bilinear samples whose texels all lie inside: whole vectors through
+    // the row routines where they have them, the rest one by one.
+    VORN_D3D_INLINE void LinearInside(std::uint8_t* p, int n, Interp c, const Interp& d) const
+    {
+        if constexpr (K == TextureKind::Argb8888 && std::is_same_v<Target, XrgbTarget> &&
+                      (BK == BlendKind::Over || BK == BlendKind::Add)) {
+            const RowRoutines& rows = *st->rows;
+            const int done = (BK == BlendKind::Over ? rows.linearOver : rows.linearAdd)(p, n, c, d, st->texture);
+            Advance(p, c, d, done);
+            n -= done;
+        }
+        SpanOf<true, true>(p, n, c, d);
+    }
+
+    // Narrows [first, end) to the steps i of the n from start whose whole
+    // texel (16.16 >> 16) lies in [low, high]; the coordinate moves linearly,
+    // so they are a run, found from both ends inwards (the steps outside are
+    // few, and are drawn one by one anyway). A run whose coordinate would wrap
+    // is left empty.
+    static void InsideRun(u32 start, u32 step, int n, int low, int high, int& first, int& end)
+    {
+        const std::int64_t q0 = static_cast<std::int32_t>(start), s = static_cast<std::int32_t>(step);
+        const std::int64_t last = q0 + s * (n - 1);
+        if (n <= 0 || last < INT32_MIN || last > INT32_MAX) {
+            end = first;
+            return;
+        }
+        const std::int64_t lo = std::int64_t{low} << 16, hi = (std::int64_t{high} << 16) | 0xFFFF;
+        auto inside = [&](int i) {
+            const std::int64_t q = q0 + s * i;
+            return q >= lo && q <= hi;
+        };
+        while (first < end && !inside(first))
+            ++first;
+        while (end > first && !inside(end - 1))
+            --end;
+    }
+
     // The weights of a coordinate are its bits 8..15 after the half texel.
     static bool OnCentres(u32 start, u32 step) { return (step & 0xFFFF) == 0 && ((start - 0x8000) & 0xFF00) == 0; }
 
@@ -270,6 +341,19 @@ private:
     template <bool L, bool Inside>
     VORN_D3D_INLINE void SpanOf(std::uint8_t* p, int n, Interp c, const Interp& d) const
     {
+        // One texel a pixel along a texel row, one colour all along: the
+        // whole row at once.
+        if constexpr (K == TextureKind::Argb8888 && !L && Inside && std::is_same_v<Target, XrgbTarget> &&
+                      (BK == BlendKind::Over || BK == BlendKind::Add)) {
+            if (d.u == 0x10000u && d.v == 0 && (d.a | d.r | d.g | d.b) == 0) {
+                const TextureView& t = st->texture;
+                const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(c.v) >> 16) * t.pitch;
+                const u32 diffuse = Clamp8(c.a) << 24 | Clamp8(c.r) << 16 | Clamp8(c.g) << 8 | Clamp8(c.b);
+                (BK == BlendKind::Over ? st->rows->texelOver : st->rows->texelAdd)(
+                    p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n, diffuse);
+                return;
+            }
+        }
         // White diffuse all along the span (the usual sprite): the texel as
         // it is, since t x (255 + 1) >> 8 is t.
         if constexpr (K != TextureKind::None) {
@@ -294,6 +378,10 @@ private:
     VORN_D3D_INLINE void Put(std::uint8_t* p, u32 s) const
     {
         u32 ch[3], keep;
+        if constexpr (BK == BlendKind::Add) {
+            if ((s >> 24) == 0)
+                return;
+        }
         if constexpr (BK == BlendKind::Over) {
             const u32 a = s >> 24;
             if (a == 0)
@@ -343,13 +431,42 @@ void FixedTriangle(const DrawState& s, const RasterVertex* tri)
                              FixedFill<Target, K, Linear, BK>{&s});
 }
 
+// A rectangle as spans of the same fills, with its exact texel coordinates:
+// one texel a pixel along each row, the diffuse colour constant.
+template <class Fill>
+void RectOf(const DrawState& s, const UnitRect& r)
+{
+    const Fill fill{&s};
+    Interp start, step;
+    start.a = (r.diffuse >> 24) << 16;
+    start.r = ((r.diffuse >> 16) & 0xFF) << 16;
+    start.g = ((r.diffuse >> 8) & 0xFF) << 16;
+    start.b = (r.diffuse & 0xFF) << 16;
+    step.u = 0x10000u;
+    const int n = r.x1 - r.x0;
+    for (int y = r.y0; y < r.y1; ++y) {
+        Interp c = start;
+        c.u = static_cast<u32>((static_cast<std::int64_t>(r.x0) << 16) + r.du);
+        c.v = static_cast<u32>((static_cast<std::int64_t>(y) << 16) + r.dv);
+        std::uint8_t* row = s.target.bits + static_cast<std::ptrdiff_t>(y) * s.target.pitch;
+        fill.Span(row + static_cast<std::ptrdiff_t>(r.x0) * Fill::kPixelBytes, n, c, step);
+    }
+}
+
+template <class Target, TextureKind K, bool Linear, BlendKind BK>
+void FixedRect(const DrawState& s, const UnitRect& r)
+{
+    RectOf<FixedFill<Target, K, Linear, BK>>(s, r);
+}
+
 // ---------------------------------------------------------------- table
 
 constexpr int kKinds = 5;
 
 template <class Target>
 struct TargetTable {
-    TriangleRoutine r[kKinds][2][2] = {};   // [texture kind][linear][over]
+    TriangleRoutine r[kKinds][2][3] = {};   // [texture kind][linear][replace, over, add]
+    RectRoutine rect[kKinds][2][3] = {};
     constexpr TargetTable()
     {
         Fill<TextureKind::None, 0>();
@@ -361,10 +478,18 @@ struct TargetTable {
     template <TextureKind K, int I>
     constexpr void Fill()
     {
-        r[I][0][0] = &FixedTriangle<Target, K, false, BlendKind::Replace>;
-        r[I][0][1] = &FixedTriangle<Target, K, false, BlendKind::Over>;
-        r[I][1][0] = &FixedTriangle<Target, K, true, BlendKind::Replace>;
-        r[I][1][1] = &FixedTriangle<Target, K, true, BlendKind::Over>;
+        FillBlends<K, I, false>();
+        FillBlends<K, I, true>();
+    }
+    template <TextureKind K, int I, bool Linear>
+    constexpr void FillBlends()
+    {
+        r[I][Linear][0] = &FixedTriangle<Target, K, Linear, BlendKind::Replace>;
+        r[I][Linear][1] = &FixedTriangle<Target, K, Linear, BlendKind::Over>;
+        r[I][Linear][2] = &FixedTriangle<Target, K, Linear, BlendKind::Add>;
+        rect[I][Linear][0] = &FixedRect<Target, K, Linear, BlendKind::Replace>;
+        rect[I][Linear][1] = &FixedRect<Target, K, Linear, BlendKind::Over>;
+        rect[I][Linear][2] = &FixedRect<Target, K, Linear, BlendKind::Add>;
     }
 };
 
@@ -441,7 +566,7 @@ void BlendInto(const DrawState& s, int x, int y, u32 argb)
     switch (KindOfBlend(s)) {
     case BlendKind::Replace: BlendChannels<BlendKind::Replace>(s, argb, d); break;
     case BlendKind::Over: BlendChannels<BlendKind::Over>(s, argb, d); break;
-    default: BlendChannels<BlendKind::General>(s, argb, d); break;
+    default: BlendChannels<BlendKind::General>(s, argb, d); break;   // additive too: the factors' formula
     }
     u32 out = w & ~colourBits;
     for (int c = 0; c < 3; ++c) {
@@ -462,12 +587,252 @@ TriangleRoutine Select(const DrawState& s)
     if (bk == BlendKind::General)
         return &GeneralTriangle;
     const int kind = static_cast<int>(s.texture.kind);
-    const bool over = bk == BlendKind::Over;
+    const int blend = static_cast<int>(bk);   // replace, over, add
     switch (s.target.layout) {
-    case TargetLayout::Xrgb8888: return kXrgb.r[kind][s.linear][over];
-    case TargetLayout::Rgb565: return kRgb565.r[kind][s.linear][over];
+    case TargetLayout::Xrgb8888: return kXrgb.r[kind][s.linear][blend];
+    case TargetLayout::Rgb565: return kRgb565.r[kind][s.linear][blend];
     default: return &GeneralTriangle;
     }
+}
+
+void GeneralRect(const DrawState& s, const UnitRect& r)
+{
+    RectOf<GeneralFill>(s, r);
+}
+
+RectRoutine SelectRect(const DrawState& s)
+{
+    const BlendKind bk = KindOfBlend(s);
+    if (bk == BlendKind::General)
+        return &GeneralRect;
+    const int kind = static_cast<int>(s.texture.kind);
+    const int blend = static_cast<int>(bk);   // replace, over, add
+    switch (s.target.layout) {
+    case TargetLayout::Xrgb8888: return kXrgb.rect[kind][s.linear][blend];
+    case TargetLayout::Rgb565: return kRgb565.rect[kind][s.linear][blend];
+    default: return &GeneralRect;
+    }
+}
+
+namespace {
+
+// The texel times the diffuse colour, per channel t x (d + 1) >> 8.
+VORN_D3D_INLINE u32 Modulate(u32 t, u32 diffuse)
+{
+    u32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= (((t >> shift) & 0xFF) * (((diffuse >> shift) & 0xFF) + 1) >> 8) << shift;
+    return out;
+}
+
+template <bool Add>
+void TexelRowXrgb(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
+{
+    const bool white = diffuse == 0xFFFFFFFFu;
+    for (int i = 0; i < n; ++i, dst += 4) {
+        const u32 s = white ? texels[i] : Modulate(texels[i], diffuse);
+        const u32 a = s >> 24;
+        if (a == 0)
+            continue;
+        const u32 d = Load(dst, 4);
+        if (!Add && a == 255) {
+            Put(dst, 4, (d & 0xFF000000u) | (s & 0x00FFFFFFu));
+            continue;
+        }
+        u32 out = d & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const u32 sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+            out |= (Add ? std::min<u32>(255, dc + Div255(sc * a)) : Div255(sc * a + dc * (255 - a))) << shift;
+        }
+        Put(dst, 4, out);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Per channel (x + (x >> 8)) >> 8 with x = v + 128, which is (x 257) >> 16:
+// (v + 127) / 255, exact for every v up to 255 x 255; sixteen channels in
+// 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i Div255x16(__m256i v)
+{
+    return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// s a + d (255 - a), through Div255x16.
+__attribute__((target("avx2"))) inline __m256i OverHalfAvx2(__m256i s, __m256i d, __m256i a)
+{
+    return Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                                      _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+}
+
+// Eight pixels at a time: modulated (unless white), then blended over or
+// added; alpha 0 throughout leaves the pixels alone.
+template <bool Add>
+__attribute__((target("avx2"))) void TexelRowXrgbAvx2(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), colour = _mm256_set1_epi32(0x00FFFFFF);
+    const bool white = diffuse == 0xFFFFFFFFu;
+    // Channel + 1 in each 16-bit lane, in the bytes' order (blue first).
+    const short b1 = static_cast<short>((diffuse & 0xFF) + 1), g1 = static_cast<short>(((diffuse >> 8) & 0xFF) + 1),
+                r1 = static_cast<short>(((diffuse >> 16) & 0xFF) + 1), a1 = static_cast<short>((diffuse >> 24) + 1);
+    const __m256i plus = _mm256_setr_epi16(b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < n; i += 8) {
+        // A short last group: its missing lanes read as transparent and are
+        // not written.
+        const bool whole = n - i >= 8;
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        const int* at = reinterpret_cast<const int*>(texels + i);
+        __m256i s = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, live);
+        if (!white)
+            s = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), plus), 8),
+                                    _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), plus), 8));
+        const __m256i a = _mm256_srli_epi32(s, 24);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1)
+            continue;
+        int* p = reinterpret_cast<int*>(dst + 4 * i);
+        const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)) : _mm256_maskload_epi32(p, live);
+        const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        const __m256i alo = _mm256_unpacklo_epi32(a2, a2), ahi = _mm256_unpackhi_epi32(a2, a2);
+        __m256i out;
+        if constexpr (Add) {
+            // d + (s a + 127) / 255, saturated; nothing added to the top byte.
+            const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), alo));
+            const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), ahi));
+            out = _mm256_adds_epu8(d, _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour));
+        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) == -1) {
+            out = _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour));
+        } else {
+            const __m256i lo = OverHalfAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alo);
+            const __m256i hi = OverHalfAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), ahi);
+            out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), _mm256_and_si256(d, top));
+        }
+        if (whole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        else
+            _mm256_maskstore_epi32(p, live, out);
+    }
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+int NoLinearRow(std::uint8_t*, int, const Interp&, const Interp&, const TextureView&)
+{
+    return 0;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VORN_D3D_AVX2 __attribute__((target("avx2"))) inline
+
+// start + lane x step in each of eight lanes (32-bit wrap).
+VORN_D3D_AVX2 __m256i Ramp(u32 start, u32 step)
+{
+    return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start)),
+                            _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                               _mm256_set1_epi32(static_cast<int>(step))));
+}
+
+// Clamp8 of eight 16.16 channel values.
+VORN_D3D_AVX2 __m256i Channel8(__m256i fixed)
+{
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fixed, 16), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(255));
+}
+
+// (v + 127) / 255 for v up to 255 x 255.
+VORN_D3D_AVX2 __m256i Div255x8(__m256i v)
+{
+    const __m256i x = _mm256_add_epi32(v, _mm256_set1_epi32(128));
+    return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8);
+}
+
+// One channel of the bilinear sample times its diffuse channel.
+VORN_D3D_AVX2 __m256i Filtered(int shift, __m256i p00, __m256i p10, __m256i p01, __m256i p11, __m256i fx, __m256i fy,
+                               __m256i diffuse)
+{
+    const __m256i m = _mm256_set1_epi32(0xFF);
+    const __m256i c00 = _mm256_and_si256(_mm256_srli_epi32(p00, shift), m);
+    const __m256i c10 = _mm256_and_si256(_mm256_srli_epi32(p10, shift), m);
+    const __m256i c01 = _mm256_and_si256(_mm256_srli_epi32(p01, shift), m);
+    const __m256i c11 = _mm256_and_si256(_mm256_srli_epi32(p11, shift), m);
+    // a (256 - f) + b f is 256 a + (b - a) f: one product instead of two.
+    const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(c00, 8), _mm256_mullo_epi32(_mm256_sub_epi32(c10, c00), fx));
+    const __m256i bottom = _mm256_add_epi32(_mm256_slli_epi32(c01, 8), _mm256_mullo_epi32(_mm256_sub_epi32(c11, c01), fx));
+    const __m256i t = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)), 16);
+    return _mm256_srli_epi32(_mm256_mullo_epi32(t, _mm256_add_epi32(diffuse, _mm256_set1_epi32(1))), 8);
+}
+
+// Eight pixels at a time of what Sample, ShadeT and the blend of FixedFill
+// give one by one.
+template <bool Add>
+__attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, const Interp& start, const Interp& step,
+                                                   const TextureView& t)
+{
+    const __m256i low8 = _mm256_set1_epi32(0xFF), k255 = _mm256_set1_epi32(255);
+    const __m256i four = _mm256_set1_epi32(4), pitch = _mm256_set1_epi32(t.pitch);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int* base = reinterpret_cast<const int*>(t.bits);
+    for (int i = 0; i < n; i += 8) {
+        // The last group may be short: its missing lanes read and write nothing.
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        const u32 k = static_cast<u32>(i);
+        const __m256i us = _mm256_sub_epi32(Ramp(start.u + k * step.u, step.u), _mm256_set1_epi32(0x8000));
+        const __m256i vs = _mm256_sub_epi32(Ramp(start.v + k * step.v, step.v), _mm256_set1_epi32(0x8000));
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, 8), low8), fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), low8);
+            // Byte offsets of the top-left texels (inside, so small).
+        const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), pitch),
+                                             _mm256_slli_epi32(_mm256_srai_epi32(us, 16), 2));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i p00 = _mm256_mask_i32gather_epi32(zero, base, off, live, 1);
+        const __m256i p10 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, four), live, 1);
+        const __m256i p01 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, pitch), live, 1);
+        const __m256i p11 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, _mm256_add_epi32(pitch, four)), live, 1);
+        const __m256i a = Filtered(24, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.a + k * step.a, step.a)));
+        const __m256i r = Filtered(16, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.r + k * step.r, step.r)));
+        const __m256i g = Filtered(8, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.g + k * step.g, step.g)));
+        const __m256i b = Filtered(0, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.b + k * step.b, step.b)));
+        int* p = reinterpret_cast<int*>(dst + 4 * i);
+        const __m256i d = _mm256_maskload_epi32(p, live);
+        __m256i out = _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        const __m256i chans[3] = {r, g, b};
+        for (int c = 0; c < 3; ++c) {
+            const int shift = 16 - 8 * c;
+            const __m256i dc = _mm256_and_si256(_mm256_srli_epi32(d, shift), low8);
+            __m256i v;
+            if constexpr (Add)
+                v = _mm256_min_epi32(k255, _mm256_add_epi32(dc, Div255x8(_mm256_mullo_epi32(chans[c], a))));
+            else
+                // s a + d (255 - a) is 255 d + (s - d) a.
+                v = Div255x8(_mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(dc, 8), dc),
+                                              _mm256_mullo_epi32(_mm256_sub_epi32(chans[c], dc), a)));
+            out = _mm256_or_si256(out, _mm256_slli_epi32(v, shift));
+        }
+        _mm256_maskstore_epi32(p, live, out);
+    }
+    return n;
+}
+#endif
+
+constexpr RowRoutines kPlainRows{&TexelRowXrgb<false>, &TexelRowXrgb<true>, &NoLinearRow, &NoLinearRow};
+#if defined(__x86_64__) && defined(__GNUC__)
+constexpr RowRoutines kAvx2Rows{&TexelRowXrgbAvx2<false>, &TexelRowXrgbAvx2<true>, &LinearRowAvx2<false>,
+                                 &LinearRowAvx2<true>};
+#endif
+
+}  // namespace
+
+const RowRoutines& RowsFor(SimdLevel level)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (level >= SimdLevel::Avx2)
+        return kAvx2Rows;
+#endif
+    (void)level;
+    return kPlainRows;
 }
 
 void DrawSegment(const DrawState& s, const LinePoint& a, const LinePoint& b, int left, int top, int right, int bottom)

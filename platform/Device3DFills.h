@@ -9,6 +9,7 @@
 
 #include "platform/DrawTypes.h"
 #include "platform/RasterVertex.h"
+#include "platform/SimdLevel.h"
 #include "platform/TriangleWalk.h"
 
 namespace Vorn::Plat::Device3DFills {
@@ -37,6 +38,26 @@ struct TextureView {
     const std::uint32_t* palette = nullptr;   // 256 ARGB entries (Palette8)
 };
 
+// One row of 8-8-8-8 texels, one texel a pixel, times one diffuse colour
+// (ARGB), blended normally or additively into n pixels of an 8-8-8 target;
+// the target's top byte is kept.
+using TexelRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels, int n, std::uint32_t diffuse);
+// Bilinear samples of 8-8-8-8 texels that all lie inside the texture, times
+// the diffuse colour, blended into an 8-8-8 target normally or additively,
+// the interpolants stepping from start: returns how many of the n pixels
+// it drew (the caller draws the rest). The plain level draws none.
+using LinearRowRoutine = int (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start,
+                                 const RasterWalk::Interp& step, const TextureView& texture);
+// The rows a vector level speeds up; every routine gives what the plain
+// per-pixel code gives, bit for bit.
+struct RowRoutines {
+    TexelRowRoutine texelOver;
+    TexelRowRoutine texelAdd;
+    LinearRowRoutine linearOver;
+    LinearRowRoutine linearAdd;
+};
+const RowRoutines& RowsFor(SimdLevel level);
+
 struct DrawState {
     TargetView target;
     TextureView texture;
@@ -44,6 +65,7 @@ struct DrawState {
     std::uint32_t srcFactor = 0;    // D3DBLEND_*
     std::uint32_t destFactor = 0;
     bool linear = false;
+    const RowRoutines* rows = &RowsFor(GetSimdLevel());
 };
 
 TargetView ViewOf(std::uint8_t* bits, int pitch, int width, int height, const PixelFormat& format);
@@ -65,6 +87,21 @@ using TriangleRoutine = void (*)(const DrawState&, const RasterVertex* triangle)
 TriangleRoutine Select(const DrawState& s);
 // The general routine: Shade and BlendInto for every covered pixel.
 void GeneralTriangle(const DrawState& s, const RasterVertex* triangle);
+
+// An axis-aligned rectangle of whole pixels, [x0, x1) x [y0, y1), drawn with
+// one diffuse colour and one texel per pixel: the texel coordinates at the
+// centre of pixel (x, y) are ((x << 16) + du, (y << 16) + dv) in 16.16,
+// exactly (no edge walk, each pixel once).
+struct UnitRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::int32_t du = 0, dv = 0;
+    std::uint32_t diffuse = 0;   // ARGB
+};
+using RectRoutine = void (*)(const DrawState&, const UnitRect&);
+// The routine for the state (specialised when the table has one).
+RectRoutine SelectRect(const DrawState& s);
+// The general routine: Shade and BlendInto for every pixel of the rectangle.
+void GeneralRect(const DrawState& s, const UnitRect& r);
 
 // One segment of a line strip: the pixels from a up to, not including, b
 // along the longer axis, inside [left, right) x [top, bottom).

@@ -168,6 +168,61 @@ TEST_F(ThreeDFixture, ImagesDrawThroughTheirPiecesAndKeepTransparency)
     EXPECT_EQ(R().TexturedImageCount(), 1u);
 }
 
+// Images at their own size and at whole pixels, through the draws that ask
+// for filtering and clip as polygons (stretched to the same size, float
+// positions, under a clip that cuts them): every sample lies on a texel's
+// centre, so each pixel is its texel blended over the background, exactly.
+TEST_F(ThreeDFixture, ImagesAtTheirOwnSizeShowTheirTexelsExactly)
+{
+    Open();
+    const int w = 37, h = 21;   // pieces of other sizes than the image
+    auto picture = Picture(w, h, 0);
+    uint32_t seed = 7;
+    for (int i = 0; i < w * h; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t a = i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : (seed >> 24);
+        picture->GetPixels()[i] = a << 24 | (seed & 0xFFFFFFu);
+    }
+    picture->PixelsChanged();
+    const uint32_t back = 0x5A3C96u;
+    auto expect = [&](int x0, int y0, const Rect& clip, const char* what) {
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint32_t want = back;
+                if (x >= x0 && x < x0 + w && y >= y0 && y < y0 + h && clip.Contains(x, y)) {
+                    const uint32_t t = picture->GetPixels()[size_t(y - y0) * w + size_t(x - x0)], a = t >> 24;
+                    want = 0;
+                    for (int sh = 0; sh < 24; sh += 8)
+                        want |= ((((t >> sh) & 0xFF) * a + ((back >> sh) & 0xFF) * (255 - a) + 127) / 255) << sh;
+                }
+                ASSERT_EQ(At(x, y), want) << what << " at " << x << "," << y;
+            }
+    };
+    DDImage* screen = display->GetScreenImage();
+    struct Case {
+        const char* what;
+        int x, y;
+        Rect clip;
+        bool stretched;
+    } cases[] = {
+        {"stretched to its own size", 5, 6, Rect(0, 0, 64, 48), true},
+        {"stretched, cut by the screen's edges", -4, 33, Rect(0, 0, 64, 48), true},
+        {"stretched, cut by a clip", 10, 10, Rect(13, 12, 20, 9), true},
+        {"at a whole float position, cut by a clip", 30, 20, Rect(35, 0, 40, 30), false},
+    };
+    for (const Case& c : cases) {
+        Graphics g(screen);
+        g.SetColor(Color(0x5A, 0x3C, 0x96, 255));
+        g.FillRect(0, 0, 64, 48);
+        g.SetClipRect(c.clip);
+        if (c.stretched)
+            g.DrawImageStretched(picture.get(), c.x, c.y, w, h);
+        else
+            g.DrawImageFloat(picture.get(), float(c.x), float(c.y), Rect(0, 0, w, h));
+        expect(c.x, c.y, c.clip, c.what);
+    }
+}
+
 TEST_F(ThreeDFixture, PreparingForADrawOnTheScreenMakesTheTextureAndDrawsNothing)
 {
     Open();

@@ -295,7 +295,7 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOne)
                 s.texture = TextureView{TextureKind(k), tex.data(), 8 * (k == 1 ? 4 : k == 4 ? 1 : 2), 8, 8, palette};
                 s.blend = rng() % 3 != 0;
                 s.srcFactor = D3DBLEND_SRCALPHA;
-                s.destFactor = D3DBLEND_INVSRCALPHA;
+                s.destFactor = i % 2 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE;   // normal, additive
                 s.linear = rng() % 2;
                 Vorn::RasterVertex tri[3];
                 for (Vorn::RasterVertex& v : tri) {
@@ -312,6 +312,19 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOne)
                 s.target.bits = b.data();
                 GeneralTriangle(s, tri);
                 ASSERT_EQ(a, b) << "format " << format.bitsPerPixel << " kind " << k << " case " << i;
+                // A rectangle of one texel a pixel, at any texel offset.
+                UnitRect r;
+                r.x0 = int(rng() % w);
+                r.y0 = int(rng() % h);
+                r.x1 = r.x0 + int(rng() % (w - r.x0)) + 1;
+                r.y1 = r.y0 + int(rng() % (h - r.y0)) + 1;
+                r.du = int32_t(rng() % (12 << 16)) - (6 << 16);
+                r.dv = int32_t(rng() % (12 << 16)) - (6 << 16);
+                r.diffuse = i % 4 < 2 ? 0xFFFFFFFFu : rng();
+                SelectRect(s)(s, r);
+                s.target.bits = a.data();
+                GeneralRect(s, r);
+                ASSERT_EQ(a, b) << "rectangle, format " << format.bitsPerPixel << " kind " << k << " case " << i;
             }
         }
     }
@@ -341,7 +354,7 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOneOnSpriteQuads)
     for (PixelFormat format : {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()}) {
         for (const Case& c : cases) {
             for (bool linear : {false, true}) {
-                for (int colour = 0; colour < 2; ++colour) {
+                for (int colour = 0; colour < 3; ++colour) {
                     const int bytes = format.bitsPerPixel / 8, pitch = w * bytes;
                     std::vector<uint8_t> a(size_t(pitch) * h), b;
                     for (uint8_t& v : a)
@@ -356,7 +369,7 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOneOnSpriteQuads)
                                             side * 4, side, side, nullptr};
                     s.blend = true;
                     s.srcFactor = D3DBLEND_SRCALPHA;
-                    s.destFactor = D3DBLEND_INVSRCALPHA;
+                    s.destFactor = colour == 1 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;   // additive, normal
                     s.linear = linear;
                     const float extent = side * (c.u1 - c.u0) * c.scale;
                     const float l = 3 + c.offset, t = 5 + c.offset;
@@ -365,7 +378,7 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOneOnSpriteQuads)
                         Vorn::RasterVertex r;
                         r.x = fix(x);
                         r.y = fix(y);
-                        // White, or a colour of its own at each corner.
+                        // White, or a colour of its own at each corner (blended additively or normally).
                         r.a = colour ? int32_t(rng() % 256) << 16 : 255 << 16;
                         r.r = colour ? int32_t(rng() % 256) << 16 : 255 << 16;
                         r.g = r.b = 255 << 16;
@@ -383,8 +396,165 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOneOnSpriteQuads)
                         s.target.bits = a.data();
                     }
                     ASSERT_EQ(a, b) << c.what << ", format " << format.bitsPerPixel << (linear ? " linear" : " point")
-                                    << (colour ? " coloured" : " white");
+                                    << (colour == 0 ? " white" : colour == 1 ? " coloured, additive" : " coloured");
                 }
+            }
+        }
+    }
+}
+
+// Rectangles of one texel a pixel (a strip, or a fan with a repeated corner
+// as the clipper makes them) are drawn whole: every pixel whose centre lies
+// in the rectangle and the viewport, once, with the texel coordinates of its
+// centre exactly (the general Shade and BlendInto at those coordinates).
+TEST_F(DeviceFixture, RectanglesOfWholeTexelsFollowTheirFormula)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    std::mt19937 rng(31);
+    const int w = 40, h = 30, side = 16;
+    struct TexCase {
+        PixelFormat format;
+        TextureKind kind;
+    } textures[] = {{PixelFormat::Argb8888(), TextureKind::Argb8888},
+                    {PixelFormat::Argb4444(), TextureKind::Argb4444},
+                    {PixelFormat::Rgb565(), TextureKind::Rgb565},
+                    {PixelFormat(), TextureKind::None}};
+    auto fix = [](float v) { return int32_t(std::lrint(double(v) * 65536.0)); };
+    int round = 0;
+    for (PixelFormat format : {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()}) {
+        for (const TexCase& tc : textures) {
+            for (int i = 0; i < 48; ++i, ++round) {
+                SCOPED_TRACE("round " + std::to_string(round));
+                driver = std::make_shared<DrawDriver>(DrawDriver::DefaultSetup());
+                Open(format, w, h);
+                Pixels before = ReadAll(*target);
+                for (uint32_t& v : before.values)
+                    v = rng();
+                WriteAll(*target, before);
+                before = ReadAll(*target);
+                std::shared_ptr<Surface> tex;
+                Pixels texels{side, side, std::vector<uint32_t>(side * side)};
+                if (tc.kind != TextureKind::None) {
+                    tex = MakeSurface(side, side, tc.format, DDSCAPS_TEXTURE);
+                    for (uint32_t& t : texels.values)
+                        t = rng() % 4 == 0 ? 0 : rng() % 3 == 0 ? rng() | 0xFF000000u : rng();
+                    WriteAll(*tex, texels);
+                    texels = ReadAll(*tex);
+                    ASSERT_EQ(device->SetTexture(0, tex), DD_OK);
+                }
+                const int blend = i % 3;   // off, over, add
+                if (blend > 0) {
+                    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1), DD_OK);
+                    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), DD_OK);
+                    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND,
+                                                     blend == 1 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE),
+                              DD_OK);
+                }
+                const bool linear = (i / 3) % 2 == 1;
+                ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MAGFILTER, linear ? D3DTFG_LINEAR : D3DTFG_POINT),
+                          DD_OK);
+                // On texel centres, or off them; inside the target or over its edges.
+                const float fraction = (i / 6) % 2 ? float(rng() % 64) / 64 : 0.5f;
+                const int cols = int(rng() % 14) + 1, rows = int(rng() % 14) + 1;
+                const int tx = int(rng() % (side - cols + 1)) - ((i / 12) % 2 ? 2 : 0), ty = int(rng() % (side - rows + 1));
+                const float x0 = float(int(rng() % (w + 8)) - 6) - fraction, y0 = float(int(rng() % (h + 8)) - 6) - fraction;
+                const float u0 = float(tx) / side, v0 = float(ty) / side, u1 = float(tx + cols) / side,
+                            v1 = float(ty + rows) / side;
+                const uint32_t diffuse = i % 2 ? 0xFFFFFFFFu : rng();
+                const D3DVertex tl{x0, y0, 0, 1, diffuse, 0, u0, v0}, bl{x0, y0 + rows, 0, 1, diffuse, 0, u0, v1},
+                    tr{x0 + cols, y0, 0, 1, diffuse, 0, u1, v0}, br{x0 + cols, y0 + rows, 0, 1, diffuse, 0, u1, v1};
+                ASSERT_EQ(device->BeginScene(), DD_OK);
+                if ((i / 24) % 2)
+                    ASSERT_EQ(Draw(D3DPT_TRIANGLEFAN, {tl, bl, bl, br, tr, tl}), DD_OK);
+                else
+                    ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, {tl, bl, tr, br}), DD_OK);
+                ASSERT_EQ(device->EndScene(), DD_OK);
+
+                // The reference: the general routines pixel by pixel.
+                const int bytes = format.bitsPerPixel / 8, texBytes = tc.format.bitsPerPixel / 8;
+                std::vector<uint8_t> frame(size_t(w) * h * bytes), texture(size_t(side) * side * 4);
+                for (int k = 0; k < w * h; ++k)
+                    std::memcpy(&frame[size_t(k) * bytes], &before.values[size_t(k)], size_t(bytes));
+                for (int k = 0; k < side * side && texBytes > 0; ++k)
+                    std::memcpy(&texture[size_t(k) * texBytes], &texels.values[size_t(k)], size_t(texBytes));
+                DrawState ref;
+                ref.target = ViewOf(frame.data(), w * bytes, w, h, format);
+                ref.texture = TextureView{tc.kind, texture.data(), side * texBytes, side, side, nullptr};
+                ref.blend = blend > 0;
+                ref.srcFactor = D3DBLEND_SRCALPHA;
+                ref.destFactor = blend == 1 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE;
+                ref.linear = linear;
+                auto ceilPixel = [&](float v) { return int((int64_t(fix(v)) + 0xFFFF) >> 16); };
+                const int64_t du = int64_t(fix(u0 * side)) - fix(x0), dv = int64_t(fix(v0 * side)) - fix(y0);
+                for (int y = std::max(0, ceilPixel(y0)); y < std::min(h, ceilPixel(y0 + rows)); ++y)
+                    for (int x = std::max(0, ceilPixel(x0)); x < std::min(w, ceilPixel(x0 + cols)); ++x) {
+                        Vorn::RasterWalk::Interp c;
+                        c.u = uint32_t((int64_t(x) << 16) + du);
+                        c.v = uint32_t((int64_t(y) << 16) + dv);
+                        c.a = (diffuse >> 24) << 16;
+                        c.r = ((diffuse >> 16) & 0xFF) << 16;
+                        c.g = ((diffuse >> 8) & 0xFF) << 16;
+                        c.b = (diffuse & 0xFF) << 16;
+                        BlendInto(ref, x, y, Shade(ref, c));
+                    }
+                const Pixels got = ReadAll(*target);
+                for (int k = 0; k < w * h; ++k) {
+                    uint32_t want = 0;
+                    std::memcpy(&want, &frame[size_t(k) * bytes], size_t(bytes));
+                    ASSERT_EQ(got.values[size_t(k)], want) << "pixel " << k % w << "," << k / w;
+                }
+                device.reset();
+                d3d.reset();
+                target.reset();
+                tex.reset();
+                dd.reset();
+            }
+        }
+    }
+}
+
+// The rows of 8-8-8-8 texels, one texel a pixel, at every vector level
+// against the formula: each texel times the diffuse colour (t x (d + 1) >> 8,
+// white leaves it as it is), blended normally or added, with alphas at and
+// between 0 and 255, on every length round the vector's; the target's top
+// byte and the pixel past the row untouched.
+TEST(Device3DRows, TexelRowsFollowTheFormulaAtEveryLevel)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    std::mt19937 rng(9);
+    for (int n = 0; n < 40; ++n) {
+        for (int add = 0; add < 2; ++add) {
+            const uint32_t diffuse = n % 3 == 0 ? 0xFFFFFFFFu : rng();
+            std::vector<uint32_t> texels(size_t(n) + 1), before(size_t(n) + 1), want;
+            for (uint32_t& t : texels) {
+                const uint32_t pick = rng() % 4;
+                t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
+            }
+            for (uint32_t& p : before)
+                p = rng();
+            want = before;
+            for (int k = 0; k < n; ++k) {
+                uint32_t t = 0;
+                for (int sh = 0; sh < 32; sh += 8)
+                    t |= (((texels[size_t(k)] >> sh) & 0xFF) * (((diffuse >> sh) & 0xFF) + 1) >> 8) << sh;
+                const uint32_t al = t >> 24, d = before[size_t(k)];
+                uint32_t out = d & 0xFF000000u;
+                for (int sh = 0; sh < 24; sh += 8) {
+                    const uint32_t sc = (t >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
+                    out |= (add ? std::min<uint32_t>(255, dc + (sc * al + 127) / 255)
+                                : (sc * al + dc * (255 - al) + 127) / 255)
+                           << sh;
+                }
+                want[size_t(k)] = out;
+            }
+            for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
+                if (level > BuildSimdLevel())
+                    continue;
+                std::vector<uint32_t> got = before;
+                const RowRoutines& rows = RowsFor(level);
+                (add ? rows.texelAdd : rows.texelOver)(reinterpret_cast<uint8_t*>(got.data()), texels.data(), n,
+                                                       diffuse);
+                ASSERT_EQ(got, want) << "length " << n << (add ? " added" : " over") << " level " << int(level);
             }
         }
     }
