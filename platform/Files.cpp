@@ -283,6 +283,33 @@ bool RemoveContents(int fd) {
     return ok;
 }
 
+// Only a regular file is read: a FIFO would hold the open until a writer
+// came (for ever, for data), and a device or a folder is no data file. The
+// open does not wait, and the check is made on what was opened, so nothing
+// put in its place between a look and the open gets through.
+FILE* OpenForReading(const std::string& native, const char* mode) {
+    const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY;
+    const int fd = open(native.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = why;
+        return nullptr;
+    }
+    // Reads wait for the disk as usual.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, mode);
+    if (!f) {
+        const int why = errno;
+        close(fd);
+        errno = why;
+    }
+    return f;
+}
+
 }  // namespace
 
 std::string ToNativePath(std::string_view path) {
@@ -305,7 +332,9 @@ FILE* OpenFile(std::string_view path, const char* mode) {
     std::string native = Lookup(path, writes ? Missing::KeepLast : Missing::Fail);
     if (native.empty())
         return nullptr;
-    return std::fopen(native.c_str(), mode);
+    if (writes)
+        return std::fopen(native.c_str(), mode);
+    return OpenForReading(native, mode);
 }
 
 bool FileExists(std::string_view path) {

@@ -21,7 +21,9 @@ std::string ResolvePath(std::string_view path);
 // fopen after conversion. Modes that read look the name up ignoring case;
 // modes that write ("w", "a") resolve the folders ignoring case and keep the
 // file name as given, except that a file already there under another case
-// is the one written (replaced or appended to), never doubled.
+// is the one written (replaced or appended to), never doubled. A name to
+// read that is not a regular file (a FIFO, a device, a folder) is refused at
+// once (null, errno EISDIR for a folder, else EINVAL), never waited on.
 FILE* OpenFile(std::string_view path, const char* mode);
 
 bool FileExists(std::string_view path);    // a file or a folder
