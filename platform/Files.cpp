@@ -342,6 +342,11 @@ bool FileExists(std::string_view path) {
     return StatPath(path, st);
 }
 
+bool AnyEntryExists(std::string_view path) {
+    const std::string native = Lookup(path);
+    return !native.empty() && NameExists(native);
+}
+
 bool IsFolder(std::string_view path) {
     return GetPathKind(path) == PathKind::Folder;
 }
@@ -535,9 +540,11 @@ bool MappedFile::Open(std::string_view path) {
     int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st;
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         close(fd);
+        errno = why;
         return false;
     }
     if (st.st_size > 0) {
