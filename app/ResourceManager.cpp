@@ -791,7 +791,8 @@ bool ResourceManager::LoadFontResource(FontRes* res)
             font.reset();
             res->mImage.reset();
             if (!picture.empty())
-                return Fail(FormatString("Failed to load image: %s (of the font %s)", picture.c_str(), res->mPath.c_str()));
+                return Fail(
+                    FormatString("Failed to load image: %s (of the font %s)", picture.c_str(), res->mPath.c_str()));
             return Fail(FormatString("Failed to load font: %s", res->mPath.c_str()));
         }
         if (!res->mTags.empty()) {

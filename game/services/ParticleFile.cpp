@@ -241,8 +241,10 @@ std::string ParticleHeaderProblem(const ParticleHeader& header)
         if (!std::isfinite(value) || value < low || value > kMaxParticleNumber)
             return outside(f.name, value, low, kMaxParticleNumber);
     }
+    const std::pair<const ParticleColor*, const char*> colors[] = {{&header.startColor, "start "},
+                                                                    {&header.endColor, "end "}};
     for (const ColorField& f : kColorFields) {
-        for (const auto& [color, which] : {std::pair{&header.startColor, "start "}, std::pair{&header.endColor, "end "}}) {
+        for (const auto& [color, which] : colors) {
             const float value = color->*f.field;
             if (!std::isfinite(value) || std::fabs(value) > kMaxParticleNumber)
                 return outside((std::string(which) + f.name).c_str(), value, -kMaxParticleNumber, kMaxParticleNumber);
