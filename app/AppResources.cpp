@@ -11,6 +11,8 @@ void VornAppBase::ShowResourceError(bool exit)
 {
     // The current manager (the game replaces the first one per group).
     std::string text = mResourceManager ? mResourceManager->ErrorText() : std::string();
+    if (mMainPakMissing)
+        text += (text.empty() ? "" : "\n") + std::string("The data archive main.pak is missing.");
     if (mMainThreadId != 0 && Plat::CurrentThreadId() != mMainThreadId) {
         {
             std::lock_guard<std::mutex> hold(mHandedBoxesLock);

@@ -786,8 +786,13 @@ bool ResourceManager::LoadFontResource(FontRes* res)
         if (!imageFont->GetData()->IsInitialised() || imageFont->GetData()->Layers().empty()) {
             // Nothing of the failed font stays with the resource, so it
             // reads as not loaded and a later try starts afresh.
+            // A picture that failed is named, not the descriptor that names it.
+            const std::string picture = imageFont->GetData()->GetFailedImage();
             font.reset();
             res->mImage.reset();
+            if (!picture.empty())
+                return Fail(
+                    FormatString("Failed to load image: %s (of the font %s)", picture.c_str(), res->mPath.c_str()));
             return Fail(FormatString("Failed to load font: %s", res->mPath.c_str()));
         }
         if (!res->mTags.empty()) {

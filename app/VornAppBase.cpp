@@ -289,10 +289,12 @@ void VornAppBase::Init()
     // but an archive that is there and cannot be used is damaged data.
     if (PakInterface* pak = FindSharedPak()) {
         std::string why;
-        if (!pak->AddPakFile(kMainPak, &why) && Plat::FileExists(kMainPak)) {
+        // A link that leads nowhere or round in a loop is there too.
+        if (!pak->AddPakFile(kMainPak, &why) && Plat::AnyEntryExists(kMainPak)) {
             ShowErrorBoxNarrow(std::string("The data archive ") + kMainPak + " cannot be used: " + why + ".");
             RestoreAndExit(kErrorExitStatus);
         }
+        mMainPakMissing = !why.empty();
     }
 
     mRandomSeed = Now();

@@ -906,6 +906,9 @@ private:
     std::mutex mHandedBoxesLock;
     std::vector<std::pair<std::string, bool>> mHandedBoxes;
     std::atomic<bool> mHandedBoxesPending{false};
+    // "main.pak" is not there: a resource that is not loose either is told
+    // with its name.
+    bool mMainPakMissing = false;
 
     Plat::Host* mHost = nullptr;
     std::unique_ptr<Plat::Host> mOwnedHost;

@@ -598,7 +598,10 @@ bool FontData::CmdLayerSetImage(const ListDataElement& c)
             loader = ImageLoaderSlot();
         }
         std::unique_ptr<MemoryImage> image = loader ? loader(path, mApp) : LoadFontImageFile(path, mApp);
-        if (!image) return Error(kImageLoadFailed);
+        if (!image) {
+            mFailedImage = path;
+            return Error(kImageLoadFailed);
+        }
         image->ConvertToPalette();  // many colours simply keep the 32-bit form
         cached = mImageCache.emplace(path, std::move(image)).first;
     }

@@ -148,6 +148,9 @@ public:
     const std::string& GetPath() const { return mPath; }
     const std::string& GetErrorPrefix() const { return mErrorPrefix; }
     std::size_t CachedImageCount() const { return mImageCache.size(); }
+    // The picture a layer named that could not be loaded (the load stopped
+    // there); empty when none failed.
+    const std::string& GetFailedImage() const { return mFailedImage; }
 
 protected:
     bool HandleCommand(ListDataElement& command) override;
@@ -221,6 +224,7 @@ private:
     std::map<std::u16string, FontLayer*> mLayerNames;  // upper-cased name
     std::string mPath;
     std::string mErrorPrefix;
+    std::string mFailedImage;
 };
 
 }  // namespace Vorn

@@ -283,6 +283,41 @@ bool RemoveContents(int fd) {
     return ok;
 }
 
+// Only a regular file is read: a FIFO would hold the open until a writer
+// came (for ever, for data), and a device or a folder is no data file. The
+// open does not wait, and the check is made on what was opened, so nothing
+// put in its place between a look and the open gets through. The open file
+// (reads wait for the disk as usual) and its status; -1 and errno (EISDIR
+// for a folder, else EINVAL) when it is no regular file.
+int OpenRegularFile(const std::string& native, int access, struct stat& st) {
+    const int fd = open(native.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    st = {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = why;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+FILE* OpenForReading(const std::string& native, const char* mode) {
+    struct stat st;
+    const int fd = OpenRegularFile(native, std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY, st);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, mode);
+    if (!f) {
+        const int why = errno;
+        close(fd);
+        errno = why;
+    }
+    return f;
+}
+
 }  // namespace
 
 std::string ToNativePath(std::string_view path) {
@@ -305,12 +340,19 @@ FILE* OpenFile(std::string_view path, const char* mode) {
     std::string native = Lookup(path, writes ? Missing::KeepLast : Missing::Fail);
     if (native.empty())
         return nullptr;
-    return std::fopen(native.c_str(), mode);
+    if (writes)
+        return std::fopen(native.c_str(), mode);
+    return OpenForReading(native, mode);
 }
 
 bool FileExists(std::string_view path) {
     struct stat st;
     return StatPath(path, st);
+}
+
+bool AnyEntryExists(std::string_view path) {
+    const std::string native = Lookup(path);
+    return !native.empty() && NameExists(native);
 }
 
 bool IsFolder(std::string_view path) {
@@ -502,15 +544,10 @@ bool MappedFile::Open(std::string_view path) {
     std::string native = Lookup(path);
     if (native.empty())
         return false;
-    // O_NONBLOCK: a FIFO under a data name must not hang the open.
-    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    const int fd = OpenRegularFile(native, O_RDONLY, st);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
     if (st.st_size > 0) {
         void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (p == MAP_FAILED) {

@@ -21,10 +21,15 @@ std::string ResolvePath(std::string_view path);
 // fopen after conversion. Modes that read look the name up ignoring case;
 // modes that write ("w", "a") resolve the folders ignoring case and keep the
 // file name as given, except that a file already there under another case
-// is the one written (replaced or appended to), never doubled.
+// is the one written (replaced or appended to), never doubled. A name to
+// read that is not a regular file (a FIFO, a device, a folder) is refused at
+// once (null, errno EISDIR for a folder, else EINVAL), never waited on.
 FILE* OpenFile(std::string_view path, const char* mode);
 
 bool FileExists(std::string_view path);    // a file or a folder
+// Whether the name is there at all: also a link that leads nowhere or round
+// in a loop, which FileExists does not see.
+bool AnyEntryExists(std::string_view path);
 bool IsFolder(std::string_view path);
 // What the name is, in one look (ignoring case as the other calls do).
 enum class PathKind { None, File, Folder };
@@ -110,7 +115,9 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    bool Open(std::string_view path);   // false when missing or unreadable
+    // False when missing, unreadable or not a regular file (errno says
+    // why, as OpenFile's does).
+    bool Open(std::string_view path);
     void Close();
     bool IsOpen() const { return mOpen; }
     const uint8_t* Data() const { return mData; }   // null for an empty file

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -320,8 +321,10 @@ bool PakInterface::AddPakFile(std::string_view name, std::string* why) {
         return false;
     };
     auto archive = std::make_shared<PakArchive>();
-    if (!archive->file.Open(name))
-        return refuse("it cannot be opened");
+    if (!archive->file.Open(name)) {
+        const std::string reason = std::string("it cannot be opened (") + std::strerror(errno) + ")";
+        return refuse(reason.c_str());
+    }
     // Positions are ints, as in the stdio calls this copies.
     if (archive->file.Size() > static_cast<uint64_t>(INT_MAX))
         return refuse("it is too large");

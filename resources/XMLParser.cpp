@@ -70,6 +70,7 @@ bool XMLParser::OpenFile(const std::string& fileName) {
 
     mFileName = fileName;
     mSection.clear();
+    mDepth = 0;
     mPushBack.clear();
     mPendingEnd = false;
     mLineNumber = 1;
@@ -391,6 +392,7 @@ void XMLParser::ReadSelfClosedEnd(XMLItem& item) {
     item.attributes.clear();
     mOrderUsed = 0;
     mSection.resize(cut == std::u16string::npos ? 0 : cut);
+    --mDepth;
 }
 
 inline void XMLParser::AddPendingAttribute(XMLItem& item, ItemState& state) {
@@ -553,9 +555,14 @@ XMLParser::Step XMLParser::CloseStartTag(XMLItem& item, ItemState& state) {
         mPushBack.push_back(u'/');
         mPushBack.push_back(u'<');
     }
+    if (mDepth >= kMaxDepth) {
+        Fail(u"Elements Nested Too Deep");
+        return Step::Failed;
+    }
     if (!mSection.empty())
         mSection += u'/';
     mSection += item.value;
+    ++mDepth;
     return Step::Done;
 }
 
@@ -571,6 +578,7 @@ XMLParser::Step XMLParser::CloseEndTag(XMLItem& item) {
         return Step::Failed;
     }
     mSection.resize(cut == std::u16string::npos ? 0 : cut);
+    --mDepth;
     return Step::Done;
 }
 

@@ -53,6 +53,11 @@ public:
     int LineNumber() const { return mLineNumber; }
     const std::string& FileName() const { return mFileName; }
 
+    // Elements nested deeper fail the file ("Elements Nested Too Deep"):
+    // every item carries the whole path, so each level costs all the
+    // levels above it.
+    static constexpr int kMaxDepth = 256;
+
     // Comments are read and dropped unless this is set.
     void SetReturnComments(bool on) { mReturnComments = on; }
 
@@ -142,6 +147,7 @@ private:
     size_t mOrderUsed = 0;      // names of the item being read in its attributeOrder
     bool mPendingEnd = false;   // a self-closed element's end is the next item
     std::u16string mSection;
+    int mDepth = 0;             // elements in mSection
     Decoder mDecoder = Decoder::Utf8;
     bool mFirstChar = true;
     bool mBigEndian = false;

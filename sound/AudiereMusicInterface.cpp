@@ -34,11 +34,18 @@ void AudiereMusicInterface::ApplyVolume(MusicTrack& track)
 
 bool AudiereMusicInterface::LoadTrack(TrackId id, const std::string& fileName)
 {
+    mLoadProblem.clear();
     if (!mDevice)
         return false;
-    std::unique_ptr<Plat::MusicStream> stream = Plat::MusicStream::Open(mDevice, OpenPakSource(fileName));
-    if (!stream)
+    // A file cut short would play its first part and loop as if whole.
+    mLoadProblem = MusicFileProblem(fileName);
+    if (!mLoadProblem.empty())
         return false;
+    std::unique_ptr<Plat::MusicStream> stream = Plat::MusicStream::Open(mDevice, OpenPakSource(fileName));
+    if (!stream) {
+        mLoadProblem = "is not a stream that can be played";
+        return false;
+    }
     MusicTrack track;
     track.fileName = fileName;
     track.stream = std::move(stream);

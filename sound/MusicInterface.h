@@ -33,6 +33,19 @@ public:
     virtual void SpareOperation(int, int, int);
     // One step of the fades; once per update.
     virtual void TickMusic();
+
+    // Why the last LoadTrack failed, to follow the file's name ("is cut
+    // short"); empty when it did not, or when it cannot tell.
+    const std::string& LoadProblem() const { return mLoadProblem; }
+
+protected:
+    std::string mLoadProblem;
 };
+
+// What keeps a music file (read through the pak layer) from playing whole,
+// to follow its name; empty when nothing does: "cannot be read", "is empty",
+// "is not an Ogg stream", or "is cut short" when its last page is not whole
+// or is not the one that ends the stream (a file cut at a page's end).
+std::string MusicFileProblem(const std::string& fileName);
 
 }  // namespace Vorn

@@ -16,6 +16,7 @@
 #include "game/services/UIScale.h"
 #include "game/services/UserManager.h"
 #include "game/services/XmlNode.h"
+#include "game/rules/LevelNumbers.h"
 #include "game/boards/CBaseBoard.h"
 #include "game/screens/CLoadScreen.h"
 #include "game/screens/CMainMenuScreen.h"
@@ -229,28 +230,46 @@ void GameApp::DataFileDamaged(const std::string& text)
     RestoreAndExit(kErrorExitStatus);
 }
 
+void GameApp::DataFileProblem(const std::string& text)
+{
+    DebugOutput(text + "\n");
+}
+
 void GameApp::LoadWinImages()
 {
-    std::unique_ptr<XmlNode> root = LoadXmlTree("data/win_images.xml");
-    if (!root)
-        return;
-    float* thresholds[] = {&mCombo.cool1, &mCombo.cool2, &mCombo.cool3};
+    // Without it a win shows no caption and combos keep their thresholds.
+    const char* const path = "data/win_images.xml";
+    std::string problem;
+    std::unique_ptr<XmlNode> root = LoadXmlTree(path, problem);
+    ComboThresholds combo = mCombo;
+    std::vector<WinLetterImage> letters;
+    float* thresholds[] = {&combo.cool1, &combo.cool2, &combo.cool3};
     const char* names[] = {"cool_1", "cool_2", "cool_3"};
-    for (int i = 0; i < 3; ++i) {
-        if (const XmlAttribute* attribute = root->FindAttribute(names[i]))
-            *thresholds[i] = static_cast<float>(std::atof(attribute->value.c_str()));
+    double number = 0;
+    for (int i = 0; root && i < 3; ++i) {
+        if (const XmlAttribute* attribute = root->FindAttribute(names[i]);
+            attribute && LevelNumberIn(names[i], attribute->value, 0, 1000, number, problem))
+            *thresholds[i] = static_cast<float>(number);
     }
-    for (unsigned int i = 0; i < root->GetChildCount(); ++i) {
+    for (unsigned int i = 0; root && problem.empty() && i < root->GetChildCount(); ++i) {
         const XmlNode* child = root->GetChild(static_cast<int>(i));
         WinLetterImage letter;
-        if (const XmlAttribute* name = child->FindAttribute("name")) {
+        if (const XmlAttribute* name = child->FindAttribute("name"))
             letter.name = name->value;
-            GetCachedImage(letter.name);
-        }
-        if (const XmlAttribute* width = child->FindAttribute("width"))
-            letter.width = static_cast<float>(std::atof(width->value.c_str()));
-        mWinLetters.push_back(letter);
+        if (const XmlAttribute* width = child->FindAttribute("width");
+            width && LevelNumberIn("width", width->value, 0, 1024, number, problem))
+            letter.width = static_cast<float>(number);
+        letters.push_back(letter);
     }
+    if (!problem.empty()) {
+        DebugOutput(std::string("The win caption's file ") + path + " " + (root ? "is damaged: " : "") + problem +
+                    "; wins show no caption.\n");
+        return;
+    }
+    mCombo = combo;
+    mWinLetters = std::move(letters);
+    for (const WinLetterImage& letter : mWinLetters)
+        GetCachedImage(letter.name);
 }
 
 void GameApp::LoadParticles()

@@ -143,6 +143,7 @@ public:
     ComboThresholds GetComboThresholds() override { return mCombo; }
     // Damaged game data ends the run with an error box.
     void DataFileDamaged(const std::string& text) override;
+    void DataFileProblem(const std::string& text) override;
 
     // ------------------------------------------------ state flow (GameAppFlow.cpp)
     void GoToMainMenu();

@@ -374,8 +374,11 @@ void GameApp::PlayMusic(TrackId track)
     if (track == mMusicTrack)
         return;
     if (mMusicInterface != nullptr) {
-        if (!mMusicInterface->IsTrackLoaded(track) && !mMusicInterface->LoadTrack(track, GetMusicFile(track)))
-            DebugOutput("Music track " + GetMusicFile(track) + " could not be loaded\r\n");
+        if (!mMusicInterface->IsTrackLoaded(track) && !mMusicInterface->LoadTrack(track, GetMusicFile(track))) {
+            const std::string& why = mMusicInterface->LoadProblem();
+            DebugOutput("Music track " + GetMusicFile(track) + " could not be loaded" +
+                        (why.empty() ? std::string() : ": the file " + why) + "\r\n");
+        }
         mMusicInterface->FadeTrackIn(track, 0, 0.004, false);
         DebugOutput(FormatString("Music: track %d, %s\r\n", track, GetMusicFile(track).c_str()));
         if (mMusicTrack != -1)

@@ -31,9 +31,15 @@ std::string HelpFlagName(const std::string& kindName)
 
 void CBaseBoard::LoadDynamicHelp()
 {
-    const std::unique_ptr<XmlNode> root = LoadXmlTree("data/cellHelp.xml");
-    if (!root)
+    // The level plays without it: new kinds come without their help.
+    const char* const path = "data/cellHelp.xml";
+    std::string problem;
+    const std::unique_ptr<XmlNode> root = LoadXmlTree(path, problem);
+    if (!root) {
+        mApp.DebugOutput(std::string("The cell help file ") + path + " " + problem +
+                         "; new kinds of cells come without their help.\n");
         return;
+    }
     UserManager* users = mApp.GetUserManager();
     for (unsigned int i = 0; i < root->GetChildCount(); ++i) {
         const XmlNode* child = root->GetChild(static_cast<int>(i));

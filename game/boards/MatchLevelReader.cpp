@@ -2,6 +2,7 @@
 // level's own settings, the opponent's shot settings, the timed and waiting
 // help, the background pictures and their blurred copies. The grid reads its
 // own part of the same file.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "game/services/GameMath.h"
 #include "game/services/UserManager.h"
 #include "game/services/XmlNode.h"
+#include "game/rules/LevelNumbers.h"
 #include "game/boards/BlurredCopy.h"
 #include "game/boards/CSimpleBoard.h"
 #include "game/screens/PictureStory.h"
@@ -37,10 +39,26 @@ int IntOf(const char* text)
     return static_cast<int>(std::strtol(text, nullptr, 10));
 }
 
-float FloatOf(const char* text)
+// A number the board counts with, shows or draws at: out of its range the
+// level is refused, and problem (the first reason found) says why. False
+// when the node has no such attribute or its number is out of range.
+bool Number(const XmlNode& node, const char* name, double low, double high, double& value, std::string& problem)
 {
-    return static_cast<float>(std::atof(text));
+    const char* text = Value(node, name);
+    if (text == nullptr)
+        return false;
+    std::string why;
+    if (LevelNumberIn(name, text, low, high, value, why))
+        return true;
+    if (problem.empty())
+        problem = why;
+    return false;
 }
+
+constexpr double kMaxCount = 10000;     // goals, shot swaps
+constexpr double kMaxSeconds = 100000;  // medal times, help start times
+constexpr double kReach = 10000;        // design pixels either way
+constexpr double kMaxBlur = 100;
 
 std::vector<std::string> SplitWords(const char* text)
 {
@@ -51,22 +69,38 @@ std::vector<std::string> SplitWords(const char* text)
     return words;
 }
 
+// Two numbers of an attribute ("x y"); untouched unless it is exactly two
+// words, both within the reach.
+void ReadPair(const XmlNode& node, const char* name, float& x, float& y, std::string& problem)
+{
+    const char* text = Value(node, name);
+    if (text == nullptr)
+        return;
+    const std::vector<std::string> words = SplitWords(text);
+    double a = 0;
+    double b = 0;
+    std::string why;
+    if (words.size() != 2)
+        return;
+    if (!LevelNumberIn(name, words[0], -kReach, kReach, a, why) ||
+        !LevelNumberIn(name, words[1], -kReach, kReach, b, why)) {
+        if (problem.empty())
+            problem = why;
+        return;
+    }
+    x = static_cast<float>(a);
+    y = static_cast<float>(b);
+}
+
 // "x y" as two numbers; (0, 0) unless it is exactly two words.
-void ReadPosition(const XmlNode& node, float& x, float& y)
+void ReadPosition(const XmlNode& node, float& x, float& y, std::string& problem)
 {
     x = 0;
     y = 0;
-    const char* pos = Value(node, "pos");
-    if (pos == nullptr)
-        return;
-    const std::vector<std::string> words = SplitWords(pos);
-    if (words.size() != 2)
-        return;
-    x = FloatOf(words[0].c_str());
-    y = FloatOf(words[1].c_str());
+    ReadPair(node, "pos", x, y, problem);
 }
 
-void ReadGoals(const XmlNode* collect, GoalMap& goals)
+void ReadGoals(const XmlNode* collect, GoalMap& goals, std::string& problem)
 {
     if (collect == nullptr)
         return;
@@ -75,8 +109,9 @@ void ReadGoals(const XmlNode* collect, GoalMap& goals)
         if (cell.GetName() != "Cell")
             continue;
         const char* name = Value(cell, "name");
-        const char* count = Value(cell, "count");
-        const int n = count ? IntOf(count) : 0;
+        double count = 0;
+        Number(cell, "count", 0, kMaxCount, count, problem);
+        const int n = static_cast<int>(count);
         if (name != nullptr && *name != '\0' && n > 0)
             goals[name] = n;
     }
@@ -84,7 +119,7 @@ void ReadGoals(const XmlNode* collect, GoalMap& goals)
 
 // The help pictures of a bubble: only their image and position count.
 template <typename Entry>
-void ReadHelpObjects(GameApp& app, const XmlNode& dialog, Entry& entry)
+void ReadHelpObjects(GameApp& app, const XmlNode& dialog, Entry& entry, std::string& problem)
 {
     for (unsigned int i = 0; i < dialog.GetChildCount(); ++i) {
         const XmlNode& object = *dialog.GetChild(static_cast<int>(i));
@@ -93,7 +128,7 @@ void ReadHelpObjects(GameApp& app, const XmlNode& dialog, Entry& entry)
         BackdropItem item;
         if (const char* name = Value(object, "name"))
             item.image = app.GetResourceImage(name, false);
-        ReadPosition(object, item.x, item.y);
+        ReadPosition(object, item.x, item.y, problem);
         entry.backgroundObjects.push_back(item);
     }
 }
@@ -106,24 +141,31 @@ void CSimpleBoard::LoadLevelConfig()
     if (!root || root->GetName() != "Root_Element")
         return;
     mLevelFileRead = true;
+    // A number out of its range refuses the level (the first one is the reason).
+    std::string& problem = mRefusal;
     if (const XmlNode* goals = root->FindChild("LevelGoals"))
-        ReadGoals(goals->FindChild("Collect"), mPlayerGoals);
+        ReadGoals(goals->FindChild("Collect"), mPlayerGoals, problem);
     ReadHelpDialogs(*root);
     ReadBackgroundObjects(*root);
     if (const XmlNode* ai = root->FindChild("AiSettings")) {
-        ReadGoals(ai->FindChild("CollectGoals"), mOpponentGoals);
-        if (const char* v = Value(*ai, "shoot_swaps"))
-            mOpponentShootSwaps = IntOf(v);
-        if (const char* v = Value(*ai, "max_shoot_swaps"))
-            mOpponentMaxShootSwaps = static_cast<float>(IntOf(v));
+        ReadGoals(ai->FindChild("CollectGoals"), mOpponentGoals, problem);
+        double v = 0;
+        if (Number(*ai, "shoot_swaps", 0, kMaxCount, v, problem))
+            mOpponentShootSwaps = static_cast<int>(v);
+        if (Number(*ai, "max_shoot_swaps", 0, kMaxCount, v, problem))
+            mOpponentMaxShootSwaps = static_cast<float>(static_cast<int>(v));
     }
     ReadRootSettings(*root);
+    if (!problem.empty())
+        mApp.DebugOutput("The level " + mLevelPath + " cannot be played: " + problem + "\n");
 }
 
 void CSimpleBoard::ReadRootSettings(const XmlNode& root)
 {
-    if (const char* v = Value(root, "max_oxygen"))
-        mMaxOxygen = IntOf(v);
+    std::string& problem = mRefusal;
+    double number = 0;
+    if (Number(root, "max_oxygen", 1, 100000, number, problem))
+        mMaxOxygen = static_cast<int>(number);
     if (const char* v = Value(root, "game_comics"))
         mPictureStory = std::make_unique<PictureStory>(mApp, v);
     if (const char* v = Value(root, "find_image")) {
@@ -137,18 +179,18 @@ void CSimpleBoard::ReadRootSettings(const XmlNode& root)
     }
     if (const char* v = Value(root, "loc_mouse_input"))
         mMouseInputLocked = IntOf(v) != 0;
-    if (const char* v = Value(root, "dec_oxygen_speed"))
-        mOxygenDecreaseSpeed = FloatOf(v);
-    if (const char* v = Value(root, "gold_time"))
-        mGoldTime = FloatOf(v);
-    if (const char* v = Value(root, "silver_time"))
-        mSilverTime = FloatOf(v);
+    if (Number(root, "dec_oxygen_speed", 0, 1000, number, problem))
+        mOxygenDecreaseSpeed = static_cast<float>(number);
+    if (Number(root, "gold_time", 0, kMaxSeconds, number, problem))
+        mGoldTime = static_cast<float>(number);
+    if (Number(root, "silver_time", 0, kMaxSeconds, number, problem))
+        mSilverTime = static_cast<float>(number);
     if (const char* v = Value(root, "include_level"))
         mIncludeLevel = v;
-    if (const char* v = Value(root, "shoot_swaps"))
-        mPlayerShootSwaps = IntOf(v);
-    if (const char* v = Value(root, "max_shoot_swaps"))
-        mPlayerMaxShootSwaps = static_cast<float>(IntOf(v));
+    if (Number(root, "shoot_swaps", 0, kMaxCount, number, problem))
+        mPlayerShootSwaps = static_cast<int>(number);
+    if (Number(root, "max_shoot_swaps", 0, kMaxCount, number, problem))
+        mPlayerMaxShootSwaps = static_cast<float>(static_cast<int>(number));
 }
 
 void CSimpleBoard::ReadHelpDialogs(const XmlNode& root)
@@ -165,18 +207,18 @@ void CSimpleBoard::ReadHelpDialogs(const XmlNode& root)
                 entry.text = mApp.GetText(IntOf(v));
             if (const char* v = Value(dialog, "image"))
                 entry.image = v;
-            if (const char* v = Value(dialog, "linkTo")) {
-                const std::vector<std::string> words = SplitWords(v);
-                if (words.size() == 2) {
-                    entry.anchorX = static_cast<float>(IntOf(words[0].c_str()));
-                    entry.anchorY = static_cast<float>(IntOf(words[1].c_str()));
-                }
-            }
-            if (const char* v = Value(dialog, "start_time"))
-                entry.startTime = FloatOf(v);
+            // The anchor is read as whole numbers.
+            float x = entry.anchorX;
+            float y = entry.anchorY;
+            ReadPair(dialog, "linkTo", x, y, mRefusal);
+            entry.anchorX = std::trunc(x);
+            entry.anchorY = std::trunc(y);
+            double start = 0;
+            if (Number(dialog, "start_time", 0, kMaxSeconds, start, mRefusal))
+                entry.startTime = static_cast<float>(start);
             if (const char* v = Value(dialog, "special_marker"))
                 entry.link = v;
-            ReadHelpObjects(mApp, dialog, entry);
+            ReadHelpObjects(mApp, dialog, entry, mRefusal);
             mHelpDialogs.push_back(std::move(entry));
         }
     }
@@ -192,7 +234,7 @@ void CSimpleBoard::ReadHelpDialogs(const XmlNode& root)
                 entry.name = v;
             if (const char* v = Value(dialog, "image"))
                 entry.image = v;
-            ReadHelpObjects(mApp, dialog, entry);
+            ReadHelpObjects(mApp, dialog, entry, mRefusal);
             mHelpQueue.push_back(std::move(entry));
         }
     }
@@ -211,12 +253,13 @@ void CSimpleBoard::ReadBackgroundObjects(const XmlNode& root)
         const char* name = Value(object, "name");
         MemoryImage* image = name ? mApp.GetCachedImage(name) : nullptr;
         item.image = image;
-        ReadPosition(object, item.x, item.y);
+        ReadPosition(object, item.x, item.y, mRefusal);
         if (const char* v = Value(object, "afterFish"))
             item.afterFish = IntOf(v) != 0;
         item.nameChangeAlpha = 0;
-        if (const char* v = Value(object, "blur")) {
-            item.blur = FloatOf(v);
+        double blur = 0;
+        if (Number(object, "blur", 0, kMaxBlur, blur, mRefusal)) {
+            item.blur = static_cast<float>(blur);
             if (image != nullptr)
                 item.blurredImage = MakeBlurredCopy(mApp, name, image, item.blur);
         }

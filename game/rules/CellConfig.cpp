@@ -15,6 +15,22 @@ void ReadFlag(const XMLItem& item, const char16_t* name, bool& flag)
         flag = LevelInt(text) != 0;
 }
 
+// The boards add these up and show them: past its range a number is damage
+// (the first one found is kept in problem), and the kind keeps its default.
+void ReadCount(const XMLItem& item, const char16_t* attribute, const char* name, int high, int& value,
+               std::string& problem)
+{
+    std::u16string text;
+    double read = 0;
+    if (!LevelAttribute(item, attribute, text))
+        return;
+    std::string why;
+    if (LevelNumberIn(name, text, 0, high, read, why))
+        value = static_cast<int>(read);
+    else if (problem.empty())
+        problem = why;
+}
+
 }  // namespace
 
 CellConfig ReadCellConfigFile(const std::string& path, std::string* problem)
@@ -31,6 +47,7 @@ CellConfig ReadCellConfigFile(const std::string& path, std::string* problem)
         return config;
     }
     bool named = false;
+    std::string numbers;
     XMLItem item;
     std::u16string text;
     while (parser.NextItem(item)) {
@@ -41,16 +58,18 @@ CellConfig ReadCellConfigFile(const std::string& path, std::string* problem)
                 config.name = WideToNarrow(text);
                 named = !config.name.empty();
             }
-            ReadLevelInt(item, u"scores", config.scores);
+            ReadCount(item, u"scores", "scores", kMaxCellScores, config.scores, numbers);
             ReadFlag(item, u"locked", config.locked);
             ReadFlag(item, u"collectPart", config.collectPart);
             ReadFlag(item, u"can_mirror", config.canMirror);
             ReadFlag(item, u"bonus", config.bonus);
         } else if (item.value == u"oxigen") {
-            if (LevelAttribute(item, u"value", text))
-                config.oxygen = static_cast<float>(LevelInt(text));
+            // In percent of the level's most oxygen, read as a whole number.
+            int percent = static_cast<int>(config.oxygen);
+            ReadCount(item, u"value", "oxygen value", 100, percent, numbers);
+            config.oxygen = static_cast<float>(percent);
         } else if (item.value == u"birth_coins") {
-            ReadLevelInt(item, u"count", config.birthCoins);
+            ReadCount(item, u"count", "birth coin count", kMaxBirthCoins, config.birthCoins, numbers);
         } else if (item.value == u"stone") {
             config.stone = true;
         } else if (item.value == u"explosion") {
@@ -59,6 +78,8 @@ CellConfig ReadCellConfigFile(const std::string& path, std::string* problem)
     }
     if (parser.HasFailed())
         tell("is damaged: " + WideToNarrow(parser.ErrorText()) + " on line " + std::to_string(parser.LineNumber()));
+    else if (!numbers.empty())
+        tell("is damaged: " + numbers);
     else if (!named)
         tell("names no cell kind");
     return config;

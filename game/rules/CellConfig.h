@@ -32,10 +32,17 @@ struct CellConfig {
     bool IsInert() const { return stone || collectPart; }
 };
 
+// The most a kind's file may give: scores for one cell, and cells turned
+// into coins by one.
+constexpr int kMaxCellScores = 10000;
+constexpr int kMaxBirthCoins = 100;
+
 // Reads a kind file. A file that cannot be opened gives the defaults with
 // the path set and an empty name. problem (when given) says what is wrong
-// with a file that cannot be opened or parsed or that holds no kind, and is
-// emptied for a good one.
+// with a file that cannot be opened or parsed, that holds no kind, or whose
+// numbers are out of range (scores from 0 to kMaxCellScores, an oxygen value
+// from 0 to 100, birth coins from 0 to kMaxBirthCoins; such a number keeps
+// its default), and is emptied for a good one.
 CellConfig ReadCellConfigFile(const std::string& path, std::string* problem = nullptr);
 
 }  // namespace Vorn

@@ -56,8 +56,12 @@ void GridServices::MirrorImage(MemoryImage* image)
 const ParticleDef* GridServices::GetParticleDef(const std::string& path)
 {
     auto it = mParticleDefs.find(path);
-    if (it == mParticleDefs.end())
-        it = mParticleDefs.emplace(path, ParticleDef::Load(path)).first;
+    if (it == mParticleDefs.end()) {
+        std::string problem;
+        it = mParticleDefs.emplace(path, ParticleDef::Load(path, &problem)).first;
+        if (!problem.empty())
+            DataFileProblem("The particle file " + path + " " + problem + "; its effect is left out.");
+    }
     return &it->second;
 }
 

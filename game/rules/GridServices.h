@@ -67,6 +67,9 @@ public:
     // A data file the grid reads (a cell kind's file) is missing or damaged;
     // the text names it. The grid goes on with the file's defaults.
     virtual void DataFileDamaged(const std::string& text) { (void)text; }
+    // A data file the game goes on without (an effect's file) is missing or
+    // damaged; the text names it. Said in the log.
+    virtual void DataFileProblem(const std::string& text) { (void)text; }
 
 protected:
     using ImageCache = std::map<std::string, std::unique_ptr<MemoryImage>>;

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <vector>
 
 namespace Vorn {
@@ -72,6 +73,26 @@ bool LevelNumbers(const std::u16string& text, int count, double* values)
     for (int k = 0; k < count; ++k)
         values[k] = LevelReal(words[static_cast<std::size_t>(k)]);
     return true;
+}
+
+bool LevelNumberIn(const char* name, const std::u16string& text, double low, double high, double& value,
+                   std::string& problem)
+{
+    const double read = LevelReal(text);
+    if (read >= low && read <= high) {
+        value = read;
+        return true;
+    }
+    char range[64];
+    std::snprintf(range, sizeof range, "%g to %g", low, high);
+    problem = std::string("its ") + name + " \"" + WideToNarrow(text) + "\" is outside " + range;
+    return false;
+}
+
+bool LevelNumberIn(const char* name, const std::string& text, double low, double high, double& value,
+                   std::string& problem)
+{
+    return LevelNumberIn(name, NarrowToWide(text), low, high, value, problem);
 }
 
 bool LevelAttribute(const XMLItem& item, const char16_t* name, std::u16string& value)

@@ -15,6 +15,15 @@ double LevelReal(const std::u16string& text);
 // number of words: such values are ignored.
 bool LevelNumbers(const std::u16string& text, int count, double* values);
 
+// A number of a data file that must lie from low to high (read as
+// LevelReal reads it): true with value set when it does. Otherwise false,
+// value untouched, and problem says so, to follow the file's name: its
+// <name> "<text>" is outside <low> to <high>.
+bool LevelNumberIn(const char* name, const std::u16string& text, double low, double high, double& value,
+                   std::string& problem);
+bool LevelNumberIn(const char* name, const std::string& text, double low, double high, double& value,
+                   std::string& problem);
+
 // An element's attribute: true and value set when the element has it.
 bool LevelAttribute(const XMLItem& item, const char16_t* name, std::u16string& value);
 // Sets value to the attribute read as an integer, when the element has it.

@@ -12,6 +12,7 @@
 #include "game/services/UIScale.h"
 #include "game/services/UserManager.h"
 #include "game/services/XmlNode.h"
+#include "game/rules/LevelNumbers.h"
 #include "game/screens/CButton.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
@@ -68,10 +69,15 @@ int Trunc(float value)
     return static_cast<int>(value);
 }
 
-// Leading blanks and a sign, then digits up to the first other character.
-float ReadCoordinate(const std::u16string& text)
+// A whole number of design pixels on the 1024 x 768 map (a fraction is
+// dropped); false, with problem set, for one off the map.
+bool ReadCoordinate(const char* name, const std::u16string& text, double high, float& value, std::string& problem)
 {
-    return static_cast<float>(std::atoi(WideToNarrow(text).c_str()));
+    double read = 0;
+    if (!LevelNumberIn(name, text, 0, high, read, problem))
+        return false;
+    value = static_cast<float>(std::trunc(read));
+    return true;
 }
 
 const char* IconOf(bool completed, bool locked, bool competition, const std::u16string& rank)
@@ -114,11 +120,14 @@ CSelectLevelScreen::~CSelectLevelScreen()
 
 void CSelectLevelScreen::ReadLevels()
 {
+    // A damaged list gives no levels, as a missing one does: the map says
+    // its levels cannot be found, and the log says why.
+    std::string problem;
     XMLParser parser;
     if (!parser.OpenFile(kLevelList))
-        return;
+        problem = "cannot be read";
     XMLItem item;
-    while (parser.NextItem(item)) {
+    while (problem.empty() && parser.NextItem(item)) {
         if (item.type != XMLItemType::Start || item.section != u"Root_Element" || item.value != u"Level")
             continue;
         LevelEntry level;
@@ -127,11 +136,23 @@ void CSelectLevelScreen::ReadLevels()
             return it == item.attributes.end() ? std::u16string() : it->second;
         };
         level.config = WideToNarrow(attribute(u"config"));
-        level.x = ReadCoordinate(attribute(u"x"));
-        level.y = ReadCoordinate(attribute(u"y"));
+        std::string where;
+        if (!ReadCoordinate("x", attribute(u"x"), 1024, level.x, where) ||
+            !ReadCoordinate("y", attribute(u"y"), 768, level.y, where)) {
+            problem = "is damaged: " + where;
+            break;
+        }
         const std::unique_ptr<XmlNode> root = level.config.empty() ? nullptr : LoadXmlTree(level.config);
         level.competition = root && root->FindChild("AiSettings") != nullptr;
         mLevels.push_back(level);
+    }
+    if (problem.empty() && parser.HasFailed())
+        problem = "is damaged: " + WideToNarrow(parser.ErrorText()) + " on line " + std::to_string(parser.LineNumber());
+    if (problem.empty() && mLevels.empty())
+        problem = "holds no level";
+    if (!problem.empty()) {
+        mLevels.clear();
+        mApp.DebugOutput(std::string("The level list ") + kLevelList + " " + problem + "; the map shows no levels.\n");
     }
     mIconIds.assign(mLevels.size(), "IMAGE_LEVEL_ICON_UNACTIVE");
 }
@@ -321,7 +342,12 @@ bool CSelectLevelScreen::TickProfileSteps()
     UserManager* users = mApp.GetUserManager();
     if (users == nullptr)
         return false;
-    // The tutorial counts as seen only once it can start.
+    // The tutorial counts as seen only once it can start. One that is not
+    // there is said once on this visit, as a missing level is.
+    if (users->GetFlag("tutorial") != 1 && !mTutorialExists && !mTutorialMissing) {
+        mTutorialMissing = true;
+        mApp.DebugOutput("The tutorial level " + NormaliseLevelPath(kTutorial) + " cannot be found; it is skipped.\n");
+    }
     if (users->GetFlag("tutorial") != 1 && mTutorialExists && !mDamagedLevels.contains(kTutorial))
         return StartPlayableLevel(kTutorial, false, "tutorial");
     if (users->GetFlag("competition_open_help") != 1 && users->HasCompletedLevel("data/configs/level_6.xml")) {
@@ -436,7 +462,7 @@ void CSelectLevelScreen::Paint(Graphics& g)
         if (b)
             b->alpha = mFadeAlpha;
     }
-    if (mFileMissing || mLevelDamaged) {
+    if (mFileMissing || mLevelDamaged || mTutorialMissing) {
         Font* font = mApp.GetResourceFont("FONT_TEXT_MAIN_MENU");
         const std::u16string text = mApp.GetText(mLevelDamaged ? kTextLevelDamaged : kTextLevelMissing);
         const int w = font ? font->StringWidth(text) : 0;

@@ -71,6 +71,8 @@ public:
     bool FileMissing() const { return mFileMissing; }
     // A level the player asked for could not be read; the map says so.
     bool LevelDamaged() const { return mLevelDamaged; }
+    // The tutorial a new profile starts with is not there; the map says so.
+    bool TutorialMissing() const { return mTutorialMissing; }
     float IdleTime() const { return mIdleTime; }
     float FadeAlpha() const { return mFadeAlpha; }
     float HintAlpha() const { return mHintAlpha; }
@@ -113,6 +115,7 @@ private:
     bool mFileMissing = false;
     float mFadeAlpha = 255;
     bool mTutorialExists = false;
+    bool mTutorialMissing = false;  // said: the map shows text 1080
     bool mLevelDamaged = false;
     std::set<std::string> mDamagedLevels;
 };

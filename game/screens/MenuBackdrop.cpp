@@ -1,5 +1,6 @@
 #include "game/screens/MenuBackdrop.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "game/app/GameApp.h"
@@ -15,6 +16,9 @@ namespace Vorn {
 
 namespace {
 
+// Design pixels from the screen's corner either way.
+constexpr float kBackdropReach = 10000;
+
 std::vector<std::u16string> Words(const std::string& text)
 {
     std::vector<std::u16string> words;
@@ -26,9 +30,14 @@ std::vector<std::u16string> Words(const std::string& text)
 
 void ReadMenuBackdrop(GameApp& app, const std::string& path, std::vector<BackdropItem>& items, Color& textColor)
 {
-    const std::unique_ptr<XmlNode> root = LoadXmlTree(path);
-    if (!root)
+    // The menu works without its pictures: what is missing is said in the log.
+    auto tell = [&app](const std::string& text) { app.DebugOutput(text + "; the menu shows without it.\n"); };
+    std::string problem;
+    const std::unique_ptr<XmlNode> root = LoadXmlTree(path, problem);
+    if (!root) {
+        tell("The menu background file " + path + " " + problem);
         return;
+    }
     if (const XmlAttribute* colour = root->FindAttribute("text_color")) {
         const std::vector<std::u16string> words = Words(colour->value);
         if (words.size() == 3) {
@@ -48,6 +57,8 @@ void ReadMenuBackdrop(GameApp& app, const std::string& path, std::vector<Backdro
             // A full-screen background is opaque.
             if (image != nullptr && image->GetWidth() == 1024 && image->GetHeight() == 768)
                 SetImageAlpha(image, 255, false);
+            if (image == nullptr)
+                tell("The picture " + name->value + " of " + path + " cannot be loaded");
             item.image = image;
         }
         if (const XmlAttribute* after = object->FindAttribute("afterFish"))
@@ -57,6 +68,12 @@ void ReadMenuBackdrop(GameApp& app, const std::string& path, std::vector<Backdro
             if (words.size() == 2) {
                 item.x = static_cast<float>(ParseLeadingDouble(words[0]));
                 item.y = static_cast<float>(ParseLeadingDouble(words[1]));
+            }
+            // Drawn at whole window pixels: far off the screen is damage.
+            if (!(std::fabs(item.x) <= kBackdropReach && std::fabs(item.y) <= kBackdropReach)) {
+                tell("The object " + std::to_string(i) + " of " + path + " lies at \"" + pos->value +
+                     "\", outside the screen");
+                continue;
             }
         }
         items.push_back(item);

@@ -18,7 +18,9 @@ constexpr const char* kMenuBackdropFile = "data/mainMenu.xml";
 // document order; images through the application's image cache, a full
 // 1024x768 picture made opaque) and takes the root's "text_color" ("r g b")
 // into textColor's red, green and blue. A file that cannot be read changes
-// nothing.
+// nothing, a picture that cannot be loaded is not drawn, and an object
+// placed more than 10000 design pixels off the screen is left out; each is
+// said in the application's log.
 void ReadMenuBackdrop(GameApp& app, const std::string& path, std::vector<BackdropItem>& items, Color& textColor);
 
 // The objects with the given after-fish flag, each stretched to its size

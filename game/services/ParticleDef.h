@@ -14,8 +14,11 @@ struct ParticleDef {
 
     // Reads the file (through the pak layer) the way a prototype emitter does,
     // records included; a file that cannot be read gives a zero header, whose
-    // emitters never emit and stop after their first update.
-    static ParticleDef Load(const std::string& path);
+    // emitters never emit and stop after their first update. So does a
+    // damaged one (numbers out of range): its effect is left out. problem
+    // (when given) says what is wrong, to follow the file's name; empty for
+    // a good file.
+    static ParticleDef Load(const std::string& path, std::string* problem = nullptr);
 };
 
 }  // namespace Vorn

@@ -70,7 +70,8 @@ void ParticleEmitter::SeedOnFirstUse()
         SeedParticleRandom(0);
 }
 
-void ParticleEmitter::LoadPrototype(const std::string& path, Image* image, float rate, bool readRecords)
+void ParticleEmitter::LoadPrototype(const std::string& path, Image* image, float rate, bool readRecords,
+                                    std::string* problem)
 {
     mHeader = ParticleHeader();
     mClipPolygon.clear();
@@ -90,8 +91,18 @@ void ParticleEmitter::LoadPrototype(const std::string& path, Image* image, float
 
     std::string bytes;
     ParticleFile file;
-    if (!ReadPakFileBytes(path, bytes) ||
-        !file.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), readRecords))
+    std::string why;
+    if (!ReadPakFileBytes(path, bytes))
+        why = "cannot be read";
+    else if (bytes.empty())
+        why = "is empty";
+    else if (!file.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), readRecords))
+        why = "is cut short";
+    if (problem != nullptr) {
+        const std::string numbers = why.empty() ? ParticleHeaderProblem(file.header) : std::string();
+        *problem = numbers.empty() ? why : "is damaged: " + numbers;
+    }
+    if (!why.empty())
         return;
     mHeader = file.header;
     mHeader.image = image;

@@ -31,8 +31,12 @@ public:
     // Everything reset and stopped, with a fixed step of 1 / rate (none for
     // a rate of 0), then the header (and with readRecords the records) read
     // from the file through the pak layer. A file that cannot be read, or
-    // is shorter than its header, leaves the header zero.
-    void LoadPrototype(const std::string& path, Image* image, float rate, bool readRecords);
+    // is shorter than its header, leaves the header zero. problem (when
+    // given) says what is wrong with the file, to follow its name: one that
+    // cannot be read, is empty or cut short, or whose header numbers are out
+    // of range (ParticleHeaderProblem; such a header is still taken here).
+    void LoadPrototype(const std::string& path, Image* image, float rate, bool readRecords,
+                       std::string* problem = nullptr);
     // A stopped emitter with a copy of the header and the image, no fixed
     // step, no particles, at (0, 0).
     static std::unique_ptr<ParticleEmitter> FromDef(const ParticleHeader& header, Image* image);

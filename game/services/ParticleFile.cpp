@@ -1,7 +1,10 @@
 #include "game/services/ParticleFile.h"
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace Vorn {
 
@@ -12,32 +15,44 @@ namespace {
 struct FloatField {
     size_t offset;
     float ParticleHeader::*field;
+    const char* name;
 };
 
 struct ColorField {
     size_t offset;
     float ParticleColor::*field;
+    const char* name;
 };
 
 constexpr FloatField kFloatFields[] = {
-    {8, &ParticleHeader::duration},       {12, &ParticleHeader::lifeMin},
-    {16, &ParticleHeader::lifeMax},       {20, &ParticleHeader::direction},
-    {24, &ParticleHeader::spread},        {32, &ParticleHeader::speedMin},
-    {36, &ParticleHeader::speedMax},      {40, &ParticleHeader::gravityMin},
-    {44, &ParticleHeader::gravityMax},    {48, &ParticleHeader::radialMin},
-    {52, &ParticleHeader::radialMax},     {56, &ParticleHeader::tangentialMin},
-    {60, &ParticleHeader::tangentialMax}, {64, &ParticleHeader::sizeStart},
-    {68, &ParticleHeader::sizeEnd},       {72, &ParticleHeader::sizeVariance},
-    {76, &ParticleHeader::spinStart},     {80, &ParticleHeader::spinEnd},
-    {84, &ParticleHeader::spinVariance},  {120, &ParticleHeader::colorVariance},
-    {124, &ParticleHeader::alphaVariance},
+    {8, &ParticleHeader::duration, "duration"},
+    {12, &ParticleHeader::lifeMin, "shortest life"},
+    {16, &ParticleHeader::lifeMax, "longest life"},
+    {20, &ParticleHeader::direction, "direction"},
+    {24, &ParticleHeader::spread, "spread"},
+    {32, &ParticleHeader::speedMin, "lowest speed"},
+    {36, &ParticleHeader::speedMax, "highest speed"},
+    {40, &ParticleHeader::gravityMin, "lowest gravity"},
+    {44, &ParticleHeader::gravityMax, "highest gravity"},
+    {48, &ParticleHeader::radialMin, "lowest radial acceleration"},
+    {52, &ParticleHeader::radialMax, "highest radial acceleration"},
+    {56, &ParticleHeader::tangentialMin, "lowest tangential acceleration"},
+    {60, &ParticleHeader::tangentialMax, "highest tangential acceleration"},
+    {64, &ParticleHeader::sizeStart, "start size"},
+    {68, &ParticleHeader::sizeEnd, "end size"},
+    {72, &ParticleHeader::sizeVariance, "size variance"},
+    {76, &ParticleHeader::spinStart, "start spin"},
+    {80, &ParticleHeader::spinEnd, "end spin"},
+    {84, &ParticleHeader::spinVariance, "spin variance"},
+    {120, &ParticleHeader::colorVariance, "colour variance"},
+    {124, &ParticleHeader::alphaVariance, "alpha variance"},
 };
 
 constexpr ColorField kColorFields[] = {
-    {0, &ParticleColor::red},
-    {4, &ParticleColor::green},
-    {8, &ParticleColor::blue},
-    {12, &ParticleColor::alpha},
+    {0, &ParticleColor::red, "red"},
+    {4, &ParticleColor::green, "green"},
+    {8, &ParticleColor::blue, "blue"},
+    {12, &ParticleColor::alpha, "alpha"},
 };
 
 constexpr size_t kRateOffset = 4;
@@ -206,6 +221,36 @@ bool ParticleFile::Decode(const uint8_t* bytes, size_t size, bool readRecords)
             break;
     }
     return true;
+}
+
+std::string ParticleHeaderProblem(const ParticleHeader& header)
+{
+    auto outside = [](const char* name, double value, double low, double high) {
+        char text[160];
+        std::snprintf(text, sizeof text, "its %s %g is outside %g to %g", name, value, low, high);
+        return std::string(text);
+    };
+    if (header.emissionRate < 0 || header.emissionRate > kMaxParticleRate)
+        return outside("emission rate", header.emissionRate, 0, kMaxParticleRate);
+    for (const FloatField& f : kFloatFields) {
+        const float value = header.*f.field;
+        // Endless (-1) is the one duration below 0; no life is.
+        const bool lowIsZero = f.field == &ParticleHeader::lifeMin || f.field == &ParticleHeader::lifeMax ||
+                               (f.field == &ParticleHeader::duration && value != -1.0f);
+        const double low = lowIsZero ? 0 : -kMaxParticleNumber;
+        if (!std::isfinite(value) || value < low || value > kMaxParticleNumber)
+            return outside(f.name, value, low, kMaxParticleNumber);
+    }
+    const std::pair<const ParticleColor*, const char*> colors[] = {{&header.startColor, "start "},
+                                                                    {&header.endColor, "end "}};
+    for (const ColorField& f : kColorFields) {
+        for (const auto& [color, which] : colors) {
+            const float value = color->*f.field;
+            if (!std::isfinite(value) || std::fabs(value) > kMaxParticleNumber)
+                return outside((std::string(which) + f.name).c_str(), value, -kMaxParticleNumber, kMaxParticleNumber);
+        }
+    }
+    return {};
 }
 
 std::string ParticleFile::Encode() const

@@ -109,4 +109,16 @@ public:
     std::string Encode() const;
 };
 
+// Beyond these an effect is no effect but damage (random bytes give such
+// numbers nearly always): emitted particles a second, and the size of any
+// other number of the header.
+constexpr int32_t kMaxParticleRate = 10000;
+constexpr float kMaxParticleNumber = 10000;
+
+// Why a header is unusable, empty when it is not: a number that is not
+// finite or lies outside its range (a rate from 0 to kMaxParticleRate, a
+// duration of -1 (endless) or from 0, lives from 0, every other number
+// within kMaxParticleNumber either way).
+std::string ParticleHeaderProblem(const ParticleHeader& header);
+
 }  // namespace Vorn

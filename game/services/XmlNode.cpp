@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "game/services/PakFileBytes.h"
@@ -118,21 +120,103 @@ std::string NormaliseLineEnds(const std::string& bytes)
     return out;
 }
 
+bool StartsWith(const std::string& text, size_t at, std::string_view what)
+{
+    return text.compare(at, what.size(), what) == 0;
+}
+
+// Where the run that begins at `from` ends: just past `end`, or the end of
+// the text.
+size_t Past(const std::string& text, size_t from, std::string_view end)
+{
+    const size_t at = text.find(end, from);
+    return at == std::string::npos ? text.size() : at + end.size();
+}
+
+// The deepest nesting of elements in the text, as TinyXML's parser would
+// descend into them (it recurses once per level, so a deep enough file
+// overflows the stack). Comments, CDATA, declarations and quoted attribute
+// values are skipped as it skips them; where the two read a broken file
+// differently, TinyXML stops at its error, so it never goes deeper than
+// this counts. Counting stops past `limit`.
+int ElementDepth(const std::string& text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    size_t i = 0;
+    while (i < text.size() && deepest <= limit) {
+        if (text[i] != '<') {
+            ++i;
+        } else if (StartsWith(text, i, "<!--")) {
+            i = Past(text, i + 4, "-->");
+        } else if (StartsWith(text, i, "<![CDATA[")) {
+            i = Past(text, i + 9, "]]>");
+        } else if (StartsWith(text, i, "</")) {
+            depth = std::max(depth - 1, 0);
+            i = Past(text, i + 2, ">");
+        } else {
+            // A name starts with a letter or '_'; TinyXML takes any byte
+            // above 126 as a letter. Anything else is read up to its '>'.
+            const unsigned char first = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+            const bool element = first == '_' || first > 126 || std::isalpha(first);
+            char quote = 0;
+            char last = 0;
+            for (++i; i < text.size(); ++i) {
+                const char c = text[i];
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (element && (c == '"' || c == '\'')) {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+                last = c;
+            }
+            ++i;
+            if (element && last != '/')
+                deepest = std::max(deepest, ++depth);
+        }
+    }
+    return deepest;
+}
+
 }  // namespace
 
 std::unique_ptr<XmlNode> LoadXmlTree(const std::string& path, int /*unused*/)
 {
+    std::string problem;
+    return LoadXmlTree(path, problem);
+}
+
+std::unique_ptr<XmlNode> LoadXmlTree(const std::string& path, std::string& problem)
+{
+    problem.clear();
     std::string bytes;
-    if (!ReadPakFileBytes(path, bytes))
+    if (!ReadPakFileBytes(path, bytes)) {
+        problem = "cannot be read";
         return nullptr;
+    }
+    if (bytes.empty()) {
+        problem = "is empty";
+        return nullptr;
+    }
     const std::string text = NormaliseLineEnds(bytes);
+    if (ElementDepth(text, kMaxXmlDepth) > kMaxXmlDepth) {
+        problem = "nests its elements more than " + std::to_string(kMaxXmlDepth) + " deep";
+        return nullptr;
+    }
     TiXmlDocument document(path.c_str());
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (document.Error())
+    if (document.Error()) {
+        problem = std::string("is damaged: ") + document.ErrorDesc() + " on line " +
+                  std::to_string(document.ErrorRow());
         return nullptr;
+    }
     const TiXmlElement* root = document.RootElement();
-    if (!root)
+    if (!root) {
+        problem = "holds no element";
         return nullptr;
+    }
 
     auto tree = std::make_unique<XmlNode>(root->Value());
     CopyAttributes(*root, *tree);

@@ -58,5 +58,11 @@ private:
 // the file cannot be opened or parsed, or has no root element. The int is
 // not used (callers pass 0).
 std::unique_ptr<XmlNode> LoadXmlTree(const std::string& path, int unused = 0);
+// The same, with the reason when there is no tree ("cannot be read", "is
+// empty", "is damaged: ..." and so on, to follow the file's name); empty
+// when there is one. Elements nested deeper than kMaxXmlDepth are refused
+// before they are parsed: the parser descends once per level.
+std::unique_ptr<XmlNode> LoadXmlTree(const std::string& path, std::string& problem);
+constexpr int kMaxXmlDepth = 256;
 
 }  // namespace Vorn

@@ -22,6 +22,7 @@
 #include "util/StringUtils.h"
 #include "app/VornAppBase.h"
 #include "game/services/ParticleFile.h"
+#include "sound/MusicInterface.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
 #include "resources/ImageLib.h"
@@ -316,6 +317,7 @@ TEST_F(DataSet, MusicTracksDecodeAsOggVorbis) {
     for (const char* track : {"music/menu_music.ogg", "music/level_music.ogg", "music/contests.ogg"}) {
         Vorn::LoadedSound loaded;
         ASSERT_TRUE(Vorn::DecodeOgg(Vorn::OpenPakSource(track), mixer, loaded)) << track;
+        EXPECT_EQ(Vorn::MusicFileProblem(track), "") << track;
         // 60 to 90 seconds of 16-bit stereo at 44.1 kHz
         EXPECT_GE(loaded.size, 60u * 44100 * 4) << track;
         EXPECT_LE(loaded.size, 90u * 44100 * 4) << track;
@@ -333,6 +335,8 @@ TEST_F(DataSet, ParticleEffectsReadAndEnd) {
         ASSERT_TRUE(file.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true)) << path;
         EXPECT_GT(file.header.emissionRate, 0) << path;
         EXPECT_GT(file.header.lifeMax, 0) << path;
+        // The game refuses a header with numbers out of range.
+        EXPECT_EQ(Vorn::ParticleHeaderProblem(file.header), "") << path;
         // only the caption's trail runs until its letter removes it
         if (std::string(name) != "trail") {
             EXPECT_GT(file.header.duration, 0) << path << " never ends";

@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -119,6 +123,51 @@ TEST_F(Files, WritingResolvesFoldersAndReplacesOtherCase) {
     EXPECT_EQ(ReadFile(P("Data/Level_1.XML")), "replaced+");
 
     EXPECT_FALSE(WriteVia(P("nowhere\\new.txt"), "x"));
+}
+
+// A data name that is no regular file is refused at once: a FIFO would hold
+// the open until a writer came. Should an open wait anyway, the guard opens
+// the other end after a few seconds, so the test fails instead of hanging.
+TEST_F(Files, ReadingRefusesAnythingButARegularFileAtOnce) {
+    WriteFile(P("Data/file.txt"), "text");
+    ASSERT_EQ(mkfifo(P("Data/Pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("Pipe", P("Data/link_to_pipe").c_str()), 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread guard([&] {
+        for (int i = 0; i < 300 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done) {
+            const int fd = open(P("Data/Pipe").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                released = true;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    for (const char* mode : {"rb", "r", "r+"}) {
+        SCOPED_TRACE(mode);
+        for (const std::string& path : {P("data/PIPE"), P("data/link_to_pipe"), P("data"), std::string("/dev/null")}) {
+            SCOPED_TRACE(path);
+            errno = 0;
+            FILE* f = OpenFile(path, mode);
+            EXPECT_EQ(f, nullptr);
+            EXPECT_EQ(errno, path == P("data") ? EISDIR : EINVAL);
+            if (f)
+                std::fclose(f);
+        }
+    }
+    done = true;
+    guard.join();
+    EXPECT_FALSE(released) << "an open waited for a writer";
+
+    // A regular file opens as before, and its reads wait for the disk.
+    FILE* f = OpenFile(P("data/FILE.txt"), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fcntl(fileno(f), F_GETFL) & O_NONBLOCK, 0);
+    std::fclose(f);
+    EXPECT_EQ(ReadVia(P("data/file.txt")), "text");
 }
 
 TEST_F(Files, ExistsFolderAndModifiedTime) {

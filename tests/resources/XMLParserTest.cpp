@@ -216,6 +216,29 @@ TEST_F(XMLParserTest, Errors) {
     }
 }
 
+// Each item carries the path of the elements around it: a file nested
+// 300000 deep would cost its depth squared (hours). Past the limit the file
+// fails at once; at the limit, and with self-closed elements, it reads whole.
+TEST_F(XMLParserTest, ElementsNestedTooDeepFailTheFile) {
+    auto nested = [](int levels, const std::string& inner) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "<a>";
+        text += inner;
+        for (int i = 0; i < levels; ++i)
+            text += "</a>";
+        return text;
+    };
+    EXPECT_EQ(Parse(nested(20000, "")).error, "Elements Nested Too Deep");
+    EXPECT_EQ(Parse(nested(XMLParser::kMaxDepth, "<b/>")).error, "Elements Nested Too Deep");
+    EXPECT_EQ(Parse(nested(XMLParser::kMaxDepth - 1, "<b/>")).error, "");
+    // Ends, self-closed or written, give the depth back.
+    std::string wide = "<r>";
+    for (int i = 0; i < 2 * XMLParser::kMaxDepth; ++i)
+        wide += i % 2 ? "<b></b>" : "<c/>";
+    EXPECT_EQ(Parse(wide + "</r>").error, "");
+}
+
 TEST_F(XMLParserTest, StopsAfterFailure) {
     XMLParser p;
     ASSERT_TRUE(p.OpenFile(Write("<a>></a><b/>")));

@@ -165,6 +165,40 @@ TEST_F(MusicTest, ReplaceMissingFileAndUnload)
     EXPECT_FALSE(music.IsTrackLoaded(4));
 }
 
+// A file cut short would play its first part and loop as if whole: it is
+// refused, with the reason, whether it ends inside a page or right after
+// one that does not end the stream.
+TEST_F(MusicTest, ADamagedFileIsRefusedWithItsReason)
+{
+    const std::string whole = VornTest::ReadFile(home.Sub("music/b.ogg"));
+    const size_t lastPage = whole.rfind("OggS");
+    ASSERT_NE(lastPage, std::string::npos);
+    ASSERT_GT(lastPage, 0u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"whole", whole, ""},
+        {"halved", whole.substr(0, whole.size() / 2), "is cut short"},
+        {"one byte short", whole.substr(0, whole.size() - 1), "is cut short"},
+        {"without its last page", whole.substr(0, lastPage), "is cut short"},
+        {"empty", "", "is empty"},
+        {"no Ogg", std::string(4096, 'x'), "is not an Ogg stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornTest::WriteFile(home.Sub("music/c.ogg"), c.bytes);
+        EXPECT_EQ(MusicFileProblem("music/c.ogg"), c.problem);
+        EXPECT_EQ(music.LoadTrack(5, "music/c.ogg"), std::string(c.problem).empty());
+        EXPECT_EQ(music.LoadProblem(), c.problem);
+        music.UnloadTrack(5);
+    }
+    EXPECT_FALSE(music.LoadTrack(5, "music/none.ogg"));
+    EXPECT_EQ(music.LoadProblem(), "cannot be read");
+}
+
 TEST_F(MusicTest, NoDeviceAndMusicSwitchedOff)
 {
     AudiereMusicInterface without(nullptr);

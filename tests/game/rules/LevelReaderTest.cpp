@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
+#include "game/rules/CellConfig.h"
 #include "game/rules/LevelNumbers.h"
 #include "graphics/Graphics.h"
 #include "tests/game/rules/GridTestSupport.h"
@@ -43,7 +45,55 @@ TEST(LevelNumbersTest, PairsAndTriplesNeedTheirExactWordCount)
     EXPECT_FALSE(LevelNumbers(u"1 2", 3, v));
 }
 
+TEST(LevelNumbersTest, ANumberOutOfItsRangeIsRefusedWithItsText)
+{
+    std::string problem;
+    double v = -1;
+    EXPECT_TRUE(LevelNumberIn("x", u" 1024", 0, 1024, v, problem));
+    EXPECT_EQ(v, 1024);
+    EXPECT_EQ(problem, "");
+    for (const char16_t* text : {u"1024.5", u"-1", u"99999999999", u"nan", u"inf"}) {
+        v = -1;
+        EXPECT_FALSE(LevelNumberIn("x", text, 0, 1024, v, problem));
+        EXPECT_EQ(v, -1);  // untouched
+    }
+    EXPECT_EQ(problem, "its x \"inf\" is outside 0 to 1024");
+    EXPECT_FALSE(LevelNumberIn("scores", std::string("99999999999"), 0, 10000, v, problem));
+    EXPECT_EQ(problem, "its scores \"99999999999\" is outside 0 to 10000");
+}
+
 using CellConfigTest = GridFixture;
+
+// The boards add scores up and show them: a kind's number out of its range
+// is damage, named with its text, and the kind keeps that number's default.
+TEST_F(CellConfigTest, NumbersOutOfTheirRangeAreRefused)
+{
+    struct Case {
+        const char* body;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {R"(scores="10000"><oxigen value="100"/><birth_coins count="100"/>)", ""},
+        {R"(scores="99999999999">)", R"(is damaged: its scores "99999999999" is outside 0 to 10000)"},
+        {R"(scores="-10">)", R"(is damaged: its scores "-10" is outside 0 to 10000)"},
+        {R"(scores="5"><oxigen value="-8"/>)", R"(is damaged: its oxygen value "-8" is outside 0 to 100)"},
+        {R"(scores="5"><birth_coins count="1e9"/>)", R"(is damaged: its birth coin count "1e9" is outside 0 to 100)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        VornTest::WriteFile(mHome.Sub("data/cells/hostile.xml"),
+                            std::string("<Root_Element name=\"fish\" ") + c.body + "</Root_Element>");
+        std::string problem;
+        const CellConfig config = ReadCellConfigFile("data/cells/hostile.xml", &problem);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(config.name, "fish");
+        if (*c.problem != '\0') {
+            EXPECT_LE(config.scores, 5);
+            EXPECT_EQ(config.oxygen, 0.0f);
+            EXPECT_EQ(config.birthCoins, 0);
+        }
+    }
+}
 
 TEST_F(CellConfigTest, ReadsEveryAttributeAndFlag)
 {

@@ -220,6 +220,57 @@ TEST_F(ParticleEmitterTest, PrototypeFromAFileStepsAtItsFixedRate)
     EXPECT_EQ(e->GetParticleCount(), 6);
 }
 
+// A definition from a damaged file is no effect (a zero header), and the
+// reason follows the file's name; the emitter's own prototype still takes
+// what the file holds.
+TEST_F(ParticleEmitterTest, ADamagedFileGivesNoEffectAndSaysWhy)
+{
+    VornTest::TempHome home;
+    ParticleFile good;
+    good.header = StillHeader(100, -1);
+    good.additive = 1;
+    const std::string whole = good.Encode();
+    auto with = [&](void (*change)(ParticleHeader&)) {
+        ParticleFile file = good;
+        change(file.header);
+        return file.Encode();
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"whole", whole, ""},
+        {"empty", "", "is empty"},
+        {"cut in its header", whole.substr(0, 100), "is cut short"},
+        {"rate below 0", with([](ParticleHeader& h) { h.emissionRate = -1000; }),
+         "is damaged: its emission rate -1000 is outside 0 to 10000"},
+        {"rate too high", with([](ParticleHeader& h) { h.emissionRate = 2000000000; }),
+         "is damaged: its emission rate 2e+09 is outside 0 to 10000"},
+        {"huge size", with([](ParticleHeader& h) { h.sizeStart = 3e38f; }),
+         "is damaged: its start size 3e+38 is outside -10000 to 10000"},
+        {"life below 0", with([](ParticleHeader& h) { h.lifeMax = -1; }), "is damaged: its longest life -1 is outside 0 to 10000"},
+        {"duration below 0", with([](ParticleHeader& h) { h.duration = -2; }), "is damaged: its duration -2 is outside 0 to 10000"},
+        {"colour not a number", with([](ParticleHeader& h) { h.endColor.alpha = NAN; }),
+         "is damaged: its end alpha nan is outside -10000 to 10000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = home.Sub("effect.psi");
+        VornTest::WriteFile(path, c.bytes);
+        std::string problem = "not set";
+        const ParticleDef def = ParticleDef::Load(path, &problem);
+        EXPECT_EQ(problem, c.problem);
+        const bool good = std::string(c.problem).empty();
+        EXPECT_EQ(def.header == ParticleHeader(), !good);
+        EXPECT_EQ(def.additive, good ? 1 : 0);
+    }
+    std::string problem;
+    EXPECT_EQ(ParticleDef::Load(home.Sub("none.psi"), &problem).header, ParticleHeader());
+    EXPECT_EQ(problem, "cannot be read");
+}
+
 // Draws one particle of an 8x8 white image at (40, 40) into a black image.
 uint32_t DrawnPixel(bool additive, float uiScale, int x, int y)
 {

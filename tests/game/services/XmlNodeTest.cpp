@@ -101,6 +101,63 @@ TEST_F(XmlNodeTest, FilesWithoutATreeGiveNull)
     EXPECT_EQ(LoadXmlTree(home.Sub("missing.xml")), nullptr);
 }
 
+TEST_F(XmlNodeTest, TheReasonForNoTreeFollowsTheFileName)
+{
+    std::string problem;
+    EXPECT_EQ(LoadXmlTree(home.Sub("missing.xml"), problem), nullptr);
+    EXPECT_EQ(problem, "cannot be read");
+    VornTest::WriteFile(home.Sub("empty.xml"), "");
+    EXPECT_EQ(LoadXmlTree(home.Sub("empty.xml"), problem), nullptr);
+    EXPECT_EQ(problem, "is empty");
+    VornTest::WriteFile(home.Sub("cut.xml"), "<r>\n<a>\n<b");
+    EXPECT_EQ(LoadXmlTree(home.Sub("cut.xml"), problem), nullptr);
+    EXPECT_TRUE(problem.starts_with("is damaged: ")) << problem;
+    VornTest::WriteFile(home.Sub("comment.xml"), "<!-- no element -->");
+    EXPECT_EQ(LoadXmlTree(home.Sub("comment.xml"), problem), nullptr);
+    EXPECT_FALSE(problem.empty());
+    VornTest::WriteFile(home.Sub("good.xml"), "<r/>");
+    EXPECT_NE(LoadXmlTree(home.Sub("good.xml"), problem), nullptr);
+    EXPECT_EQ(problem, "");
+}
+
+// The parser descends once per level of elements: a file nested deeper than
+// the limit is refused before it is parsed (300000 levels overflow the
+// stack), however its tags hide in quotes; what comments and CDATA hold is
+// no element and does not count.
+TEST_F(XmlNodeTest, ElementsNestedTooDeepAreRefusedBeforeTheyAreParsed)
+{
+    auto nested = [](int levels, const std::string& open, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += open;
+        for (int i = 0; i < levels; ++i)
+            text += close;
+        return text;
+    };
+    std::string problem;
+    struct Case {
+        std::string text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {nested(300000, "<a>", "</a>"), true},
+        {nested(kMaxXmlDepth + 1, "<a>", "</a>"), true},
+        {nested(kMaxXmlDepth + 1, "<a x=\"</a>\" y='/>'>", "</a>"), true},
+        {nested(kMaxXmlDepth + 1, "<a><?pi?><!DOCTYPE d><b/>", "</a>"), true},
+        {nested(kMaxXmlDepth, "<a>", "</a>"), false},
+        {"<r><!--" + nested(1000, "<a>", "") + "--><![CDATA[" + nested(1000, "<a>", "") + "]]></r>", false},
+        {"<r>" + nested(1000, "<a/>", "") + "</r>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const std::string path = home.Sub("deep.xml");
+        VornTest::WriteFile(path, c.text);
+        const std::unique_ptr<XmlNode> tree = LoadXmlTree(path, problem);
+        EXPECT_EQ(tree == nullptr, c.refused);
+        EXPECT_EQ(problem == "nests its elements more than 256 deep", c.refused) << problem;
+    }
+}
+
 TEST_F(XmlNodeTest, AFileInAnArchiveReadsLikeOneOnDisk)
 {
     const std::string text = "<level x_cells_count=\"8\"><CellManagerSettings/></level>";

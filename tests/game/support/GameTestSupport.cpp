@@ -24,6 +24,13 @@ namespace fs = std::filesystem;
 bool RecordingMusic::LoadTrack(Vorn::TrackId id, const std::string& fileName)
 {
     calls.push_back({"load:" + fileName, id, 0});
+    // A damaged file is refused as the real player refuses it; one that is
+    // not there (the tiny data has no music) loads.
+    mLoadProblem = Vorn::MusicFileProblem(fileName);
+    if (mLoadProblem == "cannot be read")
+        mLoadProblem.clear();
+    if (!mLoadProblem.empty())
+        return false;
     mLoaded.push_back(id);
     return true;
 }
