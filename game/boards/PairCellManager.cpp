@@ -59,14 +59,17 @@ public:
         for (size_t i = static_cast<size_t>(place) + 1; i < mTree.size(); i += i & (~i + 1))
             mTree[i] += step;
     }
-    // The member with k members before it; 0 <= k < Count().
+    // The member with k members before it; 0 <= k < Count(). A deal asks
+    // this up to a hundred times a card: plain pointers, no bounds calls.
     int Select(int k) const
     {
+        const int* tree = mTree.data();
+        const size_t size = mTree.size();
         size_t at = 0;
         for (size_t bit = static_cast<size_t>(mTop); bit != 0; bit /= 2) {
-            if (at + bit < mTree.size() && mTree[at + bit] <= k) {
+            if (at + bit < size && tree[at + bit] <= k) {
                 at += bit;
-                k -= mTree[at];
+                k -= tree[at];
             }
         }
         return static_cast<int>(at);
