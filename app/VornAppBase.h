@@ -140,7 +140,7 @@ public:
     virtual void LostFocus() {}
     virtual void ModalOpened() {}
     virtual void ModalClosed() {}
-    virtual void On3DTestFinished() {}
+    void On3DTestFinished() override {}
     // Name/value pairs a crash report upload sends before its own fields.
     virtual void AddCrashReportFields(std::map<std::string, std::string>& fields) { (void)fields; }
     virtual std::string GetCrashAttachment() { return std::string(); }

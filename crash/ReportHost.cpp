@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "util/GccFalseAlarms.h"
+
 namespace Vorn {
 
 namespace {
@@ -110,8 +112,10 @@ bool ParseReportHost(std::string_view setting, ReportAddress& out, std::string* 
 std::string HostHeaderValue(const ReportAddress& address)
 {
     std::string value = address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    VORN_STRING_PLUS_FALSE_ALARM_BEGIN
     if (address.port != 80)
         value += ":" + std::to_string(address.port);
+    VORN_STRING_PLUS_FALSE_ALARM_END
     return value;
 }
 

@@ -192,9 +192,6 @@ VORN_D3D_INLINE BlendKind KindOfBlend(const DrawState& s)
 
 // ---------------------------------------------------------------- targets
 
-struct AnyTarget {
-    static constexpr int kPixelBytes = 1;   // the walk's address is decoded back into x, y
-};
 struct XrgbTarget {
     static constexpr int kPixelBytes = 4;
     VORN_D3D_INLINE static void Read(const std::uint8_t* p, u32 d[3], u32& keep)

@@ -205,7 +205,7 @@ TweakRegistry::TweakRegistry(std::vector<TweakRecord*> records, std::string sour
 
 TweakRegistry& TweakRegistry::Program()
 {
-    static TweakRegistry registry(SectionRecords(), Plat::ProgramFolder(), Plat::FileModifiedTime("/proc/self/exe"));
+    static TweakRegistry registry(SectionRecords(), VORN_COMPILE_FOLDER, Plat::FileModifiedTime("/proc/self/exe"));
     return registry;
 }
 

@@ -20,9 +20,6 @@ namespace Vorn {
 
 namespace {
 
-// Marks the copy as the image cache marks the pictures it loads.
-constexpr int kTextureFlagA8R8G8B8 = 8;
-
 const std::string* Attribute(const XmlNode& node, const char* name)
 {
     const XmlAttribute* attribute = node.FindAttribute(name);

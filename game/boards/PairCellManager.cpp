@@ -1,7 +1,9 @@
 #include "game/boards/PairCellManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 #include "util/MersenneRandom.h"
 #include "util/StringUtils.h"
@@ -36,6 +38,49 @@ void VisitElements(const XmlNode& node, Visit&& visit)
     for (unsigned int i = 0; i < node.GetChildCount(); ++i)
         VisitElements(*node.GetChild(static_cast<int>(i)), visit);
 }
+
+// A set of places 0..size - 1 that finds its k-th member (a Fenwick tree).
+class EmptyCells {
+public:
+    explicit EmptyCells(int size) : mTree(static_cast<size_t>(size) + 1, 0), mIn(static_cast<size_t>(size), 0)
+    {
+        while (mTop * 2 <= size)
+            mTop *= 2;
+    }
+    bool Has(int place) const { return mIn[static_cast<size_t>(place)] != 0; }
+    int Count() const { return mCount; }
+    void Set(int place, bool in)
+    {
+        if (Has(place) == in)
+            return;
+        mIn[static_cast<size_t>(place)] = in ? 1 : 0;
+        const int step = in ? 1 : -1;
+        mCount += step;
+        for (size_t i = static_cast<size_t>(place) + 1; i < mTree.size(); i += i & (~i + 1))
+            mTree[i] += step;
+    }
+    // The member with k members before it; 0 <= k < Count(). A deal asks
+    // this up to a hundred times a card: plain pointers, no bounds calls.
+    int Select(int k) const
+    {
+        const int* tree = mTree.data();
+        const size_t size = mTree.size();
+        size_t at = 0;
+        for (size_t bit = static_cast<size_t>(mTop); bit != 0; bit /= 2) {
+            if (at + bit < size && tree[at + bit] <= k) {
+                at += bit;
+                k -= tree[at];
+            }
+        }
+        return static_cast<int>(at);
+    }
+
+private:
+    std::vector<int> mTree;
+    std::vector<char> mIn;
+    int mTop = 1;
+    int mCount = 0;
+};
 
 }  // namespace
 
@@ -151,10 +196,18 @@ void PairCellManager::SetCard(int column, int row, PairCard* card)
     if (column < 0 || row < 0 || column >= mWidth || row >= mHeight)
         return;
     std::unique_ptr<PairCard>& place = mCards[static_cast<size_t>(column + row * mWidth)];
+    // A kind that reaches its cap or falls below it changes the draw.
+    auto tally = [this](const std::string& path, int step) {
+        int& count = mCardCounts[path];
+        const auto cap = mCaps.find(path);
+        if (cap != mCaps.end() && (count >= cap->second) != (count + step >= cap->second))
+            mKindDraw.valid = false;
+        count += step;
+    };
     if (place)
-        --mCardCounts[place->GetKind().path];
+        tally(place->GetKind().path, -1);
     if (owned)
-        ++mCardCounts[owned->GetKind().path];
+        tally(owned->GetKind().path, 1);
     place = std::move(owned);
 }
 
@@ -218,29 +271,60 @@ int PairCellManager::CountEmptyCells() const
 
 // ------------------------------------------------------------ dealing
 
+// The draw of WeightedPicker::Pick among the entries under their cap: one
+// draw of RandomFloat(total), the first entry whose range holds it, else the
+// last entry. Redrawing until an uncapped kind came up would never end once
+// every kind is capped, and building the draw for every pick made a card's
+// work grow with its tries times the kinds.
 bool PairCellManager::PickCardKind(std::string& kindPath)
 {
-    // Drawing only among the kinds still under their cap: redrawing until
-    // an uncapped kind comes up would never end once every kind is capped.
-    auto atCap = [this](const std::string& path) {
-        const auto cap = mCaps.find(path);
-        return cap != mCaps.end() && CountCardsOfKind(path) >= cap->second;
-    };
     const std::vector<WeightedEntry>& entries = mPicker->Entries();
-    if (mCaps.empty() || std::none_of(entries.begin(), entries.end(),
-                                      [&](const WeightedEntry& entry) { return atCap(entry.name); })) {
-        kindPath = mPicker->Pick();
+    if (entries.empty()) {
+        kindPath.clear();
         return true;
     }
-    WeightedPicker open;
-    for (const WeightedEntry& entry : entries) {
-        if (!atCap(entry.name))
-            open.Add(entry.name, entry.weight);
-    }
-    if (open.Entries().empty())
+    if (!mKindDraw.valid)
+        BuildKindDraw();
+    const KindDraw& draw = mKindDraw;
+    if (draw.entries.empty())
         return false;
-    kindPath = open.Pick();
+    const float r = RandomFloat(draw.total);
+    size_t at = draw.entries.size() - 1;
+    if (draw.ordered) {
+        // Ranges follow one another: the first whose top lies above the draw.
+        const size_t first = static_cast<size_t>(std::upper_bound(draw.highs.begin(), draw.highs.end(), r) -
+                                                 draw.highs.begin());
+        at = std::min(first, at);
+    } else {
+        for (size_t i = 0; i < draw.entries.size(); ++i) {
+            if (draw.lows[i] <= r && r < draw.highs[i]) {
+                at = i;
+                break;
+            }
+        }
+    }
+    kindPath = entries[draw.entries[at]].name;
     return true;
+}
+
+void PairCellManager::BuildKindDraw()
+{
+    ++mKindDrawBuilds;
+    KindDraw draw;
+    const std::vector<WeightedEntry>& entries = mPicker->Entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto cap = mCaps.find(entries[i].name);
+        if (cap != mCaps.end() && CountCardsOfKind(entries[i].name) >= cap->second)
+            continue;
+        const float weight = entries[i].weight;
+        draw.ordered = draw.ordered && std::isfinite(weight) && weight >= 0;
+        draw.entries.push_back(i);
+        draw.lows.push_back(draw.total);
+        draw.total = draw.total + weight;
+        draw.highs.push_back(draw.total);
+    }
+    draw.valid = true;
+    mKindDraw = std::move(draw);
 }
 
 void PairCellManager::PutCard(int column, int row, const std::string& kindPath)
@@ -252,65 +336,63 @@ void PairCellManager::PutCard(int column, int row, const std::string& kindPath)
     SetCard(column, row, card);
 }
 
-// The partners are drawn at random from the list of places still empty,
-// each draw and each removal taking constant time, so a deal is linear in
-// the number of places; rescanning the grid for every card made a large
-// grid take minutes.
+// The deal walks the cells in the scan order of the partner search below,
+// which repeated scans of the whole grid would give: columns from 0, in each
+// the rows from the bottom up. Those scans draw RandomBelow(10) for each
+// empty cell and take the cell of the first 9, starting over from the first
+// cell when none came; the place they take is found here by counting the
+// draws up to the 9 and walking the tree of empty cells, so a search costs
+// its draws and not a walk over the grid (a 256 x 256 deal took seconds).
 void PairCellManager::Generate()
 {
     mUndealt = 0;
-    const size_t places = mCards.size();
-    std::vector<char> blocked(places, 0);
+    const int places = mWidth * mHeight;
+    std::vector<char> blocked(static_cast<size_t>(places), 0);
     for (const auto& [column, row] : mFreeCells) {
         if (column >= 0 && row >= 0 && column < mWidth && row < mHeight)
             blocked[static_cast<size_t>(column + row * mWidth)] = 1;
     }
-    // Empty places, and where each stands in that list (-1: not in it).
-    std::vector<int> empty;
-    std::vector<int> slot(places, -1);
-    for (size_t i = 0; i < places; ++i) {
-        if (!blocked[i] && !mCards[i]) {
-            slot[i] = static_cast<int>(empty.size());
-            empty.push_back(static_cast<int>(i));
-        }
+    // The cell at a place in the scan order, and the place of a cell.
+    auto cellAt = [this](int place) { return std::make_pair(place / mHeight, mHeight - 1 - place % mHeight); };
+    auto placeOf = [this](int column, int row) { return column * mHeight + (mHeight - 1 - row); };
+    EmptyCells empty(places);
+    for (int place = 0; place < places; ++place) {
+        const auto [column, row] = cellAt(place);
+        if (!blocked[static_cast<size_t>(column + row * mWidth)] && GetCard(column, row) == nullptr)
+            empty.Set(place, true);
     }
-    auto take = [&](int index) {
-        const int at = slot[static_cast<size_t>(index)];
-        if (at < 0)
-            return;
-        const int last = empty.back();
-        empty[static_cast<size_t>(at)] = last;
-        slot[static_cast<size_t>(last)] = at;
-        empty.pop_back();
-        slot[static_cast<size_t>(index)] = -1;
+    auto find = [&] {
+        int draws = 1;
+        while (RandomBelow(10) != 9)
+            ++draws;
+        return cellAt(empty.Select((draws - 1) % empty.Count()));
+    };
+    auto put = [&](int column, int row, const std::string& kind) {
+        empty.Set(placeOf(column, row), false);
+        PutCard(column, row, kind);
     };
 
-    for (int c = 0; c < mWidth; ++c) {
-        for (int r = mHeight - 1; r >= 0; --r) {
-            const int index = c + r * mWidth;
-            if (slot[static_cast<size_t>(index)] < 0)
-                continue;
-            std::string kind;
-            if (!PickCardKind(kind)) {
-                ++mUndealt;
-                mApp.DebugOutput(FormatString("%s: every card kind is at its cap; cell (%d, %d) stays empty",
-                                              mLevelPath.c_str(), c, r));
-                continue;
-            }
-            for (int tries = 0; tries < kMaxTries && HasNeighbourOfKind(c, r, kind); ++tries)
-                PickCardKind(kind);
-            take(index);
-            PutCard(c, r, kind);
-
-            if (empty.empty())
-                continue;
-            int partner = empty[static_cast<size_t>(RandomBelow(static_cast<int>(empty.size())))];
-            for (int tries = 0; tries < kMaxTries && HasNeighbourOfKind(partner % mWidth, partner / mWidth, kind);
-                 ++tries)
-                partner = empty[static_cast<size_t>(RandomBelow(static_cast<int>(empty.size())))];
-            take(partner);
-            PutCard(partner % mWidth, partner / mWidth, kind);
+    for (int place = 0; place < places; ++place) {
+        const auto [c, r] = cellAt(place);
+        if (!empty.Has(place))
+            continue;
+        std::string kind;
+        if (!PickCardKind(kind)) {
+            ++mUndealt;
+            mApp.DebugOutput(FormatString("%s: every card kind is at its cap; cell (%d, %d) stays empty",
+                                          mLevelPath.c_str(), c, r));
+            continue;
         }
+        for (int tries = 0; tries < kMaxTries && HasNeighbourOfKind(c, r, kind); ++tries)
+            PickCardKind(kind);
+        put(c, r, kind);
+
+        if (empty.Count() < 1)
+            continue;
+        auto [pc, pr] = find();
+        for (int tries = 0; tries < kMaxTries && HasNeighbourOfKind(pc, pr, kind); ++tries)
+            std::tie(pc, pr) = find();
+        put(pc, pr, kind);
     }
 }
 

@@ -49,9 +49,9 @@ public:
     void UpdateCards();
     const PairCardKind& GetCardKind(const std::string& kindPath);
     PairCardKind LoadCellType(const std::string& kindPath) const;
-    // A kind among those still under their cap. False when every kind the
-    // level lists has reached its cap (a level without kinds gives the
-    // empty path and true).
+    // A kind among those still under their cap, by weight. False when every
+    // kind the level lists has reached its cap (a level without kinds gives
+    // the empty path and true).
     bool PickCardKind(std::string& kindPath);
     std::vector<PairCard*> CollectNeighbours(int column, int row) const;
     int CountEmptyCells() const;
@@ -65,6 +65,9 @@ public:
     const std::map<std::string, int>& GetCaps() const { return mCaps; }
     // Cells left empty at the deal because every kind was at its cap.
     int GetUndealtCount() const { return mUndealt; }
+    // How often the draw among the kinds under their cap was made anew:
+    // once, and again each time a kind reaches its cap or falls below it.
+    int GetKindDrawBuilds() const { return mKindDrawBuilds; }
 
 private:
     void LoadSettings();
@@ -73,6 +76,7 @@ private:
     // A new card of the kind on (column, row).
     void PutCard(int column, int row, const std::string& kindPath);
     bool HasNeighbourOfKind(int column, int row, const std::string& kindPath) const;
+    void BuildKindDraw();
 
     GameApp& mApp;
     std::string mLevelPath;
@@ -91,6 +95,19 @@ private:
     // Cards on the grid by kind path, kept by SetCard.
     std::map<std::string, int> mCardCounts;
     int mUndealt = 0;
+
+    // The picker's entries whose kind is under its cap, with the upper ends
+    // of their weight ranges; made anew only when a kind crosses its cap.
+    struct KindDraw {
+        std::vector<size_t> entries;
+        std::vector<float> lows;
+        std::vector<float> highs;
+        float total = 0;
+        bool ordered = true;  // every weight finite and not negative: the highs rise
+        bool valid = false;
+    };
+    KindDraw mKindDraw;
+    int mKindDrawBuilds = 0;
 };
 
 }  // namespace Vorn

@@ -164,13 +164,24 @@ void CellManager::CheckKinds()
         Fail("no cell kinds are listed under CellManagerSettings/CellsConfigs");
         return;
     }
+    // An entry without a config names no kind file: its cells would have no
+    // name and no picture, and drawing its empty path would leave places
+    // empty. The level file is at fault, not the game's data, so the level
+    // is refused rather than the run ended.
+    const bool kindWithoutConfig = std::any_of(mPicker.Entries().begin(), mPicker.Entries().end(),
+                                               [](const WeightedEntry& entry) { return entry.name.empty(); });
+    if (kindWithoutConfig || std::any_of(mCollectCells.begin(), mCollectCells.end(),
+                                         [](const CollectCell& cell) { return cell.path.empty(); })) {
+        Fail(std::string("a <Cell> under CellManagerSettings/") + (kindWithoutConfig ? "CellsConfigs" : "CollectCells") +
+             " has no config");
+        return;
+    }
     std::set<int> lineKinds;
     for (const WeightedEntry& entry : mPicker.Entries()) {
         const auto cap = mCaps.find(entry.name);
         if (entry.weight <= 0 || (cap != mCaps.end() && cap->second <= 0))
             continue;
-        // An entry without a config, or a kind file without a name, names
-        // no kind of its own.
+        // A kind file without a name names no kind of its own.
         const CellConfig config = GetCellConfig(entry.name);
         if (!config.IsInert() && !config.name.empty())
             lineKinds.insert(config.nameNumber);

@@ -45,11 +45,12 @@ std::string GameTexts::Problem(std::string_view bytes)
     const bool utf16 = bytes.starts_with("\xFF\xFE") || (!bytes.starts_with("\xEF\xBB\xBF") && LooksLikeUtf16(bytes));
     if (utf16 ? bytes.size() % 2 != 0 : !Plat::IsValidUtf8(bytes))
         return "is damaged: it does not hold text";
+    // A last line without its line end is taken as it is (a hand-edited
+    // file often lacks it); a file that ends between the two halves of a
+    // character was cut.
     const std::u16string text = DecodeFileText(bytes);
-    // Every line, the last one too, ends with a line end: a file cut off
-    // anywhere else lost its last texts.
-    if (!text.empty() && text.back() != u'\n')
-        return "is cut short";
+    if (utf16 && !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF)
+        return "is cut short: it ends inside a character";
     return {};
 }
 

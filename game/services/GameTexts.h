@@ -20,9 +20,10 @@ public:
 
     // Replaces the table with the file's texts; a file that cannot be opened
     // leaves the table empty. A later line with the same number replaces
-    // an earlier one. Empty when the texts were read, else what is wrong
-    // with the file (missing, empty, not text, cut short, no texts), naming
-    // it; the texts that could be read are in the table all the same.
+    // an earlier one; the last line needs no line end. Empty when the texts
+    // were read, else what is wrong with the file (missing, empty, not text,
+    // cut inside a character, no texts), naming it; the texts that could be
+    // read are in the table all the same.
     std::string Load(const std::string& path = DefaultPath);
     // Empty when the number is not in the table.
     std::u16string Get(int number) const;

@@ -26,14 +26,25 @@ using namespace VornTest;
 
 volatile bool gNeverTrue = false;
 
-__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThrough(int* p)
+// The faults below must happen in every build type. An optimiser that
+// sees what the callers pass may copy a helper for a null argument and drop
+// the store it then knows to be undefined (a Release build did, and the
+// child ended with 0): the helpers are kept out of analysis across calls
+// (noipa, which clang lacks), the empty asm hides the pointer's value and
+// the store is volatile.
+#if defined(__clang__)
+#define VORN_OPAQUE_CALL noinline
+#else
+#define VORN_OPAQUE_CALL noipa
+#endif
+
+__attribute__((VORN_OPAQUE_CALL, no_sanitize("address", "undefined"))) void WriteThrough(int* p)
 {
-    // Through a volatile pointer: the store is never optimised away.
-    int* volatile target = p;
-    *target = 1;
+    asm volatile("" : "+r"(p));
+    *static_cast<volatile int*>(p) = 1;
 }
 
-__attribute__((noinline, no_sanitize("address"))) int Recurse(int depth)
+__attribute__((VORN_OPAQUE_CALL, no_sanitize("address"))) int Recurse(int depth)
 {
     volatile char pad[512];
     pad[depth % 512] = static_cast<char>(depth);
@@ -42,7 +53,7 @@ __attribute__((noinline, no_sanitize("address"))) int Recurse(int depth)
     return Recurse(depth + 1) + pad[0];
 }
 
-__attribute__((noinline)) void ThrowForTest()
+__attribute__((VORN_OPAQUE_CALL)) void ThrowForTest()
 {
     throw std::runtime_error("unhandled");
 }

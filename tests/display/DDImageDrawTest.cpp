@@ -10,6 +10,7 @@
 #include "graphics/MemoryImage.h"
 #include "raster/TriangleRasterTable.h"
 #include "tests/display/SurfaceReference.h"
+#include "util/GccFalseAlarms.h"
 
 namespace DisplayTest {
 namespace {
@@ -105,10 +106,12 @@ TEST_F(DrawFixture, LinesWalkTheirPixels)
     const Color white(255, 255, 255, 255);
     auto lit = [&] {
         std::string s;
+        VORN_STRING_PLUS_FALSE_ALARM_BEGIN
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
                 if (Raw(*img, x, y) != 0u)
                     s += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        VORN_STRING_PLUS_FALSE_ALARM_END
         return s;
     };
     img->DrawLine(0, 0, 3, 3, white, DrawMode::Normal);

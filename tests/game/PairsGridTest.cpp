@@ -143,6 +143,36 @@ TEST(PairsGridTest, DealingGivesPairsApartFromTheirOwnKindWithinTheCaps)
     }
 }
 
+// The deal worked by hand from the generator's draws with seed 50: four
+// kinds of weight 1 (a kind draw of RandomFloat(4) gives its whole part),
+// cells taken columns from 0 and rows from the bottom up, each partner found
+// by scans in the same order that draw RandomBelow(10) for every empty cell
+// and take the first 9, sent on while it touches its own kind.
+//   (0,1): 3.96 k3; partner scan 8 3 1 9: (2,1).
+//   (0,0): 0.88 k0; scan 4 0 5 4 0, again 9: (1,1), beside (0,0), so again
+//          5 2 9: (2,0).
+//   (1,1): 1.95 k1; scan 1 1 4, again 6 9: (3,1).
+//   (1,0): 1.08 k1 lies beside (1,1), 2.81 k2; one cell left, taken at the
+//          fifth draw (6 6 6 0 9): (3,0).
+// 28 draws in all; the next is the 29th, 1757408031.
+TEST(PairsGridTest, TheDealTakesThePlacesThatTheScansForAnEmptyCellTake)
+{
+    GameFixture f;
+    WriteKinds(4);
+    WriteLevel("dealt.xml", 4, 2, 4);
+    SeedRandom(50);
+    PairCellManager grid(*f.app, "dealt.xml");
+    const char* expected[2][4] = {{"k0", "k2", "k0", "k2"}, {"k3", "k1", "k3", "k1"}};
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const PairCard* card = grid.GetCard(c, r);
+            ASSERT_NE(card, nullptr) << c << ", " << r;
+            EXPECT_EQ(card->GetKind().name, expected[r][c]) << c << ", " << r;
+        }
+    }
+    EXPECT_EQ(RandomInt(), 1757408031);
+}
+
 TEST(PairsGridTest, ADealThatRunsOutOfKindsEndsAndLeavesTheRestEmpty)
 {
     // Three kinds of at most two cards on twelve cells: six cards, and the
@@ -211,9 +241,9 @@ TEST(PairsGridTest, AnOddGridKeepsOneSingleCardThatDoesNotBlockTheEnd)
     EXPECT_EQ(grid.CountEmptyCells(), 8);
 }
 
-// Grids of many places deal in time linear in the places, a side beyond
-// the match grid's bound is cut to it (once an ask for about 20 GB), and
-// huge cells place their cards without overflowing.
+// Grids of many places deal quickly, a side beyond the match grid's bound
+// is cut to it (once an ask for about 20 GB), and huge cells place their
+// cards without overflowing.
 TEST(PairsGridTest, LargeGridsAreBoundedAndDealtQuickly)
 {
     struct Case {
@@ -253,6 +283,26 @@ TEST(PairsGridTest, LargeGridsAreBoundedAndDealtQuickly)
         EXPECT_FLOAT_EQ(last->GetPosition().x,
                         static_cast<float>(c.side - 1) * static_cast<float>(grid.GetCellSize()) + 100) << c.name;
     }
+}
+
+// A capped kind among many: the draw among the kinds under their cap is made
+// once and again only when a kind reaches its cap, not for every pick (made
+// for every pick, 300 kinds on the largest grid took 23 s in Release).
+TEST(PairsGridTest, CappedKindsAmongManyAreDealtWithoutRebuildingTheDraw)
+{
+    GameFixture f;
+    WriteKinds(300);
+    WriteLevel("many.xml", 256, 256, 300, "<MaxEquals k0=\"0\" k1=\"40\" />");
+    SeedRandom(9);
+    const auto start = std::chrono::steady_clock::now();
+    PairCellManager grid(*f.app, "many.xml");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(grid.CountEmptyCells(), 0);
+    EXPECT_EQ(grid.CountCardsOfKind("data/cells/k0.xml"), 0);
+    EXPECT_EQ(grid.CountCardsOfKind("data/cells/k1.xml"), 40);
+    // Made at the first pick (k0 capped already) and when k1 reached 40.
+    EXPECT_EQ(grid.GetKindDrawBuilds(), 2);
+    EXPECT_LT(seconds, 20.0);
 }
 
 TEST(PairsGridTest, ClicksTurnCardsAndMatchThemByName)

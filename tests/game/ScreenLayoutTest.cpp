@@ -30,6 +30,7 @@
 #include "tests/game/BoardTestAccess.h"
 #include "tests/game/support/ScreenScenes.h"
 #include "tests/game/TextRecorder.h"
+#include "util/GccFalseAlarms.h"
 #include "widgets/Dialog.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -41,8 +42,10 @@ using namespace VornTest;
 
 std::string Describe(const DrawnText& t)
 {
+    VORN_STRING_PLUS_FALSE_ALARM_BEGIN
     return "\"" + WideToNarrow(t.text) + "\" at (" + std::to_string(t.box.x) + ", " + std::to_string(t.box.y) +
            ", " + std::to_string(t.box.width) + " x " + std::to_string(t.box.height) + ")";
+    VORN_STRING_PLUS_FALSE_ALARM_END
 }
 
 bool Inside(const Rect& inner, const Rect& outer)

@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "tests/support/TempHome.h"
+#include "util/GccFalseAlarms.h"
 
 #include <gtest/gtest.h>
 
@@ -379,7 +380,9 @@ TEST_F(SettingsTest, WritesFromSeveralThreadsAllLand) {
         threads.emplace_back([&s, t] {
             for (uint32_t i = 0; i < 20; ++i) {
                 std::string key = std::string(kKey) + "\\T" + std::to_string(t);
+                VORN_STRING_PLUS_FALSE_ALARM_BEGIN
                 std::string name = "V" + std::to_string(i);
+                VORN_STRING_PLUS_FALSE_ALARM_END
                 std::vector<uint8_t> d = Dword(uint32_t(t) * 100 + i);
                 EXPECT_TRUE(s.SetValue(key, name, REG_DWORD, d.data(), d.size()));
             }
@@ -388,10 +391,12 @@ TEST_F(SettingsTest, WritesFromSeveralThreadsAllLand) {
     for (auto& th : threads)
         th.join();
     Settings again(file);
+    VORN_STRING_PLUS_FALSE_ALARM_BEGIN
     for (int t = 0; t < 4; ++t)
         for (uint32_t i = 0; i < 20; ++i)
             ExpectValue(again, (std::string(kKey) + "\\T" + std::to_string(t)).c_str(),
                         ("V" + std::to_string(i)).c_str(), REG_DWORD, Dword(uint32_t(t) * 100 + i));
+    VORN_STRING_PLUS_FALSE_ALARM_END
 }
 
 TEST_F(SettingsTest, FirstWriteMakesTheFoldersAsNamed) {

@@ -7,6 +7,7 @@
 #include "resources/PakWriter.h"
 #include "resources/XMLParser.h"
 #include "tests/support/TempHome.h"
+#include "util/GccFalseAlarms.h"
 
 using Vorn::XMLItem;
 using Vorn::XMLItemType;
@@ -70,8 +71,10 @@ protected:
             return out;
         }
         XMLItem item;
+        VORN_STRING_PLUS_FALSE_ALARM_BEGIN
         while (p.NextItem(item))
             out.items += (out.items.empty() ? "" : " ") + Show(item);
+        VORN_STRING_PLUS_FALSE_ALARM_END
         if (p.HasFailed())
             out.error = Show(p.ErrorText());
         out.line = p.LineNumber();
@@ -373,8 +376,10 @@ TEST_F(XMLParserTest, AttributesWalkInNameOrder) {
     XMLItem item;
     auto walk = [&item]() {
         std::string s;
+        VORN_STRING_PLUS_FALSE_ALARM_BEGIN
         for (const auto& [name, value] : item.attributes)
             s += " " + Show(name) + "=" + Show(value);
+        VORN_STRING_PLUS_FALSE_ALARM_END
         return s;
     };
     ASSERT_TRUE(p.NextItem(item));
@@ -410,7 +415,9 @@ TEST_F(XMLParserTest, AttributesAcrossTheReadBuffer) {
     const int count = 160;   // a little over one buffer
     for (int n = 0; n < count; ++n) {
         const std::string value(static_cast<size_t>(n % 13), static_cast<char>('a' + n % 26));
+        VORN_STRING_PLUS_FALSE_ALARM_BEGIN
         const std::string name = "n" + std::string(static_cast<size_t>(n % 5), 'x');
+        VORN_STRING_PLUS_FALSE_ALARM_END
         elements += "<e " + name + "=\"" + value + "\"" + std::string(static_cast<size_t>(1 + n % 3), ' ') + "k=\"v\nw\"/>\n";
         expected += " <e " + name + "=" + value + " k=v\\u000Aw> </e>";
     }

@@ -164,6 +164,9 @@ public:
         return GridServices::GetParticleDef(path);
     }
     std::vector<std::string> effects;
+    // Every damaged data file reported (the game ends the run on one).
+    void DataFileDamaged(const std::string& text) override { damaged.push_back(text); }
+    std::vector<std::string> damaged;
 };
 
 // Follows the match board's rules of removal: a locked cell loses its lock

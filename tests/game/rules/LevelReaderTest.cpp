@@ -252,7 +252,7 @@ TEST_F(LevelReaderTest, UnplayableLevelsGiveAClearError)
                                                        "cell_size=\"0\""),
          "cannot be played"},
         // Hostile files: positions that would overflow int, a file cut short,
-        // and an entry that names no kind.
+        // and entries that name no kind file.
         {"huge cells", R"(<Root_Element><CellManagerSettings x_cells_count="4" y_cells_count="4" cell_size="1000000000"><CellsConfigs><Cell config="data/cells/red.xml"/><Cell config="data/cells/green.xml"/></CellsConfigs></CellManagerSettings></Root_Element>)",
          "does not fit"},
         {"far origin", LevelXml(4, 4, "RG").replace(LevelXml(4, 4, "RG").find("game_arey_x_start=\"100\""), 23,
@@ -260,7 +260,12 @@ TEST_F(LevelReaderTest, UnplayableLevelsGiveAClearError)
          "does not fit"},
         {"off the screen", LevelXml(8, 12, "RG"), "does not fit"},
         {"cut short", LevelXml(8, 8, "RG").substr(0, LevelXml(8, 8, "RG").find("    </CellsConfigs>")), "cut short"},
-        {"unnamed kind", LevelXml(8, 8, "R", "<CellsConfigs><Cell prob=\"1\"/></CellsConfigs>"), "two kinds"},
+        {"unnamed kind", LevelXml(8, 8, "RG", "<CellsConfigs><Cell prob=\"1\"/></CellsConfigs>"),
+         "CellsConfigs has no config"},
+        {"empty config", LevelXml(8, 8, "RG", "<CellsConfigs><Cell config=\"\"/></CellsConfigs>"),
+         "CellsConfigs has no config"},
+        {"unnamed preset", LevelXml(8, 8, "RG", "<CollectCells><Cell x=\"1\" y=\"1\"/></CollectCells>"),
+         "CollectCells has no config"},
     };
     for (const Case& c : cases) {
         const std::string path = std::string("data/configs/") + c.name + "_level";  // no '.' in the name
@@ -272,6 +277,9 @@ TEST_F(LevelReaderTest, UnplayableLevelsGiveAClearError)
         EXPECT_NE(m.GetLoadError().find(c.reason), std::string::npos) << c.name << ": " << m.GetLoadError();
         EXPECT_NE(m.GetLoadError().find(path), std::string::npos) << c.name;
         EXPECT_LT(seconds, 1.0) << c.name;
+        // The level file is at fault: no kind file is reported damaged
+        // (which ends the game's run), an entry without a config least of all.
+        EXPECT_EQ(services.damaged, std::vector<std::string>{}) << c.name;
         // An unplayable grid is inert: no cells, no updates, no input, no drawing.
         for (int col = 0; col < m.GetColumns(); ++col)
             for (int row = 0; row < m.GetRows(); ++row)

@@ -53,7 +53,8 @@ TEST(GameTextsTest, EveryEncodingReadsTheSameTable)
         const std::string path = home.Sub("gametexts.txt");
         VornTest::WriteFile(path, file.bytes);
         GameTexts texts;
-        texts.Load(path);
+        // The last line has no line end: it is taken as it is.
+        EXPECT_EQ(texts.Load(path), "") << file.name;
         EXPECT_EQ(texts.Get(1051), u"Start the game") << file.name;
         EXPECT_EQ(texts.Get(-1), u"Tessmere \u00B7 \u6D77") << file.name;
         EXPECT_EQ(texts.Get(12), u"two\nlines") << file.name;
@@ -81,9 +82,11 @@ TEST(GameTextsTest, LoadNamesTheFileAndWhatIsWrongWithIt)
     } files[] = {
         {"whole", whole, ""},
         {"whole UTF-8", "5 five\n", ""},
+        {"no line end after the last line", whole.substr(0, whole.size() - 2), ""},
         {"empty", "", "is empty"},
         {"cut inside a character", whole.substr(0, whole.size() - 1), "does not hold text"},
-        {"cut inside a line", whole.substr(0, whole.size() - 4), "is cut short"},
+        // "6 " and the first half of a character outside the 16-bit range.
+        {"cut between the halves of a character", whole + Utf16Le(u"6 \U0001F41F").substr(0, 6), "is cut short"},
         {"not UTF-8", "5 f\xC3ive\n", "does not hold text"},
         {"no numbered line", "just words\n", "holds no texts"},
     };
@@ -100,9 +103,10 @@ TEST(GameTextsTest, LoadNamesTheFileAndWhatIsWrongWithIt)
     }
     GameTexts texts;
     EXPECT_NE(texts.Load(home.Sub("missing.txt")).find("cannot be read"), std::string::npos);
-    VornTest::WriteFile(path, whole.substr(0, whole.size() - 4));
+    VornTest::WriteFile(path, whole.substr(0, whole.size() - 1));
     texts.Load(path);
     EXPECT_EQ(texts.Get(-1), u"Tessmere");
+    EXPECT_EQ(texts.Get(5), u"five");
 }
 
 TEST(GameTextsTest, AMissingFileGivesAnEmptyTable)

@@ -9,6 +9,7 @@
 #include "resources/PakInterface.h"
 #include "resources/PakWriter.h"
 #include "tests/support/TempHome.h"
+#include "util/GccFalseAlarms.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ std::string Dump(const XmlNode& node)
     out += ")";
     if (node.GetChildCount() > 0) {
         out += "[";
+        VORN_STRING_PLUS_FALSE_ALARM_BEGIN
         for (unsigned int i = 0; i < node.GetChildCount(); ++i)
             out += (i ? " " : "") + Dump(*node.GetChild(static_cast<int>(i)));
+        VORN_STRING_PLUS_FALSE_ALARM_END
         out += "]";
     }
     return out;
