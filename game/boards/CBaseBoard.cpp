@@ -2,8 +2,10 @@
 // the shot charges, the restart and the pointer bubbles.
 #include "game/boards/CBaseBoard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "util/MersenneRandom.h"
 #include "game/app/GameApp.h"
@@ -223,11 +225,23 @@ void CBaseBoard::SetPaused(bool paused)
         cells->ResetHintTimer(false);
 }
 
+namespace {
+
+// A profile file may hold any total: the sum stops at the ends of an int
+// rather than wrapping round to a negative score.
+int ScoreSum(int profile, int level, int levelInProfile)
+{
+    const long long sum = static_cast<long long>(profile) + level - levelInProfile;
+    return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 void CBaseBoard::AddScoresToProfile()
 {
     UserManager* users = mApp.GetUserManager();
     if (UserRecord* user = users != nullptr ? users->GetActiveUser() : nullptr) {
-        user->mScores += mScores - mScoresInProfile;
+        user->mScores = ScoreSum(user->mScores, mScores, mScoresInProfile);
         mScoresInProfile = mScores;
     }
 }
@@ -236,7 +250,7 @@ int CBaseBoard::GetShownScore()
 {
     UserManager* users = mApp.GetUserManager();
     const UserRecord* user = users != nullptr ? users->GetActiveUser() : nullptr;
-    return (user != nullptr ? user->mScores : 0) + mScores - mScoresInProfile;
+    return ScoreSum(user != nullptr ? user->mScores : 0, mScores, mScoresInProfile);
 }
 
 void CBaseBoard::RestartLevel()

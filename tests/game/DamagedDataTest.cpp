@@ -51,6 +51,7 @@ enum class Damage {
     Empty,
     Random,
     Halved,
+    OddCut,   // cut at an odd byte count: a two-byte text unit broken
     Folder,   // a folder of that name
     Fifo,     // a FIFO of that name, which no one ever writes
     Loop,     // a symbolic link to itself
@@ -66,6 +67,7 @@ const char* DamageName(Damage damage)
     case Damage::Empty: return "empty";
     case Damage::Random: return "random";
     case Damage::Halved: return "halved";
+    case Damage::OddCut: return "oddcut";
     case Damage::Folder: return "folder";
     case Damage::Fifo: return "fifo";
     case Damage::Loop: return "loop";
@@ -108,6 +110,8 @@ std::string Damaged(const std::string& bytes, Damage damage)
     switch (damage) {
     case Damage::Halved:
         return bytes.substr(0, bytes.size() / 2);
+    case Damage::OddCut:
+        return bytes.substr(0, bytes.size() / 2 | 1);
     case Damage::Random:
         return Noise(bytes.size());
     default:
@@ -363,7 +367,10 @@ const Case kCases[] = {
     {"data/gametexts.txt", Damage::Missing, Stage::Menu, "data/gametexts.txt cannot be read", kFatal},
     {"data/gametexts.txt", Damage::Empty, Stage::Menu, "data/gametexts.txt is empty", kFatal},
     {"data/gametexts.txt", Damage::Random, Stage::Menu, "data/gametexts.txt", kFatal},
-    {"data/gametexts.txt", Damage::Halved, Stage::Menu, "data/gametexts.txt", kFatal},
+    // Cut at a line's end or in a line, a texts file is taken as far as it
+    // goes (a hand-edited file often lacks its last line end); a broken
+    // text unit is damage.
+    {"data/gametexts.txt", Damage::OddCut, Stage::Menu, "data/gametexts.txt is damaged", kFatal},
     {"data/gametexts.txt", Damage::Fifo, Stage::Menu, "data/gametexts.txt cannot be read", kFatal},
     // A font without layers would draw no label; fonts load on the loading thread.
     {"fonts/main_menu.txt", Damage::Empty, Stage::Menu, "fonts/main_menu.txt", kFatal},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -409,6 +410,30 @@ bool HudShows(CSimpleBoard& board, int number)
     VornTest::TextRecorder drawn(&canvas);
     board.Paint(g);
     return drawn.Find(FormatWideString(u"%d", number)) != nullptr;
+}
+
+// A profile file may hold any total: the level's points added at the win
+// stop at the largest score instead of wrapping round to a negative one.
+TEST(MatchBoardTest, AProfileTotalNearTheLimitStopsThereAtTheWin)
+{
+    MatchFixture m;
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    m.f.Then(
+        [&] {
+            CSimpleBoard* board = m.Board();
+            m.f.app->GetUserManager()->GetActiveUser()->mScores = kLargest - 50;
+            BoardState(*board).scores = 120;
+            EXPECT_EQ(board->GetShownScore(), kLargest);
+            BoardState(*board).playerShown = BoardState(*board).playerGoals;
+        },
+        [&] { return InPlay(m); });
+    m.f.ThenAfter(1, [&] {
+        EXPECT_TRUE(m.Board()->IsLevelWon());
+        EXPECT_EQ(m.f.app->GetUserManager()->GetActiveUser()->mScores, kLargest);
+        EXPECT_EQ(m.Board()->GetShownScore(), kLargest);
+        m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
 }
 
 TEST(MatchBoardTest, WonLevelShowsCaptionStoresRankThenStatisticsThenTheMap)
