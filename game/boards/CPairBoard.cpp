@@ -11,6 +11,7 @@
 #include "game/services/UserManager.h"
 #include "game/services/UserRecord.h"
 #include "game/boards/FloatingTextList.h"
+#include "game/boards/LevelAttributes.h"
 #include "game/boards/PairCellManager.h"
 #include "game/boards/WinCaption.h"
 #include "game/screens/ComicsScene.h"
@@ -54,6 +55,14 @@ CPairBoard::CPairBoard(GameApp& app, const std::string& levelPath) : CBaseBoard(
     UserManager* users = app.GetUserManager();
     if (users != nullptr && users->GetFlag("disable_tips") == 1)
         mHelpDialogs.clear();
+    // A level that cannot be played is refused before anything of it runs.
+    if (mRefusal.empty())
+        mRefusal = mGrid->GetRefusal();
+    if (!mRefusal.empty()) {
+        LogRefusedLevel(app, levelPath, mRefusal);
+        mComics.reset();
+        mHelpDialogs.clear();
+    }
     app.PlayMusic(1);
 }
 
@@ -269,6 +278,11 @@ void CPairBoard::CheckLevelEnd()
 {
     if (mState != StatePlay)
         return;
+    if (!mRefusal.empty()) {
+        mState = StateLost;
+        ShowRefusedLevel(mApp, *this);
+        return;
+    }
     if (AreAllKindsUnique()) {
         mWinCaption = std::make_unique<WinCaption>(mApp);
         mState = StateWon;
@@ -374,6 +388,10 @@ void CPairBoard::CloseBoard()
 
 void CPairBoard::RestartLevel()
 {
+    if (!mRefusal.empty()) {
+        LeaveToLevelSelect();
+        return;
+    }
     CBaseBoard::RestartLevel();
     mGrid = std::make_unique<PairCellManager>(mApp, mLevelPath);
     mScores = 0;

@@ -9,7 +9,9 @@
 // CPairBoard.cpp:       construction, the update, the oxygen, the end of the
 //                       level and the win flow, the buttons and input.
 // CPairBoardDraw.cpp:   painting.
-// CPairBoardLevel.cpp:  reading the level file.
+// CPairBoardLevel.cpp:  reading the level file. A level whose numbers are out
+//                       of their range is refused: the player is told, and
+//                       its OK leads back to the map.
 #include <memory>
 #include <string>
 
@@ -77,6 +79,8 @@ public:
     ButtonWidget* GetMenuButton() const { return mMenuButton.get(); }
     WinCaption* GetWinCaption() const { return mWinCaption.get(); }
     int GetState() const { return mState; }
+    // Why the level cannot be played; empty when it can.
+    const std::string& GetRefusal() const { return mRefusal; }
 
 private:
     float mPendingOxygen = 0;
@@ -87,6 +91,7 @@ private:
     Image* mFoundPicture = nullptr;  // of the image cache
     std::u16string mFoundPictureText;
     float mFoundPictureTimer = 0;
+    std::string mRefusal;
 
     // The tests' view of the state (tests/game/BoardTestAccess.h).
     friend struct BoardTestAccess;

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "app/ResourceManager.h"
 #include "util/StringUtils.h"
 #include "game/app/GameApp.h"
 #include "game/services/GameMath.h"
@@ -13,6 +12,7 @@
 #include "game/services/UserManager.h"
 #include "game/services/XmlNode.h"
 #include "game/boards/BlurredCopy.h"
+#include "game/boards/LevelAttributes.h"
 #include "game/boards/PuzzleSet.h"
 #include "game/boards/WinCaption.h"
 #include "game/screens/ComicsScene.h"
@@ -62,6 +62,14 @@ CPuzzleBoard::CPuzzleBoard(GameApp& app, const std::string& levelPath) : CBaseBo
     UserManager* users = app.GetUserManager();
     if (users != nullptr && users->GetFlag("disable_tips") == 1)
         mHelpDialogs.clear();
+    // A level that cannot be played is refused before anything of it runs.
+    if (mRefusal.empty())
+        mRefusal = mPieces->GetRefusal();
+    if (!mRefusal.empty()) {
+        LogRefusedLevel(app, levelPath, mRefusal);
+        mComics.reset();
+        mHelpDialogs.clear();
+    }
     app.PlayMusic(1);
     mState = StatePlay;
     for (const char* name : kChestImages) {
@@ -86,13 +94,13 @@ void CPuzzleBoard::LoadLevelConfig()
     const std::unique_ptr<XmlNode> root = LoadXmlTree(mLevelPath);
     if (!root)
         return;
+    // A number out of its range refuses the level (the first one is the reason).
+    std::string& problem = mRefusal;
     UserManager* users = mApp.GetUserManager();
     mEndStoryName = Text(root.get(), "game_comics_end");
-    if (const XmlAttribute* found = Attr(root.get(), "find_image_text_id")) {
-        mFoundPictureText = mApp.GetText(std::atoi(found->value.c_str()));
-        if (users != nullptr && users->GetFlag("disable_tips") == 1)
-            mFoundPictureText.clear();
-    }
+    mFoundPictureText = ReadGameText(mApp, *root, "find_image_text_id", problem);
+    if (users != nullptr && users->GetFlag("disable_tips") == 1)
+        mFoundPictureText.clear();
     if (const XmlNode* objects = root->FindChild("BackgroundObjects")) {
         for (unsigned int i = 0; i < objects->GetChildCount(); ++i) {
             const XmlNode* node = objects->GetChild(static_cast<int>(i));
@@ -103,9 +111,10 @@ void CPuzzleBoard::LoadLevelConfig()
             MemoryImage* image = mApp.GetCachedImage(name->value);
             item.image = image;
             item.afterFish = std::atoi(Text(node, "afterFish").c_str()) != 0;
-            ReadNumberPair(node, "pos", item.x, item.y, false);
-            if (const XmlAttribute* blur = Attr(node, "blur")) {
-                item.blur = static_cast<float>(std::atof(blur->value.c_str()));
+            ReadNumberPair(*node, "pos", item.x, item.y, problem);
+            double blur = 0;
+            if (ReadNumberIn(*node, "blur", 0, kLevelMaxBlur, blur, problem)) {
+                item.blur = static_cast<float>(blur);
                 item.blurredImage = image != nullptr ? MakeBlurredCopy(mApp, name->value, image, item.blur) : nullptr;
                 item.alpha = 255;
             }
@@ -113,26 +122,8 @@ void CPuzzleBoard::LoadLevelConfig()
         }
     }
     if (const XmlNode* help = root->FindChild("HelpDialogs")) {
-        for (unsigned int i = 0; i < help->GetChildCount(); ++i) {
-            const XmlNode* node = help->GetChild(static_cast<int>(i));
-            HelpDialogEntry entry;
-            entry.text = mApp.GetText(std::atoi(Text(node, "text").c_str()));
-            entry.image = Text(node, "image");
-            ReadNumberPair(node, "linkTo", entry.anchorX, entry.anchorY, true);
-            entry.startTime = static_cast<float>(std::atof(Text(node, "start_time").c_str()));
-            entry.link = Text(node, "special_marker");
-            for (unsigned int j = 0; j < node->GetChildCount(); ++j) {
-                const XmlNode* object = node->GetChild(static_cast<int>(j));
-                if (object->GetName() != "BackgroundObject")
-                    continue;
-                BackdropItem item;
-                if (mApp.mResourceManager != nullptr)
-                    item.image = mApp.mResourceManager->FindImage(Text(object, "name")).GetImage();
-                ReadNumberPair(object, "pos", item.x, item.y, false);
-                entry.backgroundObjects.push_back(item);
-            }
-            mHelpDialogs.push_back(entry);
-        }
+        for (unsigned int i = 0; i < help->GetChildCount(); ++i)
+            mHelpDialogs.push_back(ReadHelpDialog(mApp, *help->GetChild(static_cast<int>(i)), problem));
     }
 }
 

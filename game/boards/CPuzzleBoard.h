@@ -2,10 +2,11 @@
 // The board of a picture-puzzle level: the pieces of a picture lie about the
 // background; a click picks one up, it follows the pointer, the next click
 // puts it down, and a piece put down near its place snaps there. The level is
-// won when every piece is in place (it cannot be lost). Its end shows the
-// win caption, then either the end comics or three treasure chests with a
-// salute, the found-picture text and the end story; the credits roll closes
-// the game and the board leaves for the level map.
+// won when every piece is in place (it cannot be lost). Its end shows the win
+// caption, then either the end comics or three treasure chests with a salute,
+// the found-picture text and the end story; the credits roll closes the game
+// and the board leaves for the level map. A level whose numbers are out of
+// their range is refused: the player is told, and the OK leads to the map.
 //
 // CPuzzleBoard.cpp:      construction, level reading, buttons, input, the
 //                        update and painting.
@@ -42,6 +43,7 @@ public:
         StateEndComics = 1,
         StateChests = 3,
         StateWon = 4,
+        StateRefused = 5,  // the level cannot be played; the dialog saying so is open
     };
     enum ButtonId : int {
         MenuButtonId = 1,
@@ -63,8 +65,9 @@ public:
 
     // ------------------------------------------------ board
     void HoverEntered(int buttonId) override;
-    // A puzzle level cannot be lost, so there is nothing to restart.
-    void RestartLevel() override {}
+    // A puzzle level cannot be lost, so there is nothing to restart; the
+    // dialog of a refused level leads back to the map through here.
+    void RestartLevel() override;
     void CloseBoard() override;
     // Pausing puts down the piece in hand.
     void SetPaused(bool paused) override;
@@ -84,6 +87,8 @@ public:
     void ShowExitDialog();
 
     int GetState() const { return mState; }
+    // Why the level cannot be played; empty when it can.
+    const std::string& GetRefusal() const { return mRefusal; }
     PuzzleSet& GetPieces() { return *mPieces; }
     const std::vector<ChestFrame>& GetChests() const { return mChests; }
     bool IsChestSequenceDone() const { return mChestSequenceDone; }
@@ -119,6 +124,7 @@ private:
     float mSaluteTimer = 0;
     // The base keeps the skip button; this is its button face.
     ButtonWidget* mSkip = nullptr;
+    std::string mRefusal;
 };
 
 }  // namespace Vorn

@@ -9,6 +9,7 @@
 #include "game/services/UIScale.h"
 #include "game/services/UserManager.h"
 #include "game/boards/CPuzzleBoard.h"
+#include "game/boards/LevelAttributes.h"
 #include "game/boards/WinCaption.h"
 #include "game/screens/ComicsScene.h"
 #include "game/screens/CreditsRoll.h"
@@ -31,7 +32,14 @@ constexpr float kSaluteTime = 3.8f;
 
 void CPuzzleBoard::CheckLevelEnd()
 {
-    if (mState != StatePlay || !AllPiecesPlaced())
+    if (mState != StatePlay)
+        return;
+    if (!mRefusal.empty()) {
+        mState = StateRefused;
+        ShowRefusedLevel(mApp, *this);
+        return;
+    }
+    if (!AllPiecesPlaced())
         return;
     mWinCaption = std::make_unique<WinCaption>(mApp);
     mState = StateWon;
@@ -45,6 +53,12 @@ void CPuzzleBoard::CheckLevelEnd()
     } else {
         users->SetLevelRank(mLevelPath, u"gold");
     }
+}
+
+void CPuzzleBoard::RestartLevel()
+{
+    if (!mRefusal.empty())
+        LeaveToLevelSelect();
 }
 
 void CPuzzleBoard::ContinueWinFlow()

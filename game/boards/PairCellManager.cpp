@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <tuple>
 
 #include "util/MersenneRandom.h"
@@ -11,7 +10,10 @@
 #include "game/services/SoundPlayer.h"
 #include "game/services/WeightedPicker.h"
 #include "game/services/XmlNode.h"
+#include "game/rules/CellConfig.h"
+#include "game/rules/LevelNumbers.h"
 #include "game/boards/CPairBoard.h"
+#include "game/boards/LevelAttributes.h"
 
 namespace Vorn {
 
@@ -24,11 +26,10 @@ constexpr int kMaxTries = 100;
 // for more gets this many columns or rows.
 constexpr int kMaxGridSide = 256;
 
-int ReadInt(const XmlNode& node, const char* name, int fallback)
-{
-    const XmlAttribute* attribute = node.FindAttribute(name);
-    return attribute != nullptr ? std::atoi(attribute->value.c_str()) : fallback;
-}
+// No kind can have more cards than the largest grid has cells.
+constexpr double kMaxCap = kMaxGridSide * kMaxGridSide;
+// A kind's weight among the others.
+constexpr double kMaxWeight = 10000;
 
 // Every element of the tree in document order.
 template <typename Visit>
@@ -100,21 +101,32 @@ void PairCellManager::LoadSettings()
     const std::unique_ptr<XmlNode> root = LoadXmlTree(mLevelPath);
     if (!root || root->GetName() != "Root_Element")
         return;
+    // A number out of its range refuses the level (the first one is the
+    // reason); the setting keeps its default.
+    std::string& problem = mRefusal;
+    const int maxCount = static_cast<int>(kLevelMaxCount);
+    const int reach = static_cast<int>(kLevelReach);
     for (unsigned int i = 0; i < root->GetChildCount(); ++i) {
         const XmlNode& settings = *root->GetChild(static_cast<int>(i));
         if (settings.GetName() != "CellManagerSettings")
             continue;
-        mWidth = ReadInt(settings, "x_cells_count", mWidth);
-        mHeight = ReadInt(settings, "y_cells_count", mHeight);
-        mCellSize = ReadInt(settings, "cell_size", mCellSize);
-        mLeft = ReadInt(settings, "game_arey_x_start", mLeft);
-        mTop = ReadInt(settings, "game_arey_y_start", mTop);
+        ReadWholeIn(settings, "x_cells_count", 1, maxCount, mWidth, problem);
+        ReadWholeIn(settings, "y_cells_count", 1, maxCount, mHeight, problem);
+        ReadWholeIn(settings, "cell_size", 1, reach, mCellSize, problem);
+        ReadWholeIn(settings, "game_arey_x_start", -reach, reach, mLeft, problem);
+        ReadWholeIn(settings, "game_arey_y_start", -reach, reach, mTop, problem);
         for (unsigned int j = 0; j < settings.GetChildCount(); ++j) {
             const XmlNode& child = *settings.GetChild(static_cast<int>(j));
             if (child.GetName() == "MaxEquals") {
                 for (unsigned int a = 0; a < child.GetAttributeCount(); ++a) {
                     const XmlAttribute& cap = *child.GetAttribute(static_cast<int>(a));
-                    mCaps["data/cells/" + cap.name + ".xml"] = std::atoi(cap.value.c_str());
+                    const std::string name = "MaxEquals " + cap.name;
+                    double count = 0;
+                    std::string why;
+                    if (LevelNumberIn(name.c_str(), cap.value, 0, kMaxCap, count, why))
+                        mCaps["data/cells/" + cap.name + ".xml"] = static_cast<int>(count);
+                    else if (problem.empty())
+                        problem = why;
                 }
                 continue;
             }
@@ -126,34 +138,56 @@ void PairCellManager::LoadSettings()
                 if (cell.GetName() != "Cell")
                     continue;
                 if (freeCells) {
-                    mFreeCells.emplace_back(ReadInt(cell, "x", 0), ReadInt(cell, "y", 0));
+                    int column = 0;
+                    int row = 0;
+                    ReadWholeIn(cell, "x", -maxCount, maxCount, column, problem);
+                    ReadWholeIn(cell, "y", -maxCount, maxCount, row, problem);
+                    mFreeCells.emplace_back(column, row);
                 } else {
-                    const XmlAttribute* config = cell.FindAttribute("config");
-                    const XmlAttribute* prob = cell.FindAttribute("prob");
-                    mPicker->Add(config ? config->value : std::string(),
-                                 prob ? static_cast<float>(std::atof(prob->value.c_str())) : 1.0f);
+                    const char* config = AttributeValue(cell, "config");
+                    double weight = 1.0;
+                    ReadNumberIn(cell, "prob", 0, kMaxWeight, weight, problem);
+                    mPicker->Add(config ? config : std::string(), static_cast<float>(weight));
                 }
             }
         }
     }
 }
 
-PairCardKind PairCellManager::LoadCellType(const std::string& kindPath) const
+PairCardKind PairCellManager::LoadCellType(const std::string& kindPath, std::string* problem) const
 {
     PairCardKind kind;
     kind.path = kindPath;
     const std::unique_ptr<XmlNode> root = LoadXmlTree(kindPath);
     if (!root)
         return kind;
-    VisitElements(*root, [&kind](const XmlNode& node) {
+    // The board adds the scores up and shows them: the ranges of the match
+    // grid's kinds.
+    std::string why;
+    const auto read = [&why](const XmlNode& node, const char* attribute, const char* name, int high, int& value) {
+        const char* text = AttributeValue(node, attribute);
+        if (text == nullptr)
+            return;
+        double number = 0;
+        std::string because;
+        if (LevelNumberIn(name, text, 0, high, number, because))
+            value = static_cast<int>(number);
+        else if (why.empty())
+            why = because;
+    };
+    VisitElements(*root, [&kind, &read](const XmlNode& node) {
         if (node.GetName() == "Root_Element") {
             if (const XmlAttribute* name = node.FindAttribute("name"))
                 kind.name = name->value;
-            kind.scores = ReadInt(node, "scores", kind.scores);
+            read(node, "scores", "scores", kMaxCellScores, kind.scores);
         } else if (node.GetName() == "oxigen") {
-            kind.oxygen = static_cast<float>(ReadInt(node, "value", static_cast<int>(kind.oxygen)));
+            int percent = static_cast<int>(kind.oxygen);
+            read(node, "value", "oxygen value", 100, percent);
+            kind.oxygen = static_cast<float>(percent);
         }
     });
+    if (problem != nullptr && problem->empty() && !why.empty())
+        *problem = "the cell file " + kindPath + " is damaged: " + why;
     return kind;
 }
 
@@ -161,7 +195,7 @@ const PairCardKind& PairCellManager::GetCardKind(const std::string& kindPath)
 {
     auto it = mKinds.find(kindPath);
     if (it == mKinds.end())
-        it = mKinds.emplace(kindPath, LoadCellType(kindPath)).first;
+        it = mKinds.emplace(kindPath, LoadCellType(kindPath, &mRefusal)).first;
     return it->second;
 }
 
@@ -180,7 +214,9 @@ void PairCellManager::CreateGrid()
     mCards.clear();
     mCardCounts.clear();
     mCards.resize(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight));
-    Generate();
+    // A level refused for its settings is never played: nothing is dealt.
+    if (mRefusal.empty())
+        Generate();
 }
 
 PairCard* PairCellManager::GetCard(int column, int row) const

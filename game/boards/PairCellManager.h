@@ -48,7 +48,9 @@ public:
     void CollectSelection();
     void UpdateCards();
     const PairCardKind& GetCardKind(const std::string& kindPath);
-    PairCardKind LoadCellType(const std::string& kindPath) const;
+    // A kind's number out of its range keeps its default, and problem (when
+    // given and still empty) says why.
+    PairCardKind LoadCellType(const std::string& kindPath, std::string* problem = nullptr) const;
     // A kind among those still under their cap, by weight. False when every
     // kind the level lists has reached its cap (a level without kinds gives
     // the empty path and true).
@@ -68,6 +70,10 @@ public:
     // How often the draw among the kinds under their cap was made anew:
     // once, and again each time a kind reaches its cap or falls below it.
     int GetKindDrawBuilds() const { return mKindDrawBuilds; }
+    // Why the level cannot be played: the first number of its grid settings
+    // or of a dealt kind's file that is out of its range (the setting keeps
+    // its default). Empty when there is none.
+    const std::string& GetRefusal() const { return mRefusal; }
 
 private:
     void LoadSettings();
@@ -95,6 +101,7 @@ private:
     // Cards on the grid by kind path, kept by SetCard.
     std::map<std::string, int> mCardCounts;
     int mUndealt = 0;
+    std::string mRefusal;
 
     // The picker's entries whose kind is under its cap, with the upper ends
     // of their weight ranges; made anew only when a kind crosses its cap.

@@ -1,33 +1,13 @@
 #include "game/boards/PuzzleSet.h"
 
-#include <cstdlib>
-
+#include "util/StringUtils.h"
 #include "game/app/GameApp.h"
 #include "game/services/SoundPlayer.h"
 #include "game/services/XmlNode.h"
+#include "game/rules/LevelNumbers.h"
+#include "game/boards/LevelAttributes.h"
 
 namespace Vorn {
-
-bool ReadNumberPair(const XmlNode* node, const char* name, float& x, float& y, bool whole)
-{
-    const XmlAttribute* attribute = node->FindAttribute(name);
-    if (attribute == nullptr)
-        return false;
-    std::vector<std::string> words;
-    const std::string& value = attribute->value;
-    for (std::size_t at = 0; at < value.size();) {
-        const std::size_t end = value.find(' ', at);
-        const std::size_t stop = end == std::string::npos ? value.size() : end;
-        if (stop > at)
-            words.push_back(value.substr(at, stop - at));
-        at = stop + 1;
-    }
-    if (words.size() != 2)
-        return false;
-    x = static_cast<float>(whole ? std::atoi(words[0].c_str()) : std::atof(words[0].c_str()));
-    y = static_cast<float>(whole ? std::atoi(words[1].c_str()) : std::atof(words[1].c_str()));
-    return true;
-}
 
 PuzzleSet::PuzzleSet(GameApp& app, const std::string& levelPath) : mApp(app), mLevelPath(levelPath)
 {
@@ -50,13 +30,17 @@ void PuzzleSet::Load()
     const XmlNode* config = root->FindChild("PuzzleConfig");
     if (config == nullptr)
         return;
-    if (const XmlAttribute* deviation = config->FindAttribute("deviation")) {
-        mDeviation = std::atoi(deviation->value.c_str());
-        // Nothing could ever snap and the level could not be won.
-        if (mDeviation < 1) {
-            Report("deviation \"" + deviation->value + "\" is below 1; the default " +
+    if (const char* text = AttributeValue(*config, "deviation")) {
+        double deviation = 0;
+        std::string why;
+        if (LevelNumberIn("deviation", text, 1, kLevelReach, deviation, why)) {
+            mDeviation = static_cast<int>(deviation);
+        } else if (LevelReal(NarrowToWide(text)) < 1) {
+            // Nothing could ever snap and the level could not be won.
+            Report(std::string("deviation \"") + text + "\" is below 1; the default " +
                    std::to_string(PuzzlePiece::kDefaultSnapDistance) + " is used");
-            mDeviation = PuzzlePiece::kDefaultSnapDistance;
+        } else if (mRefusal.empty()) {
+            mRefusal = why;
         }
     }
     for (unsigned int i = 0; i < config->GetChildCount(); ++i) {
@@ -70,8 +54,8 @@ void PuzzleSet::Load()
             continue;
         }
         float x = 0, y = 0, rightX = 0, rightY = 0;
-        ReadNumberPair(element, "pos", x, y, true);
-        ReadNumberPair(element, "right_pos", rightX, rightY, true);
+        ReadWholePair(*element, "pos", x, y, mRefusal);
+        ReadWholePair(*element, "right_pos", rightX, rightY, mRefusal);
         auto piece = std::make_unique<PuzzlePiece>(image, x, y, rightX, rightY);
         piece->SetSnapDistance(mDeviation);
         mPieces.push_back(std::move(piece));

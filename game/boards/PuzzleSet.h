@@ -13,11 +13,6 @@ namespace Vorn {
 
 class GameApp;
 class Graphics;
-class XmlNode;
-
-// The attribute's value as two numbers "x y" (whole numbers when asked):
-// false, and nothing changed, unless it is exactly two words.
-bool ReadNumberPair(const XmlNode* node, const char* name, float& x, float& y, bool whole);
 
 class PuzzleSet {
 public:
@@ -42,6 +37,10 @@ public:
     int GetDeviation() const { return mDeviation; }
     // What the level file got wrong, one line each (also reported).
     const std::vector<std::string>& GetProblems() const { return mProblems; }
+    // Why the level cannot be played: the first number out of its range (a
+    // deviation above the reach, a position beyond it). Empty when there is
+    // none.
+    const std::string& GetRefusal() const { return mRefusal; }
 
 private:
     void Load();
@@ -55,6 +54,7 @@ private:
     int mLastPointerY = 0;
     int mDeviation = PuzzlePiece::kDefaultSnapDistance;
     std::vector<std::string> mProblems;
+    std::string mRefusal;
 };
 
 }  // namespace Vorn

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -31,6 +32,7 @@
 #include "game/services/UserManager.h"
 #include "game/screens/CSelectLevelScreen.h"
 #include "game/screens/GameDialogId.h"
+#include "game/screens/LoseDialogs.h"
 #include "platform/Files.h"
 #include "platform/HeadlessHost.h"
 #include "platform/WinTypes.h"
@@ -84,6 +86,7 @@ enum class Stage {
     Level,  // the tutorial level's board
     Map,    // the level map, which starts the tutorial of a new profile
     MapAfterTutorial,  // the level map of a profile that has seen the tutorial
+    Refused,  // the case's own level, which the board refuses: its dialog's OK leads back to the map
 };
 
 struct Case {
@@ -266,6 +269,8 @@ struct Outcome {
     bool mapSaysMissing = false;  // "This level cannot be found."
     bool levelStarted = false;
     bool waitedOnFifo = false;  // a reader waited for a FIFO's writer
+    bool refusedOnScreen = false;  // the lose dialog says that the level cannot be played
+    bool backOnMap = false;        // and its OK led to the level map
 };
 
 // One run of the game on a fresh copy of the data with the case's damage.
@@ -281,7 +286,7 @@ Outcome RunWithDamage(const Case& c)
     Outcome out;
     GameFixture f{data};
     f.WriteProfile(u"Mara");
-    if (c.stage == Stage::MapAfterTutorial) {
+    if (c.stage == Stage::MapAfterTutorial || c.stage == Stage::Refused) {
         GameServicesHost standalone;
         UserManager users(standalone);
         users.LoadUsers();
@@ -326,6 +331,31 @@ Outcome RunWithDamage(const Case& c)
         f.Then([&] { app.StartLevel("data/configs/level_0.xml", false); }, atMenu);
         f.Then(end, [&] { return f.Settled() && app.GetBoard() != nullptr; });
         break;
+    case Stage::Refused: {
+        f.Then([&] { app.StartLevel(c.file, false); }, atMenu);
+        // The board's first update of play refuses the level; the updates
+        // are counted so that a board that never does ends the run too.
+        f.Then([] {}, [&] { return f.Settled() && app.GetBoard() != nullptr; });
+        auto updates = std::make_shared<int>(0);
+        f.Then(
+            [&, updates] {
+                if (auto* lose = dynamic_cast<CLoseDialog*>(app.FindDialog(DialogIdLose))) {
+                    out.refusedOnScreen = lose->GetMessage() == app.GetText(1080);
+                    lose->KeyPressed(' ');
+                }
+                *updates = 0;
+            },
+            [&, updates] { return app.FindDialog(DialogIdLose) != nullptr || ++*updates > 500; });
+        f.Then(
+            [&] {
+                out.backOnMap = app.mScreenState == ScreenStateSelectLevel && app.GetBoard() == nullptr;
+                end();
+            },
+            [&, updates] {
+                return f.Settled() && (app.mScreenState == ScreenStateSelectLevel || ++*updates > 500);
+            });
+        break;
+    }
     case Stage::Map:
     case Stage::MapAfterTutorial:
         f.Then([&] { app.GoToSelectLevel(); }, atMenu);
@@ -428,11 +458,21 @@ const Case kCases[] = {
     // a damaged one: see below.
     {"data/configs/level_0.xml", Damage::Missing, Stage::Map, "data/configs/level_0.xml cannot be found", 0},
     {"data/configs/level_0.xml", Damage::Fifo, Stage::Map, "data/configs/level_0.xml cannot be found", 0},
-    // A level whose numbers are out of range is refused.
-    {"data/configs/level_0.xml", Damage::Numbers, Stage::Level, "level_0.xml cannot be played: its max_oxygen", 0,
+    // A level whose numbers are out of range is refused: a match level, a
+    // pairs level (the board's number, the grid's), a puzzle (the board's,
+    // the pieces').
+    {"data/configs/level_0.xml", Damage::Numbers, Stage::Refused, "level_0.xml cannot be played: its max_oxygen", 0,
      "max_oxygen", "99999999999"},
-    {"data/configs/level_0.xml", Damage::Numbers, Stage::Level, "level_0.xml cannot be played: its gold_time", 0,
+    {"data/configs/level_0.xml", Damage::Numbers, Stage::Refused, "level_0.xml cannot be played: its gold_time", 0,
      "gold_time", "-5"},
+    {"data/configs/level_3.xml", Damage::Numbers, Stage::Refused, "level_3.xml cannot be played: its max_oxygen", 0,
+     "max_oxygen", "99999999999"},
+    {"data/configs/level_3.xml", Damage::Numbers, Stage::Refused, "level_3.xml cannot be played: its x_cells_count",
+     0, "x_cells_count", "-4"},
+    {"data/configs/level_28.xml", Damage::Numbers, Stage::Refused, "level_28.xml cannot be played: its blur", 0,
+     "blur", "1e9"},
+    {"data/configs/level_28.xml", Damage::Numbers, Stage::Refused, "level_28.xml cannot be played: its deviation", 0,
+     "deviation", "99999999999"},
     // A kind's file read when the tutorial's grid is made.
     {"data/cells/blue.xml", Damage::Missing, Stage::Level, "blue.xml cannot be read", kFatal},
     {"data/cells/blue.xml", Damage::Empty, Stage::Level, "blue.xml", kFatal},
@@ -467,6 +507,10 @@ TEST_P(DamagedFile, IsNamedInTheLogAndAFatalOneInABoxAndEndsTheRunWithTheErrorSt
     EXPECT_FALSE(out.levelStarted && c.stage != Stage::Level);
     if (c.stage == Stage::Map || c.stage == Stage::MapAfterTutorial) {
         EXPECT_TRUE(out.mapSaysMissing);
+    }
+    if (c.stage == Stage::Refused) {
+        EXPECT_TRUE(out.refusedOnScreen);
+        EXPECT_TRUE(out.backOnMap);
     }
 }
 

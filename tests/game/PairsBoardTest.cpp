@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -571,6 +572,59 @@ TEST(PairsBoardTest, TheLevelFileGivesHelpBubblesAndBackgroundObjectsWithACached
             fromCache = fromCache || BoardState(again).backgroundObjects[0].blurredImage ==
                                          run.f.app->GetCachedImage(AppDataFolder() + "cached/" + file.filename().string());
         EXPECT_TRUE(fromCache);
+        run.f.app->Shutdown();
+    });
+    ASSERT_TRUE(run.f.Run(60));
+}
+
+// Each number the board reads from its level has its range: at its ends the
+// number is taken, past them (atoi once wrapped huge numbers into others)
+// the board refuses the level, naming the number, and the setting keeps its
+// default. The grid's numbers: PairsGridTest.
+TEST(PairsBoardTest, NumbersOutOfTheirRangeRefuseTheLevel)
+{
+    PairsRun run("data/configs/level_3.xml");
+    run.WhenPlaying([&] {
+        run.f.app->GetUserManager()->SetFlag("disable_tips", 0);
+        const std::string edges = WriteOnePairLevel(
+            run.f, "edges.xml",
+            "max_oxygen=\"100000\" dec_oxygen_speed=\"1000\" shoot_swaps=\"10000\" max_shoot_swaps=\"0\" "
+            "find_image=\"images/found/keepsake_1.png\" find_image_text_id=\"100000\"",
+            "<HelpDialogs><Dialog text=\"0\" linkTo=\"-10000 10000\" start_time=\"100000\" /></HelpDialogs>"
+            "<BackgroundObjects><BackgroundObject pos=\"10000 -10000\" blur=\"100\" /></BackgroundObjects>");
+        CPairBoard fine(*run.f.app, edges);
+        EXPECT_EQ(fine.GetRefusal(), "");
+        EXPECT_EQ(BoardState(fine).maxOxygen, 100000);
+        EXPECT_EQ(BoardState(fine).oxygenDecreaseSpeed, 1000);
+        EXPECT_EQ(BoardState(fine).playerShootSwaps, 10000);
+        EXPECT_EQ(BoardState(fine).playerMaxShootSwaps, 0);
+        ASSERT_EQ(BoardState(fine).helpDialogs.size(), 1u);
+        EXPECT_EQ(BoardState(fine).helpDialogs.front().anchorX, -10000);
+        EXPECT_EQ(BoardState(fine).helpDialogs.front().startTime, 100000);
+        ASSERT_EQ(BoardState(fine).backgroundObjects.size(), 1u);
+        EXPECT_EQ(BoardState(fine).backgroundObjects[0].y, -10000);
+        EXPECT_EQ(BoardState(fine).backgroundObjects[0].blur, 100);
+
+        const std::string text = VornTest::ReadFile(edges);
+        const struct {
+            const char* attribute;
+            const char* value;
+        } cases[] = {
+            {"max_oxygen", "0"},          {"dec_oxygen_speed", "-1"}, {"gold_time", "1e6"},
+            {"silver_time", "-5"},        {"shoot_swaps", "99999999999"}, {"max_shoot_swaps", "10001"},
+            {"find_image_text_id", "-1"}, {"text", "4294968296"},     {"linkTo", "10001 0"},
+            {"start_time", "-0.5"},       {"pos", "0 -1e9"},          {"blur", "1e9"},
+        };
+        for (const auto& c : cases) {
+            const std::regex first(std::string(" ") + c.attribute + "=\"[^\"]*\"");
+            ASSERT_TRUE(std::regex_search(text, first)) << c.attribute;
+            std::ofstream(edges, std::ios::binary)
+                << std::regex_replace(text, first, std::string(" ") + c.attribute + "=\"" + c.value + "\"",
+                                      std::regex_constants::format_first_only);
+            CPairBoard board(*run.f.app, edges);
+            EXPECT_EQ(board.GetRefusal().find(std::string("its ") + c.attribute + " \""), 0u)
+                << c.attribute << ": " << board.GetRefusal();
+        }
         run.f.app->Shutdown();
     });
     ASSERT_TRUE(run.f.Run(60));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -241,9 +242,8 @@ TEST(PairsGridTest, AnOddGridKeepsOneSingleCardThatDoesNotBlockTheEnd)
     EXPECT_EQ(grid.CountEmptyCells(), 8);
 }
 
-// Grids of many places deal quickly, a side beyond the match grid's bound
-// is cut to it (once an ask for about 20 GB), and huge cells place their
-// cards without overflowing.
+// Grids of many places deal quickly, and a side beyond the match grid's
+// bound is cut to it (once an ask for about 20 GB).
 TEST(PairsGridTest, LargeGridsAreBoundedAndDealtQuickly)
 {
     struct Case {
@@ -256,13 +256,9 @@ TEST(PairsGridTest, LargeGridsAreBoundedAndDealtQuickly)
         {"100 x 100 in 105 bytes",
          R"(<Root_Element><CellManagerSettings x_cells_count="100" y_cells_count="100"/><PairsConfig/></Root_Element>)",
          100, 10},
-        {"50000 x 50000",
-         R"(<Root_Element><CellManagerSettings x_cells_count="50000" y_cells_count="50000"/><PairsConfig/></Root_Element>)",
+        {"10000 x 10000, the largest read",
+         R"(<Root_Element><CellManagerSettings x_cells_count="10000" y_cells_count="10000"/><PairsConfig/></Root_Element>)",
          256, 0},
-        // Places past the int range: the cards still know where they are.
-        {"cells of 1e9 pixels",
-         R"(<Root_Element><CellManagerSettings x_cells_count="4" y_cells_count="4" cell_size="1000000000"/><PairsConfig/></Root_Element>)",
-         4, 0},
     };
     GameFixture f;
     for (const Case& c : cases) {
@@ -271,6 +267,7 @@ TEST(PairsGridTest, LargeGridsAreBoundedAndDealtQuickly)
         const auto start = std::chrono::steady_clock::now();
         PairCellManager grid(*f.app, "large.xml");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(grid.GetRefusal().empty()) << c.name << ": " << grid.GetRefusal();
         EXPECT_EQ(grid.GetWidth(), c.side) << c.name;
         EXPECT_EQ(grid.GetHeight(), c.side) << c.name;
         EXPECT_EQ(grid.CountEmptyCells(), 0) << c.name;
@@ -283,6 +280,89 @@ TEST(PairsGridTest, LargeGridsAreBoundedAndDealtQuickly)
         EXPECT_FLOAT_EQ(last->GetPosition().x,
                         static_cast<float>(c.side - 1) * static_cast<float>(grid.GetCellSize()) + 100) << c.name;
     }
+}
+
+// Each number of the grid settings and of a dealt kind's file has its range
+// (sides 1 to 10000, cells 1 to 10000 pixels, the corner within 10000 pixels
+// either way, caps 0 to 65536, weights 0 to 10000, free cells within 10000
+// either way, a kind's scores 0 to 10000 and oxygen 0 to 100): out of it the
+// grid says why the level cannot be played, and the setting keeps its
+// default. Once atoi wrapped huge numbers into others and took negatives.
+TEST(PairsGridTest, NumbersOutOfTheirRangeRefuseTheLevel)
+{
+    GameFixture f;
+    WriteKinds(2);
+    WriteText("data/cells/rich.xml", "<Root_Element name=\"rich\" scores=\"99999999999\" />\n");
+    WriteText("data/cells/thief.xml", "<Root_Element name=\"thief\"><oxigen value=\"-10\"/></Root_Element>\n");
+    // Every number at the end of its range.
+    const std::string edges =
+        "<Root_Element><CellManagerSettings x_cells_count=\"1\" y_cells_count=\"2\" cell_size=\"10000\" "
+        "game_arey_x_start=\"-10000\" game_arey_y_start=\"10000\"><CellsConfigs>"
+        "<Cell config=\"data/cells/k0.xml\" prob=\"10000\" /><Cell config=\"data/cells/k1.xml\" prob=\"0\" />"
+        "</CellsConfigs><MaxEquals k0=\"65536\" k1=\"0\" /><FreeCells><Cell x=\"-10000\" y=\"10000\" /></FreeCells>"
+        "</CellManagerSettings></Root_Element>\n";
+    const struct {
+        const char* attribute;  // takes the value in the level of edges above
+        const char* value;
+        const char* problem;
+    } cases[] = {
+        {"x_cells_count", "0", "its x_cells_count \"0\" is outside 1 to 10000"},
+        {"y_cells_count", "50000", "its y_cells_count \"50000\" is outside 1 to 10000"},
+        {"x_cells_count", "99999999999", "its x_cells_count \"99999999999\""},
+        {"cell_size", "1000000000", "its cell_size \"1000000000\" is outside 1 to 10000"},
+        {"cell_size", "-50", "its cell_size \"-50\""},
+        {"game_arey_x_start", "-10001", "its game_arey_x_start \"-10001\" is outside -10000 to 10000"},
+        {"game_arey_y_start", "1e12", "its game_arey_y_start \"1e12\""},
+        {"prob", "-2", "its prob \"-2\" is outside 0 to 10000"},
+        {"prob", "1e30", "its prob \"1e30\""},
+        {"prob", "nan", "its prob \"nan\""},
+        {"k0", "-1", "its MaxEquals k0 \"-1\" is outside 0 to 65536"},
+        {"k1", "99999999999", "its MaxEquals k1 \"99999999999\""},
+        {"x", "99999999999", "its x \"99999999999\" is outside -10000 to 10000"},
+        {"config", "data/cells/rich.xml",
+         "the cell file data/cells/rich.xml is damaged: its scores \"99999999999\" is outside 0 to 10000"},
+        {"config", "data/cells/thief.xml",
+         "the cell file data/cells/thief.xml is damaged: its oxygen value \"-10\" is outside 0 to 100"},
+    };
+
+    WriteText("edges.xml", edges);
+    SeedRandom(4);
+    const PairCellManager fine(*f.app, "edges.xml");
+    EXPECT_EQ(fine.GetRefusal(), "");
+    EXPECT_EQ(fine.GetWidth(), 1);
+    EXPECT_EQ(fine.GetHeight(), 2);
+    EXPECT_EQ(fine.GetCellSize(), 10000);
+    EXPECT_EQ(fine.GetLeft(), -10000);
+    EXPECT_EQ(fine.GetTop(), 10000);
+    EXPECT_EQ(fine.GetCaps(), (std::map<std::string, int>{{"data/cells/k0.xml", 65536}, {"data/cells/k1.xml", 0}}));
+    EXPECT_TRUE(fine.IsFreeCell(-10000, 10000));
+    EXPECT_EQ(fine.CountCardsOfKind("data/cells/k0.xml"), 2);
+
+    for (const auto& c : cases) {
+        const std::regex first(std::string(c.attribute) + "=\"[^\"]*\"");
+        ASSERT_TRUE(std::regex_search(edges, first)) << c.attribute;
+        WriteText("hostile.xml", std::regex_replace(edges, first, std::string(c.attribute) + "=\"" + c.value + "\"",
+                                                    std::regex_constants::format_first_only));
+        const PairCellManager grid(*f.app, "hostile.xml");
+        EXPECT_NE(grid.GetRefusal().find(c.problem), std::string::npos) << c.value << ": " << grid.GetRefusal();
+        // The setting keeps its default; a refused grid is not dealt
+        // (a kind is read as its first card is dealt).
+        if (std::string(c.attribute) != "config") {
+            EXPECT_EQ(grid.CountEmptyCells(), grid.GetWidth() * grid.GetHeight()) << c.value;
+        }
+        if (std::string(c.attribute) == "cell_size") {
+            EXPECT_EQ(grid.GetCellSize(), 60);
+        }
+        if (std::string(c.attribute) == "x_cells_count") {
+            EXPECT_EQ(grid.GetWidth(), 10);
+        }
+        if (std::string(c.attribute) == "k1") {
+            EXPECT_EQ(grid.GetCaps().count("data/cells/k1.xml"), 0u);
+        }
+    }
+    const PairCardKind rich = fine.LoadCellType("data/cells/rich.xml");
+    EXPECT_EQ(rich.name, "rich");
+    EXPECT_EQ(rich.scores, 0);
 }
 
 // A capped kind among many: the draw among the kinds under their cap is made

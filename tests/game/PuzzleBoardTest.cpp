@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 
 #include "util/StringUtils.h"
 #include "game/app/GameApp.h"
@@ -21,6 +22,7 @@
 #include "game/screens/CreditsRoll.h"
 #include "game/screens/GameDialog.h"
 #include "game/screens/GameDialogId.h"
+#include "game/screens/LoseDialogs.h"
 #include "game/screens/PictureStory.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -462,6 +464,7 @@ TEST(PuzzleBoardTest, FaultyPuzzleSettingsAreReportedAndPlayable)
             int deviation;
             size_t pieces;
             size_t problems;
+            const char* refusal = "";  // why the level cannot be played
         } cases[] = {
             {"deviation 0", "<PuzzleConfig deviation=\"0\">" + piece + "</PuzzleConfig>", 6, 1, 1},
             {"negative deviation", "<PuzzleConfig deviation=\"-3\">" + piece + "</PuzzleConfig>", 6, 1, 1},
@@ -471,6 +474,19 @@ TEST(PuzzleBoardTest, FaultyPuzzleSettingsAreReportedAndPlayable)
             {"a missing picture",
              "<PuzzleConfig>" + piece + "<Piece image=\"images/puzzle/none.png\" pos=\"1 1\"/><Piece/></PuzzleConfig>",
              6, 1, 2},
+            // Numbers beyond their range (atoi once wrapped them into others)
+            // refuse the level; within it they are taken.
+            {"deviation 10000", "<PuzzleConfig deviation=\"10000\">" + piece + "</PuzzleConfig>", 10000, 1, 0},
+            {"a huge deviation", "<PuzzleConfig deviation=\"99999999999\">" + piece + "</PuzzleConfig>", 6, 1, 0,
+             "its deviation \"99999999999\" is outside 1 to 10000"},
+            {"a far place",
+             "<PuzzleConfig>" + piece +
+                 "<Piece image=\"images/puzzle/piece_0_0.png\" pos=\"5 6\" right_pos=\"-4294967289 8\"/></PuzzleConfig>",
+             6, 2, 0, "its right_pos \"-4294967289\" is outside -10000 to 10000"},
+            {"a far start",
+             "<PuzzleConfig>" + piece +
+                 "<Piece image=\"images/puzzle/piece_0_0.png\" pos=\"10001 6\" right_pos=\"7 8\"/></PuzzleConfig>",
+             6, 2, 0, "its pos \"10001\""},
         };
         for (const Case& c : cases) {
             const std::string path = WriteLevel(f, "faulty.xml", "<Root_Element>" + c.config + "</Root_Element>");
@@ -478,14 +494,17 @@ TEST(PuzzleBoardTest, FaultyPuzzleSettingsAreReportedAndPlayable)
             EXPECT_EQ(set.GetDeviation(), c.deviation) << c.what;
             ASSERT_EQ(set.GetPieces().size(), c.pieces) << c.what;
             EXPECT_EQ(set.GetProblems().size(), c.problems) << c.what;
+            EXPECT_EQ(set.GetRefusal().find(c.refusal), 0u) << c.what << ": " << set.GetRefusal();
+            EXPECT_EQ(set.GetRefusal().empty(), *c.refusal == '\0') << c.what;
             EXPECT_EQ(set.GetPieces()[0]->GetSnapDistance(), c.deviation) << c.what;
             // Put down where it lies, 2.8 pixels from its place: it snaps
             // unless the deviation is smaller (a level read with deviation 0
             // can still be won).
-            set.StartDrag(set.GetPieces()[0].get(), 0, 0);
+            PuzzlePiece* first = set.GetPieces()[0].get();
+            set.StartDrag(first, 0, 0);
             set.Drop();
-            EXPECT_EQ(set.GetPieces()[0]->IsPlaced(), c.deviation > 3) << c.what;
-            EXPECT_TRUE(set.IsComplete() == (c.deviation > 3)) << c.what;
+            EXPECT_EQ(first->IsPlaced(), c.deviation > 3) << c.what;
+            EXPECT_TRUE(set.IsComplete() == (c.deviation > 3 && c.pieces == 1)) << c.what;
         }
         // Positions that are not exactly two numbers are (0, 0).
         const std::string path = WriteLevel(
@@ -503,6 +522,81 @@ TEST(PuzzleBoardTest, FaultyPuzzleSettingsAreReportedAndPlayable)
         EXPECT_EQ(std::vector<float>({even.GetX(), even.GetY(), even.GetRightX(), even.GetRightY()}),
                   std::vector<float>({5, 6, -8, 9}));
     });
+    run.Finish();
+    ASSERT_TRUE(run.Run());
+}
+
+// Each number the board reads from its level has its range: at its ends the
+// number is taken, past them the board refuses the level, naming the number.
+// A refused level says so at its first update, and its OK leads to the map.
+// The pieces' numbers: FaultyPuzzleSettingsAreReportedAndPlayable.
+TEST(PuzzleBoardTest, NumbersOutOfTheirRangeRefuseTheLevel)
+{
+    const std::string edges =
+        "<Root_Element find_image_text_id=\"100000\"><BackgroundObjects>"
+        "<BackgroundObject name=\"images/puzzle/piece_0_0.png\" pos=\"10000 -10000\" blur=\"100\"/>"
+        "</BackgroundObjects><HelpDialogs><Dialog text=\"0\" linkTo=\"-10000 10000\" start_time=\"100000\">"
+        "<BackgroundObject name=\"IMAGE_CELL_BLUE\" pos=\"-10000 0\"/></Dialog></HelpDialogs>"
+        "<PuzzleConfig deviation=\"10000\"><Piece image=\"images/puzzle/piece_0_0.png\" pos=\"-10000 10000\" "
+        "right_pos=\"10000 -10000\"/></PuzzleConfig></Root_Element>";
+    const struct {
+        const char* attribute;
+        const char* value;
+    } cases[] = {
+        {"find_image_text_id", "100001"}, {"pos", "10001 0"},      {"blur", "-1"},
+        {"text", "-3"},                   {"linkTo", "0 -10001"},  {"start_time", "1e9"},
+        {"deviation", "10001"},           {"right_pos", "0 99999999999"},
+    };
+    std::string refused;
+    PuzzleRun run([&](GameFixture& f) {
+        refused = WriteLevel(f, "refused.xml",
+                             std::regex_replace(edges, std::regex(" start_time=\"[^\"]*\""), " start_time=\"-1\""));
+        return WriteLevel(f, "edges.xml", edges);
+    });
+    run.WhenBoardUp([&] {
+        GameFixture& f = run.f;
+        CPuzzleBoard* fine = run.Board();
+        EXPECT_EQ(fine->GetRefusal(), "");
+        EXPECT_EQ(fine->GetPieces().GetDeviation(), 10000);
+        EXPECT_EQ(fine->GetPieces().GetPieces()[0]->GetRightX(), 10000);
+        EXPECT_EQ(BoardState(*fine).backgroundObjects[0].x, 10000);
+        EXPECT_EQ(BoardState(*fine).backgroundObjects[0].blur, 100);
+        EXPECT_EQ(BoardState(*fine).helpDialogs.front().anchorY, 10000);
+        EXPECT_EQ(BoardState(*fine).helpDialogs.front().startTime, 100000);
+        for (const auto& c : cases) {
+            const std::regex first(std::string(" ") + c.attribute + "=\"[^\"]*\"");
+            ASSERT_TRUE(std::regex_search(edges, first)) << c.attribute;
+            const std::string path =
+                WriteLevel(f, "hostile.xml",
+                           std::regex_replace(edges, first, std::string(" ") + c.attribute + "=\"" + c.value + "\"",
+                                              std::regex_constants::format_first_only));
+            CPuzzleBoard board(*f.app, path);
+            EXPECT_EQ(board.GetRefusal().find(std::string("its ") + c.attribute + " \""), 0u)
+                << c.attribute << ": " << board.GetRefusal();
+        }
+        f.app->StartLevel(refused, true);
+    });
+    // Refused: not won, nothing of it stored.
+    run.f.Then(
+        [&] {
+            CPuzzleBoard* board = run.Board();
+            EXPECT_EQ(board->GetRefusal(), "its start_time \"-1\" is outside 0 to 100000");
+            EXPECT_EQ(board->GetState(), CPuzzleBoard::StateRefused);
+            auto* lose = dynamic_cast<OkMessageDialog*>(run.f.app->FindDialog(DialogIdLose));
+            ASSERT_NE(lose, nullptr);
+            EXPECT_EQ(lose->GetMessage(), run.f.app->GetText(1080));
+            lose->KeyPressed(' ');
+        },
+        [&] {
+            return run.f.Settled() && run.Board() != nullptr && run.Board()->GetLevelPath() == refused &&
+                   run.f.app->FindDialog(DialogIdLose) != nullptr;
+        });
+    run.f.Then(
+        [&] {
+            EXPECT_EQ(run.f.app->GetBoard(), nullptr);
+            EXPECT_TRUE(PuzzleRun::StoredRank(refused).empty());
+        },
+        [&] { return run.f.Settled() && run.f.app->mScreenState == ScreenStateSelectLevel; });
     run.Finish();
     ASSERT_TRUE(run.Run());
 }
