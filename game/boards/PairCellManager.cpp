@@ -206,7 +206,7 @@ void PairCellManager::CreateGrid()
     const int width = std::clamp(mWidth, 0, kMaxGridSide);
     const int height = std::clamp(mHeight, 0, kMaxGridSide);
     if (width != mWidth || height != mHeight) {
-        mApp.DebugOutput(FormatString("%s: a grid of %d x %d cells is cut to %d x %d", mLevelPath.c_str(), mWidth,
+        mApp.DebugOutput(FormatString("%s: a grid of %d x %d cells is cut to %d x %d\n", mLevelPath.c_str(), mWidth,
                                       mHeight, width, height));
         mWidth = width;
         mHeight = height;
@@ -415,7 +415,7 @@ void PairCellManager::Generate()
         std::string kind;
         if (!PickCardKind(kind)) {
             ++mUndealt;
-            mApp.DebugOutput(FormatString("%s: every card kind is at its cap; cell (%d, %d) stays empty",
+            mApp.DebugOutput(FormatString("%s: every card kind is at its cap; cell (%d, %d) stays empty\n",
                                           mLevelPath.c_str(), c, r));
             continue;
         }
