@@ -401,6 +401,23 @@ TEST(MatchBoardTest, MedalFromTheTimesAndTheOpponent)
     EXPECT_TRUE(m.Run());
 }
 
+// Clicks the two cells of a move the grid offers, as a player's two clicks;
+// false when the grid has none.
+bool ClickAMove(CSimpleBoard& board)
+{
+    Cell* a = nullptr;
+    Cell* b = nullptr;
+    CellManager* cells = board.GetCellManager();
+    if (!cells->FindMoveHorizontal(a, b, "any") && !cells->FindMoveVertical(a, b, "any"))
+        return false;
+    for (const Cell* cell : {a, b}) {
+        const FloatPoint at = cell->GetCenter();
+        board.PointerDown(static_cast<int>(at.x), static_cast<int>(at.y), 1);
+        board.PointerUp(static_cast<int>(at.x), static_cast<int>(at.y), 1);
+    }
+    return true;
+}
+
 // Whether the board's paint draws this number (the HUD's score).
 bool HudShows(CSimpleBoard& board, int number)
 {
@@ -520,14 +537,7 @@ TEST(MatchBoardTest, TheScoreAtTheLevelsEndIsTheProfilesAndTheNextLevelsStart)
         [&] {
             CSimpleBoard* board = m.Board();
             CellManager* cells = board->GetCellManager();
-            Cell* a = nullptr;
-            Cell* b = nullptr;
-            ASSERT_TRUE(cells->FindMoveHorizontal(a, b, "any") || cells->FindMoveVertical(a, b, "any"));
-            for (const Cell* cell : {a, b}) {
-                const FloatPoint at = cell->GetCenter();
-                board->PointerDown(static_cast<int>(at.x), static_cast<int>(at.y), 1);
-                board->PointerUp(static_cast<int>(at.x), static_cast<int>(at.y), 1);
-            }
+            ASSERT_TRUE(ClickAMove(*board));
             ASSERT_NE(cells->GetPhase(), GridPhase::Waiting);
             BoardState(*board).playerShown = BoardState(*board).playerGoals;
             collectedAtWin = CollectedCount(*board);
@@ -848,14 +858,7 @@ TEST(MatchBoardTest, ShotChoiceCancelEyeViewAndShotButtonsInPlay)
             EXPECT_FALSE(board->GetButton(k)->disabled) << k;
         // While the grid moves it would ignore a shot: no button is usable.
         CellManager* cells = board->GetCellManager();
-        Cell* a = nullptr;
-        Cell* b = nullptr;
-        ASSERT_TRUE(cells->FindMoveHorizontal(a, b, "any") || cells->FindMoveVertical(a, b, "any"));
-        for (const Cell* cell : {a, b}) {
-            const FloatPoint at = cell->GetCenter();
-            board->PointerDown(static_cast<int>(at.x), static_cast<int>(at.y), 1);
-            board->PointerUp(static_cast<int>(at.x), static_cast<int>(at.y), 1);
-        }
+        ASSERT_TRUE(ClickAMove(*board));
         EXPECT_NE(cells->GetPhase(), GridPhase::Waiting);
     });
     m.f.ThenAfter(1, [&] {
