@@ -42,19 +42,20 @@ struct TextureView {
 // (ARGB), blended normally or additively into n pixels of an 8-8-8 target;
 // the target's top byte is kept.
 using TexelRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels, int n, std::uint32_t diffuse);
-// Bilinear samples of 8-8-8-8 texels that all lie inside the texture, times
-// the diffuse colour, blended into an 8-8-8 target normally or additively,
-// the interpolants stepping from start: returns how many of the n pixels
-// it drew (the caller draws the rest). The plain level draws none.
-using LinearRowRoutine = int (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start,
-                                 const RasterWalk::Interp& step, const TextureView& texture);
+// n samples of 8-8-8-8 texels along a span, the interpolants stepping from
+// start: texel coordinates clamped to the texture as Sample clamps them,
+// point sampled or filtered, times the diffuse colour, blended normally or
+// additively into n pixels of an 8-8-8 target (its top byte kept).
+using SpanRoutine = void (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start,
+                             const RasterWalk::Interp& step, const TextureView& texture);
 // The rows a vector level speeds up; every routine gives what the plain
 // per-pixel code gives, bit for bit.
 struct RowRoutines {
     TexelRowRoutine texelOver;
     TexelRowRoutine texelAdd;
-    LinearRowRoutine linearOver;
-    LinearRowRoutine linearAdd;
+    // [linear][additive]; null where the level has none (the per-pixel code
+    // draws those spans).
+    SpanRoutine span[2][2];
 };
 const RowRoutines& RowsFor(SimdLevel level);
 

@@ -560,6 +560,85 @@ TEST(Device3DRows, TexelRowsFollowTheFormulaAtEveryLevel)
     }
 }
 
+// The spans of 8-8-8-8 texels at every vector level against Shade and
+// BlendInto pixel by pixel: point and filtered samples inside, across and
+// far outside the texture (clamped), small and odd textures with padded
+// rows, white, constant and changing diffuse colours (past 0 and 255 too),
+// blended normally or added, on every length round the vector's; the pixel
+// past the span untouched.
+TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    std::mt19937 rng(17);
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {2, 1}, {1, 3}, {5, 3}, {16, 16}, {33, 7}};
+    int round = 0;
+    for (const auto& size : sizes) {
+        const int pitchWords = size.w + 3;
+        std::vector<uint32_t> texels(size_t(pitchWords) * size.h);
+        for (uint32_t& t : texels) {
+            const uint32_t pick = rng() % 4;
+            t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
+        }
+        const TextureView tex{TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()), pitchWords * 4,
+                              size.w, size.h, nullptr};
+        for (int n = 0; n < 40; ++n, ++round) {
+            for (int mode = 0; mode < 8; ++mode) {
+                const bool linear = mode & 1, add = mode & 2, colourChanges = mode & 4;
+                Vorn::RasterWalk::Interp start, step;
+                auto coordinate = [&](int extent) { return uint32_t(int32_t(rng() % uint32_t((extent + 4) << 16)) - (2 << 16)); };
+                auto delta = [&](int32_t range) { return uint32_t(int32_t(rng() % uint32_t(2 * range)) - range); };
+                start.u = coordinate(size.w);
+                start.v = coordinate(size.h);
+                step.u = round % 5 == 0 ? 0x10000u : delta(0x18000);
+                step.v = round % 3 == 0 ? 0 : delta(0x6000);
+                if (round % 7 == 0)
+                    start.u += 40u << 16;   // far past the edge
+                const uint32_t pick = rng() % 3;
+                for (uint32_t* c : {&start.a, &start.r, &start.g, &start.b})
+                    *c = pick == 0 ? 255u << 16 : uint32_t(rng() % (256 << 16));
+                if (colourChanges)
+                    for (uint32_t* c : {&step.a, &step.r, &step.g, &step.b})
+                        *c = delta(20 << 16);
+                std::vector<uint32_t> before(size_t(n) + 1);
+                for (uint32_t& p : before)
+                    p = rng();
+                std::vector<uint32_t> want = before;
+                DrawState ref;
+                ref.target = ViewOf(reinterpret_cast<uint8_t*>(want.data()), (n + 1) * 4, n + 1, 1, PixelFormat::Xrgb8888());
+                ref.texture = tex;
+                ref.blend = true;
+                ref.srcFactor = D3DBLEND_SRCALPHA;
+                ref.destFactor = add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
+                ref.linear = linear;
+                Vorn::RasterWalk::Interp c = start;
+                for (int k = 0; k < n; ++k) {
+                    BlendInto(ref, k, 0, Shade(ref, c));
+                    c.u += step.u;
+                    c.v += step.v;
+                    c.a += step.a;
+                    c.r += step.r;
+                    c.g += step.g;
+                    c.b += step.b;
+                }
+                for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
+                    if (level > BuildSimdLevel())
+                        continue;
+                    const SpanRoutine span = RowsFor(level).span[linear][add];
+                    if (span == nullptr)
+                        continue;
+                    std::vector<uint32_t> got = before;
+                    span(reinterpret_cast<uint8_t*>(got.data()), n, start, step, tex);
+                    ASSERT_EQ(got, want) << "texture " << size.w << "x" << size.h << ", length " << n
+                                         << (linear ? " linear" : " point") << (add ? " added" : " over")
+                                         << (colourChanges ? ", colour changing" : "") << ", level " << int(level);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace DrawTest
 
