@@ -5,6 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Device3DFills.h"
 #include "platform/DrawDevice.h"
 #include "platform/DrawDeviceState.h"
@@ -115,7 +119,13 @@ int ClipToRect(ClipVertex* poly, int n, float left, float top, float right, floa
 
 int32_t Fixed(float v)
 {
-    return static_cast<int32_t>(std::lrint(static_cast<double>(v) * 65536.0));
+    const double d = static_cast<double>(v) * 65536.0;
+#if defined(__x86_64__)
+    // What lrint does in the default rounding mode, without the library call.
+    return static_cast<int32_t>(_mm_cvtsd_si64(_mm_set_sd(d)));
+#else
+    return static_cast<int32_t>(std::lrint(d));
+#endif
 }
 
 // Texture coordinates are clamped when read; far outside values are cut

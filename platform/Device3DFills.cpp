@@ -251,7 +251,11 @@ struct FixedFill {
                 // Offsets of texels within 31 bits for the vector reads.
                 if (SpanRoutine r = st->rows->span[centres ? 0 : 1][BK == BlendKind::Add ? 1 : 0];
                     r != nullptr && t.pitch < 0x8000 && t.height < 0x8000) {
-                    r(p, n, c, d, t);
+                    const std::uint8_t* end = st->target.bits + static_cast<std::ptrdiff_t>(st->target.pitch) * st->target.height;
+                    // The next row of a triangle lies below this one.
+                    if (end - p > st->target.pitch)
+                        __builtin_prefetch(p + st->target.pitch, 1);
+                    r(p, n, c, d, t, end);
                     return;
                 }
             }
@@ -779,13 +783,36 @@ VORN_D3D_AVX2 __m256i Widen16(__m256i bytes, bool high)
     return high ? _mm256_unpackhi_epi8(bytes, _mm256_setzero_si256()) : _mm256_unpacklo_epi8(bytes, _mm256_setzero_si256());
 }
 
+// The 64-bit pairs of texels at the eight byte offsets, as the channels of
+// the left texels and of the right ones in 16-bit lanes, for pixels 0, 1,
+// 4, 5 and 2, 3, 6, 7.
+VORN_D3D_AVX2 __m128i TwoPairs(const std::uint8_t* bytes, int a, int b)
+{
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + a)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + b)));
+}
+
+VORN_D3D_AVX2 void TexelPairs(const std::uint8_t* bytes, const int* off, __m256i left[2], __m256i right[2])
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i q[2] = {
+        _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(bytes, off[0], off[1])), TwoPairs(bytes, off[4], off[5]), 1),
+        _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(bytes, off[2], off[3])), TwoPairs(bytes, off[6], off[7]), 1)};
+    for (int h = 0; h < 2; ++h) {
+        // Bytes of pixel 0's pair, then pixel 1's: each pair's low texel, then its high one.
+        const __m256i first = _mm256_unpacklo_epi8(q[h], zero), second = _mm256_unpackhi_epi8(q[h], zero);
+        left[h] = _mm256_unpacklo_epi64(first, second);
+        right[h] = _mm256_unpackhi_epi64(first, second);
+    }
+}
+
 // What Sample, ShadeT and the blend of FixedFill give one by one, eight
 // pixels at a time: coordinates clamped in every lane (so lanes past the
 // span read inside the texture too), the texels gathered, filtered and
 // modulated in 16-bit lanes, blended with the exact division by 255.
 template <bool Linear, bool Add>
 __attribute__((target("avx2"))) void SpanAvx2(std::uint8_t* dst, int n, const Interp& start, const Interp& step,
-                                               const TextureView& t)
+                                               const TextureView& t, const std::uint8_t* end)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i wLast = _mm256_set1_epi32(t.width - 1), hLast = _mm256_set1_epi32(t.height - 1);
@@ -799,13 +826,30 @@ __attribute__((target("avx2"))) void SpanAvx2(std::uint8_t* dst, int n, const In
     const __m256i du = _mm256_set1_epi32(static_cast<int>(step.u * 8)), dv = _mm256_set1_epi32(static_cast<int>(step.v * 8));
     // The diffuse colour as an ARGB word per pixel; constant along most spans.
     const bool constant = (step.a | step.r | step.g | step.b) == 0;
-    __m256i ca = Ramp(start.a, step.a), cr = Ramp(start.r, step.r), cg = Ramp(start.g, step.g), cb = Ramp(start.b, step.b);
-    const __m256i da = _mm256_set1_epi32(static_cast<int>(step.a * 8)), dr = _mm256_set1_epi32(static_cast<int>(step.r * 8)),
-                  dg = _mm256_set1_epi32(static_cast<int>(step.g * 8)), db = _mm256_set1_epi32(static_cast<int>(step.b * 8));
-    __m256i diffuse = DiffuseWords(ca, cr, cg, cb);
-    const bool white = constant && _mm256_movemask_epi8(_mm256_cmpeq_epi32(diffuse, _mm256_set1_epi32(-1))) == -1;
+    const u32 first = Clamp8(start.a) << 24 | Clamp8(start.r) << 16 | Clamp8(start.g) << 8 | Clamp8(start.b);
+    const bool white = constant && first == 0xFFFFFFFFu;
+    __m256i diffuse = _mm256_set1_epi32(static_cast<int>(first));
+    __m256i ca = zero, cr = zero, cg = zero, cb = zero, da = zero, dr = zero, dg = zero, db = zero;
+    if (!constant) {
+        ca = Ramp(start.a, step.a);
+        cr = Ramp(start.r, step.r);
+        cg = Ramp(start.g, step.g);
+        cb = Ramp(start.b, step.b);
+        da = _mm256_set1_epi32(static_cast<int>(step.a * 8));
+        dr = _mm256_set1_epi32(static_cast<int>(step.r * 8));
+        dg = _mm256_set1_epi32(static_cast<int>(step.g * 8));
+        db = _mm256_set1_epi32(static_cast<int>(step.b * 8));
+    }
+    // Neighbouring texels are read as pairs, the right one clamped by its
+    // weight (0 keeps the left texel, 256 takes the right one), where the
+    // texture has two columns.
+    const bool pairs = t.width >= 2;
+    const __m256i pairLast = _mm256_set1_epi32(t.width - 2);
+    const std::uint8_t* bytes = t.bits;
     for (int i = 0; i < n; i += 8) {
-        __m256i p00, p10, p01, p11;
+        // The texels' channels in 16-bit lanes, for pixels 0, 1, 4, 5 and 2,
+        // 3, 6, 7: top left, top right, bottom left, bottom right.
+        __m256i c00[2], c10[2], c01[2], c11[2];
         __m256i fx = zero, fy = zero;
         if constexpr (Linear) {
             const __m256i us = _mm256_sub_epi32(u, _mm256_set1_epi32(0x8000));
@@ -814,32 +858,53 @@ __attribute__((target("avx2"))) void SpanAvx2(std::uint8_t* dst, int n, const In
             fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), _mm256_set1_epi32(0xFF));
             const __m256i x0 = _mm256_srai_epi32(us, 16), y0 = _mm256_srai_epi32(vs, 16);
             const __m256i one = _mm256_set1_epi32(1);
-            const __m256i xa = _mm256_slli_epi32(ClampLanes(x0, wLast), 2);
-            const __m256i xb = _mm256_slli_epi32(ClampLanes(_mm256_add_epi32(x0, one), wLast), 2);
             const __m256i ra = _mm256_madd_epi16(ClampLanes(y0, hLast), pitch);
             const __m256i rb = _mm256_madd_epi16(ClampLanes(_mm256_add_epi32(y0, one), hLast), pitch);
-            p00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, xa), 1);
-            p10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, xb), 1);
-            p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, xa), 1);
-            p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, xb), 1);
+            if (pairs) {
+                const __m256i xs = _mm256_slli_epi32(ClampLanes(x0, pairLast), 2);
+                fx = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, x0), fx);
+                fx = _mm256_blendv_epi8(fx, _mm256_set1_epi32(256), _mm256_cmpgt_epi32(x0, pairLast));
+                alignas(32) int offTop[8], offBottom[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(offTop), _mm256_add_epi32(ra, xs));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(offBottom), _mm256_add_epi32(rb, xs));
+                TexelPairs(bytes, offTop, c00, c10);
+                TexelPairs(bytes, offBottom, c01, c11);
+            } else {
+                const __m256i xa = _mm256_slli_epi32(ClampLanes(x0, wLast), 2);
+                const __m256i xb = _mm256_slli_epi32(ClampLanes(_mm256_add_epi32(x0, one), wLast), 2);
+                const __m256i p00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, xa), 1);
+                const __m256i p10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, xb), 1);
+                const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, xa), 1);
+                const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, xb), 1);
+                for (int h = 0; h < 2; ++h) {
+                    c00[h] = Widen16(p00, h == 1);
+                    c10[h] = Widen16(p10, h == 1);
+                    c01[h] = Widen16(p01, h == 1);
+                    c11[h] = Widen16(p11, h == 1);
+                }
+            }
         } else {
             const __m256i x = _mm256_slli_epi32(ClampLanes(_mm256_srai_epi32(u, 16), wLast), 2);
             const __m256i y = _mm256_madd_epi16(ClampLanes(_mm256_srai_epi32(v, 16), hLast), pitch);
-            p00 = p10 = p01 = p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(y, x), 1);
+            const __m256i p = _mm256_i32gather_epi32(base, _mm256_add_epi32(y, x), 1);
+            c00[0] = Widen16(p, false);
+            c00[1] = Widen16(p, true);
         }
         if (!constant)
             diffuse = DiffuseWords(ca, cr, cg, cb);
         const int left = n - i;
-        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
         std::uint8_t* p = dst + 4 * static_cast<std::ptrdiff_t>(i);
-        const __m256i d = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), live);
+        // A short last group reads and writes back the pixels after it, where
+        // the target has them.
+        const bool whole = left >= 8 || end - p >= 32;
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
+        const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), live);
         __m256i half[2];
         for (int h = 0; h < 2; ++h) {
             const bool high = h == 1;
-            __m256i s = Linear ? Bilinear16(Widen16(p00, high), Widen16(p10, high), Widen16(p01, high), Widen16(p11, high),
-                                            PerChannel(fx, high), PerChannel(fy, high))
-                               : Widen16(p00, high);
+            __m256i s = Linear ? Bilinear16(c00[h], c10[h], c01[h], c11[h], PerChannel(fx, high), PerChannel(fy, high))
+                               : c00[h];
             if (!white)
                 s = _mm256_srli_epi16(_mm256_mullo_epi16(s, _mm256_add_epi16(Widen16(diffuse, high), one16)), 8);
             const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
@@ -853,9 +918,11 @@ __attribute__((target("avx2"))) void SpanAvx2(std::uint8_t* dst, int n, const In
             }
         }
         const __m256i blended = _mm256_and_si256(_mm256_packus_epi16(half[0], half[1]), colour);
-        const __m256i out = Add ? _mm256_adds_epu8(d, blended) : _mm256_or_si256(blended, _mm256_and_si256(d, top));
+        __m256i out = Add ? _mm256_adds_epu8(d, blended) : _mm256_or_si256(blended, _mm256_and_si256(d, top));
         if (left >= 8) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        } else if (whole) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(d, out, live));
         } else {
             alignas(32) u32 rest[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(rest), out);

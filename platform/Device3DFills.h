@@ -45,9 +45,11 @@ using TexelRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels,
 // n samples of 8-8-8-8 texels along a span, the interpolants stepping from
 // start: texel coordinates clamped to the texture as Sample clamps them,
 // point sampled or filtered, times the diffuse colour, blended normally or
-// additively into n pixels of an 8-8-8 target (its top byte kept).
+// additively into n pixels of an 8-8-8 target (its top byte kept). The
+// target's memory ends at end: pixels past the span but before it may be
+// read and written back as they were.
 using SpanRoutine = void (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start,
-                             const RasterWalk::Interp& step, const TextureView& texture);
+                             const RasterWalk::Interp& step, const TextureView& texture, const std::uint8_t* end);
 // The rows a vector level speeds up; every routine gives what the plain
 // per-pixel code gives, bit for bit.
 struct RowRoutines {

@@ -628,9 +628,14 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
                     const SpanRoutine span = RowsFor(level).span[linear][add];
                     if (span == nullptr)
                         continue;
-                    std::vector<uint32_t> got = before;
-                    span(reinterpret_cast<uint8_t*>(got.data()), n, start, step, tex);
-                    ASSERT_EQ(got, want) << "texture " << size.w << "x" << size.h << ", length " << n
+                    // The span ends the target's memory, or four pixels follow it.
+                    const size_t size = size_t(n) + (round % 2 ? 4 : 0);
+                    std::vector<uint32_t> got = before, whole = want;
+                    got.resize(size, 0x5A5A5A5Au);
+                    whole.resize(size, 0x5A5A5A5Au);
+                    span(reinterpret_cast<uint8_t*>(got.data()), n, start, step, tex,
+                         reinterpret_cast<const uint8_t*>(got.data() + got.size()));
+                    ASSERT_EQ(got, whole) << "texture " << size.w << "x" << size.h << ", length " << n
                                          << (linear ? " linear" : " point") << (add ? " added" : " over")
                                          << (colourChanges ? ", colour changing" : "") << ", level " << int(level);
                 }
