@@ -629,10 +629,10 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
                     if (span == nullptr)
                         continue;
                     // The span ends the target's memory, or four pixels follow it.
-                    const size_t size = size_t(n) + (round % 2 ? 4 : 0);
+                    const size_t words = size_t(n) + (round % 2 ? 4 : 0);
                     std::vector<uint32_t> got = before, whole = want;
-                    got.resize(size, 0x5A5A5A5Au);
-                    whole.resize(size, 0x5A5A5A5Au);
+                    got.resize(words, 0x5A5A5A5Au);
+                    whole.resize(words, 0x5A5A5A5Au);
                     span(reinterpret_cast<uint8_t*>(got.data()), n, start, step, tex,
                          reinterpret_cast<const uint8_t*>(got.data() + got.size()));
                     ASSERT_EQ(got, whole) << "texture " << size.w << "x" << size.h << ", length " << n
