@@ -661,11 +661,42 @@ __attribute__((target("avx2"))) inline __m256i Div255x16(__m256i v)
     return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-// s a + d (255 - a), through Div255x16.
-__attribute__((target("avx2"))) inline __m256i OverHalfAvx2(__m256i s, __m256i d, __m256i a)
+// Eight texels modulated (unless white) and blended over or added into the
+// eight pixels d into out; false (nothing to write) where alpha is 0
+// throughout.
+template <bool Add>
+__attribute__((target("avx2"))) inline bool TexelsOver(__m256i s, __m256i d, __m256i plus, bool white, __m256i& out)
 {
-    return Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a),
-                                      _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), colour = _mm256_set1_epi32(0x00FFFFFF);
+    if (!white)
+        s = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), plus), 8),
+                                _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), plus), 8));
+    const __m256i alpha = _mm256_and_si256(s, top);
+    if (_mm256_testz_si256(alpha, alpha))
+        return false;
+    if (!Add && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, top)) == -1) {
+        out = _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour));
+        return true;
+    }
+    const __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+    const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+    if constexpr (Add) {
+        // d + (s a + 127) / 255, saturated; nothing added to the top byte.
+        const __m256i lo = Div255x16(_mm256_mullo_epi16(slo, alo));
+        const __m256i hi = Div255x16(_mm256_mullo_epi16(shi, ahi));
+        out = _mm256_adds_epu8(d, _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour));
+    } else {
+        // s a + d (255 - a) is 255 d + (s - d) a, exact modulo 2^16.
+        const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+        const __m256i lo = Div255x16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dlo, 8), dlo),
+                                                      _mm256_mullo_epi16(_mm256_sub_epi16(slo, dlo), alo)));
+        const __m256i hi = Div255x16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dhi, 8), dhi),
+                                                      _mm256_mullo_epi16(_mm256_sub_epi16(shi, dhi), ahi)));
+        out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), _mm256_and_si256(d, top));
+    }
+    return true;
 }
 
 // Eight pixels at a time: modulated (unless white), then blended over or
@@ -673,47 +704,27 @@ __attribute__((target("avx2"))) inline __m256i OverHalfAvx2(__m256i s, __m256i d
 template <bool Add>
 __attribute__((target("avx2"))) void TexelRowXrgbAvx2(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), colour = _mm256_set1_epi32(0x00FFFFFF);
     const bool white = diffuse == 0xFFFFFFFFu;
     // Channel + 1 in each 16-bit lane, in the bytes' order (blue first).
     const short b1 = static_cast<short>((diffuse & 0xFF) + 1), g1 = static_cast<short>(((diffuse >> 8) & 0xFF) + 1),
                 r1 = static_cast<short>(((diffuse >> 16) & 0xFF) + 1), a1 = static_cast<short>((diffuse >> 24) + 1);
     const __m256i plus = _mm256_setr_epi16(b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int i = 0; i < n; i += 8) {
-        // A short last group: its missing lanes read as transparent and are
-        // not written.
-        const bool whole = n - i >= 8;
-        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-        const int* at = reinterpret_cast<const int*>(texels + i);
-        __m256i s = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, live);
-        if (!white)
-            s = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), plus), 8),
-                                    _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), plus), 8));
-        const __m256i a = _mm256_srli_epi32(s, 24);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1)
-            continue;
-        int* p = reinterpret_cast<int*>(dst + 4 * i);
-        const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)) : _mm256_maskload_epi32(p, live);
-        const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-        const __m256i alo = _mm256_unpacklo_epi32(a2, a2), ahi = _mm256_unpackhi_epi32(a2, a2);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
         __m256i out;
-        if constexpr (Add) {
-            // d + (s a + 127) / 255, saturated; nothing added to the top byte.
-            const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), alo));
-            const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), ahi));
-            out = _mm256_adds_epu8(d, _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour));
-        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) == -1) {
-            out = _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour));
-        } else {
-            const __m256i lo = OverHalfAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alo);
-            const __m256i hi = OverHalfAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), ahi);
-            out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), _mm256_and_si256(d, top));
-        }
-        if (whole)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
-        else
+        if (TexelsOver<Add>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i)), _mm256_loadu_si256(p),
+                            plus, white, out))
+            _mm256_storeu_si256(p, out);
+    }
+    if (i < n) {
+        // The short last group: its missing lanes read as transparent and
+        // are not written.
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* p = reinterpret_cast<int*>(dst + 4 * i);
+        __m256i out;
+        if (TexelsOver<Add>(_mm256_maskload_epi32(reinterpret_cast<const int*>(texels + i), live),
+                            _mm256_maskload_epi32(p, live), plus, white, out))
             _mm256_maskstore_epi32(p, live, out);
     }
 }
