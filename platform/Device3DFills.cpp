@@ -435,10 +435,10 @@ void FixedTriangle(const DrawState& s, const RasterVertex* tri)
                              FixedFill<Target, K, Linear, BK>{&s});
 }
 
-// A rectangle as spans of the same fills, with its exact texel coordinates:
-// one texel a pixel along each row, the diffuse colour constant.
+// A rectangle as spans of the same fills, with its texel coordinates: each
+// row from its anchor, the diffuse colour constant.
 template <class Fill>
-void RectOf(const DrawState& s, const UnitRect& r)
+void RectOf(const DrawState& s, const TexelRect& r)
 {
     const Fill fill{&s};
     Interp start, step;
@@ -446,19 +446,19 @@ void RectOf(const DrawState& s, const UnitRect& r)
     start.r = ((r.diffuse >> 16) & 0xFF) << 16;
     start.g = ((r.diffuse >> 8) & 0xFF) << 16;
     start.b = (r.diffuse & 0xFF) << 16;
-    step.u = 0x10000u;
+    step.u = static_cast<u32>(r.su);
+    start.u = static_cast<u32>(r.u + (static_cast<std::int64_t>(r.x0) - r.ax) * r.su);
     const int n = r.x1 - r.x0;
     for (int y = r.y0; y < r.y1; ++y) {
         Interp c = start;
-        c.u = static_cast<u32>((static_cast<std::int64_t>(r.x0) << 16) + r.du);
-        c.v = static_cast<u32>((static_cast<std::int64_t>(y) << 16) + r.dv);
+        c.v = static_cast<u32>(r.v + (static_cast<std::int64_t>(y) - r.ay) * r.sv);
         std::uint8_t* row = s.target.bits + static_cast<std::ptrdiff_t>(y) * s.target.pitch;
         fill.Span(row + static_cast<std::ptrdiff_t>(r.x0) * Fill::kPixelBytes, n, c, step);
     }
 }
 
 template <class Target, TextureKind K, bool Linear, BlendKind BK>
-void FixedRect(const DrawState& s, const UnitRect& r)
+void FixedRect(const DrawState& s, const TexelRect& r)
 {
     RectOf<FixedFill<Target, K, Linear, BK>>(s, r);
 }
@@ -599,7 +599,7 @@ TriangleRoutine Select(const DrawState& s)
     }
 }
 
-void GeneralRect(const DrawState& s, const UnitRect& r)
+void GeneralRect(const DrawState& s, const TexelRect& r)
 {
     RectOf<GeneralFill>(s, r);
 }

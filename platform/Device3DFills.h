@@ -92,19 +92,23 @@ TriangleRoutine Select(const DrawState& s);
 void GeneralTriangle(const DrawState& s, const RasterVertex* triangle);
 
 // An axis-aligned rectangle of whole pixels, [x0, x1) x [y0, y1), drawn with
-// one diffuse colour and one texel per pixel: the texel coordinates at the
-// centre of pixel (x, y) are ((x << 16) + du, (y << 16) + dv) in 16.16,
-// exactly (no edge walk, each pixel once).
-struct UnitRect {
+// one diffuse colour, each pixel once (no edge walk): the texel coordinates
+// at the centre of pixel (x, y) are (u + (x - ax) su, v + (y - ay) sv) in
+// 16.16 (32-bit wrap). Images drawn at their own size have steps of one
+// texel; scaled ones carry their steps, and the coordinates at the anchor
+// pixel, to 1/65536 of a texel.
+struct TexelRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    std::int32_t du = 0, dv = 0;
+    int ax = 0, ay = 0;
+    std::int32_t u = 0, v = 0;
+    std::int32_t su = 0x10000, sv = 0x10000;
     std::uint32_t diffuse = 0;   // ARGB
 };
-using RectRoutine = void (*)(const DrawState&, const UnitRect&);
+using RectRoutine = void (*)(const DrawState&, const TexelRect&);
 // The routine for the state (specialised when the table has one).
 RectRoutine SelectRect(const DrawState& s);
 // The general routine: Shade and BlendInto for every pixel of the rectangle.
-void GeneralRect(const DrawState& s, const UnitRect& r);
+void GeneralRect(const DrawState& s, const TexelRect& r);
 
 // One segment of a line strip: the pixels from a up to, not including, b
 // along the longer axis, inside [left, right) x [top, bottom).

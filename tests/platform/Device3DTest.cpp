@@ -312,14 +312,21 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOne)
                 s.target.bits = b.data();
                 GeneralTriangle(s, tri);
                 ASSERT_EQ(a, b) << "format " << format.bitsPerPixel << " kind " << k << " case " << i;
-                // A rectangle of one texel a pixel, at any texel offset.
-                UnitRect r;
+                // A rectangle of one texel a pixel at any texel offset, or
+                // scaled (mirrored too) from an anchor of its own.
+                TexelRect r;
                 r.x0 = int(rng() % w);
                 r.y0 = int(rng() % h);
                 r.x1 = r.x0 + int(rng() % (w - r.x0)) + 1;
                 r.y1 = r.y0 + int(rng() % (h - r.y0)) + 1;
-                r.du = int32_t(rng() % (12 << 16)) - (6 << 16);
-                r.dv = int32_t(rng() % (12 << 16)) - (6 << 16);
+                r.u = int32_t(rng() % (12 << 16)) - (6 << 16);
+                r.v = int32_t(rng() % (12 << 16)) - (6 << 16);
+                if (i % 3 == 2) {
+                    r.ax = int(rng() % w);
+                    r.ay = int(rng() % h);
+                    r.su = int32_t(rng() % 0x30000) - 0x18000;
+                    r.sv = int32_t(rng() % 0x30000) - 0x18000;
+                }
                 r.diffuse = i % 4 < 2 ? 0xFFFFFFFFu : rng();
                 SelectRect(s)(s, r);
                 s.target.bits = a.data();
@@ -513,6 +520,88 @@ TEST_F(DeviceFixture, RectanglesOfWholeTexelsFollowTheirFormula)
     }
 }
 
+// The texel at (u, v) in texels, coordinates clamped to the picture.
+uint32_t ClampedTexel(const Pixels& texels, double u, double v)
+{
+    return texels.At(std::clamp(int(std::floor(u)), 0, texels.width - 1),
+                     std::clamp(int(std::floor(v)), 0, texels.height - 1));
+}
+
+// Whether a texel coordinate lies within 1/64 of a texel from an edge.
+bool NearTexelEdge(double t)
+{
+    return std::fabs(t - std::round(t)) < 1.0 / 64;
+}
+
+double Channel(uint32_t pixel, int shift)
+{
+    return double((pixel >> shift) & 0xFF);
+}
+
+// Scaled (and mirrored) images drawn straight are drawn as rectangles too:
+// every pixel whose centre lies inside once, showing the texel under its
+// centre (point samples, each texel a colour of its own, pixels whose
+// centre lies within 1/64 of a texel from a texel's edge not judged), and
+// the filtered sample there to within one step of a channel.
+TEST_F(DeviceFixture, ScaledRectanglesShowTheTexelsUnderTheirPixels)
+{
+    std::mt19937 rng(41);
+    const int w = 48, h = 40, side = 8;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        driver = std::make_shared<DrawDriver>(DrawDriver::DefaultSetup());
+        Open(PixelFormat::Xrgb8888(), w, h);
+        std::shared_ptr<Surface> tex = MakeSurface(side, side, PixelFormat::Argb8888(), DDSCAPS_TEXTURE);
+        Pixels texels{side, side, std::vector<uint32_t>(side * side)};
+        for (int k = 0; k < side * side; ++k)
+            texels.values[size_t(k)] = 0xFF000000u | uint32_t(k % side * 30) << 16 | uint32_t(k / side * 30) << 8 | 0x40;
+        WriteAll(*tex, texels);
+        ASSERT_EQ(device->SetTexture(0, tex), DD_OK);
+        const bool linear = round % 2 == 1;
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MAGFILTER, linear ? D3DTFG_LINEAR : D3DTFG_POINT), DD_OK);
+        const float x0 = float(rng() % 400) / 20 - 4, y0 = float(rng() % 300) / 20 - 4;
+        const float cols = float(rng() % 500) / 20 + 2, rows = float(rng() % 400) / 20 + 2;
+        float u0 = float(rng() % 9) / 8, v0 = float(rng() % 9) / 8, u1 = float(rng() % 9) / 8, v1 = float(rng() % 9) / 8;
+        if (u0 == u1)
+            u1 = 1 - u0;
+        const D3DVertex tl{x0, y0, 0, 1, ~0u, 0, u0, v0}, bl{x0, y0 + rows, 0, 1, ~0u, 0, u0, v1},
+            tr{x0 + cols, y0, 0, 1, ~0u, 0, u1, v0}, br{x0 + cols, y0 + rows, 0, 1, ~0u, 0, u1, v1};
+        ASSERT_EQ(device->BeginScene(), DD_OK);
+        ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, {tl, bl, tr, br}), DD_OK);
+        ASSERT_EQ(device->EndScene(), DD_OK);
+        const Pixels got = ReadAll(*target);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool inside = x >= x0 && x < x0 + cols && y >= y0 && y < y0 + rows;
+                const uint32_t p = got.At(x, y);
+                if (!inside) {
+                    ASSERT_EQ(p, 0u) << x << "," << y;
+                    continue;
+                }
+                const double u = (u0 + (x - x0) / cols * (u1 - u0)) * side, v = (v0 + (y - y0) / rows * (v1 - v0)) * side;
+                if (!linear) {
+                    if (!NearTexelEdge(u) && !NearTexelEdge(v)) {
+                        ASSERT_EQ(p, ClampedTexel(texels, u, v) & 0xFFFFFFu) << x << "," << y;
+                    }
+                    continue;
+                }
+                const double fu = u - 0.5 - std::floor(u - 0.5), fv = v - 0.5 - std::floor(v - 0.5);
+                for (int sh : {8, 16}) {
+                    const double c00 = Channel(ClampedTexel(texels, u - 0.5, v - 0.5), sh),
+                                 c10 = Channel(ClampedTexel(texels, u + 0.5, v - 0.5), sh),
+                                 c01 = Channel(ClampedTexel(texels, u - 0.5, v + 0.5), sh),
+                                 c11 = Channel(ClampedTexel(texels, u + 0.5, v + 0.5), sh);
+                    const double want = (c00 * (1 - fu) + c10 * fu) * (1 - fv) + (c01 * (1 - fu) + c11 * fu) * fv;
+                    ASSERT_NEAR(Channel(p, sh), want, 1.5) << x << "," << y;
+                }
+            }
+        device.reset();
+        d3d.reset();
+        target.reset();
+        dd.reset();
+    }
+}
+
 // The rows of 8-8-8-8 texels, one texel a pixel, at every vector level
 // against the formula: each texel times the diffuse colour (t x (d + 1) >> 8,
 // white leaves it as it is), blended normally or added, with alphas at and
@@ -560,6 +649,19 @@ TEST(Device3DRows, TexelRowsFollowTheFormulaAtEveryLevel)
     }
 }
 
+// A 16.16 texel coordinate from two texels before a side of the texture to
+// two past its other side.
+uint32_t RandomCoordinate(std::mt19937& rng, int extent)
+{
+    return uint32_t(int32_t(rng() % uint32_t((extent + 4) << 16)) - (2 << 16));
+}
+
+// A step in (-range, range).
+uint32_t RandomDelta(std::mt19937& rng, int32_t range)
+{
+    return uint32_t(int32_t(rng() % uint32_t(2 * range)) - range);
+}
+
 // The spans of 8-8-8-8 texels at every vector level against Shade and
 // BlendInto pixel by pixel: point and filtered samples inside, across and
 // far outside the texture (clamped), small and odd textures with padded
@@ -587,12 +689,10 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
             for (int mode = 0; mode < 8; ++mode) {
                 const bool linear = mode & 1, add = mode & 2, colourChanges = mode & 4;
                 Vorn::RasterWalk::Interp start, step;
-                auto coordinate = [&](int extent) { return uint32_t(int32_t(rng() % uint32_t((extent + 4) << 16)) - (2 << 16)); };
-                auto delta = [&](int32_t range) { return uint32_t(int32_t(rng() % uint32_t(2 * range)) - range); };
-                start.u = coordinate(size.w);
-                start.v = coordinate(size.h);
-                step.u = round % 5 == 0 ? 0x10000u : delta(0x18000);
-                step.v = round % 3 == 0 ? 0 : delta(0x6000);
+                start.u = RandomCoordinate(rng, size.w);
+                start.v = RandomCoordinate(rng, size.h);
+                step.u = round % 5 == 0 ? 0x10000u : RandomDelta(rng, 0x18000);
+                step.v = round % 3 == 0 ? 0 : RandomDelta(rng, 0x6000);
                 if (round % 7 == 0)
                     start.u += 40u << 16;   // far past the edge
                 const uint32_t pick = rng() % 3;
@@ -600,7 +700,7 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
                     *c = pick == 0 ? 255u << 16 : uint32_t(rng() % (256 << 16));
                 if (colourChanges)
                     for (uint32_t* c : {&step.a, &step.r, &step.g, &step.b})
-                        *c = delta(20 << 16);
+                        *c = RandomDelta(rng, 20 << 16);
                 std::vector<uint32_t> before(size_t(n) + 1);
                 for (uint32_t& p : before)
                     p = rng();
