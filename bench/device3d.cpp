@@ -8,9 +8,12 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "platform/Device3D.h"
 #include "platform/DrawDevice.h"
@@ -42,61 +45,150 @@ const Data& D()
     return data;
 }
 
+// A target and the device drawing into it, blending by source alpha.
+struct Rig {
+    std::shared_ptr<DrawDevice> dd;
+    std::shared_ptr<Surface> target;
+    std::shared_ptr<Device3D> device;
+
+    explicit Rig(bool linear)
+    {
+        DrawDriverSetup setup = DrawDriver::DefaultSetup();
+        setup.presenter = nullptr;
+        auto driver = std::make_shared<DrawDriver>(setup);
+        driver->CreateDevice(dd);
+        dd->SetCooperativeLevel(0, DDSCL_NORMAL);
+        SurfaceDesc desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.width = kScreenW;
+        desc.height = kScreenH;
+        desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        desc.pixelFormat = PixelFormat::Xrgb8888();
+        dd->CreateSurface(desc, target);
+        Fill(*target, D().screen.data(), kScreenW, 0, kScreenW, kScreenH);
+        std::shared_ptr<Direct3D> d3d;
+        Direct3D::Query(dd, d3d);
+        if (d3d->CreateDevice(target, device) != DD_OK)
+            std::abort();
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        Blend(false);
+        const uint32_t filter = linear ? D3DTFG_LINEAR : D3DTFG_POINT;
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+    }
+    void Blend(bool additive)
+    {
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+    }
+    // An 8-8-8-8 texture of w x h holding rows [top, top + h) of pixels.
+    std::shared_ptr<Surface> Texture(const Pixels& pixels, int stride, int top, int w, int h)
+    {
+        SurfaceDesc desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.width = w;
+        desc.height = h;
+        desc.caps = DDSCAPS_TEXTURE;
+        desc.pixelFormat = PixelFormat::Argb8888();
+        std::shared_ptr<Surface> texture;
+        dd->CreateSurface(desc, texture);
+        Fill(*texture, pixels.data(), stride, top, w, h);
+        return texture;
+    }
+    // A quad as the renderer draws one: a strip of four corners.
+    void Quad(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3, uint32_t diffuse)
+    {
+        const D3DVertex v[4] = {D3DVertex{x0, y0, 0, 1, diffuse, 0, 0, 0}, D3DVertex{x1, y1, 0, 1, diffuse, 0, 0, 1},
+                                D3DVertex{x2, y2, 0, 1, diffuse, 0, 1, 0}, D3DVertex{x3, y3, 0, 1, diffuse, 0, 1, 1}};
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, v, 4, D3DDP_WAIT);
+    }
+
+private:
+    static void Fill(Surface& s, const std::uint32_t* pixels, int stride, int top, int w, int h)
+    {
+        SurfaceDesc lock;
+        s.Lock(nullptr, lock, DDLOCK_WAIT);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(static_cast<uint8_t*>(lock.surface) + static_cast<std::ptrdiff_t>(y) * lock.pitch,
+                        pixels + static_cast<std::ptrdiff_t>(top + y) * stride, static_cast<size_t>(w) * 4);
+        s.Unlock(nullptr);
+    }
+};
+
 void OursQuads(benchmark::State& state, bool linear)
 {
-    DrawDriverSetup setup = DrawDriver::DefaultSetup();
-    setup.presenter = nullptr;
-    auto driver = std::make_shared<DrawDriver>(setup);
-    std::shared_ptr<DrawDevice> dd;
-    driver->CreateDevice(dd);
-    dd->SetCooperativeLevel(0, DDSCL_NORMAL);
-    SurfaceDesc desc;
-    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.width = kScreenW;
-    desc.height = kScreenH;
-    desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
-    desc.pixelFormat = PixelFormat::Xrgb8888();
-    std::shared_ptr<Surface> target, texture;
-    dd->CreateSurface(desc, target);
-    desc.width = desc.height = kSprite;
-    desc.caps = DDSCAPS_TEXTURE;
-    desc.pixelFormat = PixelFormat::Argb8888();
-    dd->CreateSurface(desc, texture);
-    SurfaceDesc lock;
-    texture->Lock(nullptr, lock, DDLOCK_WAIT);
-    for (int y = 0; y < kSprite; ++y)
-        std::memcpy(static_cast<uint8_t*>(lock.surface) + static_cast<std::ptrdiff_t>(y) * lock.pitch,
-                    D().sprite.data() + static_cast<std::ptrdiff_t>(y) * kSprite, kSprite * 4);
-    texture->Unlock(nullptr);
-    target->Lock(nullptr, lock, DDLOCK_WAIT);
-    for (int y = 0; y < kScreenH; ++y)
-        std::memcpy(static_cast<uint8_t*>(lock.surface) + static_cast<std::ptrdiff_t>(y) * lock.pitch,
-                    D().screen.data() + static_cast<std::ptrdiff_t>(y) * kScreenW, kScreenW * 4);
-    target->Unlock(nullptr);
-
-    std::shared_ptr<Direct3D> d3d;
-    Direct3D::Query(dd, d3d);
-    std::shared_ptr<Device3D> device;
-    if (d3d->CreateDevice(target, device) != DD_OK)
-        std::abort();
-    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    const uint32_t filter = linear ? D3DTFG_LINEAR : D3DTFG_POINT;
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
-    device->SetTexture(0, texture);
+    Rig rig(linear);
+    rig.device->SetTexture(0, rig.Texture(D().sprite, kSprite, 0, kSprite, kSprite));
     for (auto _ : state) {
-        device->BeginScene();
+        rig.device->BeginScene();
         for (const auto& [x, y] : D().spots) {
             const float l = static_cast<float>(x) - 0.5f, t = static_cast<float>(y) - 0.5f;
-            const D3DVertex v[4] = {D3DVertex{l, t, 0, 1, 0xFFFFFFFFu, 0, 0, 0},
-                                    D3DVertex{l, t + kSprite, 0, 1, 0xFFFFFFFFu, 0, 0, 1},
-                                    D3DVertex{l + kSprite, t, 0, 1, 0xFFFFFFFFu, 0, 1, 0},
-                                    D3DVertex{l + kSprite, t + kSprite, 0, 1, 0xFFFFFFFFu, 0, 1, 1}};
-            device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, v, 4, D3DDP_WAIT);
+            rig.Quad(l, t, l, t + kSprite, l + kSprite, t, l + kSprite, t + kSprite, 0xFFFFFFFFu);
         }
-        device->EndScene();
+        rig.device->EndScene();
+    }
+}
+
+// The shapes of the game's frames: a whole-screen picture at its own size in
+// the renderer's two pieces (linear filtering asked for, as the stretched
+// draws do), and small sprites scaled a little, faded by their diffuse alpha
+// and filtered (the menu's bubbles, blended, and sparks, added), or turned.
+void OursBackdrop(benchmark::State& state, bool banded)
+{
+    Rig rig(true);
+    const Pixels opaque = banded ? MakeBanded(kScreenW, kScreenH) : MakeOpaque(kScreenW, kScreenH);
+    const std::shared_ptr<Surface> top = rig.Texture(opaque, kScreenW, 0, kScreenW, 512);
+    const std::shared_ptr<Surface> bottom = rig.Texture(opaque, kScreenW, 512, kScreenW, 256);
+    const float w = kScreenW, l = -0.5f;
+    for (auto _ : state) {
+        rig.device->BeginScene();
+        rig.device->SetTexture(0, top);
+        rig.Quad(l, l, l, l + 512, l + w, l, l + w, l + 512, 0xFFFFFFFFu);
+        rig.device->SetTexture(0, bottom);
+        rig.Quad(l, l + 512, l, l + 768, l + w, l + 512, l + w, l + 768, 0xFFFFFFFFu);
+        rig.device->EndScene();
+    }
+}
+
+void OursSmallSprites(benchmark::State& state, bool additive, bool turned)
+{
+    constexpr int kSmall = 16, kCount = 400;
+    Rig rig(true);
+    rig.Blend(additive);
+    std::mt19937 rng(99);
+    rig.device->SetTexture(0, rig.Texture(MakeSprite(kSmall, rng), kSmall, 0, kSmall, kSmall));
+    struct Placed {
+        float x, y, size, angle;
+        uint32_t diffuse;
+    };
+    std::vector<Placed> placed;
+    for (int i = 0; i < kCount; ++i)
+        placed.push_back(Placed{static_cast<float>(rng() % 1000) + static_cast<float>(rng() % 100) / 100.0f,
+                                static_cast<float>(rng() % 740) + static_cast<float>(rng() % 100) / 100.0f,
+                                kSmall * (0.85f + static_cast<float>(rng() % 20) / 100.0f),
+                                static_cast<float>(rng() % 628) / 100.0f, static_cast<uint32_t>((0x10u + rng() % 0xE0u) << 24 | 0xFFFFFFu)});
+    for (auto _ : state) {
+        rig.device->BeginScene();
+        for (const Placed& p : placed) {
+            if (!turned) {
+                rig.Quad(p.x, p.y, p.x, p.y + p.size, p.x + p.size, p.y, p.x + p.size, p.y + p.size, p.diffuse);
+                continue;
+            }
+            const float c = std::cos(p.angle) * p.size / 2, s = std::sin(p.angle) * p.size / 2;
+            const float cx = p.x + p.size / 2, cy = p.y + p.size / 2;
+            rig.Quad(cx - c + s, cy - s - c, cx - c - s, cy - s + c, cx + c + s, cy + s - c, cx + c - s, cy + s + c,
+                     p.diffuse);
+        }
+        rig.device->EndScene();
+    }
+}
+
+void MemcpyScreen(benchmark::State& state)
+{
+    std::vector<std::uint32_t> to(D().screen.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), D().screen.data(), to.size() * 4);
+        benchmark::ClobberMemory();
     }
 }
 
@@ -135,6 +227,12 @@ int main(int argc, char** argv)
     reg("quads_point/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, false); });
     reg("quads_linear/ours", [](benchmark::State& s) { OursQuads(s, true); });
     reg("quads_linear/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, true); });
+    reg("backdrop_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, false); });
+    reg("banded_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, true); });
+    reg("backdrop_own_size/memcpy", MemcpyScreen);
+    reg("small_sprites_scaled/ours", [](benchmark::State& s) { OursSmallSprites(s, false, false); });
+    reg("small_sprites_scaled_added/ours", [](benchmark::State& s) { OursSmallSprites(s, true, false); });
+    reg("small_sprites_turned/ours", [](benchmark::State& s) { OursSmallSprites(s, false, true); });
     BestTimeReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter))
         return 1;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Device3DFills.h"
 #include "platform/DrawDevice.h"
 #include "platform/DrawDeviceState.h"
@@ -115,7 +119,13 @@ int ClipToRect(ClipVertex* poly, int n, float left, float top, float right, floa
 
 int32_t Fixed(float v)
 {
-    return static_cast<int32_t>(std::lrint(static_cast<double>(v) * 65536.0));
+    const double d = static_cast<double>(v) * 65536.0;
+#if defined(__x86_64__)
+    // What lrint does in the default rounding mode, without the library call.
+    return static_cast<int32_t>(_mm_cvtsd_si64(_mm_set_sd(d)));
+#else
+    return static_cast<int32_t>(std::lrint(d));
+#endif
 }
 
 // Texture coordinates are clamped when read; far outside values are cut
@@ -126,16 +136,38 @@ int32_t FixedTexel(float uv, int size)
 }
 
 // Texel coordinates of the corners of a rectangle may come from clipping
-// (interpolated in floats): they count as one texel a pixel when they agree
-// to 1/4096 of a texel.
+// (interpolated in floats): they count as one texel a pixel, or as the same
+// coordinate along an edge, when they agree to 1/4096 of a texel.
 constexpr std::int32_t kUnitSlack = 16;
 
+// n / d rounded to the nearest, halves away from zero (d > 0).
+int64_t RoundedQuotient(int64_t n, int64_t d)
+{
+    return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
+}
+
+// The texel coordinate going from `from` at pixel coordinate a to `to` at b
+// (16.16 both): its value at the centre of pixel `first` and its step a
+// pixel. False when either does not fit 16.16.
+bool TexelAlong(int32_t from, int32_t to, int32_t a, int32_t b, int first, int32_t& at, int32_t& step)
+{
+    const int64_t span = int64_t{to} - from, extent = int64_t{b} - a;
+    const int64_t s = RoundedQuotient(span * 65536, extent);
+    const int64_t t = from + RoundedQuotient(span * ((int64_t{first} << 16) - a), extent);
+    step = static_cast<int32_t>(s);
+    at = static_cast<int32_t>(t);
+    return s == step && t == at;
+}
+
 // A strip of four vertices or a fan that is an axis-aligned rectangle with
-// one diffuse colour and, when textured, one texel a pixel with no turn or
-// mirror: out gets the pixels it covers (before any clipping) and its exact
-// texel coordinates. False for anything else, which is drawn as triangles.
-bool AsUnitRect(uint32_t type, const D3DVertex* v, uint32_t count, const Device3DFills::TextureView& tex,
-                Device3DFills::UnitRect& out)
+// one diffuse colour and, when textured, texel coordinates that follow the
+// axes (u with x alone, v with y alone): out gets the pixels it covers
+// (before any clipping) and their texel coordinates, exactly one texel a
+// pixel where the corners say so (an image at its own size), else from the
+// corners' coordinates to 1/65536 of a texel. False for anything else,
+// which is drawn as triangles.
+bool AsTexelRect(uint32_t type, const D3DVertex* v, uint32_t count, const Device3DFills::TextureView& tex,
+                 Device3DFills::TexelRect& out)
 {
     if (type == D3DPT_TRIANGLESTRIP ? count != 4 : (type != D3DPT_TRIANGLEFAN || count < 4 || count > 16))
         return false;
@@ -184,29 +216,6 @@ bool AsUnitRect(uint32_t type, const D3DVertex* v, uint32_t count, const Device3
             if (opposite(c[i], c[(i + 1) % 4]))
                 return false;
     }
-    if (tex.kind != Device3DFills::TextureKind::None) {
-        // One offset between texel and pixel coordinates for every corner:
-        // the one most corners share.
-        int best = -1, bestVotes = 0;
-        for (int i = 0; i < 4; ++i) {
-            int votes = 0;
-            for (int j = 0; j < 4; ++j) {
-                const int64_t du = int64_t{c[j].u} - c[j].x - (int64_t{c[i].u} - c[i].x);
-                const int64_t dv = int64_t{c[j].v} - c[j].y - (int64_t{c[i].v} - c[i].y);
-                if (std::abs(du) > kUnitSlack || std::abs(dv) > kUnitSlack)
-                    return false;
-                votes += du == 0 && dv == 0 ? 1 : 0;
-            }
-            if (votes > bestVotes) {
-                best = i;
-                bestVotes = votes;
-            }
-        }
-        out.du = c[best].u - c[best].x;
-        out.dv = c[best].v - c[best].y;
-    } else {
-        out.du = out.dv = 0;
-    }
     // Pixel centres on or right of the left edge and left of the right one,
     // on or below the top and above the bottom.
     out.x0 = static_cast<int>((int64_t{xa} + 0xFFFF) >> 16);
@@ -214,7 +223,52 @@ bool AsUnitRect(uint32_t type, const D3DVertex* v, uint32_t count, const Device3
     out.y0 = static_cast<int>((int64_t{ya} + 0xFFFF) >> 16);
     out.y1 = static_cast<int>((int64_t{yb} + 0xFFFF) >> 16);
     out.diffuse = v[0].diffuse;
-    return true;
+    out.ax = out.ay = 0;
+    out.u = out.v = 0;
+    out.su = out.sv = 0x10000;
+    if (tex.kind == Device3DFills::TextureKind::None)
+        return true;
+    // One offset between texel and pixel coordinates for every corner (the
+    // one most corners share): one texel a pixel.
+    int best = -1, bestVotes = 0;
+    bool unit = true;
+    for (int i = 0; i < 4 && unit; ++i) {
+        int votes = 0;
+        for (int j = 0; j < 4; ++j) {
+            const int64_t du = int64_t{c[j].u} - c[j].x - (int64_t{c[i].u} - c[i].x);
+            const int64_t dv = int64_t{c[j].v} - c[j].y - (int64_t{c[i].v} - c[i].y);
+            if (std::abs(du) > kUnitSlack || std::abs(dv) > kUnitSlack)
+                unit = false;
+            votes += du == 0 && dv == 0 ? 1 : 0;
+        }
+        if (votes > bestVotes) {
+            best = i;
+            bestVotes = votes;
+        }
+    }
+    if (unit) {
+        out.u = c[best].u - c[best].x;
+        out.v = c[best].v - c[best].y;
+        return true;
+    }
+    // Scaled: u the same along each vertical edge, v along each horizontal
+    // one; each coordinate from the edges' values at the first pixel's
+    // centre, stepping by its slope.
+    int32_t uLeft = 0, uRight = 0, vTop = 0, vBottom = 0;
+    for (int i = 0; i < 4; ++i) {
+        (c[i].x == xa ? uLeft : uRight) = c[i].u;
+        (c[i].y == ya ? vTop : vBottom) = c[i].v;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(int64_t{c[i].u} - (c[i].x == xa ? uLeft : uRight)) > kUnitSlack ||
+            std::abs(int64_t{c[i].v} - (c[i].y == ya ? vTop : vBottom)) > kUnitSlack)
+            return false;
+    // Steps that do not fit 16.16 (a rectangle thinner than a pixel) are
+    // left to the triangles.
+    out.ax = out.x0;
+    out.ay = out.y0;
+    return TexelAlong(uLeft, uRight, xa, xb, out.x0, out.u, out.su) &&
+           TexelAlong(vTop, vBottom, ya, yb, out.y0, out.v, out.sv);
 }
 
 }  // namespace
@@ -496,9 +550,10 @@ DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
     const double bottom = std::min<double>(t.mHeight, static_cast<double>(mViewport.y) + mViewport.height);
     if (right <= left || bottom <= top)
         return DD_OK;
-    // Rectangles of whole texels (images drawn at their own size) are drawn
-    // whole: each pixel once, with exact texel coordinates.
-    if (Device3DFills::UnitRect rect; AsUnitRect(type, v, count, ds.texture, rect)) {
+    // Axis-aligned rectangles (images drawn straight, at their own size or
+    // scaled) are drawn whole: each pixel once, with the texel coordinates
+    // of its centre.
+    if (Device3DFills::TexelRect rect; AsTexelRect(type, v, count, ds.texture, rect)) {
         rect.x0 = std::max(rect.x0, static_cast<int>(left));
         rect.y0 = std::max(rect.y0, static_cast<int>(top));
         rect.x1 = std::min(rect.x1, static_cast<int>(right));

@@ -237,17 +237,33 @@ struct FixedFill {
             SpanOf<false, false>(p, n, c, d);
         } else {
             const TextureView& t = st->texture;
-            if constexpr (Linear) {
-                // Every sample on a texel's centre (a sprite drawn at its own
-                // size from a half-pixel position): the filter gives that
-                // texel alone, which is the point sample there.
-                if (OnCentres(c.u, d.u) && OnCentres(c.v, d.v)) {
-                    if (Within(c.u, d.u, n, 0, t.width - 1) && Within(c.v, d.v, n, 0, t.height - 1))
-                        SpanOf<false, true>(p, n, c, d);
-                    else
-                        SpanOf<false, false>(p, n, c, d);
+            // Point samples, or every sample on a texel's centre (a sprite
+            // drawn at its own size from a half-pixel position), where the
+            // filter gives that texel alone: the point sample there.
+            const bool centres = !Linear || (OnCentres(c.u, d.u) && OnCentres(c.v, d.v));
+            const bool inside = centres && Within(c.u, d.u, n, 0, t.width - 1) && Within(c.v, d.v, n, 0, t.height - 1);
+            if constexpr (kRows) {
+                if (inside && TexelRow(p, n, c, d))
+                    return;
+                // Offsets of texels within 31 bits for the vector reads.
+                if (SpanRoutine r = st->rows->span[centres ? 0 : 1][BK == BlendKind::Add ? 1 : 0];
+                    r != nullptr && t.pitch < 0x8000 && t.height < 0x8000) {
+                    const std::uint8_t* end = st->target.bits + static_cast<std::ptrdiff_t>(st->target.pitch) * st->target.height;
+                    // The next row of a triangle lies below this one.
+                    if (end - p > st->target.pitch)
+                        __builtin_prefetch(p + st->target.pitch, 1);
+                    r(p, n, c, d, t, end);
                     return;
                 }
+            }
+            if (centres) {
+                if (inside)
+                    SpanOf<false, true>(p, n, c, d);
+                else
+                    SpanOf<false, false>(p, n, c, d);
+                return;
+            }
+            if constexpr (Linear) {
                 // Texel centres half a texel back; the neighbour one further.
                 // The pixels whose four texels all lie inside are a run in
                 // the middle: only the ends are read with clamping.
@@ -257,20 +273,21 @@ struct FixedFill {
                 if (first < end) {
                     SpanOf<true, false>(p, first, c, d);
                     Advance(p, c, d, first);
-                    LinearInside(p, end - first, c, d);
+                    SpanOf<true, true>(p, end - first, c, d);
                     Advance(p, c, d, end - first);
                     SpanOf<true, false>(p, n - end, c, d);
                     return;
                 }
-            } else if (Within(c.u, d.u, n, 0, t.width - 1) && Within(c.v, d.v, n, 0, t.height - 1)) {
-                SpanOf<false, true>(p, n, c, d);
-                return;
+                SpanOf<true, false>(p, n, c, d);
             }
-            SpanOf<Linear, false>(p, n, c, d);
         }
     }
 
 private:
+    // The vector rows draw 8-8-8-8 texels blended into an 8-8-8 target.
+    static constexpr bool kRows = K == TextureKind::Argb8888 && std::is_same_v<Target, XrgbTarget> &&
+                                  (BK == BlendKind::Over || BK == BlendKind::Add);
+
     static void Advance(std::uint8_t*& p, Interp& c, const Interp& d, int count)
     {
         p += static_cast<std::ptrdiff_t>(count) * kPixelBytes;
@@ -283,18 +300,18 @@ private:
         c.b += k * d.b;
     }
 
-    // Bilinear samples whose texels all lie inside: whole vectors through
-    // the row routines where they have them, the rest one by one.
-    VORN_D3D_INLINE void LinearInside(std::uint8_t* p, int n, Interp c, const Interp& d) const
+    // One texel a pixel along a texel row that lies inside, one colour all
+    // along: the whole row at once. False for any other span.
+    VORN_D3D_INLINE bool TexelRow(std::uint8_t* p, int n, const Interp& c, const Interp& d) const
     {
-        if constexpr (K == TextureKind::Argb8888 && std::is_same_v<Target, XrgbTarget> &&
-                      (BK == BlendKind::Over || BK == BlendKind::Add)) {
-            const RowRoutines& rows = *st->rows;
-            const int done = (BK == BlendKind::Over ? rows.linearOver : rows.linearAdd)(p, n, c, d, st->texture);
-            Advance(p, c, d, done);
-            n -= done;
-        }
-        SpanOf<true, true>(p, n, c, d);
+        if (d.u != 0x10000u || d.v != 0 || (d.a | d.r | d.g | d.b) != 0)
+            return false;
+        const TextureView& t = st->texture;
+        const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(c.v) >> 16) * t.pitch;
+        const u32 diffuse = Clamp8(c.a) << 24 | Clamp8(c.r) << 16 | Clamp8(c.g) << 8 | Clamp8(c.b);
+        (BK == BlendKind::Over ? st->rows->texelOver : st->rows->texelAdd)(
+            p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n, diffuse);
+        return true;
     }
 
     // Narrows [first, end) to the steps i of the n from start whose whole
@@ -338,19 +355,6 @@ private:
     template <bool L, bool Inside>
     VORN_D3D_INLINE void SpanOf(std::uint8_t* p, int n, Interp c, const Interp& d) const
     {
-        // One texel a pixel along a texel row, one colour all along: the
-        // whole row at once.
-        if constexpr (K == TextureKind::Argb8888 && !L && Inside && std::is_same_v<Target, XrgbTarget> &&
-                      (BK == BlendKind::Over || BK == BlendKind::Add)) {
-            if (d.u == 0x10000u && d.v == 0 && (d.a | d.r | d.g | d.b) == 0) {
-                const TextureView& t = st->texture;
-                const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(c.v) >> 16) * t.pitch;
-                const u32 diffuse = Clamp8(c.a) << 24 | Clamp8(c.r) << 16 | Clamp8(c.g) << 8 | Clamp8(c.b);
-                (BK == BlendKind::Over ? st->rows->texelOver : st->rows->texelAdd)(
-                    p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n, diffuse);
-                return;
-            }
-        }
         // White diffuse all along the span (the usual sprite): the texel as
         // it is, since t x (255 + 1) >> 8 is t.
         if constexpr (K != TextureKind::None) {
@@ -428,10 +432,10 @@ void FixedTriangle(const DrawState& s, const RasterVertex* tri)
                              FixedFill<Target, K, Linear, BK>{&s});
 }
 
-// A rectangle as spans of the same fills, with its exact texel coordinates:
-// one texel a pixel along each row, the diffuse colour constant.
+// A rectangle as spans of the same fills, with its texel coordinates: each
+// row from its anchor, the diffuse colour constant.
 template <class Fill>
-void RectOf(const DrawState& s, const UnitRect& r)
+void RectOf(const DrawState& s, const TexelRect& r)
 {
     const Fill fill{&s};
     Interp start, step;
@@ -439,19 +443,19 @@ void RectOf(const DrawState& s, const UnitRect& r)
     start.r = ((r.diffuse >> 16) & 0xFF) << 16;
     start.g = ((r.diffuse >> 8) & 0xFF) << 16;
     start.b = (r.diffuse & 0xFF) << 16;
-    step.u = 0x10000u;
+    step.u = static_cast<u32>(r.su);
+    start.u = static_cast<u32>(r.u + (static_cast<std::int64_t>(r.x0) - r.ax) * r.su);
     const int n = r.x1 - r.x0;
     for (int y = r.y0; y < r.y1; ++y) {
         Interp c = start;
-        c.u = static_cast<u32>((static_cast<std::int64_t>(r.x0) << 16) + r.du);
-        c.v = static_cast<u32>((static_cast<std::int64_t>(y) << 16) + r.dv);
+        c.v = static_cast<u32>(r.v + (static_cast<std::int64_t>(y) - r.ay) * r.sv);
         std::uint8_t* row = s.target.bits + static_cast<std::ptrdiff_t>(y) * s.target.pitch;
         fill.Span(row + static_cast<std::ptrdiff_t>(r.x0) * Fill::kPixelBytes, n, c, step);
     }
 }
 
 template <class Target, TextureKind K, bool Linear, BlendKind BK>
-void FixedRect(const DrawState& s, const UnitRect& r)
+void FixedRect(const DrawState& s, const TexelRect& r)
 {
     RectOf<FixedFill<Target, K, Linear, BK>>(s, r);
 }
@@ -592,7 +596,7 @@ TriangleRoutine Select(const DrawState& s)
     }
 }
 
-void GeneralRect(const DrawState& s, const UnitRect& r)
+void GeneralRect(const DrawState& s, const TexelRect& r)
 {
     RectOf<GeneralFill>(s, r);
 }
@@ -654,11 +658,42 @@ __attribute__((target("avx2"))) inline __m256i Div255x16(__m256i v)
     return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-// s a + d (255 - a), through Div255x16.
-__attribute__((target("avx2"))) inline __m256i OverHalfAvx2(__m256i s, __m256i d, __m256i a)
+// Eight texels modulated (unless white) and blended over or added into the
+// eight pixels d into out; false (nothing to write) where alpha is 0
+// throughout.
+template <bool Add>
+__attribute__((target("avx2"))) inline bool TexelsOver(__m256i s, __m256i d, __m256i plus, bool white, __m256i& out)
 {
-    return Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a),
-                                      _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), colour = _mm256_set1_epi32(0x00FFFFFF);
+    if (!white)
+        s = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), plus), 8),
+                                _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), plus), 8));
+    const __m256i alpha = _mm256_and_si256(s, top);
+    if (_mm256_testz_si256(alpha, alpha))
+        return false;
+    if (!Add && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, top)) == -1) {
+        out = _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour));
+        return true;
+    }
+    const __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+    const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+    if constexpr (Add) {
+        // d + (s a + 127) / 255, saturated; nothing added to the top byte.
+        const __m256i lo = Div255x16(_mm256_mullo_epi16(slo, alo));
+        const __m256i hi = Div255x16(_mm256_mullo_epi16(shi, ahi));
+        out = _mm256_adds_epu8(d, _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour));
+    } else {
+        // s a + d (255 - a) is 255 d + (s - d) a, exact modulo 2^16.
+        const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+        const __m256i lo = Div255x16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dlo, 8), dlo),
+                                                      _mm256_mullo_epi16(_mm256_sub_epi16(slo, dlo), alo)));
+        const __m256i hi = Div255x16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dhi, 8), dhi),
+                                                      _mm256_mullo_epi16(_mm256_sub_epi16(shi, dhi), ahi)));
+        out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), _mm256_and_si256(d, top));
+    }
+    return true;
 }
 
 // Eight pixels at a time: modulated (unless white), then blended over or
@@ -666,47 +701,27 @@ __attribute__((target("avx2"))) inline __m256i OverHalfAvx2(__m256i s, __m256i d
 template <bool Add>
 __attribute__((target("avx2"))) void TexelRowXrgbAvx2(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), colour = _mm256_set1_epi32(0x00FFFFFF);
     const bool white = diffuse == 0xFFFFFFFFu;
     // Channel + 1 in each 16-bit lane, in the bytes' order (blue first).
     const short b1 = static_cast<short>((diffuse & 0xFF) + 1), g1 = static_cast<short>(((diffuse >> 8) & 0xFF) + 1),
                 r1 = static_cast<short>(((diffuse >> 16) & 0xFF) + 1), a1 = static_cast<short>((diffuse >> 24) + 1);
     const __m256i plus = _mm256_setr_epi16(b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int i = 0; i < n; i += 8) {
-        // A short last group: its missing lanes read as transparent and are
-        // not written.
-        const bool whole = n - i >= 8;
-        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-        const int* at = reinterpret_cast<const int*>(texels + i);
-        __m256i s = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, live);
-        if (!white)
-            s = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), plus), 8),
-                                    _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), plus), 8));
-        const __m256i a = _mm256_srli_epi32(s, 24);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1)
-            continue;
-        int* p = reinterpret_cast<int*>(dst + 4 * i);
-        const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)) : _mm256_maskload_epi32(p, live);
-        const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-        const __m256i alo = _mm256_unpacklo_epi32(a2, a2), ahi = _mm256_unpackhi_epi32(a2, a2);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
         __m256i out;
-        if constexpr (Add) {
-            // d + (s a + 127) / 255, saturated; nothing added to the top byte.
-            const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), alo));
-            const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), ahi));
-            out = _mm256_adds_epu8(d, _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour));
-        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) == -1) {
-            out = _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour));
-        } else {
-            const __m256i lo = OverHalfAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alo);
-            const __m256i hi = OverHalfAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), ahi);
-            out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), _mm256_and_si256(d, top));
-        }
-        if (whole)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
-        else
+        if (TexelsOver<Add>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i)), _mm256_loadu_si256(p),
+                            plus, white, out))
+            _mm256_storeu_si256(p, out);
+    }
+    if (i < n) {
+        // The short last group: its missing lanes read as transparent and
+        // are not written.
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* p = reinterpret_cast<int*>(dst + 4 * i);
+        __m256i out;
+        if (TexelsOver<Add>(_mm256_maskload_epi32(reinterpret_cast<const int*>(texels + i), live),
+                            _mm256_maskload_epi32(p, live), plus, white, out))
             _mm256_maskstore_epi32(p, live, out);
     }
 }
@@ -715,11 +730,6 @@ __attribute__((target("avx2"))) void TexelRowXrgbAvx2(std::uint8_t* dst, const u
 }  // namespace
 
 namespace {
-
-int NoLinearRow(std::uint8_t*, int, const Interp&, const Interp&, const TextureView&)
-{
-    return 0;
-}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VORN_D3D_AVX2 __attribute__((target("avx2"))) inline
@@ -739,85 +749,210 @@ VORN_D3D_AVX2 __m256i Channel8(__m256i fixed)
                             _mm256_set1_epi32(255));
 }
 
-// (v + 127) / 255 for v up to 255 x 255.
-VORN_D3D_AVX2 __m256i Div255x8(__m256i v)
+// Eight ARGB words from 16.16 channel values.
+VORN_D3D_AVX2 __m256i DiffuseWords(__m256i a, __m256i r, __m256i g, __m256i b)
 {
-    const __m256i x = _mm256_add_epi32(v, _mm256_set1_epi32(128));
-    return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8);
+    return _mm256_or_si256(_mm256_or_si256(Channel8(b), _mm256_slli_epi32(Channel8(g), 8)),
+                           _mm256_or_si256(_mm256_slli_epi32(Channel8(r), 16), _mm256_slli_epi32(Channel8(a), 24)));
 }
 
-// One channel of the bilinear sample times its diffuse channel.
-VORN_D3D_AVX2 __m256i Filtered(int shift, __m256i p00, __m256i p10, __m256i p01, __m256i p11, __m256i fx, __m256i fy,
-                               __m256i diffuse)
+VORN_D3D_AVX2 __m256i ClampLanes(__m256i v, __m256i last)
 {
-    const __m256i m = _mm256_set1_epi32(0xFF);
-    const __m256i c00 = _mm256_and_si256(_mm256_srli_epi32(p00, shift), m);
-    const __m256i c10 = _mm256_and_si256(_mm256_srli_epi32(p10, shift), m);
-    const __m256i c01 = _mm256_and_si256(_mm256_srli_epi32(p01, shift), m);
-    const __m256i c11 = _mm256_and_si256(_mm256_srli_epi32(p11, shift), m);
-    // a (256 - f) + b f is 256 a + (b - a) f: one product instead of two.
-    const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(c00, 8), _mm256_mullo_epi32(_mm256_sub_epi32(c10, c00), fx));
-    const __m256i bottom = _mm256_add_epi32(_mm256_slli_epi32(c01, 8), _mm256_mullo_epi32(_mm256_sub_epi32(c11, c01), fx));
-    const __m256i t = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)), 16);
-    return _mm256_srli_epi32(_mm256_mullo_epi32(t, _mm256_add_epi32(diffuse, _mm256_set1_epi32(1))), 8);
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), last);
 }
 
-// Eight pixels at a time of what Sample, ShadeT and the blend of FixedFill
-// give one by one.
-template <bool Add>
-__attribute__((target("avx2"))) int LinearRowAvx2(std::uint8_t* dst, int n, const Interp& start, const Interp& step,
-                                                   const TextureView& t)
+// The filter of Sample in 16-bit lanes (four pixels' channels): each pair
+// 256 a + (b - a) f is exact modulo 2^16 since it lies in [0, 65280]; the
+// vertical step splits top and bottom into their high and low bytes, so
+// that (top (256 - fy) + bottom fy) >> 16 is (H + (L >> 8)) >> 8 with H and
+// L again within 16 bits.
+VORN_D3D_AVX2 __m256i Bilinear16(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fx, __m256i fy)
 {
-    const __m256i low8 = _mm256_set1_epi32(0xFF), k255 = _mm256_set1_epi32(255);
-    const __m256i four = _mm256_set1_epi32(4), pitch = _mm256_set1_epi32(t.pitch);
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    const __m256i top = _mm256_add_epi16(_mm256_slli_epi16(c00, 8), _mm256_mullo_epi16(_mm256_sub_epi16(c10, c00), fx));
+    const __m256i bottom = _mm256_add_epi16(_mm256_slli_epi16(c01, 8), _mm256_mullo_epi16(_mm256_sub_epi16(c11, c01), fx));
+    const __m256i th = _mm256_srli_epi16(top, 8), bh = _mm256_srli_epi16(bottom, 8);
+    const __m256i tl = _mm256_and_si256(top, low), bl = _mm256_and_si256(bottom, low);
+    const __m256i high = _mm256_add_epi16(_mm256_slli_epi16(th, 8), _mm256_mullo_epi16(_mm256_sub_epi16(bh, th), fy));
+    const __m256i rest = _mm256_add_epi16(_mm256_slli_epi16(tl, 8), _mm256_mullo_epi16(_mm256_sub_epi16(bl, tl), fy));
+    return _mm256_srli_epi16(_mm256_add_epi16(high, _mm256_srli_epi16(rest, 8)), 8);
+}
+
+// A 32-bit value per pixel widened to the four 16-bit lanes of that pixel's
+// channels, for the low (pixels 0, 1, 4, 5) or high (2, 3, 6, 7) half.
+VORN_D3D_AVX2 __m256i PerChannel(__m256i v, bool high)
+{
+    const __m256i pair = _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
+    return high ? _mm256_unpackhi_epi32(pair, pair) : _mm256_unpacklo_epi32(pair, pair);
+}
+
+VORN_D3D_AVX2 __m256i Widen16(__m256i bytes, bool high)
+{
+    return high ? _mm256_unpackhi_epi8(bytes, _mm256_setzero_si256()) : _mm256_unpacklo_epi8(bytes, _mm256_setzero_si256());
+}
+
+// The 64-bit pairs of texels at the eight byte offsets, as the channels of
+// the left texels and of the right ones in 16-bit lanes, for pixels 0, 1,
+// 4, 5 and 2, 3, 6, 7.
+VORN_D3D_AVX2 __m128i TwoPairs(const std::uint8_t* bytes, int a, int b)
+{
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + a)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + b)));
+}
+
+VORN_D3D_AVX2 void TexelPairs(const std::uint8_t* bytes, const int* off, __m256i left[2], __m256i right[2])
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i q[2] = {
+        _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(bytes, off[0], off[1])), TwoPairs(bytes, off[4], off[5]), 1),
+        _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(bytes, off[2], off[3])), TwoPairs(bytes, off[6], off[7]), 1)};
+    for (int h = 0; h < 2; ++h) {
+        // Bytes of pixel 0's pair, then pixel 1's: each pair's low texel, then its high one.
+        const __m256i first = _mm256_unpacklo_epi8(q[h], zero), second = _mm256_unpackhi_epi8(q[h], zero);
+        left[h] = _mm256_unpacklo_epi64(first, second);
+        right[h] = _mm256_unpackhi_epi64(first, second);
+    }
+}
+
+// What Sample, ShadeT and the blend of FixedFill give one by one, eight
+// pixels at a time: coordinates clamped in every lane (so lanes past the
+// span read inside the texture too), the texels gathered, filtered and
+// modulated in 16-bit lanes, blended with the exact division by 255.
+template <bool Linear, bool Add>
+__attribute__((target("avx2"))) void SpanAvx2(std::uint8_t* dst, int n, const Interp& start, const Interp& step,
+                                               const TextureView& t, const std::uint8_t* end)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wLast = _mm256_set1_epi32(t.width - 1), hLast = _mm256_set1_epi32(t.height - 1);
+    // y x pitch in one multiply-add: both below 2^15.
+    const __m256i pitch = _mm256_set1_epi32(t.pitch);
+    const __m256i one16 = _mm256_set1_epi16(1);
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF), top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int* base = reinterpret_cast<const int*>(t.bits);
-    for (int i = 0; i < n; i += 8) {
-        // The last group may be short: its missing lanes read and write nothing.
-        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-        const u32 k = static_cast<u32>(i);
-        const __m256i us = _mm256_sub_epi32(Ramp(start.u + k * step.u, step.u), _mm256_set1_epi32(0x8000));
-        const __m256i vs = _mm256_sub_epi32(Ramp(start.v + k * step.v, step.v), _mm256_set1_epi32(0x8000));
-        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, 8), low8), fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), low8);
-            // Byte offsets of the top-left texels (inside, so small).
-        const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), pitch),
-                                             _mm256_slli_epi32(_mm256_srai_epi32(us, 16), 2));
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i p00 = _mm256_mask_i32gather_epi32(zero, base, off, live, 1);
-        const __m256i p10 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, four), live, 1);
-        const __m256i p01 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, pitch), live, 1);
-        const __m256i p11 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(off, _mm256_add_epi32(pitch, four)), live, 1);
-        const __m256i a = Filtered(24, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.a + k * step.a, step.a)));
-        const __m256i r = Filtered(16, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.r + k * step.r, step.r)));
-        const __m256i g = Filtered(8, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.g + k * step.g, step.g)));
-        const __m256i b = Filtered(0, p00, p10, p01, p11, fx, fy, Channel8(Ramp(start.b + k * step.b, step.b)));
-        int* p = reinterpret_cast<int*>(dst + 4 * i);
-        const __m256i d = _mm256_maskload_epi32(p, live);
-        __m256i out = _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-        const __m256i chans[3] = {r, g, b};
-        for (int c = 0; c < 3; ++c) {
-            const int shift = 16 - 8 * c;
-            const __m256i dc = _mm256_and_si256(_mm256_srli_epi32(d, shift), low8);
-            __m256i v;
-            if constexpr (Add)
-                v = _mm256_min_epi32(k255, _mm256_add_epi32(dc, Div255x8(_mm256_mullo_epi32(chans[c], a))));
-            else
-                // s a + d (255 - a) is 255 d + (s - d) a.
-                v = Div255x8(_mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(dc, 8), dc),
-                                              _mm256_mullo_epi32(_mm256_sub_epi32(chans[c], dc), a)));
-            out = _mm256_or_si256(out, _mm256_slli_epi32(v, shift));
-        }
-        _mm256_maskstore_epi32(p, live, out);
+    __m256i u = Ramp(start.u, step.u), v = Ramp(start.v, step.v);
+    const __m256i du = _mm256_set1_epi32(static_cast<int>(step.u * 8)), dv = _mm256_set1_epi32(static_cast<int>(step.v * 8));
+    // The diffuse colour as an ARGB word per pixel; constant along most spans.
+    const bool constant = (step.a | step.r | step.g | step.b) == 0;
+    const u32 first = Clamp8(start.a) << 24 | Clamp8(start.r) << 16 | Clamp8(start.g) << 8 | Clamp8(start.b);
+    const bool white = constant && first == 0xFFFFFFFFu;
+    __m256i diffuse = _mm256_set1_epi32(static_cast<int>(first));
+    __m256i ca = zero, cr = zero, cg = zero, cb = zero, da = zero, dr = zero, dg = zero, db = zero;
+    if (!constant) {
+        ca = Ramp(start.a, step.a);
+        cr = Ramp(start.r, step.r);
+        cg = Ramp(start.g, step.g);
+        cb = Ramp(start.b, step.b);
+        da = _mm256_set1_epi32(static_cast<int>(step.a * 8));
+        dr = _mm256_set1_epi32(static_cast<int>(step.r * 8));
+        dg = _mm256_set1_epi32(static_cast<int>(step.g * 8));
+        db = _mm256_set1_epi32(static_cast<int>(step.b * 8));
     }
-    return n;
+    // Neighbouring texels are read as pairs, the right one clamped by its
+    // weight (0 keeps the left texel, 256 takes the right one), where the
+    // texture has two columns.
+    const bool pairs = t.width >= 2;
+    const __m256i pairLast = _mm256_set1_epi32(t.width - 2);
+    const std::uint8_t* bytes = t.bits;
+    for (int i = 0; i < n; i += 8) {
+        // The texels' channels in 16-bit lanes, for pixels 0, 1, 4, 5 and 2,
+        // 3, 6, 7: top left, top right, bottom left, bottom right.
+        __m256i c00[2], c10[2], c01[2], c11[2];
+        __m256i fx = zero, fy = zero;
+        if constexpr (Linear) {
+            const __m256i us = _mm256_sub_epi32(u, _mm256_set1_epi32(0x8000));
+            const __m256i vs = _mm256_sub_epi32(v, _mm256_set1_epi32(0x8000));
+            fx = _mm256_and_si256(_mm256_srli_epi32(us, 8), _mm256_set1_epi32(0xFF));
+            fy = _mm256_and_si256(_mm256_srli_epi32(vs, 8), _mm256_set1_epi32(0xFF));
+            const __m256i x0 = _mm256_srai_epi32(us, 16), y0 = _mm256_srai_epi32(vs, 16);
+            const __m256i one = _mm256_set1_epi32(1);
+            const __m256i ra = _mm256_madd_epi16(ClampLanes(y0, hLast), pitch);
+            const __m256i rb = _mm256_madd_epi16(ClampLanes(_mm256_add_epi32(y0, one), hLast), pitch);
+            if (pairs) {
+                const __m256i xs = _mm256_slli_epi32(ClampLanes(x0, pairLast), 2);
+                fx = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, x0), fx);
+                fx = _mm256_blendv_epi8(fx, _mm256_set1_epi32(256), _mm256_cmpgt_epi32(x0, pairLast));
+                alignas(32) int offTop[8], offBottom[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(offTop), _mm256_add_epi32(ra, xs));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(offBottom), _mm256_add_epi32(rb, xs));
+                TexelPairs(bytes, offTop, c00, c10);
+                TexelPairs(bytes, offBottom, c01, c11);
+            } else {
+                const __m256i xa = _mm256_slli_epi32(ClampLanes(x0, wLast), 2);
+                const __m256i xb = _mm256_slli_epi32(ClampLanes(_mm256_add_epi32(x0, one), wLast), 2);
+                const __m256i p00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, xa), 1);
+                const __m256i p10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(ra, xb), 1);
+                const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, xa), 1);
+                const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rb, xb), 1);
+                for (int h = 0; h < 2; ++h) {
+                    c00[h] = Widen16(p00, h == 1);
+                    c10[h] = Widen16(p10, h == 1);
+                    c01[h] = Widen16(p01, h == 1);
+                    c11[h] = Widen16(p11, h == 1);
+                }
+            }
+        } else {
+            const __m256i x = _mm256_slli_epi32(ClampLanes(_mm256_srai_epi32(u, 16), wLast), 2);
+            const __m256i y = _mm256_madd_epi16(ClampLanes(_mm256_srai_epi32(v, 16), hLast), pitch);
+            const __m256i p = _mm256_i32gather_epi32(base, _mm256_add_epi32(y, x), 1);
+            c00[0] = Widen16(p, false);
+            c00[1] = Widen16(p, true);
+        }
+        if (!constant)
+            diffuse = DiffuseWords(ca, cr, cg, cb);
+        const int left = n - i;
+        std::uint8_t* p = dst + 4 * static_cast<std::ptrdiff_t>(i);
+        // A short last group reads and writes back the pixels after it, where
+        // the target has them.
+        const bool whole = left >= 8 || end - p >= 32;
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
+        const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), live);
+        __m256i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const bool high = h == 1;
+            __m256i s = Linear ? Bilinear16(c00[h], c10[h], c01[h], c11[h], PerChannel(fx, high), PerChannel(fy, high))
+                               : c00[h];
+            if (!white)
+                s = _mm256_srli_epi16(_mm256_mullo_epi16(s, _mm256_add_epi16(Widen16(diffuse, high), one16)), 8);
+            const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+            if constexpr (Add) {
+                half[h] = Div255x16(_mm256_mullo_epi16(s, a));
+            } else {
+                // s a + d (255 - a) is 255 d + (s - d) a, exact modulo 2^16.
+                const __m256i dc = Widen16(d, high);
+                half[h] = Div255x16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dc, 8), dc),
+                                                     _mm256_mullo_epi16(_mm256_sub_epi16(s, dc), a)));
+            }
+        }
+        const __m256i blended = _mm256_and_si256(_mm256_packus_epi16(half[0], half[1]), colour);
+        __m256i out = Add ? _mm256_adds_epu8(d, blended) : _mm256_or_si256(blended, _mm256_and_si256(d, top));
+        if (left >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        } else if (whole) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(d, out, live));
+        } else {
+            alignas(32) u32 rest[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(rest), out);
+            std::memcpy(p, rest, static_cast<std::size_t>(left) * 4);
+        }
+        u = _mm256_add_epi32(u, du);
+        v = _mm256_add_epi32(v, dv);
+        if (!constant) {
+            ca = _mm256_add_epi32(ca, da);
+            cr = _mm256_add_epi32(cr, dr);
+            cg = _mm256_add_epi32(cg, dg);
+            cb = _mm256_add_epi32(cb, db);
+        }
+    }
 }
 #endif
 
-constexpr RowRoutines kPlainRows{&TexelRowXrgb<false>, &TexelRowXrgb<true>, &NoLinearRow, &NoLinearRow};
+constexpr RowRoutines kPlainRows{&TexelRowXrgb<false>, &TexelRowXrgb<true>, {{nullptr, nullptr}, {nullptr, nullptr}}};
 #if defined(__x86_64__) && defined(__GNUC__)
-constexpr RowRoutines kAvx2Rows{&TexelRowXrgbAvx2<false>, &TexelRowXrgbAvx2<true>, &LinearRowAvx2<false>,
-                                 &LinearRowAvx2<true>};
+constexpr RowRoutines kAvx2Rows{&TexelRowXrgbAvx2<false>,
+                                 &TexelRowXrgbAvx2<true>,
+                                 {{&SpanAvx2<false, false>, &SpanAvx2<false, true>}, {&SpanAvx2<true, false>, &SpanAvx2<true, true>}}};
 #endif
 
 }  // namespace

@@ -42,19 +42,22 @@ struct TextureView {
 // (ARGB), blended normally or additively into n pixels of an 8-8-8 target;
 // the target's top byte is kept.
 using TexelRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels, int n, std::uint32_t diffuse);
-// Bilinear samples of 8-8-8-8 texels that all lie inside the texture, times
-// the diffuse colour, blended into an 8-8-8 target normally or additively,
-// the interpolants stepping from start: returns how many of the n pixels
-// it drew (the caller draws the rest). The plain level draws none.
-using LinearRowRoutine = int (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start,
-                                 const RasterWalk::Interp& step, const TextureView& texture);
+// n samples of 8-8-8-8 texels along a span, the interpolants stepping from
+// start: texel coordinates clamped to the texture as Sample clamps them,
+// point sampled or filtered, times the diffuse colour, blended normally or
+// additively into n pixels of an 8-8-8 target (its top byte kept). The
+// target's memory ends at end: pixels past the span but before it may be
+// read and written back as they were.
+using SpanRoutine = void (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start,
+                             const RasterWalk::Interp& step, const TextureView& texture, const std::uint8_t* end);
 // The rows a vector level speeds up; every routine gives what the plain
 // per-pixel code gives, bit for bit.
 struct RowRoutines {
     TexelRowRoutine texelOver;
     TexelRowRoutine texelAdd;
-    LinearRowRoutine linearOver;
-    LinearRowRoutine linearAdd;
+    // [linear][additive]; null where the level has none (the per-pixel code
+    // draws those spans).
+    SpanRoutine span[2][2];
 };
 const RowRoutines& RowsFor(SimdLevel level);
 
@@ -89,19 +92,23 @@ TriangleRoutine Select(const DrawState& s);
 void GeneralTriangle(const DrawState& s, const RasterVertex* triangle);
 
 // An axis-aligned rectangle of whole pixels, [x0, x1) x [y0, y1), drawn with
-// one diffuse colour and one texel per pixel: the texel coordinates at the
-// centre of pixel (x, y) are ((x << 16) + du, (y << 16) + dv) in 16.16,
-// exactly (no edge walk, each pixel once).
-struct UnitRect {
+// one diffuse colour, each pixel once (no edge walk): the texel coordinates
+// at the centre of pixel (x, y) are (u + (x - ax) su, v + (y - ay) sv) in
+// 16.16 (32-bit wrap). Images drawn at their own size have steps of one
+// texel; scaled ones carry their steps, and the coordinates at the anchor
+// pixel, to 1/65536 of a texel.
+struct TexelRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    std::int32_t du = 0, dv = 0;
+    int ax = 0, ay = 0;
+    std::int32_t u = 0, v = 0;
+    std::int32_t su = 0x10000, sv = 0x10000;
     std::uint32_t diffuse = 0;   // ARGB
 };
-using RectRoutine = void (*)(const DrawState&, const UnitRect&);
+using RectRoutine = void (*)(const DrawState&, const TexelRect&);
 // The routine for the state (specialised when the table has one).
 RectRoutine SelectRect(const DrawState& s);
 // The general routine: Shade and BlendInto for every pixel of the rectangle.
-void GeneralRect(const DrawState& s, const UnitRect& r);
+void GeneralRect(const DrawState& s, const TexelRect& r);
 
 // One segment of a line strip: the pixels from a up to, not including, b
 // along the longer axis, inside [left, right) x [top, bottom).

@@ -312,14 +312,21 @@ TEST_F(DeviceFixture, SpecialisedRoutinesMatchTheGeneralOne)
                 s.target.bits = b.data();
                 GeneralTriangle(s, tri);
                 ASSERT_EQ(a, b) << "format " << format.bitsPerPixel << " kind " << k << " case " << i;
-                // A rectangle of one texel a pixel, at any texel offset.
-                UnitRect r;
+                // A rectangle of one texel a pixel at any texel offset, or
+                // scaled (mirrored too) from an anchor of its own.
+                TexelRect r;
                 r.x0 = int(rng() % w);
                 r.y0 = int(rng() % h);
                 r.x1 = r.x0 + int(rng() % (w - r.x0)) + 1;
                 r.y1 = r.y0 + int(rng() % (h - r.y0)) + 1;
-                r.du = int32_t(rng() % (12 << 16)) - (6 << 16);
-                r.dv = int32_t(rng() % (12 << 16)) - (6 << 16);
+                r.u = int32_t(rng() % (12 << 16)) - (6 << 16);
+                r.v = int32_t(rng() % (12 << 16)) - (6 << 16);
+                if (i % 3 == 2) {
+                    r.ax = int(rng() % w);
+                    r.ay = int(rng() % h);
+                    r.su = int32_t(rng() % 0x30000) - 0x18000;
+                    r.sv = int32_t(rng() % 0x30000) - 0x18000;
+                }
                 r.diffuse = i % 4 < 2 ? 0xFFFFFFFFu : rng();
                 SelectRect(s)(s, r);
                 s.target.bits = a.data();
@@ -513,6 +520,88 @@ TEST_F(DeviceFixture, RectanglesOfWholeTexelsFollowTheirFormula)
     }
 }
 
+// The texel at (u, v) in texels, coordinates clamped to the picture.
+uint32_t ClampedTexel(const Pixels& texels, double u, double v)
+{
+    return texels.At(std::clamp(int(std::floor(u)), 0, texels.width - 1),
+                     std::clamp(int(std::floor(v)), 0, texels.height - 1));
+}
+
+// Whether a texel coordinate lies within 1/64 of a texel from an edge.
+bool NearTexelEdge(double t)
+{
+    return std::fabs(t - std::round(t)) < 1.0 / 64;
+}
+
+double Channel(uint32_t pixel, int shift)
+{
+    return double((pixel >> shift) & 0xFF);
+}
+
+// Scaled (and mirrored) images drawn straight are drawn as rectangles too:
+// every pixel whose centre lies inside once, showing the texel under its
+// centre (point samples, each texel a colour of its own, pixels whose
+// centre lies within 1/64 of a texel from a texel's edge not judged), and
+// the filtered sample there to within one step of a channel.
+TEST_F(DeviceFixture, ScaledRectanglesShowTheTexelsUnderTheirPixels)
+{
+    std::mt19937 rng(41);
+    const int w = 48, h = 40, side = 8;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        driver = std::make_shared<DrawDriver>(DrawDriver::DefaultSetup());
+        Open(PixelFormat::Xrgb8888(), w, h);
+        std::shared_ptr<Surface> tex = MakeSurface(side, side, PixelFormat::Argb8888(), DDSCAPS_TEXTURE);
+        Pixels texels{side, side, std::vector<uint32_t>(side * side)};
+        for (int k = 0; k < side * side; ++k)
+            texels.values[size_t(k)] = 0xFF000000u | uint32_t(k % side * 30) << 16 | uint32_t(k / side * 30) << 8 | 0x40;
+        WriteAll(*tex, texels);
+        ASSERT_EQ(device->SetTexture(0, tex), DD_OK);
+        const bool linear = round % 2 == 1;
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MAGFILTER, linear ? D3DTFG_LINEAR : D3DTFG_POINT), DD_OK);
+        const float x0 = float(rng() % 400) / 20 - 4, y0 = float(rng() % 300) / 20 - 4;
+        const float cols = float(rng() % 500) / 20 + 2, rows = float(rng() % 400) / 20 + 2;
+        float u0 = float(rng() % 9) / 8, v0 = float(rng() % 9) / 8, u1 = float(rng() % 9) / 8, v1 = float(rng() % 9) / 8;
+        if (u0 == u1)
+            u1 = 1 - u0;
+        const D3DVertex tl{x0, y0, 0, 1, ~0u, 0, u0, v0}, bl{x0, y0 + rows, 0, 1, ~0u, 0, u0, v1},
+            tr{x0 + cols, y0, 0, 1, ~0u, 0, u1, v0}, br{x0 + cols, y0 + rows, 0, 1, ~0u, 0, u1, v1};
+        ASSERT_EQ(device->BeginScene(), DD_OK);
+        ASSERT_EQ(Draw(D3DPT_TRIANGLESTRIP, {tl, bl, tr, br}), DD_OK);
+        ASSERT_EQ(device->EndScene(), DD_OK);
+        const Pixels got = ReadAll(*target);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool inside = x >= x0 && x < x0 + cols && y >= y0 && y < y0 + rows;
+                const uint32_t p = got.At(x, y);
+                if (!inside) {
+                    ASSERT_EQ(p, 0u) << x << "," << y;
+                    continue;
+                }
+                const double u = (u0 + (x - x0) / cols * (u1 - u0)) * side, v = (v0 + (y - y0) / rows * (v1 - v0)) * side;
+                if (!linear) {
+                    if (!NearTexelEdge(u) && !NearTexelEdge(v)) {
+                        ASSERT_EQ(p, ClampedTexel(texels, u, v) & 0xFFFFFFu) << x << "," << y;
+                    }
+                    continue;
+                }
+                const double fu = u - 0.5 - std::floor(u - 0.5), fv = v - 0.5 - std::floor(v - 0.5);
+                for (int sh : {8, 16}) {
+                    const double c00 = Channel(ClampedTexel(texels, u - 0.5, v - 0.5), sh),
+                                 c10 = Channel(ClampedTexel(texels, u + 0.5, v - 0.5), sh),
+                                 c01 = Channel(ClampedTexel(texels, u - 0.5, v + 0.5), sh),
+                                 c11 = Channel(ClampedTexel(texels, u + 0.5, v + 0.5), sh);
+                    const double want = (c00 * (1 - fu) + c10 * fu) * (1 - fv) + (c01 * (1 - fu) + c11 * fu) * fv;
+                    ASSERT_NEAR(Channel(p, sh), want, 1.5) << x << "," << y;
+                }
+            }
+        device.reset();
+        d3d.reset();
+        target.reset();
+        dd.reset();
+    }
+}
+
 // The rows of 8-8-8-8 texels, one texel a pixel, at every vector level
 // against the formula: each texel times the diffuse colour (t x (d + 1) >> 8,
 // white leaves it as it is), blended normally or added, with alphas at and
@@ -555,6 +644,101 @@ TEST(Device3DRows, TexelRowsFollowTheFormulaAtEveryLevel)
                 (add ? rows.texelAdd : rows.texelOver)(reinterpret_cast<uint8_t*>(got.data()), texels.data(), n,
                                                        diffuse);
                 ASSERT_EQ(got, want) << "length " << n << (add ? " added" : " over") << " level " << int(level);
+            }
+        }
+    }
+}
+
+// A 16.16 texel coordinate from two texels before a side of the texture to
+// two past its other side.
+uint32_t RandomCoordinate(std::mt19937& rng, int extent)
+{
+    return uint32_t(int32_t(rng() % uint32_t((extent + 4) << 16)) - (2 << 16));
+}
+
+// A step in (-range, range).
+uint32_t RandomDelta(std::mt19937& rng, int32_t range)
+{
+    return uint32_t(int32_t(rng() % uint32_t(2 * range)) - range);
+}
+
+// The spans of 8-8-8-8 texels at every vector level against Shade and
+// BlendInto pixel by pixel: point and filtered samples inside, across and
+// far outside the texture (clamped), small and odd textures with padded
+// rows, white, constant and changing diffuse colours (past 0 and 255 too),
+// blended normally or added, on every length round the vector's; the pixel
+// past the span untouched.
+TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    std::mt19937 rng(17);
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {2, 1}, {1, 3}, {5, 3}, {16, 16}, {33, 7}};
+    int round = 0;
+    for (const auto& size : sizes) {
+        const int pitchWords = size.w + 3;
+        std::vector<uint32_t> texels(size_t(pitchWords) * size.h);
+        for (uint32_t& t : texels) {
+            const uint32_t pick = rng() % 4;
+            t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
+        }
+        const TextureView tex{TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()), pitchWords * 4,
+                              size.w, size.h, nullptr};
+        for (int n = 0; n < 40; ++n, ++round) {
+            for (int mode = 0; mode < 8; ++mode) {
+                const bool linear = mode & 1, add = mode & 2, colourChanges = mode & 4;
+                Vorn::RasterWalk::Interp start, step;
+                start.u = RandomCoordinate(rng, size.w);
+                start.v = RandomCoordinate(rng, size.h);
+                step.u = round % 5 == 0 ? 0x10000u : RandomDelta(rng, 0x18000);
+                step.v = round % 3 == 0 ? 0 : RandomDelta(rng, 0x6000);
+                if (round % 7 == 0)
+                    start.u += 40u << 16;   // far past the edge
+                const uint32_t pick = rng() % 3;
+                for (uint32_t* c : {&start.a, &start.r, &start.g, &start.b})
+                    *c = pick == 0 ? 255u << 16 : uint32_t(rng() % (256 << 16));
+                if (colourChanges)
+                    for (uint32_t* c : {&step.a, &step.r, &step.g, &step.b})
+                        *c = RandomDelta(rng, 20 << 16);
+                std::vector<uint32_t> before(size_t(n) + 1);
+                for (uint32_t& p : before)
+                    p = rng();
+                std::vector<uint32_t> want = before;
+                DrawState ref;
+                ref.target = ViewOf(reinterpret_cast<uint8_t*>(want.data()), (n + 1) * 4, n + 1, 1, PixelFormat::Xrgb8888());
+                ref.texture = tex;
+                ref.blend = true;
+                ref.srcFactor = D3DBLEND_SRCALPHA;
+                ref.destFactor = add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
+                ref.linear = linear;
+                Vorn::RasterWalk::Interp c = start;
+                for (int k = 0; k < n; ++k) {
+                    BlendInto(ref, k, 0, Shade(ref, c));
+                    c.u += step.u;
+                    c.v += step.v;
+                    c.a += step.a;
+                    c.r += step.r;
+                    c.g += step.g;
+                    c.b += step.b;
+                }
+                for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
+                    if (level > BuildSimdLevel())
+                        continue;
+                    const SpanRoutine span = RowsFor(level).span[linear][add];
+                    if (span == nullptr)
+                        continue;
+                    // The span ends the target's memory, or four pixels follow it.
+                    const size_t words = size_t(n) + (round % 2 ? 4 : 0);
+                    std::vector<uint32_t> got = before, whole = want;
+                    got.resize(words, 0x5A5A5A5Au);
+                    whole.resize(words, 0x5A5A5A5Au);
+                    span(reinterpret_cast<uint8_t*>(got.data()), n, start, step, tex,
+                         reinterpret_cast<const uint8_t*>(got.data() + got.size()));
+                    ASSERT_EQ(got, whole) << "texture " << size.w << "x" << size.h << ", length " << n
+                                         << (linear ? " linear" : " point") << (add ? " added" : " over")
+                                         << (colourChanges ? ", colour changing" : "") << ", level " << int(level);
+                }
             }
         }
     }
