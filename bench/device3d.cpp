@@ -1,8 +1,12 @@
 // The 3D device's textured, blended quads beside SDL_RenderGeometry on SDL's
-// software renderer, on the same sprite and the same positions: 256 sprites
-// of 64 x 64 onto a 1024 x 768 8-8-8 target per iteration,
-// modulated by white, blended by source alpha, point sampled and linear
-// filtered. Prints the ratios with their goal.
+// software renderer, on the same sprites and the same positions: 256 sprites
+// of 64 x 64 onto a 1024 x 768 8-8-8 target per iteration, modulated by
+// white, blended by source alpha, point sampled and linear filtered; and the
+// shapes of the game's frames: 400 small sprites scaled a little, faded by
+// their diffuse alpha and filtered, blended or added, or turned, beside the
+// same through SDL_RenderGeometry; a whole-screen picture at its own size
+// beside a memcpy of the screen. Prints the ratios, with their goal where
+// there is one.
 #include "bench/BenchPictures.h"
 #include "bench/BestTimeReporter.h"
 #include <SDL.h>
@@ -150,37 +154,94 @@ void OursBackdrop(benchmark::State& state, bool banded)
     }
 }
 
+// Small sprites as the menu's bubbles and the level's sparks are drawn.
+constexpr int kSmall = 16, kSmallCount = 400;
+
+struct Placed {
+    float x, y, size, angle;
+    std::uint8_t alpha;
+};
+
+struct SmallSprites {
+    Pixels sprite;
+    std::vector<Placed> placed;
+    SmallSprites()
+    {
+        std::mt19937 rng(99);
+        sprite = MakeSprite(kSmall, rng);
+        for (int i = 0; i < kSmallCount; ++i)
+            placed.push_back(Placed{static_cast<float>(rng() % 1000) + static_cast<float>(rng() % 100) / 100.0f,
+                                    static_cast<float>(rng() % 740) + static_cast<float>(rng() % 100) / 100.0f,
+                                    kSmall * (0.85f + static_cast<float>(rng() % 20) / 100.0f),
+                                    static_cast<float>(rng() % 628) / 100.0f, static_cast<std::uint8_t>(0x10u + rng() % 0xE0u)});
+    }
+};
+
+const SmallSprites& Small()
+{
+    static const SmallSprites sprites;
+    return sprites;
+}
+
+// The four corners of a placed sprite in strip order (top left, bottom
+// left, top right, bottom right), straight or turned about its centre.
+void Corners(const Placed& p, bool turned, float x[4], float y[4])
+{
+    if (!turned) {
+        x[0] = x[1] = p.x;
+        x[2] = x[3] = p.x + p.size;
+        y[0] = y[2] = p.y;
+        y[1] = y[3] = p.y + p.size;
+        return;
+    }
+    const float c = std::cos(p.angle) * p.size / 2, s = std::sin(p.angle) * p.size / 2;
+    const float cx = p.x + p.size / 2, cy = p.y + p.size / 2;
+    x[0] = cx - c + s, y[0] = cy - s - c;
+    x[1] = cx - c - s, y[1] = cy - s + c;
+    x[2] = cx + c + s, y[2] = cy + s - c;
+    x[3] = cx + c - s, y[3] = cy + s + c;
+}
+
 void OursSmallSprites(benchmark::State& state, bool additive, bool turned)
 {
-    constexpr int kSmall = 16, kCount = 400;
     Rig rig(true);
     rig.Blend(additive);
-    std::mt19937 rng(99);
-    rig.device->SetTexture(0, rig.Texture(MakeSprite(kSmall, rng), kSmall, 0, kSmall, kSmall));
-    struct Placed {
-        float x, y, size, angle;
-        uint32_t diffuse;
-    };
-    std::vector<Placed> placed;
-    for (int i = 0; i < kCount; ++i)
-        placed.push_back(Placed{static_cast<float>(rng() % 1000) + static_cast<float>(rng() % 100) / 100.0f,
-                                static_cast<float>(rng() % 740) + static_cast<float>(rng() % 100) / 100.0f,
-                                kSmall * (0.85f + static_cast<float>(rng() % 20) / 100.0f),
-                                static_cast<float>(rng() % 628) / 100.0f, static_cast<uint32_t>((0x10u + rng() % 0xE0u) << 24 | 0xFFFFFFu)});
+    rig.device->SetTexture(0, rig.Texture(Small().sprite, kSmall, 0, kSmall, kSmall));
     for (auto _ : state) {
         rig.device->BeginScene();
-        for (const Placed& p : placed) {
-            if (!turned) {
-                rig.Quad(p.x, p.y, p.x, p.y + p.size, p.x + p.size, p.y, p.x + p.size, p.y + p.size, p.diffuse);
-                continue;
-            }
-            const float c = std::cos(p.angle) * p.size / 2, s = std::sin(p.angle) * p.size / 2;
-            const float cx = p.x + p.size / 2, cy = p.y + p.size / 2;
-            rig.Quad(cx - c + s, cy - s - c, cx - c - s, cy - s + c, cx + c + s, cy + s - c, cx + c - s, cy + s + c,
-                     p.diffuse);
+        for (const Placed& p : Small().placed) {
+            float x[4], y[4];
+            Corners(p, turned, x, y);
+            rig.Quad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], static_cast<uint32_t>(p.alpha) << 24 | 0xFFFFFFu);
         }
         rig.device->EndScene();
     }
+}
+
+void SdlSmallSprites(benchmark::State& state, bool additive, bool turned)
+{
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SdlSurface screen(D().screen, kScreenW, kScreenH, SDL_PIXELFORMAT_RGB888);
+    SdlSurface sprite(Small().sprite, kSmall, kSmall);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen.surface);
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, sprite.surface);
+    SDL_SetTextureBlendMode(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    const int indices[6] = {0, 1, 2, 2, 1, 3};
+    const float u[4] = {0, 0, 1, 1}, v[4] = {0, 1, 0, 1};
+    for (auto _ : state) {
+        for (const Placed& p : Small().placed) {
+            float x[4], y[4];
+            Corners(p, turned, x, y);
+            SDL_Vertex corners[4];
+            for (int i = 0; i < 4; ++i)
+                corners[i] = SDL_Vertex{{x[i], y[i]}, SDL_Color{255, 255, 255, p.alpha}, {u[i], v[i]}};
+            SDL_RenderGeometry(renderer, texture, corners, 4, indices, 6);
+        }
+        SDL_RenderFlush(renderer);
+        benchmark::DoNotOptimize(screen.surface->pixels);
+    }
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
 }
 
 void MemcpyScreen(benchmark::State& state)
@@ -231,8 +292,11 @@ int main(int argc, char** argv)
     reg("banded_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, true); });
     reg("backdrop_own_size/memcpy", MemcpyScreen);
     reg("small_sprites_scaled/ours", [](benchmark::State& s) { OursSmallSprites(s, false, false); });
+    reg("small_sprites_scaled/sdl_rendergeometry", [](benchmark::State& s) { SdlSmallSprites(s, false, false); });
     reg("small_sprites_scaled_added/ours", [](benchmark::State& s) { OursSmallSprites(s, true, false); });
+    reg("small_sprites_scaled_added/sdl_rendergeometry", [](benchmark::State& s) { SdlSmallSprites(s, true, false); });
     reg("small_sprites_turned/ours", [](benchmark::State& s) { OursSmallSprites(s, false, true); });
+    reg("small_sprites_turned/sdl_rendergeometry", [](benchmark::State& s) { SdlSmallSprites(s, false, true); });
     BestTimeReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter))
         return 1;
@@ -244,6 +308,20 @@ int main(int argc, char** argv)
         if (o > 0 && p > 0)
             std::printf("textured blended quads, %-6s %10.1f us   %.2fx (goal: at least 2x): %s\n", kind, o, p / o,
                         p / o >= 2 ? "met" : "NOT met");
+    }
+    for (const char* kind : {"scaled", "scaled_added", "turned"}) {
+        const std::string ours = std::string("small_sprites_") + kind + "/ours",
+                          sdl = std::string("small_sprites_") + kind + "/sdl_rendergeometry";
+        const double o = time(ours.c_str()), p = time(sdl.c_str());
+        if (o > 0 && p > 0)
+            std::printf("small sprites, %-13s %10.1f us   %.2fx\n", kind, o, p / o);
+    }
+    const double copy = time("backdrop_own_size/memcpy");
+    std::printf("\nA whole-screen picture at its own size against a memcpy of the screen (our CPU time / the memcpy's):\n");
+    for (const char* kind : {"backdrop_own_size", "banded_own_size"}) {
+        const double o = time((std::string(kind) + "/ours").c_str());
+        if (o > 0 && copy > 0)
+            std::printf("%-18s %10.1f us   %.2fx\n", kind, o, o / copy);
     }
     return 0;
 }
