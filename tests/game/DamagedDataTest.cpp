@@ -22,7 +22,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,14 +133,6 @@ std::string HostileParticleNumbers(std::string bytes)
     return bytes;
 }
 
-// The first attribute of that name takes the value.
-std::string WithAttribute(const std::string& bytes, const std::string& attribute, const std::string& value)
-{
-    const std::regex first(attribute + "=\"[^\"]*\"");
-    EXPECT_TRUE(std::regex_search(bytes, first)) << attribute;
-    return std::regex_replace(bytes, first, attribute + "=\"" + value + "\"", std::regex_constants::format_first_only);
-}
-
 // Random bytes over one file inside the archive, in place: the archive's
 // own list still holds.
 void DamageInPak(const std::string& pakPath, const std::string& name)
@@ -209,7 +200,7 @@ void Apply(const std::string& dataFolder, const Case& c, const std::string& path
         }());
         break;
     case Damage::Numbers:
-        VornTest::WriteFile(path, c.attribute != nullptr ? WithAttribute(bytes, c.attribute, c.value)
+        VornTest::WriteFile(path, c.attribute != nullptr ? VornTest::WithAttribute(bytes, c.attribute, c.value)
                                                          : HostileParticleNumbers(bytes));
         break;
     case Damage::InPak:

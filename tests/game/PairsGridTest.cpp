@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -339,10 +338,7 @@ TEST(PairsGridTest, NumbersOutOfTheirRangeRefuseTheLevel)
     EXPECT_EQ(fine.CountCardsOfKind("data/cells/k0.xml"), 2);
 
     for (const auto& c : cases) {
-        const std::regex first(std::string(c.attribute) + "=\"[^\"]*\"");
-        ASSERT_TRUE(std::regex_search(edges, first)) << c.attribute;
-        WriteText("hostile.xml", std::regex_replace(edges, first, std::string(c.attribute) + "=\"" + c.value + "\"",
-                                                    std::regex_constants::format_first_only));
+        WriteText("hostile.xml", VornTest::WithAttribute(edges, c.attribute, c.value));
         const PairCellManager grid(*f.app, "hostile.xml");
         EXPECT_NE(grid.GetRefusal().find(c.problem), std::string::npos) << c.value << ": " << grid.GetRefusal();
         // The setting keeps its default; a refused grid is not dealt
