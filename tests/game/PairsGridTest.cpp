@@ -154,7 +154,7 @@ TEST(PairsGridTest, DealingGivesPairsApartFromTheirOwnKindWithinTheCaps)
 //   (1,1): 1.95 k1; scan 1 1 4, again 6 9: (3,1).
 //   (1,0): 1.08 k1 lies beside (1,1), 2.81 k2; one cell left, taken at the
 //          fifth draw (6 6 6 0 9): (3,0).
-// 28 draws in all; the next is the 29th, 1757408031.
+// 28 draws in all.
 TEST(PairsGridTest, TheDealTakesThePlacesThatTheScansForAnEmptyCellTake)
 {
     GameFixture f;
@@ -170,7 +170,12 @@ TEST(PairsGridTest, TheDealTakesThePlacesThatTheScansForAnEmptyCellTake)
             EXPECT_EQ(card->GetKind().name, expected[r][c]) << c << ", " << r;
         }
     }
-    EXPECT_EQ(RandomInt(), 1757408031);
+    // The deal took 28 draws: the generator goes on with the 29th.
+    const int next = RandomInt();
+    SeedRandom(50);
+    for (int draw = 0; draw < 28; ++draw)
+        RandomInt();
+    EXPECT_EQ(RandomInt(), next);
 }
 
 TEST(PairsGridTest, ADealThatRunsOutOfKindsEndsAndLeavesTheRestEmpty)
