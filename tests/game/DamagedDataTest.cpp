@@ -531,20 +531,6 @@ TEST(DamagedDataTest, ADamagedTutorialIsSaidOnTheMapAndLoggedAndNotMarkedAsSeen)
     }
 }
 
-TEST(DamagedDataTest, AnUnreadableProfileFileIsKeptAsideAndThePlayerIsToldBeforeTheNameQuestion)
-{
-    const Outcome out = RunWithDamage({UserManager::FileName, Damage::Random, Stage::Menu, "data.dat", 0});
-    EXPECT_EQ(out.status, 0);
-    EXPECT_TRUE(out.setAside);
-    ASSERT_EQ(out.otherBoxes.size(), 1u);
-    EXPECT_NE(out.otherBoxes[0].find("could not be read"), std::string::npos) << out.otherBoxes[0];
-    EXPECT_NE(out.otherBoxes[0].find("data.dat.bad"), std::string::npos) << out.otherBoxes[0];
-    EXPECT_TRUE(out.boxBeforeQuestion);
-    EXPECT_TRUE(out.errorBoxes.empty());
-    // Said once, as one line.
-    EXPECT_NE(out.log.find("starts without profiles.\n"), std::string::npos) << out.log;
-}
-
 // The tutorial counts as seen only once its board has been made: a damaged
 // file that ends the run on the way into it (a kind's file, the level
 // group's manifest) leaves the profile as it was.
@@ -561,25 +547,40 @@ TEST(DamagedDataTest, ARunEndedOnEnteringTheTutorialDoesNotMarkItSeen)
     }
 }
 
-// An empty profile file is no profile file: kept aside and told, in a box
-// whose lines fit a small screen.
-TEST(DamagedDataTest, AnEmptyProfileFileIsKeptAsideAndThePlayerIsToldInShortLines)
+// A profile file that cannot be read (random bytes, or nothing) is no
+// profile file: kept aside, said in the log with why, and told before the
+// name question in a box whose lines fit a small screen.
+TEST(DamagedDataTest, AnUnreadableProfileFileIsKeptAsideAndThePlayerIsToldInShortLinesBeforeTheNameQuestion)
 {
-    const Outcome out = RunWithDamage({UserManager::FileName, Damage::Empty, Stage::Menu, "data.dat", 0});
-    EXPECT_EQ(out.status, 0);
-    EXPECT_TRUE(out.setAside);
-    ASSERT_EQ(out.otherBoxes.size(), 1u);
-    const std::string& box = out.otherBoxes[0];
-    EXPECT_NE(box.find("data.dat.bad"), std::string::npos) << box;
-    EXPECT_TRUE(out.boxBeforeQuestion);
-    EXPECT_NE(out.log.find("is empty"), std::string::npos) << out.log;
-    // Broken at spaces into lines of at most 64 characters (a path may stand alone).
-    EXPECT_NE(box.find('\n'), std::string::npos) << box;
-    for (size_t start = 0; start < box.size();) {
-        const size_t end = std::min(box.find('\n', start), box.size());
-        const std::string line = box.substr(start, end - start);
-        EXPECT_TRUE(line.size() <= 64 || line.find(' ') == std::string::npos) << line;
-        start = end + 1;
+    const struct {
+        Damage damage;
+        const char* logged;  // why the log gives
+    } cases[] = {
+        {Damage::Random, "holds no profiles that can be read"},
+        {Damage::Empty, "is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(DamageName(c.damage));
+        const Outcome out = RunWithDamage({UserManager::FileName, c.damage, Stage::Menu, "data.dat", 0});
+        EXPECT_EQ(out.status, 0);
+        EXPECT_TRUE(out.setAside);
+        EXPECT_TRUE(out.errorBoxes.empty());
+        ASSERT_EQ(out.otherBoxes.size(), 1u);
+        const std::string& box = out.otherBoxes[0];
+        EXPECT_NE(box.find("could not be read"), std::string::npos) << box;
+        EXPECT_NE(box.find("data.dat.bad"), std::string::npos) << box;
+        EXPECT_TRUE(out.boxBeforeQuestion);
+        // Said once, as one line.
+        EXPECT_NE(out.log.find(std::string(c.logged) + ". It was kept as "), std::string::npos) << out.log;
+        EXPECT_NE(out.log.find("starts without profiles.\n"), std::string::npos) << out.log;
+        // Broken at spaces into lines of at most 64 characters (a path may stand alone).
+        EXPECT_NE(box.find('\n'), std::string::npos) << box;
+        for (size_t start = 0; start < box.size();) {
+            const size_t end = std::min(box.find('\n', start), box.size());
+            const std::string line = box.substr(start, end - start);
+            EXPECT_TRUE(line.size() <= 64 || line.find(' ') == std::string::npos) << line;
+            start = end + 1;
+        }
     }
 }
 
