@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cctype>
 #include <chrono>
@@ -23,7 +22,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "util/StringUtils.h"
@@ -37,6 +35,7 @@
 #include "platform/WinTypes.h"
 #include "resources/PakInterface.h"
 #include "tests/game/support/GameTestSupport.h"
+#include "tests/support/FifoRelease.h"
 #include "tests/support/TempHome.h"
 
 using namespace Vorn;
@@ -212,40 +211,6 @@ void Apply(const std::string& dataFolder, const Case& c, const std::string& path
     }
 }
 
-// While a run goes on, a reader left waiting on a FIFO (no writer ever
-// comes) is let go after a few seconds by opening the other end, so that the
-// run fails instead of hanging.
-class FifoRelease {
-public:
-    explicit FifoRelease(std::string path) : mPath(std::move(path)), mThread([this] { Watch(); }) {}
-    ~FifoRelease()
-    {
-        mDone = true;
-        mThread.join();
-    }
-    bool Released() const { return mReleased; }
-
-private:
-    void Watch()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        while (!mDone) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(8))
-                continue;
-            const int fd = open(mPath.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                mReleased = true;
-                close(fd);
-            }
-        }
-    }
-    std::string mPath;
-    std::atomic<bool> mDone{false};
-    std::atomic<bool> mReleased{false};
-    std::thread mThread;
-};
-
 struct Outcome {
     int status = 0;
     std::vector<std::string> errorBoxes;
@@ -288,9 +253,12 @@ Outcome RunWithDamage(const Case& c)
     if (profileCase)
         Apply(data, c, profile);
     out.profileBefore = VornTest::ReadFile(profile);
-    std::unique_ptr<FifoRelease> fifo;
+    // A reader left waiting on the FIFO is let go, so that the run fails
+    // instead of hanging.
+    std::unique_ptr<VornTest::FifoRelease> fifo;
     if (c.damage == Damage::Fifo)
-        fifo = std::make_unique<FifoRelease>(profileCase ? profile : data + "/" + c.file);
+        fifo = std::make_unique<VornTest::FifoRelease>(profileCase ? profile : data + "/" + c.file,
+                                                       std::chrono::seconds(8));
 
     VornTest::GameTestApp& app = *f.app;
     auto atMenu = [&] {
@@ -369,7 +337,7 @@ Outcome RunWithDamage(const Case& c)
         out.log += line;
     out.profileAfter = fs::exists(profile) ? VornTest::ReadFile(profile) : std::string();
     out.setAside = fs::exists(profile + ".bad") && VornTest::ReadFile(profile + ".bad") == out.profileBefore;
-    out.waitedOnFifo = fifo && fifo->Released();
+    out.waitedOnFifo = fifo && fifo->Stop();
     return out;
 }
 
