@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cctype>
 #include <chrono>
@@ -22,9 +21,7 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "util/StringUtils.h"
@@ -38,6 +35,7 @@
 #include "platform/WinTypes.h"
 #include "resources/PakInterface.h"
 #include "tests/game/support/GameTestSupport.h"
+#include "tests/support/FifoRelease.h"
 #include "tests/support/TempHome.h"
 
 using namespace Vorn;
@@ -134,14 +132,6 @@ std::string HostileParticleNumbers(std::string bytes)
     return bytes;
 }
 
-// The first attribute of that name takes the value.
-std::string WithAttribute(const std::string& bytes, const std::string& attribute, const std::string& value)
-{
-    const std::regex first(attribute + "=\"[^\"]*\"");
-    EXPECT_TRUE(std::regex_search(bytes, first)) << attribute;
-    return std::regex_replace(bytes, first, attribute + "=\"" + value + "\"", std::regex_constants::format_first_only);
-}
-
 // Random bytes over one file inside the archive, in place: the archive's
 // own list still holds.
 void DamageInPak(const std::string& pakPath, const std::string& name)
@@ -209,7 +199,7 @@ void Apply(const std::string& dataFolder, const Case& c, const std::string& path
         }());
         break;
     case Damage::Numbers:
-        VornTest::WriteFile(path, c.attribute != nullptr ? WithAttribute(bytes, c.attribute, c.value)
+        VornTest::WriteFile(path, c.attribute != nullptr ? VornTest::WithAttribute(bytes, c.attribute, c.value)
                                                          : HostileParticleNumbers(bytes));
         break;
     case Damage::InPak:
@@ -220,40 +210,6 @@ void Apply(const std::string& dataFolder, const Case& c, const std::string& path
         break;
     }
 }
-
-// While a run goes on, a reader left waiting on a FIFO (no writer ever
-// comes) is let go after a few seconds by opening the other end, so that the
-// run fails instead of hanging.
-class FifoRelease {
-public:
-    explicit FifoRelease(std::string path) : mPath(std::move(path)), mThread([this] { Watch(); }) {}
-    ~FifoRelease()
-    {
-        mDone = true;
-        mThread.join();
-    }
-    bool Released() const { return mReleased; }
-
-private:
-    void Watch()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        while (!mDone) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(8))
-                continue;
-            const int fd = open(mPath.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                mReleased = true;
-                close(fd);
-            }
-        }
-    }
-    std::string mPath;
-    std::atomic<bool> mDone{false};
-    std::atomic<bool> mReleased{false};
-    std::thread mThread;
-};
 
 struct Outcome {
     int status = 0;
@@ -297,9 +253,12 @@ Outcome RunWithDamage(const Case& c)
     if (profileCase)
         Apply(data, c, profile);
     out.profileBefore = VornTest::ReadFile(profile);
-    std::unique_ptr<FifoRelease> fifo;
+    // A reader left waiting on the FIFO is let go, so that the run fails
+    // instead of hanging.
+    std::unique_ptr<VornTest::FifoRelease> fifo;
     if (c.damage == Damage::Fifo)
-        fifo = std::make_unique<FifoRelease>(profileCase ? profile : data + "/" + c.file);
+        fifo = std::make_unique<VornTest::FifoRelease>(profileCase ? profile : data + "/" + c.file,
+                                                       std::chrono::seconds(8));
 
     VornTest::GameTestApp& app = *f.app;
     auto atMenu = [&] {
@@ -378,7 +337,7 @@ Outcome RunWithDamage(const Case& c)
         out.log += line;
     out.profileAfter = fs::exists(profile) ? VornTest::ReadFile(profile) : std::string();
     out.setAside = fs::exists(profile + ".bad") && VornTest::ReadFile(profile + ".bad") == out.profileBefore;
-    out.waitedOnFifo = fifo && fifo->Released();
+    out.waitedOnFifo = fifo && fifo->Stop();
     return out;
 }
 
@@ -540,20 +499,6 @@ TEST(DamagedDataTest, ADamagedTutorialIsSaidOnTheMapAndLoggedAndNotMarkedAsSeen)
     }
 }
 
-TEST(DamagedDataTest, AnUnreadableProfileFileIsKeptAsideAndThePlayerIsToldBeforeTheNameQuestion)
-{
-    const Outcome out = RunWithDamage({UserManager::FileName, Damage::Random, Stage::Menu, "data.dat", 0});
-    EXPECT_EQ(out.status, 0);
-    EXPECT_TRUE(out.setAside);
-    ASSERT_EQ(out.otherBoxes.size(), 1u);
-    EXPECT_NE(out.otherBoxes[0].find("could not be read"), std::string::npos) << out.otherBoxes[0];
-    EXPECT_NE(out.otherBoxes[0].find("data.dat.bad"), std::string::npos) << out.otherBoxes[0];
-    EXPECT_TRUE(out.boxBeforeQuestion);
-    EXPECT_TRUE(out.errorBoxes.empty());
-    // Said once, as one line.
-    EXPECT_NE(out.log.find("starts without profiles.\n"), std::string::npos) << out.log;
-}
-
 // The tutorial counts as seen only once its board has been made: a damaged
 // file that ends the run on the way into it (a kind's file, the level
 // group's manifest) leaves the profile as it was.
@@ -570,25 +515,40 @@ TEST(DamagedDataTest, ARunEndedOnEnteringTheTutorialDoesNotMarkItSeen)
     }
 }
 
-// An empty profile file is no profile file: kept aside and told, in a box
-// whose lines fit a small screen.
-TEST(DamagedDataTest, AnEmptyProfileFileIsKeptAsideAndThePlayerIsToldInShortLines)
+// A profile file that cannot be read (random bytes, or nothing) is no
+// profile file: kept aside, said in the log with why, and told before the
+// name question in a box whose lines fit a small screen.
+TEST(DamagedDataTest, AnUnreadableProfileFileIsKeptAsideAndThePlayerIsToldInShortLinesBeforeTheNameQuestion)
 {
-    const Outcome out = RunWithDamage({UserManager::FileName, Damage::Empty, Stage::Menu, "data.dat", 0});
-    EXPECT_EQ(out.status, 0);
-    EXPECT_TRUE(out.setAside);
-    ASSERT_EQ(out.otherBoxes.size(), 1u);
-    const std::string& box = out.otherBoxes[0];
-    EXPECT_NE(box.find("data.dat.bad"), std::string::npos) << box;
-    EXPECT_TRUE(out.boxBeforeQuestion);
-    EXPECT_NE(out.log.find("is empty"), std::string::npos) << out.log;
-    // Broken at spaces into lines of at most 64 characters (a path may stand alone).
-    EXPECT_NE(box.find('\n'), std::string::npos) << box;
-    for (size_t start = 0; start < box.size();) {
-        const size_t end = std::min(box.find('\n', start), box.size());
-        const std::string line = box.substr(start, end - start);
-        EXPECT_TRUE(line.size() <= 64 || line.find(' ') == std::string::npos) << line;
-        start = end + 1;
+    const struct {
+        Damage damage;
+        const char* logged;  // why the log gives
+    } cases[] = {
+        {Damage::Random, "holds no profiles that can be read"},
+        {Damage::Empty, "is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(DamageName(c.damage));
+        const Outcome out = RunWithDamage({UserManager::FileName, c.damage, Stage::Menu, "data.dat", 0});
+        EXPECT_EQ(out.status, 0);
+        EXPECT_TRUE(out.setAside);
+        EXPECT_TRUE(out.errorBoxes.empty());
+        ASSERT_EQ(out.otherBoxes.size(), 1u);
+        const std::string& box = out.otherBoxes[0];
+        EXPECT_NE(box.find("could not be read"), std::string::npos) << box;
+        EXPECT_NE(box.find("data.dat.bad"), std::string::npos) << box;
+        EXPECT_TRUE(out.boxBeforeQuestion);
+        // Said once, as one line.
+        EXPECT_NE(out.log.find(std::string(c.logged) + ". It was kept as "), std::string::npos) << out.log;
+        EXPECT_NE(out.log.find("starts without profiles.\n"), std::string::npos) << out.log;
+        // Broken at spaces into lines of at most 64 characters (a path may stand alone).
+        EXPECT_NE(box.find('\n'), std::string::npos) << box;
+        for (size_t start = 0; start < box.size();) {
+            const size_t end = std::min(box.find('\n', start), box.size());
+            const std::string line = box.substr(start, end - start);
+            EXPECT_TRUE(line.size() <= 64 || line.find(' ') == std::string::npos) << line;
+            start = end + 1;
+        }
     }
 }
 

@@ -15,7 +15,6 @@
 #include "game/screens/CMainMenuScreen.h"
 #include "game/screens/CMySlider.h"
 #include "game/screens/COptionsDialog.h"
-#include "platform/Settings.h"
 #include "tests/game/support/DialogsTestSupport.h"
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
@@ -36,6 +35,18 @@ UserRecord StoredProfile()
     UserManager users(standalone);
     users.LoadUsers();
     return users.GetActiveUser() ? *users.GetActiveUser() : UserRecord();
+}
+
+// A number the game's settings file in the temporary home holds; -1 when
+// it holds no four-byte value of that name.
+int64_t StoredSetting(const GameFixture& f, const char* name)
+{
+    Plat::Settings settings(f.home.Sub("settings.ini"));
+    Plat::RegType type = 0;
+    std::vector<uint8_t> value;
+    if (!settings.QueryValue("SOFTWARE\\Orlavent\\Tessmere", name, type, value) || value.size() != 4)
+        return -1;
+    return int64_t{value[0]} | int64_t{value[1]} << 8 | int64_t{value[2]} << 16 | int64_t{value[3]} << 24;
 }
 
 // The active profile holds these volumes (the profile file made as the game
@@ -226,12 +237,7 @@ TEST(OptionsDialogTest, TheProfilesVolumesAreShownAndKeptWhenTheSettingsHoldNone
     EXPECT_EQ(StoredProfile().mMusicVolume, 0.8);
     EXPECT_EQ(StoredProfile().mSoundVolume, 0.6);
     f.app.reset();
-    Plat::Settings settings(f.home.Sub("settings.ini"));
-    Plat::RegType type = 0;
-    std::vector<uint8_t> value;
-    ASSERT_TRUE(settings.QueryValue("SOFTWARE\\Orlavent\\Tessmere", "MusicVolume", type, value));
-    ASSERT_EQ(value.size(), 4u);
-    EXPECT_EQ(value[0], 80);
+    EXPECT_EQ(StoredSetting(f, "MusicVolume"), 80);
 }
 
 TEST(OptionsDialogTest, WithoutAWindowedModeTheFullScreenBoxIsNotOffered)
@@ -324,11 +330,7 @@ TEST(OptionsDialogTest, ClosingSwitchesThreeDOnOnlyWhereRecommendedOrAlreadyChos
 
         // No question at exit, and 3D stored only where it was chosen.
         EXPECT_TRUE(f.host->MessageBoxLog().empty());
-        Plat::Settings stored(f.home.Sub("settings.ini"));
-        Plat::RegType type = 0;
-        std::vector<uint8_t> data;
-        const bool found = stored.QueryValue("SOFTWARE\\Orlavent\\Tessmere", "Is3D", type, data);
-        EXPECT_EQ(found && data.size() == 4 ? int(data[0]) : -1, c.storedAtExit);
+        EXPECT_EQ(StoredSetting(f, "Is3D"), c.storedAtExit);
     }
 }
 

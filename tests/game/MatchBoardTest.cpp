@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "util/StringUtils.h"
+#include "game/services/GameServicesHost.h"
 #include "game/services/UIScale.h"
 #include "game/services/UserManager.h"
 #include "game/services/UserRecord.h"
@@ -496,17 +497,14 @@ TEST(MatchBoardTest, WonLevelShowsCaptionStoresRankThenStatisticsThenTheMap)
     EXPECT_TRUE(m.Run());
 }
 
-// The total on the profile file as it is on disk: the line after "scores".
-int ScoresOnDisk(const MatchFixture& m)
+// The total the profile file holds for its active profile, read afresh;
+// -1 when it holds none.
+int StoredScores()
 {
-    const std::string bytes = m.ProfileBytes();
-    std::u16string text;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-    const size_t at = text.find(u"\nscores\n");
-    if (at == std::u16string::npos)
-        return -1;
-    return std::atoi(WideToNarrow(text.substr(at + 8, text.find(u'\n', at + 8) - at - 8)).c_str());
+    GameServicesHost standalone;
+    UserManager users(standalone);
+    users.LoadUsers();
+    return users.GetActiveUser() ? users.GetActiveUser()->mScores : -1;
 }
 
 int CollectedCount(CSimpleBoard& board)
@@ -552,7 +550,7 @@ TEST(MatchBoardTest, TheScoreAtTheLevelsEndIsTheProfilesAndTheNextLevelsStart)
             EXPECT_TRUE(HudShows(*board, hudAtEnd));
             auto* stats = dynamic_cast<CStatsDialog*>(m.f.app->FindDialog(DialogIdStats));
             ASSERT_NE(stats, nullptr);
-            EXPECT_EQ(ScoresOnDisk(m), hudAtEnd) << "the profile keeps another total than the HUD's";
+            EXPECT_EQ(StoredScores(), hudAtEnd) << "the profile keeps another total than the HUD's";
             EXPECT_EQ(m.f.app->GetUserManager()->GetActiveUser()->mScores, hudAtEnd);
             stats->Released(kGameDialogOk);
         },

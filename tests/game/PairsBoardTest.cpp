@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -616,11 +615,7 @@ TEST(PairsBoardTest, NumbersOutOfTheirRangeRefuseTheLevel)
             {"start_time", "-0.5"},       {"pos", "0 -1e9"},          {"blur", "1e9"},
         };
         for (const auto& c : cases) {
-            const std::regex first(std::string(" ") + c.attribute + "=\"[^\"]*\"");
-            ASSERT_TRUE(std::regex_search(text, first)) << c.attribute;
-            std::ofstream(edges, std::ios::binary)
-                << std::regex_replace(text, first, std::string(" ") + c.attribute + "=\"" + c.value + "\"",
-                                      std::regex_constants::format_first_only);
+            std::ofstream(edges, std::ios::binary) << VornTest::WithAttribute(text, c.attribute, c.value);
             CPairBoard board(*run.f.app, edges);
             EXPECT_EQ(board.GetRefusal().find(std::string("its ") + c.attribute + " \""), 0u)
                 << c.attribute << ": " << board.GetRefusal();

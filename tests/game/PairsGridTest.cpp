@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -155,7 +154,7 @@ TEST(PairsGridTest, DealingGivesPairsApartFromTheirOwnKindWithinTheCaps)
 //   (1,1): 1.95 k1; scan 1 1 4, again 6 9: (3,1).
 //   (1,0): 1.08 k1 lies beside (1,1), 2.81 k2; one cell left, taken at the
 //          fifth draw (6 6 6 0 9): (3,0).
-// 28 draws in all; the next is the 29th, 1757408031.
+// 28 draws in all.
 TEST(PairsGridTest, TheDealTakesThePlacesThatTheScansForAnEmptyCellTake)
 {
     GameFixture f;
@@ -171,7 +170,12 @@ TEST(PairsGridTest, TheDealTakesThePlacesThatTheScansForAnEmptyCellTake)
             EXPECT_EQ(card->GetKind().name, expected[r][c]) << c << ", " << r;
         }
     }
-    EXPECT_EQ(RandomInt(), 1757408031);
+    // The deal took 28 draws: the generator goes on with the 29th.
+    const int next = RandomInt();
+    SeedRandom(50);
+    for (int draw = 0; draw < 28; ++draw)
+        RandomInt();
+    EXPECT_EQ(RandomInt(), next);
 }
 
 TEST(PairsGridTest, ADealThatRunsOutOfKindsEndsAndLeavesTheRestEmpty)
@@ -339,10 +343,7 @@ TEST(PairsGridTest, NumbersOutOfTheirRangeRefuseTheLevel)
     EXPECT_EQ(fine.CountCardsOfKind("data/cells/k0.xml"), 2);
 
     for (const auto& c : cases) {
-        const std::regex first(std::string(c.attribute) + "=\"[^\"]*\"");
-        ASSERT_TRUE(std::regex_search(edges, first)) << c.attribute;
-        WriteText("hostile.xml", std::regex_replace(edges, first, std::string(c.attribute) + "=\"" + c.value + "\"",
-                                                    std::regex_constants::format_first_only));
+        WriteText("hostile.xml", VornTest::WithAttribute(edges, c.attribute, c.value));
         const PairCellManager grid(*f.app, "hostile.xml");
         EXPECT_NE(grid.GetRefusal().find(c.problem), std::string::npos) << c.value << ": " << grid.GetRefusal();
         // The setting keeps its default; a refused grid is not dealt

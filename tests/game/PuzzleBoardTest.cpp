@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 
 #include "util/StringUtils.h"
 #include "game/app/GameApp.h"
@@ -549,8 +548,7 @@ TEST(PuzzleBoardTest, NumbersOutOfTheirRangeRefuseTheLevel)
     };
     std::string refused;
     PuzzleRun run([&](GameFixture& f) {
-        refused = WriteLevel(f, "refused.xml",
-                             std::regex_replace(edges, std::regex(" start_time=\"[^\"]*\""), " start_time=\"-1\""));
+        refused = WriteLevel(f, "refused.xml", VornTest::WithAttribute(edges, "start_time", "-1"));
         return WriteLevel(f, "edges.xml", edges);
     });
     run.WhenBoardUp([&] {
@@ -564,12 +562,7 @@ TEST(PuzzleBoardTest, NumbersOutOfTheirRangeRefuseTheLevel)
         EXPECT_EQ(BoardState(*fine).helpDialogs.front().anchorY, 10000);
         EXPECT_EQ(BoardState(*fine).helpDialogs.front().startTime, 100000);
         for (const auto& c : cases) {
-            const std::regex first(std::string(" ") + c.attribute + "=\"[^\"]*\"");
-            ASSERT_TRUE(std::regex_search(edges, first)) << c.attribute;
-            const std::string path =
-                WriteLevel(f, "hostile.xml",
-                           std::regex_replace(edges, first, std::string(" ") + c.attribute + "=\"" + c.value + "\"",
-                                              std::regex_constants::format_first_only));
+            const std::string path = WriteLevel(f, "hostile.xml", VornTest::WithAttribute(edges, c.attribute, c.value));
             CPuzzleBoard board(*f.app, path);
             EXPECT_EQ(board.GetRefusal().find(std::string("its ") + c.attribute + " \""), 0u)
                 << c.attribute << ": " << board.GetRefusal();

@@ -246,11 +246,17 @@ std::uint32_t PixelAt(const PresentedFrame& frame, int x, int y)
     return frame.pixels[static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)];
 }
 
-std::uint32_t AlphaAt(Image* image, int x, int y)
-{
-    auto* memory = dynamic_cast<MemoryImage*>(image);
-    return memory != nullptr ? memory->GetPixels()[y * memory->GetWidth() + x] >> 24 : 0;
-}
+// A picture's alpha, 0 outside it.
+struct AlphaMap {
+    explicit AlphaMap(MemoryImage& image) : pixels(image.GetPixels()), width(image.GetWidth()), height(image.GetHeight()) {}
+    int At(int x, int y) const
+    {
+        return x < 0 || y < 0 || x >= width || y >= height ? 0 : static_cast<int>(pixels[y * width + x] >> 24);
+    }
+    const std::uint32_t* pixels;
+    int width;
+    int height;
+};
 
 TEST(ScreenFacts, NewCellsFallInFromUnderTheGridsTopEdge)
 {
@@ -276,11 +282,12 @@ TEST(ScreenFacts, NewCellsFallInFromUnderTheGridsTopEdge)
         Graphics g(&canvas);
         cells->Draw(g);
         const int top = static_cast<int>(static_cast<float>(origin.y) * GetUIScale());
+        const AlphaMap drawn(canvas);
         int over = 0;
         int inside = 0;
         for (int y = 0; y < canvas.GetHeight(); ++y) {
             for (int x = 0; x < canvas.GetWidth(); ++x) {
-                if (AlphaAt(&canvas, x, y) != 0)
+                if (drawn.At(x, y) != 0)
                     ++(y < top ? over : inside);
             }
         }
@@ -397,13 +404,17 @@ TEST(ScreenFacts, TheDuelStarsStandOnThePlateBesideThePortrait)
         auto* screen = dynamic_cast<CCompetitionScreen*>(app.mCompetitionScreen);
         ASSERT_NE(screen, nullptr);
         Image* star = app.GetCachedImage("images/menu/star");
-        Image* plate = app.GetResourceImage("IMAGE_COMPETITION_BUTTON", true);
+        auto* plate = dynamic_cast<MemoryImage*>(app.GetResourceImage("IMAGE_COMPETITION_BUTTON", true));
         ASSERT_TRUE(star && plate);
+        const AlphaMap plateAlpha(*plate);
         const float s = GetUIScale();
         int stars = 0;
         for (int id = 1; id <= CCompetitionScreen::kOpponents; ++id) {
             const CButton* card = screen->Button(id);
             ASSERT_NE(card, nullptr);
+            auto* portrait = dynamic_cast<MemoryImage*>(card->buttonImage);
+            ASSERT_NE(portrait, nullptr) << "card " << id << " has no portrait";
+            const AlphaMap portraitAlpha(*portrait);
             for (int k = 0; k < id; ++k) {
                 const Point at = screen->StarPosition(id, k);
                 // The star's corners and middle, in the card's picture pixels.
@@ -414,11 +425,11 @@ TEST(ScreenFacts, TheDuelStarsStandOnThePlateBesideThePortrait)
                 for (const auto& [px, py] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom},
                                              {(left + right) / 2, (top + bottom) / 2}}) {
                     ASSERT_TRUE(px >= 0 && py >= 0 && px < plate->GetWidth() && py < plate->GetHeight());
-                    EXPECT_GE(AlphaAt(plate, px, py), 128u) << "card " << id << " star " << k << " off the plate";
+                    EXPECT_GE(plateAlpha.At(px, py), 128) << "card " << id << " star " << k << " off the plate";
                 }
                 for (int py = top; py <= bottom; ++py) {
                     for (int px = left; px <= right; ++px)
-                        EXPECT_LT(AlphaAt(card->buttonImage, px, py), 128u)
+                        EXPECT_LT(portraitAlpha.At(px, py), 128)
                             << "card " << id << " star " << k << " over the portrait at (" << px << ", " << py << ")";
                 }
                 ++stars;
@@ -435,18 +446,6 @@ int Brightness(std::uint32_t pixel)
 {
     return (2126 * ((pixel >> 16) & 0xFF) + 7152 * ((pixel >> 8) & 0xFF) + 722 * (pixel & 0xFF)) / 10000;
 }
-
-// A picture's alpha, 0 outside it.
-struct AlphaMap {
-    explicit AlphaMap(MemoryImage& image) : pixels(image.GetPixels()), width(image.GetWidth()), height(image.GetHeight()) {}
-    int At(int x, int y) const
-    {
-        return x < 0 || y < 0 || x >= width || y >= height ? 0 : static_cast<int>(pixels[y * width + x] >> 24);
-    }
-    const std::uint32_t* pixels;
-    int width;
-    int height;
-};
 
 // While a comics scene plays the board paints the scene alone: the scene
 // brings the sea it lies on, and its speech bubble is one outline, with no

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "tests/support/FifoRelease.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -132,20 +131,7 @@ TEST_F(Files, ReadingRefusesAnythingButARegularFileAtOnce) {
     WriteFile(P("Data/file.txt"), "text");
     ASSERT_EQ(mkfifo(P("Data/Pipe").c_str(), 0600), 0);
     ASSERT_EQ(symlink("Pipe", P("Data/link_to_pipe").c_str()), 0);
-    std::atomic<bool> done{false};
-    std::atomic<bool> released{false};
-    std::thread guard([&] {
-        for (int i = 0; i < 300 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        while (!done) {
-            const int fd = open(P("Data/Pipe").c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                released = true;
-                close(fd);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    VornTest::FifoRelease guard(P("Data/Pipe"), std::chrono::seconds(3));
     for (const char* mode : {"rb", "r", "r+"}) {
         SCOPED_TRACE(mode);
         for (const std::string& path : {P("data/PIPE"), P("data/link_to_pipe"), P("data"), std::string("/dev/null")}) {
@@ -158,9 +144,7 @@ TEST_F(Files, ReadingRefusesAnythingButARegularFileAtOnce) {
                 std::fclose(f);
         }
     }
-    done = true;
-    guard.join();
-    EXPECT_FALSE(released) << "an open waited for a writer";
+    EXPECT_FALSE(guard.Stop()) << "an open waited for a writer";
 
     // A regular file opens as before, and its reads wait for the disk.
     FILE* f = OpenFile(P("data/FILE.txt"), "r");

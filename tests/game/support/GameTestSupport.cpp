@@ -3,6 +3,7 @@
 #include "tests/game/ProgramDisplay.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,24 @@ std::vector<std::string> GameFixture::BoxTexts() const
 std::string GeneratedData()
 {
     return std::string(VORN_BINARY_DIR) + "/data-out";
+}
+
+// ------------------------------------------------------------ level texts
+
+std::string WithAttribute(const std::string& text, const std::string& attribute, const std::string& value)
+{
+    const std::string opening = attribute + "=\"";
+    for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+        if (at == 0 || !std::isspace(static_cast<unsigned char>(text[at - 1])))
+            continue;
+        const size_t start = at + opening.size();
+        const size_t end = text.find('"', start);
+        if (end == std::string::npos)
+            break;
+        return text.substr(0, start) + value + text.substr(end);
+    }
+    ADD_FAILURE() << "no attribute " << attribute << " in the text";
+    return text;
 }
 
 // ------------------------------------------------------------ tiny data

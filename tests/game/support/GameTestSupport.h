@@ -136,4 +136,9 @@ void WriteTinyData(const std::string& dir);
 // A PNG of one colour, its folders made first.
 void WritePng(const std::string& path, int width, int height, uint32_t argb);
 
+// The text with the first attribute of that name (after white space, so
+// that "x" is not found inside "max") given the value; the text as it was,
+// and the test failed, when there is no such attribute.
+std::string WithAttribute(const std::string& text, const std::string& attribute, const std::string& value);
+
 }  // namespace VornTest
