@@ -308,12 +308,16 @@ void VornAppBase::DemoEndedEarly()
                              mUpdateCount.load(), mDemoLength));
 }
 
+int64_t VornAppBase::PlaybackEndMarginUpdates() const
+{
+    return kPlaybackEndMarginMs / std::max(mFrameTime, 1);
+}
+
 void VornAppBase::EndPlaybackPastItsLength()
 {
     if (!mPlayingDemo || mShutDown || mDemoStreamEnded)
         return;
-    const int64_t marginUpdates = kPlaybackEndMarginMs / std::max(mFrameTime, 1);
-    if (mUpdateCount > int64_t{mDemoLength} + marginUpdates) {
+    if (mUpdateCount > int64_t{mDemoLength} + PlaybackEndMarginUpdates()) {
         EndPlayback(FormatString("The demo ended: it went on past the %d updates it recorded, to update %d.",
                                  mDemoLength, mUpdateCount.load()));
         return;
@@ -400,7 +404,7 @@ void VornAppBase::DispatchDemoEvent(const DemoEvent& e)
         // its close: one far before its length was damaged on the way.
         if (!AllowClose())
             break;
-        if (mUpdateCount + int64_t{kPlaybackEndMarginMs / std::max(mFrameTime, 1)} < mDemoLength)
+        if (mUpdateCount + PlaybackEndMarginUpdates() < mDemoLength)
             EndPlayback(FormatString("The demo ended early: its close came at update %d of the %d it recorded.",
                                      mUpdateCount.load(), mDemoLength));
         else

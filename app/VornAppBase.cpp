@@ -289,12 +289,13 @@ void VornAppBase::Init()
     // but an archive that is there and cannot be used is damaged data.
     if (PakInterface* pak = FindSharedPak()) {
         std::string why;
+        const bool added = pak->AddPakFile(kMainPak, &why);
         // A link that leads nowhere or round in a loop is there too.
-        if (!pak->AddPakFile(kMainPak, &why) && Plat::AnyEntryExists(kMainPak)) {
+        if (!added && Plat::AnyEntryExists(kMainPak)) {
             ShowErrorBoxNarrow(std::string("The data archive ") + kMainPak + " cannot be used: " + why + ".");
             RestoreAndExit(kErrorExitStatus);
         }
-        mMainPakMissing = !why.empty();
+        mMainPakMissing = !added;
     }
 
     mRandomSeed = Now();

@@ -784,6 +784,8 @@ protected:
     // refused where it was taken): once past the recorded length by a
     // margin, or standing there without events for as long, it is ended.
     void EndPlaybackPastItsLength();
+    // The end margin in updates at the current frame time.
+    int64_t PlaybackEndMarginUpdates() const;
     // Says why in the log and on screen, and ends playback.
     void EndPlayback(const std::string& why);
     // The recorded pointer is the one shown and acted on: playing, with no

@@ -283,27 +283,6 @@ bool RemoveContents(int fd) {
     return ok;
 }
 
-// Only a regular file is read: a FIFO would hold the open until a writer
-// came (for ever, for data), and a device or a folder is no data file. The
-// open does not wait, and the check is made on what was opened, so nothing
-// put in its place between a look and the open gets through. The open file
-// (reads wait for the disk as usual) and its status; -1 and errno (EISDIR
-// for a folder, else EINVAL) when it is no regular file.
-int OpenRegularFile(const std::string& native, int access, struct stat& st) {
-    const int fd = open(native.c_str(), access | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    st = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        close(fd);
-        errno = why;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 FILE* OpenForReading(const std::string& native, const char* mode) {
     struct stat st;
     const int fd = OpenRegularFile(native, std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY, st);
@@ -319,6 +298,22 @@ FILE* OpenForReading(const std::string& native, const char* mode) {
 }
 
 }  // namespace
+
+int OpenRegularFile(const std::string& native, int access, struct stat& st) {
+    const int fd = open(native.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    st = {};
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int why = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = why;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 std::string ToNativePath(std::string_view path) {
     std::string out(path);
@@ -542,8 +537,10 @@ void MappedFile::Close() {
 bool MappedFile::Open(std::string_view path) {
     Close();
     std::string native = Lookup(path);
-    if (native.empty())
+    if (native.empty()) {
+        errno = ENOENT;   // no name: the caller's errno would be stale
         return false;
+    }
     struct stat st;
     const int fd = OpenRegularFile(native, O_RDONLY, st);
     if (fd < 0)
@@ -646,6 +643,18 @@ std::string WriteFileAtomically(const std::string& nativePath, std::string_view 
     }
     // A write killed half-way left its temporary file behind; it goes now.
     RemoveStaleTempFiles(nativePath);
+    return {};
+}
+
+std::string CheckWritableAtomically(const std::string& nativePath)
+{
+    const std::string tmp = AtomicWriteTempPath(nativePath);
+    // O_EXCL: only a file made here is removed again.
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return "cannot create " + tmp + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(tmp.c_str());
     return {};
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace Vorn::Plat {
 
 // '\' becomes '/'. Nothing else changes.
@@ -25,6 +27,13 @@ std::string ResolvePath(std::string_view path);
 // read that is not a regular file (a FIFO, a device, a folder) is refused at
 // once (null, errno EISDIR for a folder, else EINVAL), never waited on.
 FILE* OpenFile(std::string_view path, const char* mode);
+// open(2) of a native path (no case lookup) with access (O_RDONLY, O_RDWR)
+// that takes only a regular file: a FIFO would hold the open until a writer
+// came and a device or a folder is no data file, so the open does not wait and
+// the check is made on what was opened. The descriptor (reads wait as usual)
+// and its status in st; -1 and errno when it fails (the open's own, EISDIR for
+// a folder, EINVAL for anything else that is no regular file).
+int OpenRegularFile(const std::string& native, int access, struct stat& st);
 
 bool FileExists(std::string_view path);    // a file or a folder
 // Whether the name is there at all: also a link that leads nowhere or round
@@ -43,6 +52,10 @@ bool RenameFile(std::string_view from, std::string_view to);  // replaces 'to'
 // never a part. The folder must exist. Empty when it worked, else the reason;
 // the temporary file never stays behind.
 std::string WriteFileAtomically(const std::string& nativePath, std::string_view bytes);
+// Whether WriteFileAtomically could create its temporary file for nativePath,
+// tried by creating (as it would, never through a link) and removing it. Empty
+// when it can, else the reason.
+std::string CheckWritableAtomically(const std::string& nativePath);
 // The temporary name for nativePath (the process id keeps two running
 // programs from writing through the same one).
 std::string AtomicWriteTempPath(const std::string& nativePath);

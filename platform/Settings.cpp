@@ -464,8 +464,9 @@ bool Settings::Open(std::string filePath) {
     // Writes killed half-way in earlier runs left their temporary files.
     RemoveStaleTempFiles(mPath);
 
-    // O_NONBLOCK: a fifo in its place must not hang the program.
-    int fd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A fifo in its place must not hang the program.
+    struct stat st;
+    const int fd = OpenRegularFile(mPath, O_RDONLY, st);
     if (fd < 0) {
         if (errno == ENOENT) {
             mWritable = true;
@@ -475,13 +476,8 @@ bool Settings::Open(std::string filePath) {
         return false;
     }
     std::string text;
-    struct stat st;
     int readErr = 0;
-    if (::fstat(fd, &st) != 0)
-        readErr = errno;
-    else if (!S_ISREG(st.st_mode))
-        readErr = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    bool ok = readErr == 0;
+    bool ok = true;
     char buf[16384];
     while (ok) {
         ssize_t n = ::read(fd, buf, sizeof buf);

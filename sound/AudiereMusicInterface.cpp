@@ -38,10 +38,11 @@ bool AudiereMusicInterface::LoadTrack(TrackId id, const std::string& fileName)
     if (!mDevice)
         return false;
     // A file cut short would play its first part and loop as if whole.
-    mLoadProblem = MusicFileProblem(fileName);
+    std::unique_ptr<Plat::ByteSource> source = OpenPakSource(fileName);
+    mLoadProblem = MusicFileProblem(source.get());
     if (!mLoadProblem.empty())
         return false;
-    std::unique_ptr<Plat::MusicStream> stream = Plat::MusicStream::Open(mDevice, OpenPakSource(fileName));
+    std::unique_ptr<Plat::MusicStream> stream = Plat::MusicStream::Open(mDevice, std::move(source));
     if (!stream) {
         mLoadProblem = "is not a stream that can be played";
         return false;

@@ -42,7 +42,11 @@ bool EndsWithLastPage(const std::vector<uint8_t>& tail)
 
 std::string MusicFileProblem(const std::string& fileName)
 {
-    const std::unique_ptr<Plat::ByteSource> source = OpenPakSource(fileName);
+    return MusicFileProblem(OpenPakSource(fileName).get());
+}
+
+std::string MusicFileProblem(Plat::ByteSource* source)
+{
     if (!source || !source->Seek(0, SEEK_END))
         return "cannot be read";
     const int64_t size = source->Tell();
@@ -57,7 +61,10 @@ std::string MusicFileProblem(const std::string& fileName)
     if (!source->Seek(size - static_cast<int64_t>(tail.size()), SEEK_SET) ||
         source->Read(tail.data(), tail.size()) != tail.size())
         return "cannot be read";
-    return EndsWithLastPage(tail) ? std::string() : "is cut short";
+    if (!EndsWithLastPage(tail))
+        return "is cut short";
+    // The caller reads the stream from its start.
+    return source->Seek(0, SEEK_SET) ? std::string() : "cannot be read";
 }
 
 MusicInterface::~MusicInterface() = default;

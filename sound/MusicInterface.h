@@ -5,6 +5,10 @@
 // AudiereMusicInterface plays through the sound device.
 #include <string>
 
+namespace Vorn::Plat {
+class ByteSource;
+}
+
 namespace Vorn {
 
 using TrackId = int;
@@ -47,5 +51,8 @@ protected:
 // "is not an Ogg stream", or "is cut short" when its last page is not whole
 // or is not the one that ends the stream (a file cut at a page's end).
 std::string MusicFileProblem(const std::string& fileName);
+// The same for a source already open (null: "cannot be read"), left at its
+// start when nothing is wrong.
+std::string MusicFileProblem(Plat::ByteSource* source);
 
 }  // namespace Vorn

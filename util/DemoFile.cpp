@@ -197,14 +197,26 @@ std::vector<uint8_t> BuildDemoFile(uint32_t seed, std::string_view productVersio
     return out;
 }
 
-bool WriteDemoFile(const std::string& path, const std::vector<uint8_t>& image, std::string& error)
+namespace {
+
+// The folder the demo file goes in, made when missing.
+bool MakeDemoFolder(const std::string& path, const std::string& native, std::string& error)
 {
-    const std::string native = Plat::ToNativePath(path);
     const size_t slash = native.rfind('/');
     if (slash != std::string::npos && slash > 0 && !Plat::CreateFolders(native.substr(0, slash))) {
         error = "cannot create the folder of " + path;
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool WriteDemoFile(const std::string& path, const std::vector<uint8_t>& image, std::string& error)
+{
+    const std::string native = Plat::ToNativePath(path);
+    if (!MakeDemoFolder(path, native, error))
+        return false;
     error = Plat::WriteFileAtomically(
         native, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     return error.empty();
@@ -213,26 +225,14 @@ bool WriteDemoFile(const std::string& path, const std::vector<uint8_t>& image, s
 bool CheckDemoFileWritable(const std::string& path, std::string& error)
 {
     const std::string native = Plat::ToNativePath(path);
-    const size_t slash = native.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !Plat::CreateFolders(native.substr(0, slash))) {
-        error = "cannot create the folder of " + path;
+    if (!MakeDemoFolder(path, native, error))
         return false;
-    }
     if (Plat::IsFolder(native)) {
         error = path + " is a folder";
         return false;
     }
-    // The file is written through its temporary name and renamed over it.
-    const std::string temp = Plat::AtomicWriteTempPath(native);
-    errno = 0;
-    FILE* file = Plat::OpenFile(temp, "wb");
-    if (file == nullptr) {
-        error = "cannot create " + temp + ": " + std::strerror(errno != 0 ? errno : EIO);
-        return false;
-    }
-    std::fclose(file);
-    Plat::RemoveFile(temp);
-    return true;
+    error = Plat::CheckWritableAtomically(native);
+    return error.empty();
 }
 
 // ----------------------------------------------------------------- events

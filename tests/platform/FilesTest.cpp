@@ -214,6 +214,25 @@ TEST_F(Files, AtomicWriteReplacesWholeOrReportsAndLeavesNoTemporary) {
     EXPECT_FALSE(fs::exists(AtomicWriteTempPath(nowhere)));
 }
 
+// The check tries the temporary file as the write makes it: never through a
+// link, and it removes only a file it made itself.
+TEST_F(Files, AtomicWriteCheckCreatesAndRemovesOnlyItsOwnTemporary) {
+    const std::string path = ToNativePath(P("Dir/data.bin"));
+    const std::string temp = AtomicWriteTempPath(path);
+    WriteFile(P("Dir/target.txt"), "kept");
+    EXPECT_EQ(CheckWritableAtomically(path), "");
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_FALSE(fs::exists(path));
+
+    fs::create_symlink(ToNativePath(P("Dir/target.txt")), temp);
+    EXPECT_NE(CheckWritableAtomically(path).find("cannot create"), std::string::npos);
+    EXPECT_EQ(ReadFile(P("Dir/target.txt")), "kept");
+    EXPECT_TRUE(fs::is_symlink(temp));
+    fs::remove(temp);
+
+    EXPECT_NE(CheckWritableAtomically(ToNativePath(P("none/data.bin"))), "");
+}
+
 // A write killed half-way leaves its temporary file; the next write of the
 // same file removes those of programs that no longer run, and only those.
 TEST_F(Files, AtomicWriteRemovesTheTemporariesOfDeadWritersOnly) {
@@ -427,6 +446,10 @@ TEST_F(Files, MappedFiles) {
     EXPECT_FALSE(m.Open(P("maps")));   // a folder is no file
     ASSERT_EQ(mkfifo(P("Maps/pipe").c_str(), 0600), 0);
     EXPECT_FALSE(m.Open(P("maps/PIPE")));   // refused at once, no wait for a writer
+    // Every failure says why, also one refused before any system call.
+    errno = EXDEV;
+    EXPECT_FALSE(m.Open(""));
+    EXPECT_EQ(errno, ENOENT);
 
     ASSERT_TRUE(m.Open(P("maps/data.bin")));
     m.Close();

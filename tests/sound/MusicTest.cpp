@@ -2,6 +2,7 @@
 
 #include "sound/AudiereMusicInterface.h"
 #include "sound/SoundDevice.h"
+#include "platform/ByteSource.h"
 
 #include <cmath>
 #include <fstream>
@@ -191,6 +192,12 @@ TEST_F(MusicTest, ADamagedFileIsRefusedWithItsReason)
         SCOPED_TRACE(c.name);
         VornTest::WriteFile(home.Sub("music/c.ogg"), c.bytes);
         EXPECT_EQ(MusicFileProblem("music/c.ogg"), c.problem);
+        // An open source is checked where it is and, when sound, given back at its start.
+        Plat::MemoryByteSource open(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(MusicFileProblem(&open), c.problem);
+        if (std::string(c.problem).empty()) {
+            EXPECT_EQ(open.Tell(), 0);
+        }
         EXPECT_EQ(music.LoadTrack(5, "music/c.ogg"), std::string(c.problem).empty());
         EXPECT_EQ(music.LoadProblem(), c.problem);
         music.UnloadTrack(5);
