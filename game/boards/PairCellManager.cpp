@@ -122,11 +122,8 @@ void PairCellManager::LoadSettings()
                     const XmlAttribute& cap = *child.GetAttribute(static_cast<int>(a));
                     const std::string name = "MaxEquals " + cap.name;
                     double count = 0;
-                    std::string why;
-                    if (LevelNumberIn(name.c_str(), cap.value, 0, kMaxCap, count, why))
+                    if (LevelNumberIn(name.c_str(), cap.value, 0, kMaxCap, count, problem))
                         mCaps["data/cells/" + cap.name + ".xml"] = static_cast<int>(count);
-                    else if (problem.empty())
-                        problem = why;
                 }
                 continue;
             }

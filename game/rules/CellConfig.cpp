@@ -24,11 +24,8 @@ void ReadCount(const XMLItem& item, const char16_t* attribute, const char* name,
     double read = 0;
     if (!LevelAttribute(item, attribute, text))
         return;
-    std::string why;
-    if (LevelNumberIn(name, text, 0, high, read, why))
+    if (LevelNumberIn(name, text, 0, high, read, problem))
         value = static_cast<int>(read);
-    else if (problem.empty())
-        problem = why;
 }
 
 }  // namespace
