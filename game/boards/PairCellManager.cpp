@@ -1,7 +1,6 @@
 #include "game/boards/PairCellManager.h"
 
 #include <algorithm>
-#include <cmath>
 #include <tuple>
 
 #include "util/MersenneRandom.h"
@@ -86,7 +85,10 @@ private:
 }  // namespace
 
 PairCellManager::PairCellManager(GameApp& app, const std::string& levelPath)
-    : mApp(app), mLevelPath(levelPath), mPicker(std::make_unique<WeightedPicker>())
+    : mApp(app),
+      mLevelPath(levelPath),
+      mPicker(std::make_unique<WeightedPicker>()),
+      mKindDraw(std::make_unique<WeightedPicker>())
 {
     LoadSettings();
     CreateGrid();
@@ -234,7 +236,7 @@ void PairCellManager::SetCard(int column, int row, PairCard* card)
         int& count = mCardCounts[path];
         const auto cap = mCaps.find(path);
         if (cap != mCaps.end() && (count >= cap->second) != (count + step >= cap->second))
-            mKindDraw.valid = false;
+            mKindDrawValid = false;
         count += step;
     };
     if (place)
@@ -304,60 +306,34 @@ int PairCellManager::CountEmptyCells() const
 
 // ------------------------------------------------------------ dealing
 
-// The draw of WeightedPicker::Pick among the entries under their cap: one
-// draw of RandomFloat(total), the first entry whose range holds it, else the
-// last entry. Redrawing until an uncapped kind came up would never end once
-// every kind is capped, and building the draw for every pick made a card's
-// work grow with its tries times the kinds.
+// The picker's draw among the entries under their cap. Redrawing until an
+// uncapped kind came up would never end once every kind is capped, and
+// building the draw for every pick made a card's work grow with its tries
+// times the kinds.
 bool PairCellManager::PickCardKind(std::string& kindPath)
 {
-    const std::vector<WeightedEntry>& entries = mPicker->Entries();
-    if (entries.empty()) {
+    if (mPicker->Entries().empty()) {
         kindPath.clear();
         return true;
     }
-    if (!mKindDraw.valid)
+    if (!mKindDrawValid)
         BuildKindDraw();
-    const KindDraw& draw = mKindDraw;
-    if (draw.entries.empty())
+    if (mKindDraw->Entries().empty())
         return false;
-    const float r = RandomFloat(draw.total);
-    size_t at = draw.entries.size() - 1;
-    if (draw.ordered) {
-        // Ranges follow one another: the first whose top lies above the draw.
-        const size_t first = static_cast<size_t>(std::upper_bound(draw.highs.begin(), draw.highs.end(), r) -
-                                                 draw.highs.begin());
-        at = std::min(first, at);
-    } else {
-        for (size_t i = 0; i < draw.entries.size(); ++i) {
-            if (draw.lows[i] <= r && r < draw.highs[i]) {
-                at = i;
-                break;
-            }
-        }
-    }
-    kindPath = entries[draw.entries[at]].name;
+    kindPath = mKindDraw->Pick();
     return true;
 }
 
 void PairCellManager::BuildKindDraw()
 {
     ++mKindDrawBuilds;
-    KindDraw draw;
-    const std::vector<WeightedEntry>& entries = mPicker->Entries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const auto cap = mCaps.find(entries[i].name);
-        if (cap != mCaps.end() && CountCardsOfKind(entries[i].name) >= cap->second)
-            continue;
-        const float weight = entries[i].weight;
-        draw.ordered = draw.ordered && std::isfinite(weight) && weight >= 0;
-        draw.entries.push_back(i);
-        draw.lows.push_back(draw.total);
-        draw.total = draw.total + weight;
-        draw.highs.push_back(draw.total);
+    mKindDraw->Clear();
+    for (const WeightedEntry& entry : mPicker->Entries()) {
+        const auto cap = mCaps.find(entry.name);
+        if (cap == mCaps.end() || CountCardsOfKind(entry.name) < cap->second)
+            mKindDraw->Add(entry.name, entry.weight);
     }
-    draw.valid = true;
-    mKindDraw = std::move(draw);
+    mKindDrawValid = true;
 }
 
 void PairCellManager::PutCard(int column, int row, const std::string& kindPath)

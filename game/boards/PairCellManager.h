@@ -103,17 +103,10 @@ private:
     int mUndealt = 0;
     std::string mRefusal;
 
-    // The picker's entries whose kind is under its cap, with the upper ends
-    // of their weight ranges; made anew only when a kind crosses its cap.
-    struct KindDraw {
-        std::vector<size_t> entries;
-        std::vector<float> lows;
-        std::vector<float> highs;
-        float total = 0;
-        bool ordered = true;  // every weight finite and not negative: the highs rise
-        bool valid = false;
-    };
-    KindDraw mKindDraw;
+    // The picker's entries whose kind is under its cap, in their order; made
+    // anew only when a kind crosses its cap.
+    std::unique_ptr<WeightedPicker> mKindDraw;
+    bool mKindDrawValid = false;
     int mKindDrawBuilds = 0;
 };
 
