@@ -30,15 +30,6 @@ constexpr double kMaxCap = kMaxGridSide * kMaxGridSide;
 // A kind's weight among the others.
 constexpr double kMaxWeight = 10000;
 
-// Every element of the tree in document order.
-template <typename Visit>
-void VisitElements(const XmlNode& node, Visit&& visit)
-{
-    visit(node);
-    for (unsigned int i = 0; i < node.GetChildCount(); ++i)
-        VisitElements(*node.GetChild(static_cast<int>(i)), visit);
-}
-
 // A set of places 0..size - 1 that finds its k-th member (a Fenwick tree).
 class EmptyCells {
 public:
@@ -155,38 +146,17 @@ void PairCellManager::LoadSettings()
 
 PairCardKind PairCellManager::LoadCellType(const std::string& kindPath, std::string* problem) const
 {
+    // Read as the match grid reads its kinds, with the same ranges. A kind
+    // file that is missing or names no kind still deals cards (of no name).
+    std::string why;
+    const CellConfig config = ReadCellConfigFile(kindPath, &why);
     PairCardKind kind;
     kind.path = kindPath;
-    const std::unique_ptr<XmlNode> root = LoadXmlTree(kindPath);
-    if (!root)
-        return kind;
-    // The board adds the scores up and shows them: the ranges of the match
-    // grid's kinds.
-    std::string why;
-    const auto read = [&why](const XmlNode& node, const char* attribute, const char* name, int high, int& value) {
-        const char* text = AttributeValue(node, attribute);
-        if (text == nullptr)
-            return;
-        double number = 0;
-        std::string because;
-        if (LevelNumberIn(name, text, 0, high, number, because))
-            value = static_cast<int>(number);
-        else if (why.empty())
-            why = because;
-    };
-    VisitElements(*root, [&kind, &read](const XmlNode& node) {
-        if (node.GetName() == "Root_Element") {
-            if (const XmlAttribute* name = node.FindAttribute("name"))
-                kind.name = name->value;
-            read(node, "scores", "scores", kMaxCellScores, kind.scores);
-        } else if (node.GetName() == "oxigen") {
-            int percent = static_cast<int>(kind.oxygen);
-            read(node, "value", "oxygen value", 100, percent);
-            kind.oxygen = static_cast<float>(percent);
-        }
-    });
-    if (problem != nullptr && problem->empty() && !why.empty())
-        *problem = "the cell file " + kindPath + " is damaged: " + why;
+    kind.name = config.name;
+    kind.scores = config.scores;
+    kind.oxygen = config.oxygen;
+    if (problem != nullptr && problem->empty() && why.starts_with(kCellFileDamaged))
+        *problem = "the cell file " + kindPath + " " + why;
     return kind;
 }
 

@@ -48,8 +48,8 @@ public:
     void CollectSelection();
     void UpdateCards();
     const PairCardKind& GetCardKind(const std::string& kindPath);
-    // A kind's number out of its range keeps its default, and problem (when
-    // given and still empty) says why.
+    // A kind's number out of its range keeps its default. problem (when
+    // given and still empty) says why, and that a damaged file is damaged.
     PairCardKind LoadCellType(const std::string& kindPath, std::string* problem = nullptr) const;
     // A kind among those still under their cap, by weight. False when every
     // kind the level lists has reached its cap (a level without kinds gives

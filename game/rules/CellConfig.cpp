@@ -74,9 +74,10 @@ CellConfig ReadCellConfigFile(const std::string& path, std::string* problem)
         }
     }
     if (parser.HasFailed())
-        tell("is damaged: " + WideToNarrow(parser.ErrorText()) + " on line " + std::to_string(parser.LineNumber()));
+        tell(std::string(kCellFileDamaged) + ": " + WideToNarrow(parser.ErrorText()) + " on line " +
+             std::to_string(parser.LineNumber()));
     else if (!numbers.empty())
-        tell("is damaged: " + numbers);
+        tell(std::string(kCellFileDamaged) + ": " + numbers);
     else if (!named)
         tell("names no cell kind");
     return config;
