@@ -241,17 +241,21 @@ void GameApp::LoadWinImages()
     const char* const path = "data/win_images.xml";
     std::string problem;
     std::unique_ptr<XmlNode> root = LoadXmlTree(path, problem);
+    if (!root) {
+        DebugOutput(std::string("The win caption's file ") + path + " " + problem + "; wins show no caption.\n");
+        return;
+    }
     ComboThresholds combo = mCombo;
     std::vector<WinLetterImage> letters;
     float* thresholds[] = {&combo.cool1, &combo.cool2, &combo.cool3};
     const char* names[] = {"cool_1", "cool_2", "cool_3"};
     double number = 0;
-    for (int i = 0; root && i < 3; ++i) {
+    for (int i = 0; i < 3; ++i) {
         if (const XmlAttribute* attribute = root->FindAttribute(names[i]);
             attribute && LevelNumberIn(names[i], attribute->value, 0, 1000, number, problem))
             *thresholds[i] = static_cast<float>(number);
     }
-    for (unsigned int i = 0; root && problem.empty() && i < root->GetChildCount(); ++i) {
+    for (unsigned int i = 0; problem.empty() && i < root->GetChildCount(); ++i) {
         const XmlNode* child = root->GetChild(static_cast<int>(i));
         WinLetterImage letter;
         if (const XmlAttribute* name = child->FindAttribute("name"))
@@ -262,14 +266,16 @@ void GameApp::LoadWinImages()
         letters.push_back(letter);
     }
     if (!problem.empty()) {
-        DebugOutput(std::string("The win caption's file ") + path + " " + (root ? "is damaged: " : "") + problem +
+        DebugOutput(std::string("The win caption's file ") + path + " is damaged: " + problem +
                     "; wins show no caption.\n");
         return;
     }
     mCombo = combo;
     mWinLetters = std::move(letters);
-    for (const WinLetterImage& letter : mWinLetters)
-        GetCachedImage(letter.name);
+    for (const WinLetterImage& letter : mWinLetters) {
+        if (!letter.name.empty())
+            GetCachedImage(letter.name);
+    }
 }
 
 void GameApp::LoadParticles()

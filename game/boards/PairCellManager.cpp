@@ -1,7 +1,6 @@
 #include "game/boards/PairCellManager.h"
 
 #include <algorithm>
-#include <cmath>
 #include <tuple>
 
 #include "util/MersenneRandom.h"
@@ -30,15 +29,6 @@ constexpr int kMaxGridSide = 256;
 constexpr double kMaxCap = kMaxGridSide * kMaxGridSide;
 // A kind's weight among the others.
 constexpr double kMaxWeight = 10000;
-
-// Every element of the tree in document order.
-template <typename Visit>
-void VisitElements(const XmlNode& node, Visit&& visit)
-{
-    visit(node);
-    for (unsigned int i = 0; i < node.GetChildCount(); ++i)
-        VisitElements(*node.GetChild(static_cast<int>(i)), visit);
-}
 
 // A set of places 0..size - 1 that finds its k-th member (a Fenwick tree).
 class EmptyCells {
@@ -86,7 +76,10 @@ private:
 }  // namespace
 
 PairCellManager::PairCellManager(GameApp& app, const std::string& levelPath)
-    : mApp(app), mLevelPath(levelPath), mPicker(std::make_unique<WeightedPicker>())
+    : mApp(app),
+      mLevelPath(levelPath),
+      mPicker(std::make_unique<WeightedPicker>()),
+      mKindDraw(std::make_unique<WeightedPicker>())
 {
     LoadSettings();
     CreateGrid();
@@ -122,11 +115,8 @@ void PairCellManager::LoadSettings()
                     const XmlAttribute& cap = *child.GetAttribute(static_cast<int>(a));
                     const std::string name = "MaxEquals " + cap.name;
                     double count = 0;
-                    std::string why;
-                    if (LevelNumberIn(name.c_str(), cap.value, 0, kMaxCap, count, why))
+                    if (LevelNumberIn(name.c_str(), cap.value, 0, kMaxCap, count, problem))
                         mCaps["data/cells/" + cap.name + ".xml"] = static_cast<int>(count);
-                    else if (problem.empty())
-                        problem = why;
                 }
                 continue;
             }
@@ -156,38 +146,17 @@ void PairCellManager::LoadSettings()
 
 PairCardKind PairCellManager::LoadCellType(const std::string& kindPath, std::string* problem) const
 {
+    // Read as the match grid reads its kinds, with the same ranges. A kind
+    // file that is missing or names no kind still deals cards (of no name).
+    std::string why;
+    const CellConfig config = ReadCellConfigFile(kindPath, &why);
     PairCardKind kind;
     kind.path = kindPath;
-    const std::unique_ptr<XmlNode> root = LoadXmlTree(kindPath);
-    if (!root)
-        return kind;
-    // The board adds the scores up and shows them: the ranges of the match
-    // grid's kinds.
-    std::string why;
-    const auto read = [&why](const XmlNode& node, const char* attribute, const char* name, int high, int& value) {
-        const char* text = AttributeValue(node, attribute);
-        if (text == nullptr)
-            return;
-        double number = 0;
-        std::string because;
-        if (LevelNumberIn(name, text, 0, high, number, because))
-            value = static_cast<int>(number);
-        else if (why.empty())
-            why = because;
-    };
-    VisitElements(*root, [&kind, &read](const XmlNode& node) {
-        if (node.GetName() == "Root_Element") {
-            if (const XmlAttribute* name = node.FindAttribute("name"))
-                kind.name = name->value;
-            read(node, "scores", "scores", kMaxCellScores, kind.scores);
-        } else if (node.GetName() == "oxigen") {
-            int percent = static_cast<int>(kind.oxygen);
-            read(node, "value", "oxygen value", 100, percent);
-            kind.oxygen = static_cast<float>(percent);
-        }
-    });
-    if (problem != nullptr && problem->empty() && !why.empty())
-        *problem = "the cell file " + kindPath + " is damaged: " + why;
+    kind.name = config.name;
+    kind.scores = config.scores;
+    kind.oxygen = config.oxygen;
+    if (problem != nullptr && problem->empty() && why.starts_with(kCellFileDamaged))
+        *problem = "the cell file " + kindPath + " " + why;
     return kind;
 }
 
@@ -237,7 +206,7 @@ void PairCellManager::SetCard(int column, int row, PairCard* card)
         int& count = mCardCounts[path];
         const auto cap = mCaps.find(path);
         if (cap != mCaps.end() && (count >= cap->second) != (count + step >= cap->second))
-            mKindDraw.valid = false;
+            mKindDrawValid = false;
         count += step;
     };
     if (place)
@@ -307,60 +276,34 @@ int PairCellManager::CountEmptyCells() const
 
 // ------------------------------------------------------------ dealing
 
-// The draw of WeightedPicker::Pick among the entries under their cap: one
-// draw of RandomFloat(total), the first entry whose range holds it, else the
-// last entry. Redrawing until an uncapped kind came up would never end once
-// every kind is capped, and building the draw for every pick made a card's
-// work grow with its tries times the kinds.
+// The picker's draw among the entries under their cap. Redrawing until an
+// uncapped kind came up would never end once every kind is capped, and
+// building the draw for every pick made a card's work grow with its tries
+// times the kinds.
 bool PairCellManager::PickCardKind(std::string& kindPath)
 {
-    const std::vector<WeightedEntry>& entries = mPicker->Entries();
-    if (entries.empty()) {
+    if (mPicker->Entries().empty()) {
         kindPath.clear();
         return true;
     }
-    if (!mKindDraw.valid)
+    if (!mKindDrawValid)
         BuildKindDraw();
-    const KindDraw& draw = mKindDraw;
-    if (draw.entries.empty())
+    if (mKindDraw->Entries().empty())
         return false;
-    const float r = RandomFloat(draw.total);
-    size_t at = draw.entries.size() - 1;
-    if (draw.ordered) {
-        // Ranges follow one another: the first whose top lies above the draw.
-        const size_t first = static_cast<size_t>(std::upper_bound(draw.highs.begin(), draw.highs.end(), r) -
-                                                 draw.highs.begin());
-        at = std::min(first, at);
-    } else {
-        for (size_t i = 0; i < draw.entries.size(); ++i) {
-            if (draw.lows[i] <= r && r < draw.highs[i]) {
-                at = i;
-                break;
-            }
-        }
-    }
-    kindPath = entries[draw.entries[at]].name;
+    kindPath = mKindDraw->Pick();
     return true;
 }
 
 void PairCellManager::BuildKindDraw()
 {
     ++mKindDrawBuilds;
-    KindDraw draw;
-    const std::vector<WeightedEntry>& entries = mPicker->Entries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const auto cap = mCaps.find(entries[i].name);
-        if (cap != mCaps.end() && CountCardsOfKind(entries[i].name) >= cap->second)
-            continue;
-        const float weight = entries[i].weight;
-        draw.ordered = draw.ordered && std::isfinite(weight) && weight >= 0;
-        draw.entries.push_back(i);
-        draw.lows.push_back(draw.total);
-        draw.total = draw.total + weight;
-        draw.highs.push_back(draw.total);
+    mKindDraw->Clear();
+    for (const WeightedEntry& entry : mPicker->Entries()) {
+        const auto cap = mCaps.find(entry.name);
+        if (cap == mCaps.end() || CountCardsOfKind(entry.name) < cap->second)
+            mKindDraw->Add(entry.name, entry.weight);
     }
-    draw.valid = true;
-    mKindDraw = std::move(draw);
+    mKindDrawValid = true;
 }
 
 void PairCellManager::PutCard(int column, int row, const std::string& kindPath)

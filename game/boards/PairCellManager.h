@@ -48,8 +48,8 @@ public:
     void CollectSelection();
     void UpdateCards();
     const PairCardKind& GetCardKind(const std::string& kindPath);
-    // A kind's number out of its range keeps its default, and problem (when
-    // given and still empty) says why.
+    // A kind's number out of its range keeps its default. problem (when
+    // given and still empty) says why, and that a damaged file is damaged.
     PairCardKind LoadCellType(const std::string& kindPath, std::string* problem = nullptr) const;
     // A kind among those still under their cap, by weight. False when every
     // kind the level lists has reached its cap (a level without kinds gives
@@ -103,17 +103,10 @@ private:
     int mUndealt = 0;
     std::string mRefusal;
 
-    // The picker's entries whose kind is under its cap, with the upper ends
-    // of their weight ranges; made anew only when a kind crosses its cap.
-    struct KindDraw {
-        std::vector<size_t> entries;
-        std::vector<float> lows;
-        std::vector<float> highs;
-        float total = 0;
-        bool ordered = true;  // every weight finite and not negative: the highs rise
-        bool valid = false;
-    };
-    KindDraw mKindDraw;
+    // The picker's entries whose kind is under its cap, in their order; made
+    // anew only when a kind crosses its cap.
+    std::unique_ptr<WeightedPicker> mKindDraw;
+    bool mKindDrawValid = false;
     int mKindDrawBuilds = 0;
 };
 

@@ -31,16 +31,16 @@ void PuzzleSet::Load()
     if (config == nullptr)
         return;
     if (const char* text = AttributeValue(*config, "deviation")) {
-        double deviation = 0;
-        std::string why;
-        if (LevelNumberIn("deviation", text, 1, kLevelReach, deviation, why)) {
+        const std::u16string wide = NarrowToWide(text);
+        const double deviation = LevelReal(wide);
+        if (deviation >= 1 && deviation <= kLevelReach) {
             mDeviation = static_cast<int>(deviation);
-        } else if (LevelReal(NarrowToWide(text)) < 1) {
+        } else if (deviation < 1) {
             // Nothing could ever snap and the level could not be won.
             Report(std::string("deviation \"") + text + "\" is below 1; the default " +
                    std::to_string(PuzzlePiece::kDefaultSnapDistance) + " is used");
-        } else if (mRefusal.empty()) {
-            mRefusal = why;
+        } else {
+            KeepNumberOutside("deviation", wide, 1, kLevelReach, mRefusal);
         }
     }
     for (unsigned int i = 0; i < config->GetChildCount(); ++i) {

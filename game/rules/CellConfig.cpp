@@ -24,11 +24,8 @@ void ReadCount(const XMLItem& item, const char16_t* attribute, const char* name,
     double read = 0;
     if (!LevelAttribute(item, attribute, text))
         return;
-    std::string why;
-    if (LevelNumberIn(name, text, 0, high, read, why))
+    if (LevelNumberIn(name, text, 0, high, read, problem))
         value = static_cast<int>(read);
-    else if (problem.empty())
-        problem = why;
 }
 
 }  // namespace
@@ -77,9 +74,10 @@ CellConfig ReadCellConfigFile(const std::string& path, std::string* problem)
         }
     }
     if (parser.HasFailed())
-        tell("is damaged: " + WideToNarrow(parser.ErrorText()) + " on line " + std::to_string(parser.LineNumber()));
+        tell(std::string(kCellFileDamaged) + ": " + WideToNarrow(parser.ErrorText()) + " on line " +
+             std::to_string(parser.LineNumber()));
     else if (!numbers.empty())
-        tell("is damaged: " + numbers);
+        tell(std::string(kCellFileDamaged) + ": " + numbers);
     else if (!named)
         tell("names no cell kind");
     return config;

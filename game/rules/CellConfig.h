@@ -42,7 +42,9 @@ constexpr int kMaxBirthCoins = 100;
 // with a file that cannot be opened or parsed, that holds no kind, or whose
 // numbers are out of range (scores from 0 to kMaxCellScores, an oxygen value
 // from 0 to 100, birth coins from 0 to kMaxBirthCoins; such a number keeps
-// its default), and is emptied for a good one.
+// its default), and is emptied for a good one. A file that cannot be parsed
+// or has such a number is told by a problem starting with kCellFileDamaged.
+constexpr const char* kCellFileDamaged = "is damaged";
 CellConfig ReadCellConfigFile(const std::string& path, std::string* problem = nullptr);
 
 }  // namespace Vorn

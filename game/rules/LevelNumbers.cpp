@@ -83,10 +83,17 @@ bool LevelNumberIn(const char* name, const std::u16string& text, double low, dou
         value = read;
         return true;
     }
+    KeepNumberOutside(name, text, low, high, problem);
+    return false;
+}
+
+void KeepNumberOutside(const char* name, const std::u16string& text, double low, double high, std::string& problem)
+{
+    if (!problem.empty())
+        return;
     char range[64];
     std::snprintf(range, sizeof range, "%g to %g", low, high);
     problem = std::string("its ") + name + " \"" + WideToNarrow(text) + "\" is outside " + range;
-    return false;
 }
 
 bool LevelNumberIn(const char* name, const std::string& text, double low, double high, double& value,

@@ -17,12 +17,16 @@ bool LevelNumbers(const std::u16string& text, int count, double* values);
 
 // A number of a data file that must lie from low to high (read as
 // LevelReal reads it): true with value set when it does. Otherwise false,
-// value untouched, and problem says so, to follow the file's name: its
-// <name> "<text>" is outside <low> to <high>.
+// value untouched, and problem, when still empty, says so, to follow the
+// file's name: its <name> "<text>" is outside <low> to <high>. A file's
+// first bad number is its reason, so callers pass one problem along.
 bool LevelNumberIn(const char* name, const std::u16string& text, double low, double high, double& value,
                    std::string& problem);
 bool LevelNumberIn(const char* name, const std::string& text, double low, double high, double& value,
                    std::string& problem);
+// Sets problem, when still empty, to LevelNumberIn's reason for text read
+// as a number outside low to high.
+void KeepNumberOutside(const char* name, const std::u16string& text, double low, double high, std::string& problem);
 
 // An element's attribute: true and value set when the element has it.
 bool LevelAttribute(const XMLItem& item, const char16_t* name, std::u16string& value);

@@ -105,11 +105,14 @@ TEST(PairsGridTest, SettingsKindsAndFreeCellsAreRead)
     EXPECT_EQ(k1.name, "k1");
     EXPECT_EQ(k1.scores, 1);
     EXPECT_EQ(k1.oxygen, 10.0f);
-    const PairCardKind missing = grid.LoadCellType("data/cells/none.xml");
+    // A missing or unnamed kind file deals cards of no name; it refuses nothing.
+    std::string problem;
+    const PairCardKind missing = grid.LoadCellType("data/cells/none.xml", &problem);
     EXPECT_EQ(missing.path, "data/cells/none.xml");
     EXPECT_EQ(missing.name, "");
     EXPECT_EQ(missing.scores, 0);
-    EXPECT_EQ(grid.LoadCellType("data/cells/nameless.xml").scores, 3);
+    EXPECT_EQ(grid.LoadCellType("data/cells/nameless.xml", &problem).scores, 3);
+    EXPECT_EQ(problem, "");
 }
 
 TEST(PairsGridTest, DealingGivesPairsApartFromTheirOwnKindWithinTheCaps)
@@ -298,6 +301,7 @@ TEST(PairsGridTest, NumbersOutOfTheirRangeRefuseTheLevel)
     WriteKinds(2);
     WriteText("data/cells/rich.xml", "<Root_Element name=\"rich\" scores=\"99999999999\" />\n");
     WriteText("data/cells/thief.xml", "<Root_Element name=\"thief\"><oxigen value=\"-10\"/></Root_Element>\n");
+    WriteText("data/cells/torn.xml", "<Root_Element name=\"torn\" scores=\"5\"><oxigen value=\"10\"</Root_Element>\n");
     // Every number at the end of its range.
     const std::string edges =
         "<Root_Element><CellManagerSettings x_cells_count=\"1\" y_cells_count=\"2\" cell_size=\"10000\" "
@@ -327,6 +331,7 @@ TEST(PairsGridTest, NumbersOutOfTheirRangeRefuseTheLevel)
          "the cell file data/cells/rich.xml is damaged: its scores \"99999999999\" is outside 0 to 10000"},
         {"config", "data/cells/thief.xml",
          "the cell file data/cells/thief.xml is damaged: its oxygen value \"-10\" is outside 0 to 100"},
+        {"config", "data/cells/torn.xml", "the cell file data/cells/torn.xml is damaged: "},
     };
 
     WriteText("edges.xml", edges);

@@ -57,7 +57,9 @@ TEST(LevelNumbersTest, ANumberOutOfItsRangeIsRefusedWithItsText)
         EXPECT_FALSE(LevelNumberIn("x", text, 0, 1024, v, problem));
         EXPECT_EQ(v, -1);  // untouched
     }
-    EXPECT_EQ(problem, "its x \"inf\" is outside 0 to 1024");
+    // The first bad number is the reason.
+    EXPECT_EQ(problem, "its x \"1024.5\" is outside 0 to 1024");
+    problem.clear();
     EXPECT_FALSE(LevelNumberIn("scores", std::string("99999999999"), 0, 10000, v, problem));
     EXPECT_EQ(problem, "its scores \"99999999999\" is outside 0 to 10000");
 }
