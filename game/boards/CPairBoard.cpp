@@ -56,13 +56,7 @@ CPairBoard::CPairBoard(GameApp& app, const std::string& levelPath) : CBaseBoard(
     if (users != nullptr && users->GetFlag("disable_tips") == 1)
         mHelpDialogs.clear();
     // A level that cannot be played is refused before anything of it runs.
-    if (mRefusal.empty())
-        mRefusal = mGrid->GetRefusal();
-    if (!mRefusal.empty()) {
-        LogRefusedLevel(app, levelPath, mRefusal);
-        mComics.reset();
-        mHelpDialogs.clear();
-    }
+    RefuseLevel(mGrid->GetRefusal());
     app.PlayMusic(1);
 }
 
@@ -280,7 +274,7 @@ void CPairBoard::CheckLevelEnd()
         return;
     if (!mRefusal.empty()) {
         mState = StateLost;
-        ShowRefusedLevel(mApp, *this);
+        ShowRefusal();
         return;
     }
     if (AreAllKindsUnique()) {

@@ -63,13 +63,7 @@ CPuzzleBoard::CPuzzleBoard(GameApp& app, const std::string& levelPath) : CBaseBo
     if (users != nullptr && users->GetFlag("disable_tips") == 1)
         mHelpDialogs.clear();
     // A level that cannot be played is refused before anything of it runs.
-    if (mRefusal.empty())
-        mRefusal = mPieces->GetRefusal();
-    if (!mRefusal.empty()) {
-        LogRefusedLevel(app, levelPath, mRefusal);
-        mComics.reset();
-        mHelpDialogs.clear();
-    }
+    RefuseLevel(mPieces->GetRefusal());
     app.PlayMusic(1);
     mState = StatePlay;
     for (const char* name : kChestImages) {

@@ -7,15 +7,10 @@
 #include "game/app/GameApp.h"
 #include "game/services/XmlNode.h"
 #include "game/rules/LevelNumbers.h"
-#include "game/boards/CBaseBoard.h"
-#include "game/screens/GameDialogId.h"
-#include "game/screens/LoseDialogs.h"
 
 namespace Vorn {
 
 namespace {
-
-constexpr int kTextLevelCannotBePlayed = 1080;
 
 void KeepFirst(std::string& problem, const std::string& why)
 {
@@ -139,19 +134,6 @@ void ReadLevelRootNumbers(const XmlNode& root, const LevelRootNumbers& numbers, 
     int maxSwaps = 0;
     if (ReadWholeIn(root, "max_shoot_swaps", 0, static_cast<int>(kLevelMaxCount), maxSwaps, problem))
         numbers.maxShootSwaps = static_cast<float>(maxSwaps);
-}
-
-void LogRefusedLevel(GameApp& app, const std::string& levelPath, const std::string& problem)
-{
-    app.DebugOutput("The level " + levelPath + " cannot be played: " + problem + "\n");
-}
-
-void ShowRefusedLevel(GameApp& app, CBaseBoard& board)
-{
-    board.SetPaused(true);
-    auto* dialog = new CLoseDialog(app);
-    board.PresentDialog(dialog, DialogIdLose, "IMAGE_LOSE_DIALOG");
-    dialog->SetMessage(app.GetText(kTextLevelCannotBePlayed));
 }
 
 }  // namespace Vorn

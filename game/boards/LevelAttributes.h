@@ -12,7 +12,6 @@
 
 namespace Vorn {
 
-class CBaseBoard;
 class GameApp;
 class XmlNode;
 
@@ -62,13 +61,5 @@ struct LevelRootNumbers {
     float& maxShootSwaps;
 };
 void ReadLevelRootNumbers(const XmlNode& root, const LevelRootNumbers& numbers, std::string& problem);
-
-// The level cannot be played: the log says why.
-void LogRefusedLevel(GameApp& app, const std::string& levelPath, const std::string& problem);
-
-// Tells the player, in the lose dialog, that the level cannot be played; the
-// dialog's OK restarts the level, which a refusing board answers by leaving
-// for the map.
-void ShowRefusedLevel(GameApp& app, CBaseBoard& board);
 
 }  // namespace Vorn

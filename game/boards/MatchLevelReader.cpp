@@ -80,8 +80,6 @@ void CSimpleBoard::LoadLevelConfig()
             mOpponentMaxShootSwaps = static_cast<float>(maxSwaps);
     }
     ReadRootSettings(*root);
-    if (!problem.empty())
-        LogRefusedLevel(mApp, mLevelPath, problem);
 }
 
 void CSimpleBoard::ReadRootSettings(const XmlNode& root)
