@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "game/app/GameApp.h"
+#include "game/services/UserManager.h"
 #include "game/services/XmlNode.h"
 #include "game/rules/LevelNumbers.h"
+#include "graphics/MemoryImage.h"
 
 namespace Vorn {
 
@@ -134,6 +136,25 @@ void ReadLevelRootNumbers(const XmlNode& root, const LevelRootNumbers& numbers, 
     int maxSwaps = 0;
     if (ReadWholeIn(root, "max_shoot_swaps", 0, static_cast<int>(kLevelMaxCount), maxSwaps, problem))
         numbers.maxShootSwaps = static_cast<float>(maxSwaps);
+}
+
+std::u16string ReadFoundPictureText(GameApp& app, const XmlNode& root, std::string& problem)
+{
+    std::u16string text = ReadGameText(app, root, "find_image_text_id", problem);
+    UserManager* users = app.GetUserManager();
+    if (users != nullptr && users->GetFlag("disable_tips") == 1)
+        text.clear();
+    return text;
+}
+
+void ReadFoundPicture(GameApp& app, const XmlNode& root, Image*& picture, std::u16string& text,
+                      std::string& problem)
+{
+    const char* name = AttributeValue(root, "find_image");
+    if (name == nullptr)
+        return;
+    picture = app.GetCachedImage(name);
+    text = ReadFoundPictureText(app, root, problem);
 }
 
 }  // namespace Vorn

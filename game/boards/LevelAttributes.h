@@ -13,6 +13,7 @@
 namespace Vorn {
 
 class GameApp;
+class Image;
 class XmlNode;
 
 constexpr double kLevelMaxCount = 10000;     // goals, shot swaps, the pairs grid's sides
@@ -61,5 +62,13 @@ struct LevelRootNumbers {
     float& maxShootSwaps;
 };
 void ReadLevelRootNumbers(const XmlNode& root, const LevelRootNumbers& numbers, std::string& problem);
+
+// The text shown with the picture a level hides ("find_image_text_id"); empty
+// when the player has turned the tips off (its number is checked all the same).
+std::u16string ReadFoundPictureText(GameApp& app, const XmlNode& root, std::string& problem);
+// The hidden picture ("find_image", of the image cache) and its text; both
+// untouched when the root names no picture.
+void ReadFoundPicture(GameApp& app, const XmlNode& root, Image*& picture, std::u16string& text,
+                      std::string& problem);
 
 }  // namespace Vorn
