@@ -51,12 +51,14 @@ CPairBoard::CPairBoard(GameApp& app, const std::string& levelPath) : CBaseBoard(
     mDialogFont = app.GetScaledFont("FONT_TEXT_DIALOGS");
     mOxygen = static_cast<float>(mMaxOxygen);
     mFloatingTexts = std::make_unique<FloatingTextList>(&app);
-    mGrid = std::make_unique<PairCellManager>(app, levelPath);
+    // A level refused for its settings gets no grid: nothing is dealt.
+    if (mRefusal.empty())
+        mGrid = std::make_unique<PairCellManager>(app, levelPath);
     UserManager* users = app.GetUserManager();
     if (users != nullptr && users->GetFlag("disable_tips") == 1)
         mHelpDialogs.clear();
     // A level that cannot be played is refused before anything of it runs.
-    RefuseLevel(mGrid->GetRefusal());
+    RefuseLevel(mGrid ? mGrid->GetRefusal() : std::string());
     app.PlayMusic(1);
 }
 
@@ -221,7 +223,8 @@ void CPairBoard::Tick()
         return;
     }
 
-    mGrid->Update();
+    if (mGrid)
+        mGrid->Update();
     mFloatingTexts->Update();
     CheckLevelEnd();
     if (mState == StatePlay) {
@@ -255,7 +258,7 @@ void CPairBoard::UpdateOxygen()
 
 bool CPairBoard::AreAllKindsUnique() const
 {
-    return mGrid->AreAllKindsUnique();
+    return mGrid && mGrid->AreAllKindsUnique();
 }
 
 std::u16string CPairBoard::GetMedal() const
@@ -421,7 +424,7 @@ void CPairBoard::PointerDown(int px, int py, ClickCode code)
     const float s = GetUIScale();
     switch (mState) {
     case StatePlay:
-        if (mSlideDistance == 0)
+        if (mSlideDistance == 0 && mGrid)
             mGrid->OnClick(Trunc(static_cast<float>(px) / s), Trunc(static_cast<float>(py) / s), code);
         break;
     case StateEyeView:

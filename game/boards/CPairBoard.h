@@ -74,6 +74,7 @@ public:
     void ShowLoseDialog();
     void ShowExitDialog();
 
+    // Null for a level refused for its own settings.
     PairCellManager* GetGrid() const { return mGrid.get(); }
     ButtonWidget* GetEyeButton() const { return mEyeButton.get(); }
     ButtonWidget* GetMenuButton() const { return mMenuButton.get(); }
