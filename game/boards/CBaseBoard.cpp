@@ -20,6 +20,8 @@
 #include "game/services/XmlNode.h"
 #include "game/rules/CellManager.h"
 #include "game/screens/ComicsScene.h"
+#include "game/screens/GameDialogId.h"
+#include "game/screens/LoseDialogs.h"
 #include "game/screens/ScreenFader.h"
 #include "game/screens/SwimmingObject.h"
 #include "widgets/WidgetManager.h"
@@ -30,6 +32,7 @@ namespace {
 
 constexpr float kTimeStep = 0.01f;
 constexpr int kFishCount = 10;
+constexpr int kTextLevelCannotBePlayed = 1080;
 
 void ReadFloat(const XmlNode* node, const char* name, float& value)
 {
@@ -217,6 +220,26 @@ Cell* CBaseBoard::FindCellByName(const std::string&)
 }
 
 void CBaseBoard::OnGoalIconArrived(const std::string&, bool) {}
+
+void CBaseBoard::RefuseLevel(const std::string& reason)
+{
+    if (mRefusal.empty())
+        mRefusal = reason;
+    if (mRefusal.empty())
+        return;
+    mApp.DebugOutput("The level " + mLevelPath + " cannot be played: " + mRefusal + "\n");
+    mComics.reset();
+    mHelpDialogs.clear();
+    mHelpQueue.clear();
+}
+
+void CBaseBoard::ShowRefusal()
+{
+    SetPaused(true);
+    auto* dialog = new CLoseDialog(mApp);
+    PresentDialog(dialog, DialogIdLose, "IMAGE_LOSE_DIALOG");
+    dialog->SetMessage(mApp.GetText(kTextLevelCannotBePlayed));
+}
 
 void CBaseBoard::SetPaused(bool paused)
 {

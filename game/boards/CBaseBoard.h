@@ -160,8 +160,20 @@ public:
 
     // The first paint has not yet prepared the images for drawing.
     bool IsPrewarmPending() const { return mPrewarmPending; }
+    // Why the level cannot be played; empty when it can.
+    const std::string& GetRefusal() const { return mRefusal; }
 
 protected:
+    // ------------------------------------------------ a level that cannot be played
+    // Takes the reason unless the level is refused already. A refused level
+    // runs nothing of itself: the log says why, its comics and help go. Does
+    // nothing while neither the reason nor mRefusal holds one.
+    void RefuseLevel(const std::string& reason);
+    // Tells the player in the lose dialog that the level cannot be played;
+    // its OK restarts the level, which a refused board answers by leaving for
+    // the map.
+    void ShowRefusal();
+
     // ------------------------------------------------ state the boards share
     GameApp& mApp;
     std::string mLevelPath;
@@ -223,6 +235,8 @@ protected:
     float mCarryOverScores = 0;
     float mCarryOverTime = 0;
     std::u16string mCarryOverMedal;
+    // The level readers keep the first number out of its range here.
+    std::string mRefusal;
 
 private:
     // The tests' view of the state (tests/game/BoardTestAccess.h).

@@ -51,18 +51,14 @@ CPairBoard::CPairBoard(GameApp& app, const std::string& levelPath) : CBaseBoard(
     mDialogFont = app.GetScaledFont("FONT_TEXT_DIALOGS");
     mOxygen = static_cast<float>(mMaxOxygen);
     mFloatingTexts = std::make_unique<FloatingTextList>(&app);
-    mGrid = std::make_unique<PairCellManager>(app, levelPath);
+    // A level refused for its settings gets no grid: nothing is dealt.
+    if (mRefusal.empty())
+        mGrid = std::make_unique<PairCellManager>(app, levelPath);
     UserManager* users = app.GetUserManager();
     if (users != nullptr && users->GetFlag("disable_tips") == 1)
         mHelpDialogs.clear();
     // A level that cannot be played is refused before anything of it runs.
-    if (mRefusal.empty())
-        mRefusal = mGrid->GetRefusal();
-    if (!mRefusal.empty()) {
-        LogRefusedLevel(app, levelPath, mRefusal);
-        mComics.reset();
-        mHelpDialogs.clear();
-    }
+    RefuseLevel(mGrid ? mGrid->GetRefusal() : std::string());
     app.PlayMusic(1);
 }
 
@@ -227,7 +223,8 @@ void CPairBoard::Tick()
         return;
     }
 
-    mGrid->Update();
+    if (mGrid)
+        mGrid->Update();
     mFloatingTexts->Update();
     CheckLevelEnd();
     if (mState == StatePlay) {
@@ -261,7 +258,7 @@ void CPairBoard::UpdateOxygen()
 
 bool CPairBoard::AreAllKindsUnique() const
 {
-    return mGrid->AreAllKindsUnique();
+    return mGrid && mGrid->AreAllKindsUnique();
 }
 
 std::u16string CPairBoard::GetMedal() const
@@ -280,7 +277,7 @@ void CPairBoard::CheckLevelEnd()
         return;
     if (!mRefusal.empty()) {
         mState = StateLost;
-        ShowRefusedLevel(mApp, *this);
+        ShowRefusal();
         return;
     }
     if (AreAllKindsUnique()) {
@@ -427,7 +424,7 @@ void CPairBoard::PointerDown(int px, int py, ClickCode code)
     const float s = GetUIScale();
     switch (mState) {
     case StatePlay:
-        if (mSlideDistance == 0)
+        if (mSlideDistance == 0 && mGrid)
             mGrid->OnClick(Trunc(static_cast<float>(px) / s), Trunc(static_cast<float>(py) / s), code);
         break;
     case StateEyeView:

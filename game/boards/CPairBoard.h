@@ -74,13 +74,12 @@ public:
     void ShowLoseDialog();
     void ShowExitDialog();
 
+    // Null for a level refused for its own settings.
     PairCellManager* GetGrid() const { return mGrid.get(); }
     ButtonWidget* GetEyeButton() const { return mEyeButton.get(); }
     ButtonWidget* GetMenuButton() const { return mMenuButton.get(); }
     WinCaption* GetWinCaption() const { return mWinCaption.get(); }
     int GetState() const { return mState; }
-    // Why the level cannot be played; empty when it can.
-    const std::string& GetRefusal() const { return mRefusal; }
 
 private:
     float mPendingOxygen = 0;
@@ -91,7 +90,6 @@ private:
     Image* mFoundPicture = nullptr;  // of the image cache
     std::u16string mFoundPictureText;
     float mFoundPictureTimer = 0;
-    std::string mRefusal;
 
     // The tests' view of the state (tests/game/BoardTestAccess.h).
     friend struct BoardTestAccess;

@@ -43,7 +43,8 @@ void CPairBoard::Paint(Graphics& g)
         const float d = mSlideDistance;
         CBaseBoard::Paint(g);
         DrawVanishEffects(g);
-        mGrid->Draw(g);
+        if (mGrid)
+            mGrid->Draw(g);
 
         MemoryImage* bar = mApp.GetOxygenImage();
         if (bar != nullptr && mOxygen > 0 && mOxygenBarShown && mMaxOxygen > 0) {

@@ -24,13 +24,7 @@ void CPairBoard::LoadLevelConfig()
     const XmlNode& r = *root;
     // A number out of its range refuses the level (the first one is the reason).
     std::string& problem = mRefusal;
-    if (const char* find = AttributeValue(r, "find_image")) {
-        mFoundPicture = mApp.GetCachedImage(find);
-        mFoundPictureText = ReadGameText(mApp, r, "find_image_text_id", problem);
-        UserManager* users = mApp.GetUserManager();
-        if (users != nullptr && users->GetFlag("disable_tips") == 1)
-            mFoundPictureText.clear();
-    }
+    ReadFoundPicture(mApp, r, mFoundPicture, mFoundPictureText, problem);
     ReadLevelRootNumbers(
         r, {mMaxOxygen, mOxygenDecreaseSpeed, mGoldTime, mSilverTime, mPlayerShootSwaps, mPlayerMaxShootSwaps},
         problem);

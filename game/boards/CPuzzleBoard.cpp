@@ -63,13 +63,7 @@ CPuzzleBoard::CPuzzleBoard(GameApp& app, const std::string& levelPath) : CBaseBo
     if (users != nullptr && users->GetFlag("disable_tips") == 1)
         mHelpDialogs.clear();
     // A level that cannot be played is refused before anything of it runs.
-    if (mRefusal.empty())
-        mRefusal = mPieces->GetRefusal();
-    if (!mRefusal.empty()) {
-        LogRefusedLevel(app, levelPath, mRefusal);
-        mComics.reset();
-        mHelpDialogs.clear();
-    }
+    RefuseLevel(mPieces->GetRefusal());
     app.PlayMusic(1);
     mState = StatePlay;
     for (const char* name : kChestImages) {
@@ -96,11 +90,8 @@ void CPuzzleBoard::LoadLevelConfig()
         return;
     // A number out of its range refuses the level (the first one is the reason).
     std::string& problem = mRefusal;
-    UserManager* users = mApp.GetUserManager();
     mEndStoryName = Text(root.get(), "game_comics_end");
-    mFoundPictureText = ReadGameText(mApp, *root, "find_image_text_id", problem);
-    if (users != nullptr && users->GetFlag("disable_tips") == 1)
-        mFoundPictureText.clear();
+    mFoundPictureText = ReadFoundPictureText(mApp, *root, problem);
     if (const XmlNode* objects = root->FindChild("BackgroundObjects")) {
         for (unsigned int i = 0; i < objects->GetChildCount(); ++i) {
             const XmlNode* node = objects->GetChild(static_cast<int>(i));

@@ -87,8 +87,6 @@ public:
     void ShowExitDialog();
 
     int GetState() const { return mState; }
-    // Why the level cannot be played; empty when it can.
-    const std::string& GetRefusal() const { return mRefusal; }
     PuzzleSet& GetPieces() { return *mPieces; }
     const std::vector<ChestFrame>& GetChests() const { return mChests; }
     bool IsChestSequenceDone() const { return mChestSequenceDone; }
@@ -124,7 +122,6 @@ private:
     float mSaluteTimer = 0;
     // The base keeps the skip button; this is its button face.
     ButtonWidget* mSkip = nullptr;
-    std::string mRefusal;
 };
 
 }  // namespace Vorn

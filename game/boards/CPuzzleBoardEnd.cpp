@@ -36,7 +36,7 @@ void CPuzzleBoard::CheckLevelEnd()
         return;
     if (!mRefusal.empty()) {
         mState = StateRefused;
-        ShowRefusedLevel(mApp, *this);
+        ShowRefusal();
         return;
     }
     if (!AllPiecesPlaced())

@@ -35,7 +35,6 @@ namespace {
 constexpr float kTimeStep = 0.01f;
 constexpr float kWonWait = 8.5f;
 constexpr float kFoundPictureWait = 3.0f;
-constexpr int kTextLevelMissing = 1080;
 // The shot buttons' images while they cannot be used.
 const char* const kInactive[4] = {"IMAGE_SHOOT_BUTTON_UNACTIVE", "IMAGE_BIGSHOOT_BUTTON_UNACTIVE",
                                   "IMAGE_LINESHOOT_BUTTON_UNACTIVE", "IMAGE_BOMBSHOOT_BUTTON_UNACTIVE"};
@@ -67,16 +66,9 @@ CSimpleBoard::CSimpleBoard(GameApp& app, const std::string& levelPath) : CBaseBo
     // A level that cannot be played is refused before anything of it runs:
     // no story, no comics, no help. A readable level without goals plays,
     // and is won at its first update of play.
-    if (!mLevelFileRead)
-        mRefusal = "the level file cannot be read";
-    else if (!mCells->GetLoadError().empty())
-        mRefusal = mCells->GetLoadError();
-    if (!mRefusal.empty()) {
+    RefuseLevel(!mLevelFileRead ? std::string("the level file cannot be read") : mCells->GetLoadError());
+    if (!mRefusal.empty())
         mPictureStory.reset();
-        mComics.reset();
-        mHelpDialogs.clear();
-        mHelpQueue.clear();
-    }
 
     app.PlayMusic(mCells->HasAi() ? 2 : 1);
 }
@@ -465,8 +457,10 @@ void CSimpleBoard::CheckLevelEnd()
         return;
     if (!mRefusal.empty()) {
         mState = StateLost;
-        if (CLoseDialog* dialog = ShowLoseDialog())
-            dialog->SetMessage(mApp.GetText(kTextLevelMissing));
+        PointerCursor();
+        mShotType = 0;
+        UpdateShotCursor();
+        ShowRefusal();
         return;
     }
     if (ArePlayerShownGoalsComplete()) {

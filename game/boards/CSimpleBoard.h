@@ -117,8 +117,6 @@ public:
     std::u16string GetMedal() const;
     CLoseDialog* ShowLoseDialog();
     void ShowExitDialog();
-    // Why the level cannot be played; empty when it can.
-    const std::string& GetRefusal() const { return mRefusal; }
 
     // ------------------------------------------------ shot buttons (ShotButtons.cpp)
     void UpdateShotButtons();
@@ -201,8 +199,6 @@ private:
     void ReadRootSettings(const XmlNode& root);
     void ReadHelpDialogs(const XmlNode& root);
     void ReadBackgroundObjects(const XmlNode& root);
-
-    std::string mRefusal;
 };
 
 }  // namespace Vorn

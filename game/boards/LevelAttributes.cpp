@@ -5,17 +5,14 @@
 #include <vector>
 
 #include "game/app/GameApp.h"
+#include "game/services/UserManager.h"
 #include "game/services/XmlNode.h"
 #include "game/rules/LevelNumbers.h"
-#include "game/boards/CBaseBoard.h"
-#include "game/screens/GameDialogId.h"
-#include "game/screens/LoseDialogs.h"
+#include "graphics/MemoryImage.h"
 
 namespace Vorn {
 
 namespace {
-
-constexpr int kTextLevelCannotBePlayed = 1080;
 
 void KeepFirst(std::string& problem, const std::string& why)
 {
@@ -141,17 +138,23 @@ void ReadLevelRootNumbers(const XmlNode& root, const LevelRootNumbers& numbers, 
         numbers.maxShootSwaps = static_cast<float>(maxSwaps);
 }
 
-void LogRefusedLevel(GameApp& app, const std::string& levelPath, const std::string& problem)
+std::u16string ReadFoundPictureText(GameApp& app, const XmlNode& root, std::string& problem)
 {
-    app.DebugOutput("The level " + levelPath + " cannot be played: " + problem + "\n");
+    std::u16string text = ReadGameText(app, root, "find_image_text_id", problem);
+    UserManager* users = app.GetUserManager();
+    if (users != nullptr && users->GetFlag("disable_tips") == 1)
+        text.clear();
+    return text;
 }
 
-void ShowRefusedLevel(GameApp& app, CBaseBoard& board)
+void ReadFoundPicture(GameApp& app, const XmlNode& root, Image*& picture, std::u16string& text,
+                      std::string& problem)
 {
-    board.SetPaused(true);
-    auto* dialog = new CLoseDialog(app);
-    board.PresentDialog(dialog, DialogIdLose, "IMAGE_LOSE_DIALOG");
-    dialog->SetMessage(app.GetText(kTextLevelCannotBePlayed));
+    const char* name = AttributeValue(root, "find_image");
+    if (name == nullptr)
+        return;
+    picture = app.GetCachedImage(name);
+    text = ReadFoundPictureText(app, root, problem);
 }
 
 }  // namespace Vorn

@@ -12,8 +12,8 @@
 
 namespace Vorn {
 
-class CBaseBoard;
 class GameApp;
+class Image;
 class XmlNode;
 
 constexpr double kLevelMaxCount = 10000;     // goals, shot swaps, the pairs grid's sides
@@ -63,12 +63,12 @@ struct LevelRootNumbers {
 };
 void ReadLevelRootNumbers(const XmlNode& root, const LevelRootNumbers& numbers, std::string& problem);
 
-// The level cannot be played: the log says why.
-void LogRefusedLevel(GameApp& app, const std::string& levelPath, const std::string& problem);
-
-// Tells the player, in the lose dialog, that the level cannot be played; the
-// dialog's OK restarts the level, which a refusing board answers by leaving
-// for the map.
-void ShowRefusedLevel(GameApp& app, CBaseBoard& board);
+// The text shown with the picture a level hides ("find_image_text_id"); empty
+// when the player has turned the tips off (its number is checked all the same).
+std::u16string ReadFoundPictureText(GameApp& app, const XmlNode& root, std::string& problem);
+// The hidden picture ("find_image", of the image cache) and its text; both
+// untouched when the root names no picture.
+void ReadFoundPicture(GameApp& app, const XmlNode& root, Image*& picture, std::u16string& text,
+                      std::string& problem);
 
 }  // namespace Vorn

@@ -80,8 +80,6 @@ void CSimpleBoard::LoadLevelConfig()
             mOpponentMaxShootSwaps = static_cast<float>(maxSwaps);
     }
     ReadRootSettings(*root);
-    if (!problem.empty())
-        LogRefusedLevel(mApp, mLevelPath, problem);
 }
 
 void CSimpleBoard::ReadRootSettings(const XmlNode& root)
@@ -93,13 +91,7 @@ void CSimpleBoard::ReadRootSettings(const XmlNode& root)
                          problem);
     if (const char* v = AttributeValue(root, "game_comics"))
         mPictureStory = std::make_unique<PictureStory>(mApp, v);
-    if (const char* v = AttributeValue(root, "find_image")) {
-        mFoundPicture = mApp.GetCachedImage(v);
-        mFoundPictureText = ReadGameText(mApp, root, "find_image_text_id", problem);
-        UserManager* users = mApp.GetUserManager();
-        if (users != nullptr && users->GetFlag("disable_tips") == 1)
-            mFoundPictureText.clear();
-    }
+    ReadFoundPicture(mApp, root, mFoundPicture, mFoundPictureText, problem);
     if (const char* v = AttributeValue(root, "loc_mouse_input"))
         mMouseInputLocked = IntOf(v) != 0;
     if (const char* v = AttributeValue(root, "include_level"))

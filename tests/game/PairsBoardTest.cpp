@@ -593,6 +593,7 @@ TEST(PairsBoardTest, NumbersOutOfTheirRangeRefuseTheLevel)
             "<BackgroundObjects><BackgroundObject pos=\"10000 -10000\" blur=\"100\" /></BackgroundObjects>");
         CPairBoard fine(*run.f.app, edges);
         EXPECT_EQ(fine.GetRefusal(), "");
+        EXPECT_NE(fine.GetGrid(), nullptr);
         EXPECT_EQ(BoardState(fine).maxOxygen, 100000);
         EXPECT_EQ(BoardState(fine).oxygenDecreaseSpeed, 1000);
         EXPECT_EQ(BoardState(fine).playerShootSwaps, 10000);
@@ -619,6 +620,7 @@ TEST(PairsBoardTest, NumbersOutOfTheirRangeRefuseTheLevel)
             CPairBoard board(*run.f.app, edges);
             EXPECT_EQ(board.GetRefusal().find(std::string("its ") + c.attribute + " \""), 0u)
                 << c.attribute << ": " << board.GetRefusal();
+            EXPECT_EQ(board.GetGrid(), nullptr) << c.attribute;
         }
         run.f.app->Shutdown();
     });
