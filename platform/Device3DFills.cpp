@@ -624,6 +624,38 @@ RectRoutine SelectRect(const DrawState& s)
 
 namespace {
 
+// The texel times the diffuse colour, per channel t x (d + 1) >> 8.
+VORN_D3D_INLINE u32 Modulate(u32 t, u32 diffuse)
+{
+    u32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= (((t >> shift) & 0xFF) * (((diffuse >> shift) & 0xFF) + 1) >> 8) << shift;
+    return out;
+}
+
+template <bool Add>
+void TexelRowXrgb(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
+{
+    const bool white = diffuse == 0xFFFFFFFFu;
+    for (int i = 0; i < n; ++i, dst += 4) {
+        const u32 s = white ? texels[i] : Modulate(texels[i], diffuse);
+        const u32 a = s >> 24;
+        if (a == 0)
+            continue;
+        const u32 d = Load(dst, 4);
+        if (!Add && a == 255) {
+            Put(dst, 4, (d & 0xFF000000u) | (s & 0x00FFFFFFu));
+            continue;
+        }
+        u32 out = d & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const u32 sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+            out |= (Add ? std::min<u32>(255, dc + Div255(sc * a)) : Div255(sc * a + dc * (255 - a))) << shift;
+        }
+        Put(dst, 4, out);
+    }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VORN_D3D_AVX2 __attribute__((target("avx2"))) inline
 
@@ -932,8 +964,7 @@ __attribute__((target("avx2"))) void SpanAvx2(std::uint8_t* dst, int n, const In
 }
 #endif
 
-// The plain level draws every span pixel by pixel.
-constexpr RowRoutines kPlainRows{nullptr, nullptr, {{nullptr, nullptr}, {nullptr, nullptr}}};
+constexpr RowRoutines kPlainRows{&TexelRowXrgb<false>, &TexelRowXrgb<true>, {{nullptr, nullptr}, {nullptr, nullptr}}};
 #if defined(__x86_64__) && defined(__GNUC__)
 constexpr RowRoutines kAvx2Rows{&TexelRowXrgbAvx2<false>,
                                  &TexelRowXrgbAvx2<true>,
