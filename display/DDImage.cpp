@@ -490,25 +490,35 @@ uint32_t* DDImage::GetPixels()
     }
     mPixels.reset(px);
     px[count] = PixelGuardWord;
-    const PixelConverter conv(*mDDInterface, d);
-    const int w = std::min(mWidth, d.width);
-    const int h = std::min(mHeight, d.height);
     // Pixels stored as the colour key were transparent; reading them back
     // opaque would put key-coloured boxes into the picture once the surface
     // is released (as before every new display set-up).
     ColorKey key;
     const bool keyed = mHasTransparency && !mFirstPixelTrans &&
                        mSurface->GetColorKey(DDCKEY_SRCBLT, key) == DD_OK;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = RowOf(d, y);
-        uint32_t* out = px + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t v = LoadSurfacePixel(row, x, bpp);
-            out[x] = keyed && v == key.low ? 0u : conv.ToArgb(v);
-        }
-    }
+    ReadLockedPixels(*mDDInterface, d, mWidth, mHeight, px, keyed ? &key.low : nullptr);
     UnlockSurface();
     return px;
+}
+
+bool DDImage::ReadLockedPixels(const NativeDisplay& display, const SurfaceDesc& locked, int width, int height,
+                               uint32_t* out, const uint32_t* key)
+{
+    const int bpp = locked.pixelFormat.bitsPerPixel;
+    if ((bpp != 16 && bpp != 32) || locked.surface == nullptr)
+        return false;
+    const PixelConverter conv(display, locked);
+    const int w = std::min(width, locked.width);
+    const int h = std::min(height, locked.height);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = RowOf(locked, y);
+        uint32_t* line = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = LoadSurfacePixel(row, x, bpp);
+            line[x] = key != nullptr && v == *key ? 0u : conv.ToArgb(v);
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- storage overrides

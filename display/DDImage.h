@@ -155,6 +155,11 @@ private:
     void DropSurface();
     // GetPixels, also for an image that lives in its surface only.
     void ReadBackIgnoringSurfaceOnly();
+    // The pixels of a locked 16- or 32-bit surface as opaque ARGB, into rows
+    // of width words (the part both sizes share), pixels equal to *key as 0;
+    // false for other depths.
+    static bool ReadLockedPixels(const NativeDisplay& display, const Plat::SurfaceDesc& locked, int width, int height,
+                                 std::uint32_t* out, const std::uint32_t* key);
     // Something wrote into the adopted surface behind the memory copy.
     void NoteSurfaceWritten();
     // Called by the display as it goes away.

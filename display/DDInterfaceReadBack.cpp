@@ -1,6 +1,6 @@
-// Reading the screen's surface back (the screenshot): the screen's own image
-// refuses locks while the 3D renderer draws into its surface, so an image of
-// its own adopts the surface and reads it.
+// Reading the screen's surface back (the screenshot): the surface is read
+// as it is, locked read-only, not through the screen's image (which refuses
+// locks while the 3D renderer draws into its surface).
 #include "display/DDImage.h"
 #include "display/DDInterface.h"
 
@@ -13,20 +13,20 @@ bool DDInterface::ReadScreenSurface(std::vector<std::uint32_t>& pixels, int& wid
     width = height = 0;
     if (!mScreenImage || !mScreenImage->mSurface)
         return false;
-    // The reader would count as the 3D screen too while the display names
-    // that surface as its draw surface: the name is set aside meanwhile.
-    std::shared_ptr<Plat::Surface> drawSurface = std::move(mDrawSurface);
-    {
-        DDImage reader(this);
-        if (reader.SetSurface(mScreenImage->mSurface) == Plat::DD_OK) {
-            if (const std::uint32_t* bits = reader.GetPixels()) {
-                width = reader.GetWidth();
-                height = reader.GetHeight();
-                pixels.assign(bits, bits + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-            }
+    Plat::Surface& surface = *mScreenImage->mSurface;
+    Plat::SurfaceDesc desc;
+    if (surface.Lock(nullptr, desc, Plat::DDLOCK_WAIT | Plat::DDLOCK_READONLY) != Plat::DD_OK)
+        return false;
+    if (desc.width > 0 && desc.height > 0) {
+        pixels.assign(static_cast<std::size_t>(desc.width) * static_cast<std::size_t>(desc.height), 0);
+        if (DDImage::ReadLockedPixels(*this, desc, desc.width, desc.height, pixels.data(), nullptr)) {
+            width = desc.width;
+            height = desc.height;
+        } else {
+            pixels.clear();
         }
     }
-    mDrawSurface = std::move(drawSurface);
+    surface.Unlock(nullptr);
     return !pixels.empty();
 }
 

@@ -53,6 +53,12 @@ VORN_D3D_INLINE u32 Clamp8(u32 fixed)
     return static_cast<u32>(std::clamp(v, 0, 255));
 }
 
+// The diffuse colour at c as an ARGB word, each channel clamped.
+VORN_D3D_INLINE u32 DiffuseWord(const Interp& c)
+{
+    return Clamp8(c.a) << 24 | Clamp8(c.r) << 16 | Clamp8(c.g) << 8 | Clamp8(c.b);
+}
+
 // A channel of `size` bits widened to 8 by repeating its top bits.
 VORN_D3D_INLINE u32 Widen(u32 v, int size)
 {
@@ -301,16 +307,17 @@ private:
     }
 
     // One texel a pixel along a texel row that lies inside, one colour all
-    // along: the whole row at once. False for any other span.
+    // along: the whole row at once. False for any other span, or where the
+    // level has no row routine.
     VORN_D3D_INLINE bool TexelRow(std::uint8_t* p, int n, const Interp& c, const Interp& d) const
     {
-        if (d.u != 0x10000u || d.v != 0 || (d.a | d.r | d.g | d.b) != 0)
+        const TexelRowRoutine routine = BK == BlendKind::Over ? st->rows->texelOver : st->rows->texelAdd;
+        if (routine == nullptr || d.u != 0x10000u || d.v != 0 || (d.a | d.r | d.g | d.b) != 0)
             return false;
         const TextureView& t = st->texture;
         const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(c.v) >> 16) * t.pitch;
-        const u32 diffuse = Clamp8(c.a) << 24 | Clamp8(c.r) << 16 | Clamp8(c.g) << 8 | Clamp8(c.b);
-        (BK == BlendKind::Over ? st->rows->texelOver : st->rows->texelAdd)(
-            p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n, diffuse);
+        const u32 diffuse = DiffuseWord(c);
+        routine(p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n, diffuse);
         return true;
     }
 
@@ -650,49 +657,79 @@ void TexelRowXrgb(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#define VORN_D3D_AVX2 __attribute__((target("avx2"))) inline
+
 // Per channel (x + (x >> 8)) >> 8 with x = v + 128, which is (x 257) >> 16:
 // (v + 127) / 255, exact for every v up to 255 x 255; sixteen channels in
 // 16-bit lanes.
-__attribute__((target("avx2"))) inline __m256i Div255x16(__m256i v)
+VORN_D3D_AVX2 __m256i Div255x16(__m256i v)
 {
     return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+VORN_D3D_AVX2 __m256i Widen16(__m256i bytes, bool high)
+{
+    return high ? _mm256_unpackhi_epi8(bytes, _mm256_setzero_si256()) : _mm256_unpacklo_epi8(bytes, _mm256_setzero_si256());
+}
+
+// Channels in 16-bit lanes times the diffuse channels + 1 (plus), >> 8: the
+// modulation of ShadeT.
+VORN_D3D_AVX2 __m256i Modulate16(__m256i s, __m256i plus)
+{
+    return _mm256_srli_epi16(_mm256_mullo_epi16(s, plus), 8);
+}
+
+// ARGB words widened to 16-bit lanes, each channel + 1.
+VORN_D3D_AVX2 __m256i DiffusePlus(__m256i words, bool high)
+{
+    return _mm256_add_epi16(Widen16(words, high), _mm256_set1_epi16(1));
+}
+
+// The blend of four pixels in 16-bit lanes: source s (alpha in each pixel's
+// top lane) over the target's channels dc, (s a + dc (255 - a) + 127) / 255,
+// or the (s a + 127) / 255 added later.
+template <bool Add>
+VORN_D3D_AVX2 __m256i BlendHalf(__m256i s, __m256i dc)
+{
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    if constexpr (Add) {
+        (void)dc;
+        return Div255x16(_mm256_mullo_epi16(s, a));
+    } else {
+        // s a + d (255 - a) is 255 d + (s - d) a, exact modulo 2^16.
+        return Div255x16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dc, 8), dc),
+                                          _mm256_mullo_epi16(_mm256_sub_epi16(s, dc), a)));
+    }
+}
+
+// The eight pixels d with the blended halves (pixels 0, 1, 4, 5 and 2, 3, 6,
+// 7) written over or added saturated into their colour; the top byte kept.
+template <bool Add>
+VORN_D3D_AVX2 __m256i BlendInto8(__m256i lo, __m256i hi, __m256i d)
+{
+    const __m256i blended = _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF));
+    return Add ? _mm256_adds_epu8(d, blended)
+               : _mm256_or_si256(blended, _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
 }
 
 // Eight texels modulated (unless white) and blended over or added into the
 // eight pixels d into out; false (nothing to write) where alpha is 0
 // throughout.
 template <bool Add>
-__attribute__((target("avx2"))) inline bool TexelsOver(__m256i s, __m256i d, __m256i plus, bool white, __m256i& out)
+VORN_D3D_AVX2 bool TexelsOver(__m256i s, __m256i d, __m256i plus, bool white, __m256i& out)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     if (!white)
-        s = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), plus), 8),
-                                _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), plus), 8));
+        s = _mm256_packus_epi16(Modulate16(Widen16(s, false), plus), Modulate16(Widen16(s, true), plus));
     const __m256i alpha = _mm256_and_si256(s, top);
     if (_mm256_testz_si256(alpha, alpha))
         return false;
     if (!Add && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, top)) == -1) {
-        out = _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, colour));
+        out = _mm256_or_si256(_mm256_and_si256(d, top), _mm256_and_si256(s, _mm256_set1_epi32(0x00FFFFFF)));
         return true;
     }
-    const __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
-    const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
-    const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
-    if constexpr (Add) {
-        // d + (s a + 127) / 255, saturated; nothing added to the top byte.
-        const __m256i lo = Div255x16(_mm256_mullo_epi16(slo, alo));
-        const __m256i hi = Div255x16(_mm256_mullo_epi16(shi, ahi));
-        out = _mm256_adds_epu8(d, _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour));
-    } else {
-        // s a + d (255 - a) is 255 d + (s - d) a, exact modulo 2^16.
-        const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
-        const __m256i lo = Div255x16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dlo, 8), dlo),
-                                                      _mm256_mullo_epi16(_mm256_sub_epi16(slo, dlo), alo)));
-        const __m256i hi = Div255x16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dhi, 8), dhi),
-                                                      _mm256_mullo_epi16(_mm256_sub_epi16(shi, dhi), ahi)));
-        out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), _mm256_and_si256(d, top));
-    }
+    out = BlendInto8<Add>(BlendHalf<Add>(Widen16(s, false), Widen16(d, false)),
+                          BlendHalf<Add>(Widen16(s, true), Widen16(d, true)), d);
     return true;
 }
 
@@ -702,10 +739,7 @@ template <bool Add>
 __attribute__((target("avx2"))) void TexelRowXrgbAvx2(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
 {
     const bool white = diffuse == 0xFFFFFFFFu;
-    // Channel + 1 in each 16-bit lane, in the bytes' order (blue first).
-    const short b1 = static_cast<short>((diffuse & 0xFF) + 1), g1 = static_cast<short>(((diffuse >> 8) & 0xFF) + 1),
-                r1 = static_cast<short>(((diffuse >> 16) & 0xFF) + 1), a1 = static_cast<short>((diffuse >> 24) + 1);
-    const __m256i plus = _mm256_setr_epi16(b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1, b1, g1, r1, a1);
+    const __m256i plus = DiffusePlus(_mm256_set1_epi32(static_cast<int>(diffuse)), false);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
@@ -732,8 +766,6 @@ __attribute__((target("avx2"))) void TexelRowXrgbAvx2(std::uint8_t* dst, const u
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define VORN_D3D_AVX2 __attribute__((target("avx2"))) inline
-
 // start + lane x step in each of eight lanes (32-bit wrap).
 VORN_D3D_AVX2 __m256i Ramp(u32 start, u32 step)
 {
@@ -786,11 +818,6 @@ VORN_D3D_AVX2 __m256i PerChannel(__m256i v, bool high)
     return high ? _mm256_unpackhi_epi32(pair, pair) : _mm256_unpacklo_epi32(pair, pair);
 }
 
-VORN_D3D_AVX2 __m256i Widen16(__m256i bytes, bool high)
-{
-    return high ? _mm256_unpackhi_epi8(bytes, _mm256_setzero_si256()) : _mm256_unpacklo_epi8(bytes, _mm256_setzero_si256());
-}
-
 // The 64-bit pairs of texels at the eight byte offsets, as the channels of
 // the left texels and of the right ones in 16-bit lanes, for pixels 0, 1,
 // 4, 5 and 2, 3, 6, 7.
@@ -826,15 +853,13 @@ __attribute__((target("avx2"))) void SpanAvx2(std::uint8_t* dst, int n, const In
     const __m256i wLast = _mm256_set1_epi32(t.width - 1), hLast = _mm256_set1_epi32(t.height - 1);
     // y x pitch in one multiply-add: both below 2^15.
     const __m256i pitch = _mm256_set1_epi32(t.pitch);
-    const __m256i one16 = _mm256_set1_epi16(1);
-    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF), top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int* base = reinterpret_cast<const int*>(t.bits);
     __m256i u = Ramp(start.u, step.u), v = Ramp(start.v, step.v);
     const __m256i du = _mm256_set1_epi32(static_cast<int>(step.u * 8)), dv = _mm256_set1_epi32(static_cast<int>(step.v * 8));
     // The diffuse colour as an ARGB word per pixel; constant along most spans.
     const bool constant = (step.a | step.r | step.g | step.b) == 0;
-    const u32 first = Clamp8(start.a) << 24 | Clamp8(start.r) << 16 | Clamp8(start.g) << 8 | Clamp8(start.b);
+    const u32 first = DiffuseWord(start);
     const bool white = constant && first == 0xFFFFFFFFu;
     __m256i diffuse = _mm256_set1_epi32(static_cast<int>(first));
     __m256i ca = zero, cr = zero, cg = zero, cb = zero, da = zero, dr = zero, dg = zero, db = zero;
@@ -914,19 +939,10 @@ __attribute__((target("avx2"))) void SpanAvx2(std::uint8_t* dst, int n, const In
             __m256i s = Linear ? Bilinear16(c00[h], c10[h], c01[h], c11[h], PerChannel(fx, high), PerChannel(fy, high))
                                : c00[h];
             if (!white)
-                s = _mm256_srli_epi16(_mm256_mullo_epi16(s, _mm256_add_epi16(Widen16(diffuse, high), one16)), 8);
-            const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
-            if constexpr (Add) {
-                half[h] = Div255x16(_mm256_mullo_epi16(s, a));
-            } else {
-                // s a + d (255 - a) is 255 d + (s - d) a, exact modulo 2^16.
-                const __m256i dc = Widen16(d, high);
-                half[h] = Div255x16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dc, 8), dc),
-                                                     _mm256_mullo_epi16(_mm256_sub_epi16(s, dc), a)));
-            }
+                s = Modulate16(s, DiffusePlus(diffuse, high));
+            half[h] = BlendHalf<Add>(s, Widen16(d, high));
         }
-        const __m256i blended = _mm256_and_si256(_mm256_packus_epi16(half[0], half[1]), colour);
-        __m256i out = Add ? _mm256_adds_epu8(d, blended) : _mm256_or_si256(blended, _mm256_and_si256(d, top));
+        const __m256i out = BlendInto8<Add>(half[0], half[1], d);
         if (left >= 8) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
         } else if (whole) {

@@ -52,12 +52,11 @@ using SpanRoutine = void (*)(std::uint8_t* dst, int n, const RasterWalk::Interp&
                              const RasterWalk::Interp& step, const TextureView& texture, const std::uint8_t* end);
 // The rows a vector level speeds up; every routine gives what the plain
 // per-pixel code gives, bit for bit.
+// Null where the level has none: the per-pixel code draws those rows.
 struct RowRoutines {
     TexelRowRoutine texelOver;
     TexelRowRoutine texelAdd;
-    // [linear][additive]; null where the level has none (the per-pixel code
-    // draws those spans).
-    SpanRoutine span[2][2];
+    SpanRoutine span[2][2];   // [linear][additive]
 };
 const RowRoutines& RowsFor(SimdLevel level);
 

@@ -611,6 +611,7 @@ TEST(Device3DRows, TexelRowsFollowTheFormulaAtEveryLevel)
 {
     using namespace Vorn::Plat::Device3DFills;
     std::mt19937 rng(9);
+    int compared = 0;
     for (int n = 0; n < 40; ++n) {
         for (int add = 0; add < 2; ++add) {
             const uint32_t diffuse = n % 3 == 0 ? 0xFFFFFFFFu : rng();
@@ -639,14 +640,19 @@ TEST(Device3DRows, TexelRowsFollowTheFormulaAtEveryLevel)
             for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
                 if (level > BuildSimdLevel())
                     continue;
-                std::vector<uint32_t> got = before;
                 const RowRoutines& rows = RowsFor(level);
-                (add ? rows.texelAdd : rows.texelOver)(reinterpret_cast<uint8_t*>(got.data()), texels.data(), n,
-                                                       diffuse);
+                const TexelRowRoutine row = add ? rows.texelAdd : rows.texelOver;
+                if (row == nullptr)
+                    continue;
+                std::vector<uint32_t> got = before;
+                row(reinterpret_cast<uint8_t*>(got.data()), texels.data(), n, diffuse);
                 ASSERT_EQ(got, want) << "length " << n << (add ? " added" : " over") << " level " << int(level);
+                ++compared;
             }
         }
     }
+    if (compared == 0)
+        GTEST_SKIP() << "no level this machine runs has texel-row routines";
 }
 
 // A 16.16 texel coordinate from two texels before a side of the texture to
@@ -675,7 +681,7 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
     const struct {
         int w, h;
     } sizes[] = {{1, 1}, {2, 1}, {1, 3}, {5, 3}, {16, 16}, {33, 7}};
-    int round = 0;
+    int round = 0, compared = 0;
     for (const auto& size : sizes) {
         const int pitchWords = size.w + 3;
         std::vector<uint32_t> texels(size_t(pitchWords) * size.h);
@@ -738,10 +744,13 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
                     ASSERT_EQ(got, whole) << "texture " << size.w << "x" << size.h << ", length " << n
                                          << (linear ? " linear" : " point") << (add ? " added" : " over")
                                          << (colourChanges ? ", colour changing" : "") << ", level " << int(level);
+                    ++compared;
                 }
             }
         }
     }
+    if (compared == 0)
+        GTEST_SKIP() << "no level this machine runs has span routines";
 }
 
 }  // namespace
