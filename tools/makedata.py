@@ -42,7 +42,8 @@ FONTS = [
     ("FONT_TEXT_COPYRIGHT", "credits", "DejaVuSans-Bold.ttf", 20, RIMMED, "G"),
     ("FONT_TEXT_HINTS", "hints", "DejaVuSans.ttf", 14, False, "MG"),
     ("FONT_TEXT_DIALOGS", "dialogs", "DejaVuSans.ttf", 18, False, "MG"),
-    ("FONT_TEXT_HUD", "hud", "DejaVuSans-Bold.ttf", 16, True, "MG"),
+    # 15 pixels: "Oxygen" fits its tag on the left panel, and the tag ends before the value beside it
+    ("FONT_TEXT_HUD", "hud", "DejaVuSans-Bold.ttf", 15, True, "MG"),
     ("FONT_TEXT_COMICS", "comics", "DejaVuSans.ttf", 18, False, "MG"),
     ("FONT_TEXT_START_COMICS", "start_comics", "DejaVuSans-Bold.ttf", 22, False, "MG"),
     ("FONT_TEXT_STATS", "stats", "DejaVuSans-Bold.ttf", 20, False, "MG"),
@@ -110,6 +111,8 @@ def extra_pictures(table):
         add(path, 300, 240, P.found_picture(i))
     for i, path in enumerate(lw.STORY_PAGES):
         add(path, 1024, 768, P.story_page(i + 1))
+    path, w, h = lw.COMICS_BUBBLE
+    add(path, w, h, P.help_bubble("LEFT_DOWN", False))
     add(lw.SIGNS[0], 220, 180, P.sign_picture("Dull Reef", "#C9D3DD"))
     add(lw.SIGNS[1], 220, 180, P.sign_picture("Tessmere", "#FFD23A"))
 

@@ -88,12 +88,15 @@ LEVELS = [
     dict(kind="match", kinds=["blue", ("blue_locked", 0.4), "yellow_tang", "green", "star", "puffer", ("oxygen", 0.8)],
          caps={"blue_locked": 6}, grid=(8, 9, 60), goals={"blue": 20, "puffer": 15}, oxygen=(100, 0.9),
          times=(110, 210), background=1, help=[(2011, 3.0, "")],
-         end=[(3020, (420, 280, 320), [("octopus", (140, 260), None),
-                                       ("images/backgrounds/sign_old.png", (700, 420), None,
+         # the bubble at the top, the octopus under it, the sign on the right; the turtle swims in on the
+         # left and stays to give the pearl; the closing help opens below them all
+         end=[(3020, (330, 110, 320), [("octopus", (400, 250), None),
+                                       ("images/backgrounds/sign_old.png", (790, 420), None,
                                         dict(change="images/backgrounds/sign_new.png", after=1))]),
-              (3021, (420, 280, 320), [("turtle", (-240, 300), (120, 300), dict(
-                  speed=400, particles=[("particles/win_competition.psi", "SOUND_COMPLETE_COLLECT", (230, 420))]))]),
-              (3022, (420, 280, 320), [("images/cells/pearl_icon.png", (230, 400), (40, 40),
+              (3021, (330, 110, 320), [("turtle", (-240, 300), (30, 300), dict(
+                  speed=400, particles=[("particles/win_competition.psi", "SOUND_COMPLETE_COLLECT", (140, 420))]))]),
+              (3022, (330, 110, 320), [("turtle", (30, 300), None),
+                                       ("images/cells/pearl_icon.png", (270, 360), (40, 40),
                                         dict(gift=1, speed=900))])], pos=(550, 520)),
     dict(kind="pairs", kinds=["blue", "yellow_tang", "green", "star", "puffer", "rak", "yellow", "oxygen"],
          grid=(6, 5, 80), caps=dict({k: 6 for k in ["blue", "yellow_tang", "green", "star", "puffer", "rak", "yellow"]},
@@ -182,8 +185,8 @@ LEVELS = [
                               ("star_locked", 0.3), ("puffer_coins", 0.3), ("oxygen", 0.8)],
          caps={"star_locked": 6}, grid=(9, 9, 60), bonuses=[(5, "any", "goldfish")],
          goals={"star": 30, "rak": 30, "coin": 5}, oxygen=(100, 1.2), times=(170, 310), background=4,
-         end=[(3030, (400, 260, 320), [("turtle", (120, 260), None), ("diver", (780, 300), (700, 300))]),
-              (3031, (400, 260, 320), [])], pos=(890, 210)),
+         end=[(3030, (330, 110, 320), [("turtle", (30, 300), None), ("diver", (1040, 260), (790, 260))]),
+              (3031, (330, 110, 320), [])], pos=(890, 210)),
     # 28: the picture puzzle closes the map, with the chests and the credits
     dict(kind="puzzle", deviation=12, times=(90, 180), story_end=[3, 4], found=None, background=4,
          help=[(2030, 3.0, "")], pos=(800, 140)),

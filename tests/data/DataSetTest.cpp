@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -391,6 +392,14 @@ TEST_F(DataSet, EveryTextTheGameUsesExists) {
     // The plate's greeting runs straight into the player's name.
     const std::u16string greeting = texts.count(1005) ? texts.at(1005) : u"";
     EXPECT_TRUE(greeting.ends_with(u' ')) << "text 1005 must end with its space";
+    // The win dialog counts the level's score, the HUD shows the board's total: their labels tell them apart.
+    auto words = [&](int n) {
+        std::string out;
+        for (char16_t c : texts.count(n) ? texts.at(n) : u"")
+            if (c < 128 && std::isalpha(c)) out += static_cast<char>(std::tolower(c));
+        return out;
+    };
+    EXPECT_NE(words(1011), words(1070)) << "the win dialog's score and the HUD's read alike";
 }
 
 TEST_F(DataSet, LevelListIsNotEmptyAndHoldsTheUnlockNames) {
@@ -667,6 +676,49 @@ TEST_F(DataSet, TextsAndPicturesFitWhereTheScreensPutThem) {
                                 width("FONT_TEXT_HUD", Vorn::FormatWideString(u"%d/%d", maxOxygen, maxOxygen)));
     for (int label : {1070, 1071})
         EXPECT_LE(40 + width("FONT_TEXT_HUD", text(label)) + 4, 150 - values / 2) << "text " << label;
+    // Each label (baselines 420 and 465) lies on its light tag of the left panel picture, clear of the tag's
+    // rounded ends, and the tag ends before the value beside it.
+    std::set<std::pair<std::string, std::string>> panels;  // picture, place
+    for (const std::string& file : LevelFiles())
+        for (const Element& e : ReadElements(file))
+            if (e.section == "Root_Element/BackgroundObjects" && e.Get("name").rfind("images/hud/panel_left", 0) == 0)
+                panels.emplace(e.Get("name"), e.Get("pos"));
+    ASSERT_FALSE(panels.empty());
+    Vorn::ImageFont& hud = font("FONT_TEXT_HUD");
+    for (const auto& [picture, place] : panels) {
+        auto img = Vorn::ImageLib::LoadImageFile(picture, false);
+        ASSERT_TRUE(img) << picture;
+        int px = 0, py = 0;
+        std::sscanf(place.c_str(), "%d %d", &px, &py);
+        auto light = [&](int x, int y) {
+            x -= px, y -= py;
+            if (x < 0 || y < 0 || x >= img->GetWidth() || y >= img->GetHeight()) return false;
+            const uint32_t c = img->GetBits()[y * img->GetWidth() + x];
+            return (c >> 24) >= 200 && (c >> 16 & 255) >= 180 && (c >> 8 & 255) >= 180 && (c & 255) >= 180;
+        };
+        for (const auto& [label, baseline] : {std::pair{1070, 420}, std::pair{1071, 465}}) {
+            SCOPED_TRACE(picture + ": text " + std::to_string(label));
+            const int right = 40 + hud.StringWidth(text(label)) + 1;  // the shadow lies a pixel to the right
+            const int x = (40 + right) / 2, y = baseline - hud.GetAscent() / 2;
+            ASSERT_TRUE(light(x, y)) << "no tag under the label";
+            int left = x, end = x, top = y, bottom = y;
+            while (light(left - 1, y)) --left;
+            while (light(end, y)) ++end;
+            while (light(x, top - 1)) --top;
+            while (light(x, bottom)) ++bottom;
+            EXPECT_LE(left + 6, 40) << "the label starts on the tag's end";
+            EXPECT_LE(right + 6, end) << "the label runs into the tag's end at " << end;
+            EXPECT_LE(end + 4, 150 - values / 2) << "the tag runs into the value";
+            EXPECT_LE(top, baseline - hud.GetAscent());
+            EXPECT_GE(bottom, baseline + hud.GetDescent());
+        }
+    }
+
+    // The win dialog's rows: the label at x 60 ends clear of the value at x 450, which stays on the light
+    // field (22 pixels inside the picture).
+    const int stats = size(sGame.images.at("IMAGE_STATSSCREEN").Get("path")).first;
+    for (int n : {1010, 1011}) EXPECT_LE(60 + width("FONT_TEXT_STATS", text(n)) + 24, 450) << "text " << n;
+    EXPECT_LE(450 + width("FONT_TEXT_STATS", u"99999"), stats - 22 - 12);
     const int gauge = size("images/hud/oxygen").first;
     EXPECT_LE(848 + gauge, 1024) << "the opponent's oxygen gauge runs off the screen";
     EXPECT_LE(36 + gauge, 265) << "the player's oxygen gauge runs into the grid";
@@ -759,4 +811,179 @@ TEST_F(DataSet, TextsAndPicturesFitWhereTheScreensPutThem) {
                 << "starts over the frame at " << x << " " << y;
         }
     }
+}
+
+namespace {
+
+// A rectangle of the screen: left, top, right, bottom (right and bottom outside it).
+struct Box {
+    int l = 0, t = 0, r = 0, b = 0;
+    bool Overlaps(const Box& o) const { return l < o.r && o.l < r && t < o.b && o.t < b; }
+    bool Inside(const Box& o) const { return l >= o.l && t >= o.t && r <= o.r && b <= o.b; }
+    Box Inset(int n) const { return {l + n, t + n, r - n, b - n}; }
+    Box Joined(const Box& o) const {
+        return {std::min(l, o.l), std::min(t, o.t), std::max(r, o.r), std::max(b, o.b)};
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+    return out << "(" << box.l << ", " << box.t << ")-(" << box.r << ", " << box.b << ")";
+}
+
+// The opaque part of a picture drawn with its top left at (x, y); pictures are decoded once.
+Box OpaqueBoxAt(const std::string& path, int x, int y) {
+    static std::map<std::string, std::tuple<int, int, int, int>> known;
+    auto it = known.find(path);
+    if (it == known.end()) it = known.emplace(path, OpaqueBounds(path)).first;
+    const auto [l, t, r, b] = it->second;
+    return {x + l, y + t, x + r + 1, y + b + 1};
+}
+
+// One picture of a comics scene as the scene places it: a moving one covers its way from where it
+// starts to where it lands; a cross-fading one covers both its pictures.
+struct ComicsThing {
+    std::string name;
+    Box box;
+    bool moves = false;
+    Box start, landing;
+};
+
+ComicsThing ReadComicsThing(const Element& e) {
+    ComicsThing thing;
+    thing.name = e.Get("name");
+    float x = 0, y = 0, tx = -1, ty = -1;
+    std::sscanf(e.Get("pos", "0 0").c_str(), "%f %f", &x, &y);
+    if (e.Has("posToMove")) std::sscanf(e.Get("posToMove").c_str(), "%f %f", &tx, &ty);
+    thing.moves = !(tx == -1 && ty == -1);
+    auto at = [&](float px, float py) {
+        Box box = OpaqueBoxAt(thing.name, static_cast<int>(px), static_cast<int>(py));
+        if (e.Has("name_change"))
+            box = box.Joined(OpaqueBoxAt(e.Get("name_change"), static_cast<int>(px), static_cast<int>(py)));
+        return box;
+    };
+    thing.start = at(x, y);
+    thing.landing = thing.moves ? at(tx, ty) : thing.start;
+    thing.box = thing.start.Joined(thing.landing);
+    return thing;
+}
+
+// Where the scene types a phrase's characters (baselines from its draw_pos, lines broken as the
+// scene breaks them); an empty box for an empty text.
+Box PhraseTextBox(Vorn::ImageFont& font, const std::u16string& text, int x, int y, int wrap) {
+    auto nextWordWidth = [&](size_t i) {
+        if (text[i] != u' ') return 0;
+        std::u16string word;
+        for (size_t k = i + 1; k + 1 < text.size() && text[k] != u' ' && text[k] != u'\n'; ++k) word += text[k];
+        return word.empty() ? 0 : font.StringWidth(u" " + word);
+    };
+    Box box{x, y, x, y};
+    bool any = false;
+    int lineX = 0, lineY = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int w = font.CharWidth(text[i]);
+        if (text[i] != u' ' && text[i] != u'\n') {
+            const Box glyph{x + lineX, y + lineY - font.GetAscent(), x + lineX + w, y + lineY + font.GetDescent()};
+            box = any ? box.Joined(glyph) : glyph;
+            any = true;
+        }
+        lineX += w;
+        if (wrap <= lineX + nextWordWidth(i) || text[i] == u'\n') {
+            lineX = 0;
+            lineY += font.GetLineSpacing();
+        }
+    }
+    return box;
+}
+
+}  // namespace
+
+// While a comics scene plays, every figure, sign and speech bubble of it stands in sight: none lies over
+// another (a figure that swims covers its whole way), each phrase's text lies inside a bubble of its
+// phrase, and the help that closes the scene (the big tip, centred across the screen, at its
+// help_text_pos from the top or centred) opens clear of the last phrase's pictures, which stay drawn
+// under it. The level's own sea and rocks lie under everything; gifts fly over the scene.
+TEST_F(DataSet, ComicsScenesShowEveryFigureAndBubbleInSight) {
+    const auto texts = ReadGameTexts();
+    const auto& fontPath = sGame.fonts.at("FONT_TEXT_COMICS").Get("path");
+    Vorn::ImageFont font(fontPath, nullptr);
+    ASSERT_TRUE(font.GetData()->IsInitialised()) << fontPath;
+    const Box screen{0, 0, 1024, 768};
+    const auto [helpWidth, helpHeight] = [] {
+        auto img = Vorn::ImageLib::LoadImageFile("images/help/Help_big", false);
+        return img ? std::make_pair(img->GetWidth(), img->GetHeight()) : std::make_pair(0, 0);
+    }();
+    ASSERT_GT(helpWidth, 0);
+    ComicsThing skip;
+    skip.name = "the skip button";
+    skip.box = skip.start = skip.landing = OpaqueBoxAt(sGame.images.at("IMAGE_SKIP_DIALOG_BUTTON").Get("path"), 940, 10);
+    int scenes = 0, helps = 0;
+    for (const std::string& file : LevelFiles()) {
+        const auto& elements = ReadElements(file);
+        std::set<std::pair<std::string, std::string>> backdrop;  // the board's own pictures: name, place
+        for (const Element& e : elements)
+            if (e.section == "Root_Element/BackgroundObjects" && e.name == "BackgroundObject")
+                backdrop.emplace(e.Get("name"), e.Get("pos"));
+        for (const Element& head : elements) {
+            if (head.section != "Root_Element" || head.name.find("Comics") == std::string::npos) continue;
+            ++scenes;
+            SCOPED_TRACE(file + ": " + head.name);
+            const std::string section = "Root_Element/" + head.name;
+            struct Phrase {
+                Box text;
+                std::vector<ComicsThing> things;
+            };
+            // the whole scene's pictures, and the match board's skip button over them
+            std::vector<ComicsThing> stay = {skip};
+            std::vector<Phrase> phrases;
+            for (const Element& e : elements) {
+                if (e.name == "Phrase" && e.section == section) {
+                    const int id = std::atoi(e.Get("text", "-1").c_str());
+                    const std::u16string text = id == -1 ? u" " : texts.count(id) ? texts.at(id) : u"";
+                    int x = 0, y = 0, wrap = 0;
+                    std::sscanf(e.Get("draw_pos").c_str(), "%d %d %d", &x, &y, &wrap);
+                    phrases.push_back({PhraseTextBox(font, text, x, y, wrap), {}});
+                }
+                if (e.name != "BackgroundObject" || std::atoi(e.Get("gift", "0").c_str()) != 0) continue;
+                if (e.section == section && !backdrop.count({e.Get("name"), e.Get("pos")}))
+                    stay.push_back(ReadComicsThing(e));
+                if (e.section == section + "/Phrase" && !phrases.empty())
+                    phrases.back().things.push_back(ReadComicsThing(e));
+            }
+            ASSERT_FALSE(phrases.empty());
+            for (const ComicsThing& thing : stay)
+                EXPECT_TRUE(thing.start.Inside(screen) || thing.landing.Inside(screen))
+                    << thing.name << " at " << thing.start << " and " << thing.landing << " is out of sight";
+            for (size_t i = 0; i < phrases.size(); ++i) {
+                SCOPED_TRACE("phrase " + std::to_string(i));
+                std::vector<ComicsThing> shown = stay;
+                shown.insert(shown.end(), phrases[i].things.begin(), phrases[i].things.end());
+                for (size_t a = 0; a < shown.size(); ++a)
+                    for (size_t b = a + 1; b < shown.size(); ++b)
+                        EXPECT_FALSE(shown[a].box.Overlaps(shown[b].box))
+                            << shown[a].name << " at " << shown[a].box << " and " << shown[b].name << " at "
+                            << shown[b].box << " lie one over the other";
+                bool inBubble = false;
+                for (const ComicsThing& thing : phrases[i].things) {
+                    EXPECT_TRUE(thing.start.Inside(screen) || thing.landing.Inside(screen))
+                        << thing.name << " at " << thing.start << " and " << thing.landing << " is out of sight";
+                    inBubble = inBubble || phrases[i].text.Inside(thing.landing.Inset(12));
+                }
+                EXPECT_TRUE(inBubble) << "the text at " << phrases[i].text << " lies in none of its phrase's bubbles";
+            }
+            if (head.Has("help_text")) {
+                ++helps;
+                const int top = head.Has("help_text_pos") ? std::atoi(head.Get("help_text_pos").c_str()) : -1;
+                const Box help = OpaqueBoxAt("images/help/Help_big", 1024 / 2 - helpWidth / 2,
+                                             top != -1 ? top : 768 / 2 - helpHeight / 2);
+                EXPECT_TRUE(help.Inside(screen)) << "the closing help at " << help << " is out of sight";
+                std::vector<ComicsThing> under = stay;
+                under.insert(under.end(), phrases.back().things.begin(), phrases.back().things.end());
+                for (const ComicsThing& thing : under)
+                    EXPECT_FALSE(help.Overlaps(thing.landing))
+                        << "the closing help at " << help << " opens over " << thing.name << " at " << thing.landing;
+            }
+        }
+    }
+    EXPECT_GE(scenes, 10);
+    EXPECT_GE(helps, 1);
 }

@@ -486,7 +486,7 @@ TEST(StoryComicsTest, TheSampleLevelsEndComicsPlaysThrough)
         }
         EXPECT_EQ(objects[4].alpha, 0);
         EXPECT_NE(objects[4].nameChangeImage, nullptr);
-        EXPECT_EQ(scene.GetPhrases()[1].objects[0].x, 120);
+        EXPECT_EQ(scene.GetPhrases()[1].objects[0].x, 30);
         EXPECT_EQ(app.particles.GetEmitterCount(), 1);
         EXPECT_EQ(sounds.played, std::vector<std::string>{"SOUND_COMPLETE_COLLECT"});
         EXPECT_TRUE(objects[5].gift);

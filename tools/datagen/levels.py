@@ -12,6 +12,13 @@ FIGURE_SIZE = 220
 FIGURE_FILES = {name: ("images/comics/%s.png" % name, FIGURE_SIZE, FIGURE_SIZE, False)
                 for name in ("turtle", "octopus", "crab", "diver", "shark", "jelly", "eel", "manta")}
 SIGNS = ("images/backgrounds/sign_old.png", "images/backgrounds/sign_new.png")
+# The speech bubble behind each phrase (its tail towards the figures at its lower left), and where it
+# lies from the phrase's first baseline: three lines of 320 pixels fit inside its rim.
+COMICS_BUBBLE = ("images/comics/bubble.png", 400, 140)
+COMICS_BUBBLE_FROM_TEXT = (-44, -48)
+# The help that closes a scene opens centred across the screen at this height, below the scene's
+# bubble and clear of its figures.
+END_HELP_TOP = 490
 DECOR = ["images/backgrounds/rock_left.png", "images/backgrounds/weed_right.png"]
 DECOR_POS = [(0, 520), (824, 470)]
 # The panels behind the HUD: the player's (by kind of level) and the opponent's; where each lies.
@@ -98,9 +105,9 @@ def comics(section, scenes, backdrop, extra=""):
         if i > 0:
             out += figures(entries, "      ")
         # the scene draws its phrases in black over nothing but its own pictures: each phrase comes
-        # with a speech bubble behind its lines, its tail towards the figures on the left
-        out.append('      <BackgroundObject%s/>' % attrs(name="images/help/help_no_button_LEFT_DOWN.png",
-                                                         pos="%d %d" % (x - 40, y - 50)))
+        # with a speech bubble behind its lines
+        bx, by = COMICS_BUBBLE_FROM_TEXT
+        out.append('      <BackgroundObject%s/>' % attrs(name=COMICS_BUBBLE[0], pos="%d %d" % (x + bx, y + by)))
         out.append('    </Phrase>')
     out.append("  </%s>" % section)
     return out
@@ -234,7 +241,8 @@ def level_xml(lv, story_files, puzzle_pieces=None):
     if lv.get("lose_start"):
         out += comics("StartComicsLoseCompetition", lv["lose_start"], backdrop)
     if lv.get("end"):
-        out += comics("EndComics", lv["end"], backdrop, attrs(help_text=lv.get("end_help", 2040)))
+        out += comics("EndComics", lv["end"], backdrop,
+                      attrs(help_text=lv.get("end_help", 2040), help_text_pos=END_HELP_TOP))
     out.append("</Root_Element>")
     return "\n".join(out) + "\n"
 

@@ -991,9 +991,11 @@ def hud_left(x0, y0, labels=True, goals=True, time=True):
             gx, gy = o(20, 281)
             b += _inset(gx, gy, 212, 118)
         if labels:
+            # the board writes its labels at x 40 and its values centred on x 150: each tag holds
+            # "Oxygen" clear of its rounded ends and ends before "100/100"
             for y in (400, 445):
                 tx, ty = o(32, y)
-                b += _tag(tx, ty, 79)
+                b += _tag(tx, ty, 82)
         tx, ty = o(GAUGE_X, GAUGE_Y)
         b += _trough(tx, ty, GAUGE_W, GAUGE_H)
         return d, b
