@@ -69,14 +69,14 @@ int Trunc(float value)
     return static_cast<int>(value);
 }
 
-// A whole number of design pixels on the 1024 x 768 map (a fraction is
-// dropped); false, with problem set, for one off the map.
-bool ReadCoordinate(const char* name, const std::u16string& text, double high, float& value, std::string& problem)
+// A whole number of design pixels on the 1024 x 768 map (its leading
+// integer); false, with problem set, for one off the map.
+bool ReadCoordinate(const char* name, const std::u16string& text, int high, float& value, std::string& problem)
 {
-    double read = 0;
-    if (!LevelNumberIn(name, text, 0, high, read, problem))
+    int read = 0;
+    if (!LevelWholeIn(name, text, 0, high, read, problem))
         return false;
-    value = static_cast<float>(std::trunc(read));
+    value = static_cast<float>(read);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -166,6 +167,35 @@ TEST(MatchBoardTest, ReadsEveryLevelAttributeAndKeepsDefaultsForMissingOnes)
         CSimpleBoard airOnly(app, "data/configs/competition/5.xml");
         EXPECT_TRUE(airOnly.IsOpponentOxygenOnly());
         m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+// A level's whole numbers are their leading integer ("1e3" is 1, "-0.5" is
+// 0), then checked for their range.
+TEST(MatchBoardTest, WholeNumbersAreTheirLeadingIntegers)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        const std::string level = m.WriteLevel(
+            "whole.xml",
+            MatchLevelText("max_oxygen=\"80.9\" shoot_swaps=\"1e3\" max_shoot_swaps=\"-0.5\" loc_mouse_input=\"0.9\"",
+                           "<LevelGoals><Collect><Cell name=\"blue\" count=\"4e2\"/></Collect></LevelGoals>"
+                           "<HelpDialogs><Dialog text=\"2000.7\" linkTo=\"300.7 -40.2\"/></HelpDialogs>"));
+        CSimpleBoard board(app, level);
+        EXPECT_EQ(board.GetRefusal(), "");
+        EXPECT_EQ(BoardState(board).maxOxygen, 80);
+        EXPECT_EQ(BoardState(board).playerShootSwaps, 1);
+        EXPECT_EQ(BoardState(board).playerMaxShootSwaps, 0.0f);
+        EXPECT_FALSE(BoardState(board).mouseInputLocked);
+        EXPECT_EQ(BoardState(board).playerGoals, (GoalMap{{"blue", 4}}));
+        const std::list<HelpDialogEntry> help = BoardState(board).helpDialogs;
+        m.f.app->Shutdown();
+        ASSERT_EQ(help.size(), 1u);
+        EXPECT_EQ(help.front().text, app.GetText(2000));
+        EXPECT_EQ(help.front().anchorX, 300.0f);
+        EXPECT_EQ(help.front().anchorY, -40.0f);
     });
     EXPECT_TRUE(m.Run());
 }
