@@ -152,8 +152,9 @@ TEST(LevelMapTest, AFreshProfileGoesToTheTutorialOnce)
         if (c.flagBefore >= 0)
             flags.push_back({u"tutorial", c.flagBefore});
         MapRun run(levels, {}, flags);
+        // A puzzle without pieces: a level its board takes.
         if (c.tutorialFile)
-            WriteFile(run.f.TinyFolder() + "/data/configs/level_0.xml", "<Root_Element />");
+            WriteFile(run.f.TinyFolder() + "/data/configs/level_0.xml", "<Root_Element><PuzzleConfig /></Root_Element>");
         run.f.ThenAfter(3, [&] {
             EXPECT_EQ(run.f.app->mScreenState == ScreenStateLevel, c.tutorial);
             if (c.tutorial) {
