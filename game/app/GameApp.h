@@ -152,8 +152,12 @@ public:
     // Level paths are normalised ('\' becomes '/') here, once, so that the
     // board, the profile's ranks and every later comparison see one spelling.
     // A progress flag (the tutorial's) is set in the profile once the level's
-    // board has been made: a run that ends on entering it leaves it unset.
+    // board has been made and has taken its level: a run that ends on
+    // entering it, or a board that refuses the level, leaves it unset.
     void StartLevel(const std::string& levelPath, bool mapStart, const std::string& progressFlag = {});
+    // Whether a board refused this level (normalised path) in this run; the
+    // map does not start such a tutorial again.
+    bool WasLevelRefused(const std::string& levelPath) const { return mRefusedLevels.contains(levelPath); }
     void StartLevelWithReturn(const std::string& levelPath, bool mapStart, const std::string& returnLevel);
     void ChangeResourceGroup(const std::string& group);
     // The load screen's call once the group has loaded.
@@ -225,6 +229,7 @@ public:
     std::string mReturnLevelName;
     bool mMapStart = false;
     std::string mLevelProgressFlag;
+    std::set<std::string> mRefusedLevels;
     // The "Menu" manager set aside while "Game" is loaded.
     ResourceManager* mKeptMenuManager = nullptr;
     std::u16string mCarryOverText;

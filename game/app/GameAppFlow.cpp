@@ -311,8 +311,12 @@ void GameApp::CreateBoard()
     ForgetBoard();
     mBoard = MakeBoard(GetLevelKind(mLevelName), mLevelName);
     mPrewarmNext = 0;
+    const bool refused = mBoard != nullptr && !mBoard->GetRefusal().empty();
+    if (refused)
+        mRefusedLevels.insert(mLevelName);
     if (!mLevelProgressFlag.empty() && mBoard != nullptr && mUserManager) {
-        mUserManager->SetFlag(mLevelProgressFlag, 1);
+        if (!refused)
+            mUserManager->SetFlag(mLevelProgressFlag, 1);
         mLevelProgressFlag.clear();
     }
     if (!mCarryOverText.empty()) {

@@ -1,7 +1,6 @@
 // The help bubbles of the board base: timed help from the level file,
 // waiting help about kinds of cells (each once per profile), and the guided
 // first move, whose steps the help dialogs start as they close.
-#include <cstdlib>
 
 #include "util/StringUtils.h"
 #include "game/app/GameApp.h"
@@ -11,6 +10,7 @@
 #include "game/boards/CBaseBoard.h"
 #include "game/rules/Cell.h"
 #include "game/rules/CellManager.h"
+#include "game/rules/LevelNumbers.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/HelpDialog.h"
 #include "widgets/WidgetManager.h"
@@ -47,7 +47,7 @@ void CBaseBoard::LoadDynamicHelp()
             continue;
         DynamicHelpEntry entry;
         if (const XmlAttribute* text = child->FindAttribute("text"))
-            entry.text = mApp.GetText(std::atoi(text->value.c_str()));
+            entry.text = mApp.GetText(LevelInt(NarrowToWide(text->value)));
         if (const XmlAttribute* image = child->FindAttribute("image"))
             entry.image = image->value;
         if (const XmlAttribute* name = child->FindAttribute("cellName"))

@@ -1,7 +1,6 @@
 // Reading a pairs level's file: the level's own settings, the timed help
 // bubbles and the background objects (with the blurred copies the board
 // base draws while the board parts are in).
-#include <cstdlib>
 
 #include "display/DDImage.h"
 #include "game/app/GameApp.h"
@@ -53,8 +52,7 @@ void CPairBoard::ReadBackgroundObject(const XmlNode& node)
     if (name != nullptr)
         item.image = mApp.GetCachedImage(name);
     ReadNumberPair(node, "pos", item.x, item.y, mRefusal);
-    if (const char* after = AttributeValue(node, "afterFish"))
-        item.afterFish = std::atoi(after) != 0;
+    ReadSwitch(node, "afterFish", item.afterFish);
     if (const char* change = AttributeValue(node, "name_change")) {
         item.nameChangeImage = mApp.GetCachedImage(change);
         mNameChangePresent = true;

@@ -2,7 +2,6 @@
 // and painting.
 #include "game/boards/CPuzzleBoard.h"
 
-#include <cstdlib>
 
 #include "util/StringUtils.h"
 #include "game/app/GameApp.h"
@@ -101,7 +100,7 @@ void CPuzzleBoard::LoadLevelConfig()
             BackdropItem item;
             MemoryImage* image = mApp.GetCachedImage(name->value);
             item.image = image;
-            item.afterFish = std::atoi(Text(node, "afterFish").c_str()) != 0;
+            ReadSwitch(*node, "afterFish", item.afterFish);
             ReadNumberPair(*node, "pos", item.x, item.y, problem);
             double blur = 0;
             if (ReadNumberIn(*node, "blur", 0, kLevelMaxBlur, blur, problem)) {

@@ -1,6 +1,5 @@
 #include "game/boards/LevelAttributes.h"
 
-#include <cmath>
 #include <sstream>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "game/services/XmlNode.h"
 #include "game/rules/LevelNumbers.h"
 #include "graphics/MemoryImage.h"
+#include "util/StringUtils.h"
 
 namespace Vorn {
 
@@ -18,6 +18,22 @@ void KeepFirst(std::string& problem, const std::string& why)
 {
     if (problem.empty())
         problem = why;
+}
+
+// The words of a value that is exactly two words.
+bool TwoWords(const char* text, std::string& first, std::string& second)
+{
+    if (text == nullptr)
+        return false;
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    if (words.size() != 2)
+        return false;
+    first = words[0];
+    second = words[1];
+    return true;
 }
 
 }  // namespace
@@ -43,29 +59,27 @@ bool ReadNumberIn(const XmlNode& node, const char* name, double low, double high
 
 bool ReadWholeIn(const XmlNode& node, const char* name, int low, int high, int& value, std::string& problem)
 {
-    double number = 0;
-    if (!ReadNumberIn(node, name, low, high, number, problem))
+    const char* text = AttributeValue(node, name);
+    if (text == nullptr)
         return false;
-    value = static_cast<int>(number);
-    return true;
+    std::string why;
+    if (LevelWholeIn(name, text, low, high, value, why))
+        return true;
+    KeepFirst(problem, why);
+    return false;
 }
 
 bool ReadNumberPair(const XmlNode& node, const char* name, float& x, float& y, std::string& problem)
 {
-    const char* text = AttributeValue(node, name);
-    if (text == nullptr)
-        return false;
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    if (words.size() != 2)
+    std::string first;
+    std::string second;
+    if (!TwoWords(AttributeValue(node, name), first, second))
         return false;
     double a = 0;
     double b = 0;
     std::string why;
-    if (!LevelNumberIn(name, words[0], -kLevelReach, kLevelReach, a, why) ||
-        !LevelNumberIn(name, words[1], -kLevelReach, kLevelReach, b, why)) {
+    if (!LevelNumberIn(name, first, -kLevelReach, kLevelReach, a, why) ||
+        !LevelNumberIn(name, second, -kLevelReach, kLevelReach, b, why)) {
         KeepFirst(problem, why);
         return false;
     }
@@ -76,11 +90,27 @@ bool ReadNumberPair(const XmlNode& node, const char* name, float& x, float& y, s
 
 bool ReadWholePair(const XmlNode& node, const char* name, float& x, float& y, std::string& problem)
 {
-    if (!ReadNumberPair(node, name, x, y, problem))
+    std::string first;
+    std::string second;
+    if (!TwoWords(AttributeValue(node, name), first, second))
         return false;
-    x = std::trunc(x);
-    y = std::trunc(y);
+    const int reach = static_cast<int>(kLevelReach);
+    int a = 0;
+    int b = 0;
+    std::string why;
+    if (!LevelWholeIn(name, first, -reach, reach, a, why) || !LevelWholeIn(name, second, -reach, reach, b, why)) {
+        KeepFirst(problem, why);
+        return false;
+    }
+    x = static_cast<float>(a);
+    y = static_cast<float>(b);
     return true;
+}
+
+void ReadSwitch(const XmlNode& node, const char* name, bool& on)
+{
+    if (const char* text = AttributeValue(node, name))
+        on = LevelInt(NarrowToWide(text)) != 0;
 }
 
 std::u16string ReadGameText(GameApp& app, const XmlNode& node, const char* name, std::string& problem)

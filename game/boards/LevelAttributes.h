@@ -30,14 +30,19 @@ const char* AttributeValue(const XmlNode& node, const char* name);
 bool ReadNumberIn(const XmlNode& node, const char* name, double low, double high, double& value,
                   std::string& problem);
 
-// The same for a whole number (a fraction is dropped).
+// The same for a whole number, read as its leading integer ("12.5" is 12,
+// "1e3" is 1, a word is 0); one past the ends of an int is out of range.
 bool ReadWholeIn(const XmlNode& node, const char* name, int low, int high, int& value, std::string& problem);
 
 // Two numbers "x y", each within the reach. Taken only when the value is
 // exactly two words; false, and x and y untouched, otherwise.
 bool ReadNumberPair(const XmlNode& node, const char* name, float& x, float& y, std::string& problem);
-// The same as whole numbers (fractions are dropped).
+// The same, each word read as a whole number as ReadWholeIn reads it.
 bool ReadWholePair(const XmlNode& node, const char* name, float& x, float& y, std::string& problem);
+
+// A switch ("afterFish", "loc_mouse_input"): on unless the attribute reads
+// as the whole number 0; untouched when the element lacks it.
+void ReadSwitch(const XmlNode& node, const char* name, bool& on);
 
 // A game text's number (from 0 to kLevelMaxTextNumber): the text, or empty
 // when the element lacks the attribute or the number is out of range.

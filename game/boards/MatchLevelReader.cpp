@@ -4,7 +4,6 @@
 // own part of the same file.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -27,11 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int IntOf(const char* text)
-{
-    return static_cast<int>(std::strtol(text, nullptr, 10));
-}
-
 // "x y" as two numbers; (0, 0) unless it is exactly two words.
 void ReadPosition(const XmlNode& node, float& x, float& y, std::string& problem)
 {
@@ -49,9 +43,8 @@ void ReadGoals(const XmlNode* collect, GoalMap& goals, std::string& problem)
         if (cell.GetName() != "Cell")
             continue;
         const char* name = AttributeValue(cell, "name");
-        double count = 0;
-        ReadNumberIn(cell, "count", 0, kLevelMaxCount, count, problem);
-        const int n = static_cast<int>(count);
+        int n = 0;
+        ReadWholeIn(cell, "count", 0, static_cast<int>(kLevelMaxCount), n, problem);
         if (name != nullptr && *name != '\0' && n > 0)
             goals[name] = n;
     }
@@ -92,8 +85,7 @@ void CSimpleBoard::ReadRootSettings(const XmlNode& root)
     if (const char* v = AttributeValue(root, "game_comics"))
         mPictureStory = std::make_unique<PictureStory>(mApp, v);
     ReadFoundPicture(mApp, root, mFoundPicture, mFoundPictureText, problem);
-    if (const char* v = AttributeValue(root, "loc_mouse_input"))
-        mMouseInputLocked = IntOf(v) != 0;
+    ReadSwitch(root, "loc_mouse_input", mMouseInputLocked);
     if (const char* v = AttributeValue(root, "include_level"))
         mIncludeLevel = v;
 }
@@ -139,8 +131,7 @@ void CSimpleBoard::ReadBackgroundObjects(const XmlNode& root)
         MemoryImage* image = name ? mApp.GetCachedImage(name) : nullptr;
         item.image = image;
         ReadPosition(object, item.x, item.y, mRefusal);
-        if (const char* v = AttributeValue(object, "afterFish"))
-            item.afterFish = IntOf(v) != 0;
+        ReadSwitch(object, "afterFish", item.afterFish);
         item.nameChangeAlpha = 0;
         double blur = 0;
         if (ReadNumberIn(object, "blur", 0, kLevelMaxBlur, blur, mRefusal)) {

@@ -26,7 +26,7 @@ constexpr int kMaxTries = 100;
 constexpr int kMaxGridSide = 256;
 
 // No kind can have more cards than the largest grid has cells.
-constexpr double kMaxCap = kMaxGridSide * kMaxGridSide;
+constexpr int kMaxCap = kMaxGridSide * kMaxGridSide;
 // A kind's weight among the others.
 constexpr double kMaxWeight = 10000;
 
@@ -114,9 +114,9 @@ void PairCellManager::LoadSettings()
                 for (unsigned int a = 0; a < child.GetAttributeCount(); ++a) {
                     const XmlAttribute& cap = *child.GetAttribute(static_cast<int>(a));
                     const std::string name = "MaxEquals " + cap.name;
-                    double count = 0;
-                    if (LevelNumberIn(name.c_str(), cap.value, 0, kMaxCap, count, problem))
-                        mCaps["data/cells/" + cap.name + ".xml"] = static_cast<int>(count);
+                    int count = 0;
+                    if (LevelWholeIn(name.c_str(), cap.value, 0, kMaxCap, count, problem))
+                        mCaps["data/cells/" + cap.name + ".xml"] = count;
                 }
                 continue;
             }

@@ -32,9 +32,9 @@ void PuzzleSet::Load()
         return;
     if (const char* text = AttributeValue(*config, "deviation")) {
         const std::u16string wide = NarrowToWide(text);
-        const double deviation = LevelReal(wide);
+        const int deviation = LevelInt(wide);
         if (deviation >= 1 && deviation <= kLevelReach) {
-            mDeviation = static_cast<int>(deviation);
+            mDeviation = deviation;
         } else if (deviation < 1) {
             // Nothing could ever snap and the level could not be won.
             Report(std::string("deviation \"") + text + "\" is below 1; the default " +

@@ -21,11 +21,8 @@ void ReadCount(const XMLItem& item, const char16_t* attribute, const char* name,
                std::string& problem)
 {
     std::u16string text;
-    double read = 0;
-    if (!LevelAttribute(item, attribute, text))
-        return;
-    if (LevelNumberIn(name, text, 0, high, read, problem))
-        value = static_cast<int>(read);
+    if (LevelAttribute(item, attribute, text))
+        LevelWholeIn(name, text, 0, high, value, problem);
 }
 
 }  // namespace

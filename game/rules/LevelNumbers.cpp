@@ -87,6 +87,22 @@ bool LevelNumberIn(const char* name, const std::u16string& text, double low, dou
     return false;
 }
 
+bool LevelWholeIn(const char* name, const std::u16string& text, int low, int high, int& value, std::string& problem)
+{
+    const int read = LevelInt(text);
+    if (read >= low && read <= high) {
+        value = read;
+        return true;
+    }
+    KeepNumberOutside(name, text, low, high, problem);
+    return false;
+}
+
+bool LevelWholeIn(const char* name, const std::string& text, int low, int high, int& value, std::string& problem)
+{
+    return LevelWholeIn(name, NarrowToWide(text), low, high, value, problem);
+}
+
 void KeepNumberOutside(const char* name, const std::u16string& text, double low, double high, std::string& problem)
 {
     if (!problem.empty())

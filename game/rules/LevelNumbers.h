@@ -24,6 +24,11 @@ bool LevelNumberIn(const char* name, const std::u16string& text, double low, dou
                    std::string& problem);
 bool LevelNumberIn(const char* name, const std::string& text, double low, double high, double& value,
                    std::string& problem);
+// The same for a whole number, read as LevelInt reads it: its leading
+// integer, so "12.5" is 12, "1e3" is 1 and a word is 0. A number past the
+// ends of an int stops at them, where the range check refuses it.
+bool LevelWholeIn(const char* name, const std::u16string& text, int low, int high, int& value, std::string& problem);
+bool LevelWholeIn(const char* name, const std::string& text, int low, int high, int& value, std::string& problem);
 // Sets problem, when still empty, to LevelNumberIn's reason for text read
 // as a number outside low to high.
 void KeepNumberOutside(const char* name, const std::u16string& text, double low, double high, std::string& problem);

@@ -69,14 +69,14 @@ int Trunc(float value)
     return static_cast<int>(value);
 }
 
-// A whole number of design pixels on the 1024 x 768 map (a fraction is
-// dropped); false, with problem set, for one off the map.
-bool ReadCoordinate(const char* name, const std::u16string& text, double high, float& value, std::string& problem)
+// A whole number of design pixels on the 1024 x 768 map (its leading
+// integer); false, with problem set, for one off the map.
+bool ReadCoordinate(const char* name, const std::u16string& text, int high, float& value, std::string& problem)
 {
-    double read = 0;
-    if (!LevelNumberIn(name, text, 0, high, read, problem))
+    int read = 0;
+    if (!LevelWholeIn(name, text, 0, high, read, problem))
         return false;
-    value = static_cast<float>(std::trunc(read));
+    value = static_cast<float>(read);
     return true;
 }
 
@@ -343,12 +343,14 @@ bool CSelectLevelScreen::TickProfileSteps()
     if (users == nullptr)
         return false;
     // The tutorial counts as seen only once it can start. One that is not
-    // there is said once on this visit, as a missing level is.
+    // there is said once on this visit, as a missing level is; one its board
+    // refused is not started again in this run.
     if (users->GetFlag("tutorial") != 1 && !mTutorialExists && !mTutorialMissing) {
         mTutorialMissing = true;
         mApp.DebugOutput("The tutorial level " + NormaliseLevelPath(kTutorial) + " cannot be found; it is skipped.\n");
     }
-    if (users->GetFlag("tutorial") != 1 && mTutorialExists && !mDamagedLevels.contains(kTutorial))
+    if (users->GetFlag("tutorial") != 1 && mTutorialExists && !mDamagedLevels.contains(kTutorial) &&
+        !mApp.WasLevelRefused(NormaliseLevelPath(kTutorial)))
         return StartPlayableLevel(kTutorial, false, "tutorial");
     if (users->GetFlag("competition_open_help") != 1 && users->HasCompletedLevel("data/configs/level_6.xml")) {
         if (users->GetFlag("disable_tips") != 1) {

@@ -85,6 +85,7 @@ enum class Stage {
     Map,    // the level map, which starts the tutorial of a new profile
     MapAfterTutorial,  // the level map of a profile that has seen the tutorial
     Refused,  // the case's own level, which the board refuses: its dialog's OK leads back to the map
+    TutorialRefused,  // the map of a new profile, whose tutorial the board refuses: as Refused, then the map stays
 };
 
 struct Case {
@@ -290,8 +291,12 @@ Outcome RunWithDamage(const Case& c)
         f.Then([&] { app.StartLevel("data/configs/level_0.xml", false); }, atMenu);
         f.Then(end, [&] { return f.Settled() && app.GetBoard() != nullptr; });
         break;
-    case Stage::Refused: {
-        f.Then([&] { app.StartLevel(c.file, false); }, atMenu);
+    case Stage::Refused:
+    case Stage::TutorialRefused: {
+        if (c.stage == Stage::Refused)
+            f.Then([&] { app.StartLevel(c.file, false); }, atMenu);
+        else
+            f.Then([&] { app.GoToSelectLevel(); }, atMenu);
         // The board's first update of play refuses the level; the updates
         // are counted so that a board that never does ends the run too.
         f.Then([] {}, [&] { return f.Settled() && app.GetBoard() != nullptr; });
@@ -308,11 +313,15 @@ Outcome RunWithDamage(const Case& c)
         f.Then(
             [&] {
                 out.backOnMap = app.mScreenState == ScreenStateSelectLevel && app.GetBoard() == nullptr;
-                end();
+                if (c.stage == Stage::Refused)
+                    end();
             },
             [&, updates] {
                 return f.Settled() && (app.mScreenState == ScreenStateSelectLevel || ++*updates > 500);
             });
+        // A refused tutorial is not started again.
+        if (c.stage == Stage::TutorialRefused)
+            f.ThenAfter(100, end);
         break;
     }
     case Stage::Map:
@@ -424,6 +433,9 @@ const Case kCases[] = {
      "max_oxygen", "99999999999"},
     {"data/configs/level_0.xml", Damage::Numbers, Stage::Refused, "level_0.xml cannot be played: its gold_time", 0,
      "gold_time", "-5"},
+    // Not played, so not seen.
+    {"data/configs/level_0.xml", Damage::Numbers, Stage::TutorialRefused,
+     "level_0.xml cannot be played: its max_oxygen", 0, "max_oxygen", "99999999999"},
     {"data/configs/level_3.xml", Damage::Numbers, Stage::Refused, "level_3.xml cannot be played: its max_oxygen", 0,
      "max_oxygen", "99999999999"},
     {"data/configs/level_3.xml", Damage::Numbers, Stage::Refused, "level_3.xml cannot be played: its x_cells_count",
@@ -467,9 +479,12 @@ TEST_P(DamagedFile, IsNamedInTheLogAndAFatalOneInABoxAndEndsTheRunWithTheErrorSt
     if (c.stage == Stage::Map || c.stage == Stage::MapAfterTutorial) {
         EXPECT_TRUE(out.mapSaysMissing);
     }
-    if (c.stage == Stage::Refused) {
+    if (c.stage == Stage::Refused || c.stage == Stage::TutorialRefused) {
         EXPECT_TRUE(out.refusedOnScreen);
         EXPECT_TRUE(out.backOnMap);
+    }
+    if (c.stage == Stage::TutorialRefused) {
+        EXPECT_NE(out.tutorialFlag, 1);
     }
 }
 

@@ -118,6 +118,26 @@ TEST(LevelMapTest, IconsFollowTheRanksAndTheOrderOfTheList)
     }
 }
 
+// An icon's place is whole design pixels, each its leading integer.
+TEST(LevelMapTest, PlacesAreTheirLeadingWholeNumbers)
+{
+    MapRun run(FiveLevels(), {});
+    WriteFile(run.f.TinyFolder() + "/data/levels.xml",
+              "<Root_Element><Level config=\"" + Level(1) + "\" x=\"1024.5\" y=\"-0.5\"/><Level config=\"" +
+                  Level(2) + "\" x=\"1e3\" y=\"767.9\"/></Root_Element>");
+    run.f.Then([&] {
+        CSelectLevelScreen* map = run.Map();
+        ASSERT_NE(map, nullptr);
+        EXPECT_FALSE(map->FileMissing());
+        ASSERT_EQ(map->Levels().size(), 2u);
+        EXPECT_EQ(map->Levels()[0].x, 1024.0f);
+        EXPECT_EQ(map->Levels()[0].y, 0.0f);
+        EXPECT_EQ(map->Levels()[1].x, 1.0f);
+        EXPECT_EQ(map->Levels()[1].y, 767.0f);
+    });
+    run.Finish();
+}
+
 TEST(LevelMapTest, AFreshProfileGoesToTheTutorialOnce)
 {
     struct Case {
@@ -132,8 +152,9 @@ TEST(LevelMapTest, AFreshProfileGoesToTheTutorialOnce)
         if (c.flagBefore >= 0)
             flags.push_back({u"tutorial", c.flagBefore});
         MapRun run(levels, {}, flags);
+        // A puzzle without pieces: a level its board takes.
         if (c.tutorialFile)
-            WriteFile(run.f.TinyFolder() + "/data/configs/level_0.xml", "<Root_Element />");
+            WriteFile(run.f.TinyFolder() + "/data/configs/level_0.xml", "<Root_Element><PuzzleConfig /></Root_Element>");
         run.f.ThenAfter(3, [&] {
             EXPECT_EQ(run.f.app->mScreenState == ScreenStateLevel, c.tutorial);
             if (c.tutorial) {

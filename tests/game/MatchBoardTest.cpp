@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +167,35 @@ TEST(MatchBoardTest, ReadsEveryLevelAttributeAndKeepsDefaultsForMissingOnes)
         CSimpleBoard airOnly(app, "data/configs/competition/5.xml");
         EXPECT_TRUE(airOnly.IsOpponentOxygenOnly());
         m.f.app->Shutdown();
+    });
+    EXPECT_TRUE(m.Run());
+}
+
+// A level's whole numbers are their leading integer ("1e3" is 1, "-0.5" is
+// 0), then checked for their range.
+TEST(MatchBoardTest, WholeNumbersAreTheirLeadingIntegers)
+{
+    MatchFixture m("");
+    m.f.Then([&] {
+        GameApp& app = *m.f.app;
+        const std::string level = m.WriteLevel(
+            "whole.xml",
+            MatchLevelText("max_oxygen=\"80.9\" shoot_swaps=\"1e3\" max_shoot_swaps=\"-0.5\" loc_mouse_input=\"0.9\"",
+                           "<LevelGoals><Collect><Cell name=\"blue\" count=\"4e2\"/></Collect></LevelGoals>"
+                           "<HelpDialogs><Dialog text=\"2000.7\" linkTo=\"300.7 -40.2\"/></HelpDialogs>"));
+        CSimpleBoard board(app, level);
+        EXPECT_EQ(board.GetRefusal(), "");
+        EXPECT_EQ(BoardState(board).maxOxygen, 80);
+        EXPECT_EQ(BoardState(board).playerShootSwaps, 1);
+        EXPECT_EQ(BoardState(board).playerMaxShootSwaps, 0.0f);
+        EXPECT_FALSE(BoardState(board).mouseInputLocked);
+        EXPECT_EQ(BoardState(board).playerGoals, (GoalMap{{"blue", 4}}));
+        const std::list<HelpDialogEntry> help = BoardState(board).helpDialogs;
+        m.f.app->Shutdown();
+        ASSERT_EQ(help.size(), 1u);
+        EXPECT_EQ(help.front().text, app.GetText(2000));
+        EXPECT_EQ(help.front().anchorX, 300.0f);
+        EXPECT_EQ(help.front().anchorY, -40.0f);
     });
     EXPECT_TRUE(m.Run());
 }
@@ -507,22 +540,38 @@ int StoredScores()
     return users.GetActiveUser() ? users.GetActiveUser()->mScores : -1;
 }
 
-int CollectedCount(CSimpleBoard& board)
+// Lays kinds by letter over the board's grid, rows from the top: B blue,
+// G green, S star, Y yellow tang.
+void LayGrid(CellManager& cells, const std::vector<std::string>& rows)
 {
-    int count = 0;
-    for (const auto& [kind, collected] : BoardState(board).playerCollected)
-        count += collected;
-    return count;
+    const std::map<char, std::string> kinds{
+        {'B', "blue"}, {'G', "green"}, {'S', "star"}, {'Y', "yellow_tang"}};
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            Cell* cell = cells.GetCell(static_cast<int>(c), static_cast<int>(r));
+            ASSERT_NE(cell, nullptr) << c << "," << r;
+            cell->SetConfig(cells.GetCellConfig("data/cells/" + kinds.at(rows[r][c]) + ".xml"));
+        }
+    }
 }
 
-// The player's last swap is still on its way when the goals' last icon
-// arrives: its lines and the cascade after them are removed once the level
-// is won. The total the HUD shows at the level's end is the one the profile
-// keeps and the one the next level starts from.
+void ClickCell(CSimpleBoard& board, int col, int row)
+{
+    const FloatPoint at = board.GetCellManager()->GetCell(col, row)->GetCenter();
+    board.PointerDown(static_cast<int>(at.x), static_cast<int>(at.y), 1);
+    board.PointerUp(static_cast<int>(at.x), static_cast<int>(at.y), 1);
+}
+
+// The player's last swap wins the level, and the cells that fall after its
+// line make a line of their own: a cascade removed once the level is won.
+// Its cells still count for the goals but score nothing, so the total the
+// HUD shows at the level's end is the one the profile keeps and the one the
+// next level starts from.
 TEST(MatchBoardTest, TheScoreAtTheLevelsEndIsTheProfilesAndTheNextLevelsStart)
 {
     MatchFixture m;
-    int collectedAtWin = 0;
+    int scoresAtWin = 0;
+    int starsAtWin = 0;
     int hudAtEnd = 0;
     // The first grid fallen in and at rest: it takes the swap.
     const auto settled = [&] {
@@ -535,17 +584,33 @@ TEST(MatchBoardTest, TheScoreAtTheLevelsEndIsTheProfilesAndTheNextLevelsStart)
         [&] {
             CSimpleBoard* board = m.Board();
             CellManager* cells = board->GetCellManager();
-            ASSERT_TRUE(ClickAMove(*board));
-            ASSERT_NE(cells->GetPhase(), GridPhase::Waiting);
+            // Swapping the two lowest cells of columns 1 and 2 makes a blue
+            // line in column 2; the star above it then falls beside two stars.
+            LayGrid(*cells, {"BYGSBYGS",
+                             "GSBYGSBY",
+                             "BYGSBYGS",
+                             "GSBYGSBY",
+                             "BYSSBYGS",
+                             "GSBYGSBY",
+                             "BYBSBYGS",
+                             "GBGSSYBY"});
+            ClickCell(*board, 1, 7);
+            ClickCell(*board, 2, 7);
+            ASSERT_NE(cells->GetPhase(), GridPhase::Waiting) << "the swap was not taken";
             BoardState(*board).playerShown = BoardState(*board).playerGoals;
-            collectedAtWin = CollectedCount(*board);
         },
         settled);
-    m.f.ThenAfter(1, [&] { ASSERT_EQ(m.Board()->GetState(), CSimpleBoard::StateWon); });
+    m.f.ThenAfter(1, [&] {
+        CSimpleBoard* board = m.Board();
+        ASSERT_EQ(board->GetState(), CSimpleBoard::StateWon);
+        scoresAtWin = BoardState(*board).scores;
+        starsAtWin = BoardState(*board).playerCollected["star"];
+    });
     m.f.Then(
         [&] {
             CSimpleBoard* board = m.Board();
-            EXPECT_GT(CollectedCount(*board), collectedAtWin) << "no line removed after the win";
+            EXPECT_GE(BoardState(*board).playerCollected["star"], starsAtWin + 3) << "no cascade after the win";
+            EXPECT_EQ(BoardState(*board).scores, scoresAtWin) << "the cascade after the win scored";
             hudAtEnd = board->GetShownScore();
             EXPECT_TRUE(HudShows(*board, hudAtEnd));
             auto* stats = dynamic_cast<CStatsDialog*>(m.f.app->FindDialog(DialogIdStats));

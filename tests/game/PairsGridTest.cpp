@@ -320,7 +320,7 @@ TEST(PairsGridTest, NumbersOutOfTheirRangeRefuseTheLevel)
         {"cell_size", "1000000000", "its cell_size \"1000000000\" is outside 1 to 10000"},
         {"cell_size", "-50", "its cell_size \"-50\""},
         {"game_arey_x_start", "-10001", "its game_arey_x_start \"-10001\" is outside -10000 to 10000"},
-        {"game_arey_y_start", "1e12", "its game_arey_y_start \"1e12\""},
+        {"game_arey_y_start", "-99999999999", "its game_arey_y_start \"-99999999999\""},
         {"prob", "-2", "its prob \"-2\" is outside 0 to 10000"},
         {"prob", "1e30", "its prob \"1e30\""},
         {"prob", "nan", "its prob \"nan\""},

@@ -469,6 +469,7 @@ TEST(PuzzleBoardTest, FaultyPuzzleSettingsAreReportedAndPlayable)
             {"negative deviation", "<PuzzleConfig deviation=\"-3\">" + piece + "</PuzzleConfig>", 6, 1, 1},
             {"not a number", "<PuzzleConfig deviation=\"near\">" + piece + "</PuzzleConfig>", 6, 1, 1},
             {"deviation 1", "<PuzzleConfig deviation=\"1\">" + piece + "</PuzzleConfig>", 1, 1, 0},
+            {"a whole deviation", "<PuzzleConfig deviation=\"4e3\">" + piece + "</PuzzleConfig>", 4, 1, 0},
             {"no deviation", "<PuzzleConfig>" + piece + "</PuzzleConfig>", 6, 1, 0},
             {"a missing picture",
              "<PuzzleConfig>" + piece + "<Piece image=\"images/puzzle/none.png\" pos=\"1 1\"/><Piece/></PuzzleConfig>",

@@ -6,6 +6,7 @@
 #include "game/rules/CellConfig.h"
 #include "game/rules/LevelNumbers.h"
 #include "graphics/Graphics.h"
+#include "util/StringUtils.h"
 #include "tests/game/rules/GridTestSupport.h"
 
 namespace Vorn::GridTest {
@@ -64,22 +65,60 @@ TEST(LevelNumbersTest, ANumberOutOfItsRangeIsRefusedWithItsText)
     EXPECT_EQ(problem, "its scores \"99999999999\" is outside 0 to 10000");
 }
 
+// Whole numbers are their leading integer, then checked for their range; one
+// past the ends of an int stops there and is refused with its text.
+TEST(LevelNumbersTest, AWholeNumberIsItsLeadingIntegerWithinItsRange)
+{
+    struct Case {
+        const char16_t* text;
+        int read;  // -1: refused
+    };
+    const Case cases[] = {
+        {u" 1024", 1024}, {u"1024.5", 1024}, {u"-0.5", 0},  {u"1e3", 1},         {u"12abc", 12},
+        {u"abc", 0},      {u"nan", 0},       {u"1025", -1}, {u"-1", -1},         {u"99999999999", -1},
+        {u"-99999999999", -1},
+    };
+    for (const Case& c : cases) {
+        const std::string text = WideToNarrow(c.text);
+        std::string problem;
+        int v = -7;
+        EXPECT_EQ(LevelWholeIn("x", c.text, 0, 1024, v, problem), c.read >= 0) << text;
+        if (c.read >= 0) {
+            EXPECT_EQ(v, c.read) << text;
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(v, -7) << text;  // untouched
+            EXPECT_EQ(problem, "its x \"" + text + "\" is outside 0 to 1024");
+        }
+    }
+    // A word reads as 0, which a range from 1 refuses.
+    std::string problem;
+    int v = 5;
+    EXPECT_FALSE(LevelWholeIn("deviation", std::string("abc"), 1, 10, v, problem));
+    EXPECT_EQ(problem, "its deviation \"abc\" is outside 1 to 10");
+}
+
 using CellConfigTest = GridFixture;
 
 // The boards add scores up and show them: a kind's number out of its range
 // is damage, named with its text, and the kind keeps that number's default.
+// Its numbers are whole: each is its leading integer.
 TEST_F(CellConfigTest, NumbersOutOfTheirRangeAreRefused)
 {
     struct Case {
         const char* body;
         const char* problem;
+        int scores;
+        int coins;
     };
     const Case cases[] = {
-        {R"(scores="10000"><oxigen value="100"/><birth_coins count="100"/>)", ""},
-        {R"(scores="99999999999">)", R"(is damaged: its scores "99999999999" is outside 0 to 10000)"},
-        {R"(scores="-10">)", R"(is damaged: its scores "-10" is outside 0 to 10000)"},
-        {R"(scores="5"><oxigen value="-8"/>)", R"(is damaged: its oxygen value "-8" is outside 0 to 100)"},
-        {R"(scores="5"><birth_coins count="1e9"/>)", R"(is damaged: its birth coin count "1e9" is outside 0 to 100)"},
+        {R"(scores="10000"><oxigen value="100"/><birth_coins count="100"/>)", "", 10000, 100},
+        {R"(scores="2e5"><birth_coins count="100.9"/>)", "", 2, 100},
+        {R"(scores="99999999999">)", R"(is damaged: its scores "99999999999" is outside 0 to 10000)", 0, 0},
+        {R"(scores="-10">)", R"(is damaged: its scores "-10" is outside 0 to 10000)", 0, 0},
+        {R"(scores="5"><oxigen value="-8"/>)", R"(is damaged: its oxygen value "-8" is outside 0 to 100)", 5, 0},
+        {R"(scores="5"><birth_coins count="101"/>)", R"(is damaged: its birth coin count "101" is outside 0 to 100)", 5,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -89,10 +128,10 @@ TEST_F(CellConfigTest, NumbersOutOfTheirRangeAreRefused)
         const CellConfig config = ReadCellConfigFile("data/cells/hostile.xml", &problem);
         EXPECT_EQ(problem, c.problem);
         EXPECT_EQ(config.name, "fish");
+        EXPECT_EQ(config.scores, c.scores);
+        EXPECT_EQ(config.birthCoins, c.coins);
         if (*c.problem != '\0') {
-            EXPECT_LE(config.scores, 5);
             EXPECT_EQ(config.oxygen, 0.0f);
-            EXPECT_EQ(config.birthCoins, 0);
         }
     }
 }
