@@ -33,6 +33,9 @@ MemoryImage* MakeBlurredCopy(GameApp& app, const std::string& imagePath, Image* 
     if (source == nullptr)
         return nullptr;
     const int radius = static_cast<int>(blur);
+    // A box of one pixel leaves every pixel as it is.
+    if (radius <= 0)
+        return source;
     const std::string folder = AppDataFolder() + "cached";
     const std::string cachePath =
         folder + "/" +

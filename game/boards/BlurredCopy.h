@@ -18,7 +18,9 @@ std::string BlurCacheName(const std::string& imagePath, int radius, int width, i
 // The copy of image blurred by the whole part of blur, owned by the
 // application and marked as its cached images are; read back from the cache
 // when an earlier run made it. A failed write only costs the blur again next
-// time. Null when image is not a memory image or cannot be copied.
+// time. A radius of 0 blurs nothing: the answer is image itself, with no
+// copy and no cache file. Null when image is not a memory image or cannot be
+// copied.
 MemoryImage* MakeBlurredCopy(GameApp& app, const std::string& imagePath, Image* image, float blur);
 
 }  // namespace Vorn

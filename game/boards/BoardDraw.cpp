@@ -82,21 +82,31 @@ void CBaseBoard::Paint(Graphics& g)
         g.FillRect(0, 0, width, height);
     }
 
-    // Blurred objects before the small fish: the sharp picture shows through
-    // as the board parts slide out.
-    for (BackdropItem& item : mBackgroundObjects) {
-        if (item.blurredImage == nullptr || item.afterFish || item.image == nullptr)
-            continue;
-        if (d != 0) {
+    // A blurred object shows its sharp picture while the board parts are
+    // away and its blurred copy over it as they come in. A blur of radius 0
+    // leaves the picture its own copy: it is drawn once, whole.
+    const auto drawBlurred = [&](BackdropItem& item, bool sharp, bool blurred) {
+        const bool ownCopy = item.blurredImage == item.image;
+        if (sharp || ownCopy)
             DrawStretchedScaled(g, item.image, item.x, item.y, s);
-            item.alpha = static_cast<std::uint8_t>(alpha);
-        }
-        if (d != 1024) {
+        // Also in place: the last step of a slide in would otherwise leave
+        // the blurred copy a shade short of opaque for the whole level, over
+        // what the frame before left, and drawn the slow way.
+        item.alpha = static_cast<std::uint8_t>(alpha);
+        if (blurred && !ownCopy) {
             g.SetTintImages(true);
             g.SetColor(Color(255, 255, 255, item.alpha));
             DrawStretchedScaled(g, item.blurredImage, item.x, item.y, s);
             g.SetTintImages(false);
         }
+    };
+
+    // Blurred objects before the small fish: the sharp picture shows through
+    // as the board parts slide out.
+    for (BackdropItem& item : mBackgroundObjects) {
+        if (item.blurredImage == nullptr || item.afterFish || item.image == nullptr)
+            continue;
+        drawBlurred(item, d != 0, d != 1024);
         if (item.nameChangeImage != nullptr && d == 1024 && mNameChangeShown) {
             item.nameChangeAlpha = Clamp(item.nameChangeAlpha + 1, 0, 255);
             g.SetTintImages(true);
@@ -110,14 +120,8 @@ void CBaseBoard::Paint(Graphics& g)
     DrawFish(g, true);
     if (d != 0) {
         for (BackdropItem& item : mBackgroundObjects) {
-            if (item.blurredImage == nullptr || !item.afterFish || item.image == nullptr)
-                continue;
-            DrawStretchedScaled(g, item.image, item.x, item.y, s);
-            item.alpha = static_cast<std::uint8_t>(alpha);
-            g.SetTintImages(true);
-            g.SetColor(Color(255, 255, 255, item.alpha));
-            DrawStretchedScaled(g, item.blurredImage, item.x, item.y, s);
-            g.SetTintImages(false);
+            if (item.blurredImage != nullptr && item.afterFish && item.image != nullptr)
+                drawBlurred(item, true, true);
         }
     }
     DrawFish(g, false);

@@ -193,14 +193,19 @@ def level_xml(lv, story_files, puzzle_pieces=None):
                 a["special_marker"] = marker
             out.append("    <Dialog%s/>" % attrs(**a))
         out.append("  </HelpDialogs>")
-    # the puzzle board never slides its parts in: its pictures stand still only with a blurred copy
-    still = dict(blur=2) if kind == "puzzle" else {}
-    # the level's sea and its rocks; the comics scenes lie on the same
+    # the level's sea and its rocks; the comics scenes lie on the same. A picture stands still while the
+    # board parts slide in and out only when it has a blurred copy (the others slide with the parts and
+    # leave black behind): a blur of 0 keeps the sea sharp. A blurred picture drawn after the fish shows
+    # only while the parts are away, so the rocks lie before the fish. The puzzle board never slides:
+    # its pictures are blurred behind the puzzle.
+    puzzle = kind == "puzzle"
+    still = dict(blur=2 if puzzle else 0)
     backdrop = [(BACKGROUNDS[lv.get("background", 0)], (0, 0)), (DECOR[0], DECOR_POS[0]), (DECOR[1], DECOR_POS[1])]
     out.append("  <BackgroundObjects>")
     out.append("    <BackgroundObject%s/>" % attrs(name=backdrop[0][0], pos="0 0", **still))
     for name, at in backdrop[1:]:
-        out.append("    <BackgroundObject%s/>" % attrs(name=name, pos="%d %d" % at, afterFish=1, **still))
+        rocks = dict(afterFish=1, **still) if puzzle else still
+        out.append("    <BackgroundObject%s/>" % attrs(name=name, pos="%d %d" % at, **rocks))
     if kind in ("match", "pairs"):
         # the HUD's panels and the grid's tray lie over the decorations and slide out with the board
         cols, rows, size = lv["grid"]

@@ -319,19 +319,12 @@ def map_background(w, h):
     return d, b
 
 
-def P_rad_station(gid):
-    return rad(gid, [(0, SAND, 0.75), (0.7, SAND, 0.45), (1, SAND, 0)])
-
-
 def map_path(levels):
-    """The dotted route between the level icons, drawn into the map background."""
+    """The dotted route between the level icons, drawn into the map background. Nothing marks the
+    icons' places: the map fades its icons when left alone, and a mark of its own would stay."""
     def draw(w, h):
         d, b = map_background(w, h)
         pts = " ".join("%d,%d" % (x, y) for (x, y) in levels)
-        g = uid("st")
-        d += P_rad_station(g)
-        for (x, y) in levels:
-            b += '<ellipse cx="%d" cy="%d" rx="34" ry="30" fill="url(#%s)"/>' % (x, y + 4, g)
         b += ('<polyline points="%s" fill="none" stroke="#FFFFFF" stroke-opacity="0.55" stroke-width="6" '
               'stroke-dasharray="2 14" stroke-linecap="round"/>' % pts)
         return d, b
