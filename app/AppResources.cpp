@@ -11,8 +11,9 @@ void VornAppBase::ShowResourceError(bool exit)
 {
     // The current manager (the game replaces the first one per group).
     std::string text = mResourceManager ? mResourceManager->ErrorText() : std::string();
+    // Without the archive its files cannot load: the cause comes first.
     if (mMainPakMissing)
-        text += (text.empty() ? "" : "\n") + std::string("The data archive main.pak is missing.");
+        text = std::string("The data archive main.pak is missing.") + (text.empty() ? "" : "\n") + text;
     if (mMainThreadId != 0 && Plat::CurrentThreadId() != mMainThreadId) {
         {
             std::lock_guard<std::mutex> hold(mHandedBoxesLock);

@@ -76,11 +76,10 @@ bool VornAppBase::WriteRegistryValue(std::string_view name, uint32_t type, const
     std::string value;
     SplitRegistryName(mRegKey, name, path, value);
     Plat::Settings* store = SettingsStore();
-    bool written = store && store->CreateKey(path);
-    if (written && !store->SetValue(path, value, type, data, size)) {
+    // Making the key writes the file too: either write may fail.
+    bool written = store && store->CreateKey(path) && store->SetValue(path, value, type, data, size);
+    if (store && !written)
         DebugOutput("Settings: " + store->Error() + "\r\n");
-        written = false;
-    }
     if (mRecordingDemo)
         RecordDemoFlag(DemoCommand::RegistryWrite, written);
     return written;

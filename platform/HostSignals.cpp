@@ -58,6 +58,14 @@ void RestoreStopSignalHandlers()
     gInstalled = false;
 }
 
+void IgnoreFileSizeSignal()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+}
+
 int TakeStopRequest()
 {
     return gPending.exchange(0);

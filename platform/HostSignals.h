@@ -13,6 +13,12 @@ void InstallStopSignalHandlers();
 // Puts back the handlers found by InstallStopSignalHandlers.
 void RestoreStopSignalHandlers();
 
+// A write past the file size limit (ulimit -f) would end the process by
+// SIGXFSZ; ignored, the write fails with EFBIG as on a full disk and the
+// writer reports it. The program's entry calls this first; the setting
+// lasts for the process and the programs it starts.
+void IgnoreFileSizeSignal();
+
 // The signal of a request the main thread has not taken yet, 0 when none;
 // taking it clears it. The request still counts as the first: a later
 // signal ends the process.

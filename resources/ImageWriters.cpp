@@ -1,4 +1,6 @@
 // PNG and JPEG writing to disk.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <csetjmp>
 #include <vector>
@@ -123,6 +125,18 @@ bool CloseWritten(FILE*& file) {
     return ok;
 }
 
+// A picture that did not reach the disk whole (a full disk, the file size
+// limit) is removed: a broken file would be read back as a picture. Only a
+// regular file is: a device written to (/dev/full) stays.
+bool KeptWhole(bool written, FILE*& file, const std::string& name) {
+    struct stat st;
+    const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+    const bool ok = CloseWritten(file) && written;
+    if (!ok && regular)
+        Plat::RemoveFile(name);
+    return ok;
+}
+
 }  // namespace
 
 bool SavePng(const std::string& name, const Image& image) {
@@ -134,12 +148,10 @@ bool SavePng(const std::string& name, const Image& image) {
     if (!state.file)
         return false;
     state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    if (!state.png)
-        return false;
-    state.info = png_create_info_struct(state.png);
-    if (!state.info || !RunPngWrite(state))
-        return false;
-    return CloseWritten(state.file);
+    if (state.png)
+        state.info = png_create_info_struct(state.png);
+    const bool written = state.info && RunPngWrite(state);
+    return KeptWhole(written, state.file, name);
 }
 
 bool SaveJpeg(const std::string& name, const Image& image) {
@@ -151,9 +163,8 @@ bool SaveJpeg(const std::string& name, const Image& image) {
     state.file = Plat::OpenFile(name, "wb");
     if (!state.file)
         return false;
-    if (!RunJpegWrite(state))
-        return false;
-    return CloseWritten(state.file);
+    const bool written = RunJpegWrite(state);
+    return KeptWhole(written, state.file, name);
 }
 
 }  // namespace Vorn::ImageLib

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -42,6 +43,23 @@ constexpr int kMargin = 4;
 std::size_t Index(int i)
 {
     return static_cast<std::size_t>(i);
+}
+
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Whether position i of the text lies between the two halves of a
+// character past U+FFFF.
+bool SplitsPair(const std::u16string& text, std::size_t i)
+{
+    return i > 0 && i < text.size() && IsHighSurrogate(text[i - 1]) && IsLowSurrogate(text[i]);
 }
 
 }  // namespace
@@ -164,7 +182,7 @@ int EditWidget::CharIndexAt(int px, int)
     int before = 0;  // width from firstVisible to i
     for (int i = firstVisible; i < length; ++i) {
         const int after = TextFont().StringWidth(shown.substr(Index(firstVisible), Index(i + 1 - firstVisible)));
-        if (px >= (before + after) / 2 + 5)
+        if (px >= (before + after) / 2 + 5 && !SplitsPair(text, Index(i + 1)))
             answer = i + 1;
         before = after;
     }
@@ -183,15 +201,29 @@ void EditWidget::SelectWordAtCursor()
     while (cursor < length - 1 && IsWordChar(shown[Index(cursor + 1)]))
         ++cursor;
     ++cursor;
+    hilite = CharBoundary(hilite, false);
+    cursor = CharBoundary(cursor, true);
+}
+
+int EditWidget::CharBoundary(int pos, bool forward) const
+{
+    if (!SplitsPair(text, Index(std::max(pos, 0))))
+        return pos;
+    return forward ? pos + 1 : pos - 1;
 }
 
 void EditWidget::CutToLimits()
 {
+    // A character past U+FFFF is two units: the limits keep it whole or
+    // drop it whole, never half of it.
     if (maxChars >= 0 && text.size() > Index(maxChars))
-        text.resize(Index(maxChars));
+        text.resize(SplitsPair(text, Index(maxChars)) ? Index(maxChars) - 1 : Index(maxChars));
     auto cutToWidth = [this](Font& measure, int limit) {
-        while (!text.empty() && measure.StringWidth(text) > limit)
+        while (!text.empty() && measure.StringWidth(text) > limit) {
             text.pop_back();
+            if (!text.empty() && IsHighSurrogate(text.back()))
+                text.pop_back();
+        }
     };
     if (widthCheckFonts.empty()) {
         if (maxPixels > 0)
@@ -298,12 +330,24 @@ void EditWidget::CopySelection(char16_t c, KeyEdit& edit)
 std::u16string EditWidget::PastableText(const std::string& clip)
 {
     std::u16string accepted;
-    for (char16_t ch : Plat::Utf8ToUtf16(clip)) {
+    const std::u16string wide = Plat::Utf8ToUtf16(clip);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const char16_t ch = wide[i];
         if (ch == u'\r' || ch == u'\n')
             break;
         // The decoder's mark for malformed bytes is no character of the text.
         if (ch == kReplacementChar)
             continue;
+        // A character past U+FFFF (a pair from the decoder) goes in whole or not at all.
+        if (IsHighSurrogate(ch) || IsLowSurrogate(ch)) {
+            if (!SplitsPair(wide, i + 1))
+                continue;
+            const std::u16string pair = wide.substr(i++, 2);
+            if (TextFont().StringWidth(pair) != 0 &&
+                (!listener || (listener->AcceptChar(id, pair[0]) && listener->AcceptChar(id, pair[1]))))
+                accepted += pair;
+            continue;
+        }
         // Pasted text is not held to word characters: a name pasted
         // with its digits and spaces stays whole where the font draws
         // them and the listener lets them in.
@@ -369,13 +413,15 @@ void EditWidget::DeleteBackward(KeyEdit& edit)
         return;
     }
     const int oldCursor = cursor;
+    // A character past U+FFFF goes whole.
+    const int units = SplitsPair(text, Index(cursor - 1)) ? 2 : 1;
     if (cursor > 0)
-        text.erase(Index(cursor - 1), 1);
-    --cursor;
+        text.erase(Index(cursor - units), Index(units));
+    cursor -= units;
     hilite = -1;
     // Backspaces in a row make one undo step.
     edit.recordUndo = oldCursor != lastEditPos + 1;
-    lastEditPos = oldCursor - 2;
+    lastEditPos = cursor - 1;
 }
 
 void EditWidget::DeleteForward(KeyEdit& edit)
@@ -387,7 +433,7 @@ void EditWidget::DeleteForward(KeyEdit& edit)
         return;
     }
     if (cursor < static_cast<int>(text.size()))
-        text.erase(Index(cursor), 1);
+        text.erase(Index(cursor), SplitsPair(text, Index(cursor + 1)) ? 2 : 1);
     edit.recordUndo = cursor != lastEditPos;
     lastEditPos = cursor;
 }
@@ -429,24 +475,31 @@ void EditWidget::MoveCursor(int key, const KeyEdit& edit)
     default:
         break;
     }
+    // Never between the halves of a character past U+FFFF.
+    cursor = CharBoundary(cursor, key != kKeyLeft);
 }
 
 void EditWidget::TypeChar(char16_t c, KeyEdit& edit)
 {
-    if (!Admits(c)) {
+    // A character past U+FFFF: its first half (c) and the second that came with it.
+    std::u16string typed(1, c);
+    if (mTypedLowHalf != 0)
+        typed += mTypedLowHalf;
+    if (!Admits(c) || (mTypedLowHalf != 0 && !Admits(mTypedLowHalf))) {
         edit.clearSelection = false;
         return;
     }
+    const int units = static_cast<int>(typed.size());
     if (edit.hasSelection) {
-        text.replace(Index(edit.lo), Index(edit.hi - edit.lo), 1, c);
+        text.replace(Index(edit.lo), Index(edit.hi - edit.lo), typed);
         cursor = edit.lo;
         edit.recordUndo = true;
     } else {
-        text.insert(Index(cursor), 1, c);
+        text.insert(Index(cursor), typed);
         edit.recordUndo = cursor != lastEditPos + 1;
-        lastEditPos = cursor;
+        lastEditPos = cursor + units - 1;
     }
-    ++cursor;
+    cursor += units;
     hilite = -1;
     ScrollToCursor(false);
 }
@@ -458,6 +511,7 @@ void EditWidget::FinishKey(const EditState& before, const KeyEdit& edit)
     cursor = std::clamp(cursor, 0, length);
     // A limit may have cut the text under the selection's other end.
     hilite = std::min(hilite, length);
+    cursor = CharBoundary(cursor, true);
     if (cursor != before.cursor) {
         blinkCount = 0;
         cursorVisible = true;
@@ -520,6 +574,22 @@ void EditWidget::FocusLost()
 
 void EditWidget::CharTyped(char16_t c)
 {
+    // A character past U+FFFF comes as two typed units: the first waits for
+    // the second, and the two are typed as one character. Half of one alone
+    // is no character.
+    const char16_t high = std::exchange(mTypedHighHalf, 0);
+    if (IsHighSurrogate(c)) {
+        mTypedHighHalf = c;
+        return;
+    }
+    if (IsLowSurrogate(c)) {
+        if (high == 0)
+            return;
+        mTypedLowHalf = c;
+        HandleKey(0, high);
+        mTypedLowHalf = 0;
+        return;
+    }
     HandleKey(0, c);
 }
 

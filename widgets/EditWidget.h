@@ -9,7 +9,9 @@
 // Only word characters are typed (letters, Cyrillic letters and "_", unless
 // a subclass widens IsWordChar); a pasted character goes in when the font
 // draws it and the listener accepts it. Control characters never enter the
-// text, whatever a subclass allows.
+// text, whatever a subclass allows. A character past U+FFFF (two UTF-16
+// units) is typed, pasted, deleted and stepped over whole; the limits count
+// units and drop such a character whole where it would not fit.
 //
 // Colour table: 0 background (not painted; a translucent one makes every
 // repaint reach what lies behind), 2 text, 3 caret and selection, 4 selected
@@ -95,6 +97,11 @@ public:
     Font& TextFont();
 
 private:
+    // The halves of a character past U+FFFF being typed: the first waits
+    // for the second; the second rides with the first through HandleKey.
+    char16_t mTypedHighHalf = 0;
+    char16_t mTypedLowHalf = 0;
+
     struct EditState;
     EditState SaveState() const;
     void RestoreState(const EditState& state);
@@ -102,6 +109,9 @@ private:
     bool Admits(char16_t c);
     // Width of the display text's first count characters.
     int WidthUpTo(int count);
+    // pos, or the nearer end of the character past U+FFFF that pos would
+    // split (its end when forward, else its start).
+    int CharBoundary(int pos, bool forward) const;
     void CutToLimits();
     void CopyToClipboard(const std::u16string& part);
     std::string ClipboardText();

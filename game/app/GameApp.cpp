@@ -98,6 +98,8 @@ GameApp::GameApp() : mGameTexts(std::make_unique<GameTexts>())
     mStartLoadingAtStart = false;
     // The triangle fills stay empty until their table is made.
     InitTriangleRasterTable();
+    // A texts file cut short still loads; what it lost is named as it is asked for.
+    mGameTexts->SetMissingTextSink([this](const std::string& text) { DebugOutput(text + "\n"); });
     // A new run of the game: the first main menu shows the splashes.
     CMainMenuScreen::ResetRunState();
 }
@@ -286,6 +288,15 @@ void GameApp::LoadParticles()
         if (!found.isFolder)
             GetParticleDef("particles/" + found.name);
     }
+    // The search never meets a file of ours that is missing (or a folder in
+    // its place): asked for now, each is named in the log at the start, once,
+    // not only when its effect is first started.
+    static const char* const kGameEffects[] = {
+        "bubble", "trail", "complete_collect", "scat", "pair_collect", "win_competition",
+        "four", "five", "six", "cool_1", "cool_2", "cool_3",
+    };
+    for (const char* name : kGameEffects)
+        GetParticleDef(std::string("particles/") + name + ".psi");
 }
 
 // ------------------------------------------------------------ update and close

@@ -107,7 +107,8 @@ public:
     MemoryImage* AddCachedImage(const std::string& path, std::unique_ptr<MemoryImage> image) override;
     // Deleted with the application.
     void KeepImage(MemoryImage* image);
-    // Every "particles/*.psi" into the particle cache.
+    // Every "particles/*.psi", and each effect file the game's code starts,
+    // into the particle cache; one that cannot be read is named in the log.
     void LoadParticles();
     // Prepares the current group's images and the cached images for drawing
     // into g's destination (their surfaces, or textures on the 3D screen),

@@ -5,7 +5,8 @@
 // to the real window system (game/app/GameAppProgram.h) is the only thing the
 // program adds to the game application. Closing the window ends the program
 // the normal way, so the settings are written; SIGTERM, SIGINT and SIGHUP end
-// it as a confirmed close does, without asking (a second one at once).
+// it as a confirmed close does, without asking (a second one at once). A
+// write past the file size limit fails as on a full disk.
 #include "crash/CrashReporter.h"
 #include "game/app/GameAppProgram.h"
 #include "platform/AudioOutput.h"
@@ -24,6 +25,8 @@ using namespace Vorn;
 
 int main(int argc, char** argv)
 {
+    // Before anything is written, the crash reporter's text included.
+    Plat::IgnoreFileSizeSignal();
     // The crash catcher of a crashed run starts a copy of the program to
     // show the report.
     if (argc == 3 && std::strcmp(argv[1], kCrashReportOption) == 0)

@@ -103,8 +103,12 @@ CSelectLevelScreen::CSelectLevelScreen(GameApp& app) : mApp(app)
     ScreenFader::Instance()->Reset();
     app.SetCursorKind(CursorKind::Arrow);
     mTutorialExists = app.FileExistsSynced(NormaliseLevelPath(kTutorial));
-    for (LevelEntry& level : mLevels)
+    for (LevelEntry& level : mLevels) {
         level.exists = !level.config.empty() && app.FileExistsSynced(level.config);
+        // The map only says that a level cannot be found: the log names it.
+        if (!level.exists && !level.config.empty())
+            app.DebugOutput("The level " + level.config + " cannot be found: there is no file to read there.\n");
+    }
     // Without levels there is nothing to start.
     if (mLevels.empty())
         mFileMissing = true;

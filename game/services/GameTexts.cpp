@@ -57,6 +57,11 @@ std::string GameTexts::Problem(std::string_view bytes)
 std::string GameTexts::Load(const std::string& path)
 {
     mTexts.clear();
+    mPath = path;
+    {
+        std::lock_guard<std::mutex> hold(mToldLock);
+        mTold.clear();
+    }
     std::string bytes;
     if (!ReadFileBytes(path, bytes))
         return "The texts file " + path + " cannot be read.";
@@ -82,7 +87,19 @@ std::string GameTexts::Load(const std::string& path)
 std::u16string GameTexts::Get(int number) const
 {
     const auto it = mTexts.find(number);
-    return it != mTexts.end() ? it->second : std::u16string();
+    if (it != mTexts.end())
+        return it->second;
+    if (number != 0 && mMissingTextSink) {
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> hold(mToldLock);
+            first = mTold.insert(number).second;
+        }
+        if (first)
+            mMissingTextSink("Text " + std::to_string(number) + " is not in the texts file " + mPath +
+                             "; it shows empty.");
+    }
+    return std::u16string();
 }
 
 }  // namespace Vorn

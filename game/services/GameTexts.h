@@ -8,7 +8,10 @@
 // UTF-8 with a byte-order mark; a file without a mark that holds no zero
 // byte in its first 64 bytes is taken as UTF-8, so a hand-written UTF-8
 // file reads too. CR LF line ends read as LF.
+#include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,9 +28,13 @@ public:
     // cut inside a character, no texts), naming it; the texts that could be
     // read are in the table all the same.
     std::string Load(const std::string& path = DefaultPath);
-    // Empty when the number is not in the table.
+    // Empty when the number is not in the table. A number asked for that
+    // is not there (a file cut short, a line lost) is told to the sink
+    // once, naming the file; 0 is never a text and is not told.
     std::u16string Get(int number) const;
     size_t Count() const { return mTexts.size(); }
+    // Hears each missing text asked for (any thread).
+    void SetMissingTextSink(std::function<void(const std::string&)> sink) { mMissingTextSink = std::move(sink); }
 
     // The text of a file's bytes, by the rules above.
     static std::u16string DecodeFileText(std::string_view bytes);
@@ -37,6 +44,11 @@ private:
     static std::string Problem(std::string_view bytes);
 
     std::map<int, std::u16string> mTexts;
+    std::string mPath = DefaultPath;
+    std::function<void(const std::string&)> mMissingTextSink;
+    // The missing numbers told already.
+    mutable std::mutex mToldLock;
+    mutable std::set<int> mTold;
 };
 
 }  // namespace Vorn

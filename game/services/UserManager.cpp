@@ -23,9 +23,12 @@ std::string ReadProfileData(const std::string& path, std::string& error)
     errno = 0;
     FILE* file = Plat::OpenFile(path, "rb");
     if (!file) {
-        if (errno == ENOENT || !Plat::FileExists(path))
+        const int openErrno = errno;
+        // A link that leads nowhere or round in a loop is there all the
+        // same: unreadable, never a missing file that a save may replace.
+        if (!Plat::AnyEntryExists(path))
             return std::string(1, FileMissing);
-        error = std::strerror(errno);
+        error = std::strerror(openErrno);
         return std::string(1, FileUnreadable);
     }
     std::string data(1, FileRead);
@@ -128,7 +131,7 @@ void UserManager::SetAside(const std::string& path, const std::string& why)
     std::string aside;
     for (int n = 0; n < 100 && aside.empty(); ++n) {
         const std::string name = path + ".bad" + (n > 0 ? std::to_string(n) : std::string());
-        if (!Plat::FileExists(name))
+        if (!Plat::AnyEntryExists(name))
             aside = name;
     }
     if (!aside.empty() && Plat::RenameFile(path, aside)) {

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <regex>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -51,20 +53,70 @@ public:
         fs::create_directories(home.Sub("run"));
         setenv("XDG_RUNTIME_DIR", home.Sub("run").c_str(), 1);
     }
+    ~ProgramRun()
+    {
+        if (mCopy.joinable())
+            mCopy.join();
+    }
 
-    bool Start(const std::string& program, std::vector<std::string> args = {})
+    // fileSizeLimit (bytes, 0 none): the program's files cannot grow past it
+    // (ulimit -f), SIGXFSZ at its default action; its standard error then
+    // reaches the file through a pipe, which the limit does not touch.
+    bool Start(const std::string& program, std::vector<std::string> args = {}, long fileSizeLimit = 0)
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, Output().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        int pipeEnds[2] = {-1, -1};
+        if (fileSizeLimit > 0 && pipe(pipeEnds) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+            posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+            posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+            sigset_t defaults;
+            sigemptyset(&defaults);
+            sigaddset(&defaults, SIGXFSZ);
+            posix_spawnattr_setsigdefault(&attributes, &defaults);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, Output().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        const int spawned = posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        // The child takes the limit from this process: lowered for the spawn only.
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        struct sigaction signalBefore {};
+        if (pipeEnds[0] >= 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, &signalBefore);
+            const rlimit limited{static_cast<rlim_t>(fileSizeLimit), before.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        const int spawned = posix_spawn(&mPid, program.c_str(), &actions, &attributes, argv.data(), environ);
+        if (pipeEnds[0] >= 0) {
+            setrlimit(RLIMIT_FSIZE, &before);
+            sigaction(SIGXFSZ, &signalBefore, nullptr);
+            close(pipeEnds[1]);
+            mCopy = std::thread([fd = pipeEnds[0], path = Output()] {
+                const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+                char buffer[4096];
+                ssize_t got;
+                while ((got = read(fd, buffer, sizeof buffer)) > 0)
+                    if (out >= 0 && write(out, buffer, static_cast<size_t>(got)) != got)
+                        break;
+                close(fd);
+                if (out >= 0)
+                    close(out);
+            });
+        }
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
@@ -93,6 +145,8 @@ public:
             kill(mPid, SIGKILL);
             waitpid(mPid, &status, 0);
         }
+        if (mCopy.joinable())
+            mCopy.join();
         return status;
     }
 
@@ -104,6 +158,7 @@ public:
 
 private:
     pid_t mPid = 0;
+    std::thread mCopy;  // standard error from the pipe to the file
 };
 
 bool Built()
@@ -166,6 +221,32 @@ TEST(AppProgramTest, AHangUpOrAnInterruptEndsTheRunCleanly)
         EXPECT_EQ(WEXITSTATUS(status), 0);
         Vorn::Plat::Settings s(settingsFile);
         EXPECT_EQ(Dword(s, "InProgress"), 0);
+    }
+}
+
+// Under a file size limit (ulimit -f) smaller than the settings file: every
+// settings write fails as on a full disk, is said in the log, and leaves no
+// temporary file; the run goes on and ends cleanly.
+TEST(AppProgramTest, UnderAFileSizeLimitWritesFailAndTheRunGoesOn)
+{
+    if (!Built())
+        GTEST_SKIP() << "the program or its data is not built";
+    ProgramRun run;
+    ASSERT_TRUE(run.Start(kProgram, {"-changedir=" + kData}, 100));
+    const bool running = run.WaitFor([&] { return std::regex_search(run.Log(), kGroupLoaded); }, 30);
+    run.Terminate();
+    const int status = run.Finish(20);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(running) << run.Log();
+    EXPECT_TRUE(std::regex_search(run.Log(), std::regex("Settings: [^\n]*settings\\.ini[^\n]*" +
+                                                        std::string(std::strerror(EFBIG)))))
+        << run.Log();
+    const fs::path folder = fs::path(Vorn::Plat::Settings::DefaultPath("Orlavent", "Ostrandel")).parent_path();
+    if (fs::exists(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -230,6 +231,16 @@ struct Outcome {
     bool backOnMap = false;        // and its OK led to the level map
 };
 
+// What a name holds: a regular file's bytes, or where a link leads (one
+// round in a loop cannot be read); empty for nothing or anything else.
+std::string Held(const std::string& path)
+{
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(path, error)))
+        return "link to " + fs::read_symlink(path, error).string();
+    return fs::is_regular_file(path, error) ? VornTest::ReadFile(path) : std::string();
+}
+
 // One run of the game on a fresh copy of the data with the case's damage.
 Outcome RunWithDamage(const Case& c)
 {
@@ -253,7 +264,7 @@ Outcome RunWithDamage(const Case& c)
     const std::string profile = Plat::ResolvePath(UserManager::FilePath());
     if (profileCase)
         Apply(data, c, profile);
-    out.profileBefore = VornTest::ReadFile(profile);
+    out.profileBefore = Held(profile);
     // A reader left waiting on the FIFO is let go, so that the run fails
     // instead of hanging.
     std::unique_ptr<VornTest::FifoRelease> fifo;
@@ -344,8 +355,8 @@ Outcome RunWithDamage(const Case& c)
     }
     for (const std::string& line : app.DebugLog())
         out.log += line;
-    out.profileAfter = fs::exists(profile) ? VornTest::ReadFile(profile) : std::string();
-    out.setAside = fs::exists(profile + ".bad") && VornTest::ReadFile(profile + ".bad") == out.profileBefore;
+    out.profileAfter = Held(profile);
+    out.setAside = fs::exists(fs::symlink_status(profile + ".bad")) && Held(profile + ".bad") == out.profileBefore;
     out.waitedOnFifo = fifo && fifo->Stop();
     return out;
 }
@@ -358,6 +369,14 @@ bool AnyNames(const std::vector<std::string>& texts, const std::string& name)
     return false;
 }
 
+std::vector<std::string> FirstLines(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> lines;
+    for (const std::string& text : texts)
+        lines.push_back(text.substr(0, text.find('\n')));
+    return lines;
+}
+
 constexpr int kFatal = VornAppBase::kErrorExitStatus;
 
 const Case kCases[] = {
@@ -366,8 +385,10 @@ const Case kCases[] = {
     {"data/gametexts.txt", Damage::Empty, Stage::Menu, "data/gametexts.txt is empty", kFatal},
     {"data/gametexts.txt", Damage::Random, Stage::Menu, "data/gametexts.txt", kFatal},
     // Cut at a line's end or in a line, a texts file is taken as far as it
-    // goes (a hand-edited file often lacks its last line end); a broken
-    // text unit is damage.
+    // goes (a hand-edited file often lacks its last line end): a text it
+    // lost is named as it is asked for (the tutorial's help). A broken text
+    // unit is damage.
+    {"data/gametexts.txt", Damage::Halved, Stage::Level, "is not in the texts file data/gametexts.txt", 0},
     {"data/gametexts.txt", Damage::OddCut, Stage::Menu, "data/gametexts.txt is damaged", kFatal},
     {"data/gametexts.txt", Damage::Fifo, Stage::Menu, "data/gametexts.txt cannot be read", kFatal},
     // A font without layers would draw no label; fonts load on the loading thread.
@@ -403,6 +424,9 @@ const Case kCases[] = {
     {"particles/bubble.psi", Damage::Folder, Stage::Menu, "particles/bubble.psi cannot be read", 0},
     {"particles/bubble.psi", Damage::Fifo, Stage::Menu, "particles/bubble.psi cannot be read", 0},
     {"particles/bubble.psi", Damage::Numbers, Stage::Menu, "particles/bubble.psi is damaged", 0},
+    // One the menu never starts is named at the start all the same.
+    {"particles/four.psi", Damage::Missing, Stage::Menu, "particles/four.psi cannot be read", 0},
+    {"particles/four.psi", Damage::Folder, Stage::Menu, "particles/four.psi cannot be read", 0},
     // A win shows no caption.
     {"data/win_images.xml", Damage::Missing, Stage::Menu, "data/win_images.xml cannot be read", 0},
     {"data/win_images.xml", Damage::Random, Stage::Menu, "data/win_images.xml is damaged", 0},
@@ -426,6 +450,10 @@ const Case kCases[] = {
     // a damaged one: see below.
     {"data/configs/level_0.xml", Damage::Missing, Stage::Map, "data/configs/level_0.xml cannot be found", 0},
     {"data/configs/level_0.xml", Damage::Fifo, Stage::Map, "data/configs/level_0.xml cannot be found", 0},
+    // So is the level the map offers next.
+    {"data/configs/level_1.xml", Damage::Missing, Stage::MapAfterTutorial, "data/configs/level_1.xml cannot be found", 0},
+    {"data/configs/level_1.xml", Damage::Fifo, Stage::MapAfterTutorial, "data/configs/level_1.xml cannot be found", 0},
+    {"data/configs/level_1.xml", Damage::Folder, Stage::MapAfterTutorial, "data/configs/level_1.xml cannot be found", 0},
     // A level whose numbers are out of range is refused: a match level, a
     // pairs level (the board's number, the grid's), a puzzle (the board's,
     // the pieces').
@@ -468,7 +496,9 @@ TEST_P(DamagedFile, IsNamedInTheLogAndAFatalOneInABoxAndEndsTheRunWithTheErrorSt
     const Outcome out = RunWithDamage(c);
     EXPECT_EQ(out.status, c.status);
     if (c.status != 0) {
-        EXPECT_TRUE(AnyNames(out.errorBoxes, c.named)) << (out.errorBoxes.empty() ? "no box" : out.errorBoxes[0]);
+        // In the box's first line: what the player reads first.
+        EXPECT_TRUE(AnyNames(FirstLines(out.errorBoxes), c.named))
+            << (out.errorBoxes.empty() ? "no box" : out.errorBoxes[0]);
     } else {
         EXPECT_TRUE(out.errorBoxes.empty()) << out.errorBoxes[0];
     }
@@ -530,17 +560,18 @@ TEST(DamagedDataTest, ARunEndedOnEnteringTheTutorialDoesNotMarkItSeen)
     }
 }
 
-// A profile file that cannot be read (random bytes, or nothing) is no
-// profile file: kept aside, said in the log with why, and told before the
+// A profile file that cannot be read (random bytes, nothing, a link round
+// in a loop) is no profile file: kept aside, said in the log with why, and told before the
 // name question in a box whose lines fit a small screen.
 TEST(DamagedDataTest, AnUnreadableProfileFileIsKeptAsideAndThePlayerIsToldInShortLinesBeforeTheNameQuestion)
 {
     const struct {
         Damage damage;
-        const char* logged;  // why the log gives
+        std::string logged;  // why the log gives
     } cases[] = {
         {Damage::Random, "holds no profiles that can be read"},
         {Damage::Empty, "is empty"},
+        {Damage::Loop, "cannot be read (" + std::string(std::strerror(ELOOP)) + ")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(DamageName(c.damage));
@@ -554,7 +585,7 @@ TEST(DamagedDataTest, AnUnreadableProfileFileIsKeptAsideAndThePlayerIsToldInShor
         EXPECT_NE(box.find("data.dat.bad"), std::string::npos) << box;
         EXPECT_TRUE(out.boxBeforeQuestion);
         // Said once, as one line.
-        EXPECT_NE(out.log.find(std::string(c.logged) + ". It was kept as "), std::string::npos) << out.log;
+        EXPECT_NE(out.log.find(c.logged + ". It was kept as "), std::string::npos) << out.log;
         EXPECT_NE(out.log.find("starts without profiles.\n"), std::string::npos) << out.log;
         // Broken at spaces into lines of at most 64 characters (a path may stand alone).
         EXPECT_NE(box.find('\n'), std::string::npos) << box;

@@ -187,6 +187,8 @@ TEST(ProfileDialogsTest, TheNameFieldTakesNewNamesOnly)
         {u"Bob", u"Bob", false, true},
         {u"\b", u"", false, true},  // emptied: OK off, the taken-name text as it was
         {u"Abcdefghij", u"Abcdefgh", true, false},
+        // The limit counts UTF-16 units (a character past U+FFFF takes two).
+        {u"\U0001F600Abcdefgh", u"\U0001F600Abcdef", true, false},
         {u"A\u0001b\u007Fc\u0085d", u"Abcd", true, false},
         {u"Al Bo", u"Al Bo", true, false},  // any character but a control one
         {u"Ann 2.", u"Ann 2.", true, false},
@@ -228,6 +230,30 @@ TEST(ProfileDialogsTest, TheNameFieldTakesNewNamesOnly)
     run.WaitGone(DialogIdCreateUser);
     run.Finish();
     EXPECT_EQ(ReadStored().names, (std::vector<std::u16string>{u"Ann", u"Bob"}));
+}
+
+// Seven letters and an emoji: the field holds 8 units, the emoji needs two.
+// It is refused whole, and Backspace takes one back whole: the stored name
+// is text, never half a character.
+TEST(ProfileDialogsTest, TheStoredNameNeverEndsInHalfACharacter)
+{
+    MenuRun run({u"Ann"});
+    auto& f = run.f;
+    CCreateUserDialog* create = nullptr;
+    run.OpenCreate(create);
+    f.Then([&] { TypeText(f, u"Abc\U0001F600"); });
+    f.ThenAfter(2, [&] {
+        EXPECT_EQ(create->NameField()->text, u"Abc\U0001F600");
+        PressKey(f, kBackspace);
+        TypeText(f, u"defg\U0001F600");
+    });
+    f.ThenAfter(2, [&] {
+        EXPECT_EQ(create->NameField()->text, u"Abcdefg");
+        PressKey(f, kEnter);
+    });
+    run.WaitGone(DialogIdCreateUser);
+    run.Finish();
+    EXPECT_EQ(ReadStored().names, (std::vector<std::u16string>{u"Ann", u"Abcdefg"}));
 }
 
 TEST(ProfileDialogsTest, KeysTypedWhileTheDialogClosesDoNotChangeTheNewName)

@@ -1,7 +1,8 @@
 // Termination signals in a child process with the handlers installed: the
 // first one is only noted for the main thread to take, whichever of the
 // three it is and whichever thread it reaches; the second ends the process
-// at once by its own signal.
+// at once by its own signal. And writes past the file size limit, which
+// fail as on a full disk instead of ending the process.
 #include "platform/HostSignals.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
@@ -76,6 +85,55 @@ TEST(HostSignalsTest, TheFirstSignalIsNotedAndTheSecondEndsTheProcessAtOnce)
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         EXPECT_EQ(WTERMSIG(status), c.second);
     }
+}
+
+// Whether any temporary file of a write is left in the folder.
+bool TemporaryLeft(const std::string& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".tmp") != std::string::npos)
+            return true;
+    return false;
+}
+
+// The program's entry ignores SIGXFSZ: a write that reaches the limit then
+// fails with EFBIG, the writer says so, removes its temporary file and keeps
+// the old file; the process goes on. The child's exit code names the step
+// that went wrong.
+TEST(HostSignalsTest, AWritePastTheFileSizeLimitFailsAsOnAFullDisk)
+{
+    VornTest::TempHome home;
+    const std::string folder = home.Sub("files");
+    const std::string data = folder + "/data.dat";
+    const std::string settingsPath = folder + "/settings.ini";
+    VornTest::WriteFile(data, "old");
+    {
+        Settings settings(settingsPath);
+        ASSERT_TRUE(settings.SetValue("SOFTWARE\\Test", "Small", REG_SZ, "x", 1));
+    }
+    const std::string settingsBefore = VornTest::ReadFile(settingsPath);
+    const std::string tooLarge = std::strerror(EFBIG);
+    const std::string big(4096, 'b');
+
+    const int status = VornTest::RunUnderFileSizeLimit(1000, [&] {
+        IgnoreFileSizeSignal();
+        const std::string error = WriteFileAtomically(data, big);
+        if (error.find(tooLarge) == std::string::npos)
+            return 1;
+        if (VornTest::ReadFile(data) != "old" || TemporaryLeft(folder))
+            return 2;
+        Settings settings(settingsPath);
+        if (settings.SetValue("SOFTWARE\\Test", "Big", REG_SZ, big.data(), big.size()))
+            return 3;
+        if (settings.Error().find(tooLarge) == std::string::npos)
+            return 4;
+        if (VornTest::ReadFile(settingsPath) != settingsBefore || TemporaryLeft(folder))
+            return 5;
+        // Below the limit a write still works.
+        return WriteFileAtomically(data, "new").empty() && VornTest::ReadFile(data) == "new" ? 0 : 6;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

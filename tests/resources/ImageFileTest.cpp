@@ -2,15 +2,19 @@
 // data/images/make_fixtures.cc, whose pixel patterns are repeated here).
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "resources/ImageLib.h"
 #include "resources/PakInterface.h"
 #include "resources/PakWriter.h"
+#include "platform/HostSignals.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
 using namespace Vorn::ImageLib;
@@ -325,7 +329,29 @@ TEST(ImageFileWrite, FailuresAreReported) {
         std::fclose(f);
         EXPECT_FALSE(SavePng("/dev/full", *image));
         EXPECT_FALSE(SaveJpeg("/dev/full", *image));
+        // A failed picture is removed, but never a device.
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
+}
+
+// A file that reaches the file size limit (or fills the disk) half-way is
+// not left behind as a broken picture.
+TEST(ImageFileWrite, APictureCutShortByTheFileSizeLimitIsRemoved) {
+    VornTest::TempHome home;
+    auto image = PatternImage(64, 64);
+    const std::string png = home.Sub("cut.png");
+    const std::string jpeg = home.Sub("cut.jpg");
+    const int status = VornTest::RunUnderFileSizeLimit(300, [&] {
+        // As the program's entry has it: the write fails instead of the process ending.
+        Vorn::Plat::IgnoreFileSizeSignal();
+        if (SavePng(png, *image) || std::filesystem::exists(png))
+            return 1;
+        if (SaveJpeg(jpeg, *image) || std::filesystem::exists(jpeg))
+            return 2;
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // ---- LoadImageFile: names, kinds and masks ----

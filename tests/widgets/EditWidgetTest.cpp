@@ -174,6 +174,72 @@ TEST_F(EditTest, ShiftSelectsAndArrowsCollapseOrMoveByWords)
     }
 }
 
+// A character past U+FFFF is two UTF-16 units, typed as two: it goes in,
+// out and under the cursor whole, and a limit keeps it or drops it whole.
+TEST_F(EditTest, ACharacterPastTheBasicPlaneIsNeverSplit)
+{
+    const std::u16string smile = u"\U0001F600";
+    WideOpenEdit open(5, &log);
+    open.SetTextFont(font.get(), nullptr);
+    open.SetBounds(10, 50, 200, 24);
+    mgr.AttachChild(&open);
+    mgr.FocusWidget(&open);
+
+    Type(u"a" + smile + u"b");
+    EXPECT_EQ(open.text, u"a" + smile + u"b");
+    EXPECT_EQ(open.cursor, 4);
+    Key(kLeft, 2);
+    EXPECT_EQ(open.cursor, 1);
+    Key(kRight);
+    EXPECT_EQ(open.cursor, 3);
+    Key(kBack);
+    EXPECT_EQ(open.text, u"ab");
+    Ctrl(u'Z');
+    EXPECT_EQ(open.text, u"a" + smile + u"b");
+    Key(kHome);
+    Key(kRight);
+    Key(kDelete);
+    EXPECT_EQ(open.text, u"ab");
+    // Half of one alone is no character.
+    open.ReplaceText(u"", true);
+    Type(u"\xD83D" u"x" u"\xDE00" u"y");
+    EXPECT_EQ(open.text, u"xy");
+
+    // The limits: in units, the character kept or dropped whole.
+    struct Case {
+        std::u16string typed;
+        int maxChars;
+        std::u16string text;
+    } cases[] = {
+        {u"ab" + smile, 3, u"ab"},
+        {u"ab" + smile, 4, u"ab" + smile},
+        {smile + u"abc", 3, smile + u"a"},
+    };
+    for (const Case& c : cases) {
+        open.maxChars = c.maxChars;
+        open.ReplaceText(u"", true);
+        Type(c.typed);
+        EXPECT_EQ(open.text, c.text) << c.maxChars;
+        EXPECT_LE(open.cursor, static_cast<int>(open.text.size()));
+    }
+    open.maxChars = 3;
+    open.ReplaceText(u"", true);
+    app.clipboard = "ab\xF0\x9F\x98\x80";
+    Ctrl(u'V');
+    EXPECT_EQ(open.text, u"ab");
+    open.maxChars = -1;
+    const int smileWidth = font->StringWidth(smile);
+    ASSERT_GT(smileWidth, 0);
+    open.maxPixels = 2 * cw + smileWidth - 1;
+    open.ReplaceText(u"", true);
+    Ctrl(u'V');
+    EXPECT_EQ(open.text, u"ab");
+    open.maxPixels = -1;
+    open.ReplaceText(u"", true);
+    Ctrl(u'V');
+    EXPECT_EQ(open.text, u"ab" + smile);
+}
+
 TEST_F(EditTest, CopyAndCutTakeTheShownTextAndPasteDecodesUtf8)
 {
     edit.maskChar = u'*';

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/services/GameTexts.h"
 #include "platform/Text.h"
@@ -107,6 +108,33 @@ TEST(GameTextsTest, LoadNamesTheFileAndWhatIsWrongWithIt)
     texts.Load(path);
     EXPECT_EQ(texts.Get(-1), u"Tessmere");
     EXPECT_EQ(texts.Get(5), u"five");
+}
+
+// A file cut short still loads: a text it lost is named with the file the
+// first time it is asked for, and each reload starts the telling again.
+TEST(GameTextsTest, AMissingTextIsToldOnceNamingTheFile)
+{
+    VornTest::TempHome home;
+    const std::string path = home.Sub("t.txt");
+    VornTest::WriteFile(path, Utf16Le(u"5 five\n6\n"));
+    GameTexts texts;
+    std::vector<std::string> told;
+    texts.SetMissingTextSink([&told](const std::string& text) { told.push_back(text); });
+    ASSERT_EQ(texts.Load(path), "");
+    EXPECT_EQ(texts.Get(5), u"five");
+    EXPECT_EQ(texts.Get(6), u"");  // there, and empty
+    EXPECT_EQ(texts.Get(0), u"");  // never a text
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(texts.Get(1011), u"");
+    EXPECT_EQ(texts.Get(1011), u"");
+    EXPECT_EQ(texts.Get(-1), u"");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].find("Text 1011 "), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(path), std::string::npos) << told[0];
+    EXPECT_NE(told[1].find("Text -1 "), std::string::npos) << told[1];
+    texts.Load(path);
+    texts.Get(1011);
+    EXPECT_EQ(told.size(), 3u);
 }
 
 TEST(GameTextsTest, AMissingFileGivesAnEmptyTable)
