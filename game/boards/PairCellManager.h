@@ -81,7 +81,11 @@ private:
     void Generate();
     // A new card of the kind on (column, row).
     void PutCard(int column, int row, const std::string& kindPath);
-    bool HasNeighbourOfKind(int column, int row, const std::string& kindPath) const;
+    // The number of a kind path, given on first sight.
+    int KindNumber(const std::string& kindPath);
+    // As PickCardKind, answering the kind's number.
+    bool PickKindNumber(int& kind);
+    bool HasNeighbourOfKind(int column, int row, int kind) const;
     void BuildKindDraw();
 
     GameApp& mApp;
@@ -98,14 +102,25 @@ private:
     int mGroupSize = 2;
     std::vector<PairCard*> mSelection;
     std::map<std::string, int> mCaps;
-    // Cards on the grid by kind path, kept by SetCard.
-    std::map<std::string, int> mCardCounts;
+    // Every kind path met, by its number: its cards on the grid (kept by
+    // SetCard) and its cap. The deal compares kinds by number.
+    struct KindTally {
+        std::string path;
+        int cards = 0;
+        bool capped = false;
+        int cap = 0;
+    };
+    std::vector<KindTally> mTallies;
+    std::map<std::string, int> mKindNumbers;
+    // The kind number of each cell's card, -1 for none.
+    std::vector<int> mCellKinds;
     int mUndealt = 0;
     std::string mRefusal;
 
-    // The picker's entries whose kind is under its cap, in their order; made
-    // anew only when a kind crosses its cap.
+    // The picker's entries whose kind is under its cap, in their order, and
+    // their kind numbers; made anew only when a kind crosses its cap.
     std::unique_ptr<WeightedPicker> mKindDraw;
+    std::vector<int> mKindDrawNumbers;
     bool mKindDrawValid = false;
     int mKindDrawBuilds = 0;
 };
