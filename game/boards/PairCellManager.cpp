@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "util/MersenneRandom.h"
+#include "display/DDImage.h"
 #include "util/StringUtils.h"
 #include "game/app/GameApp.h"
 #include "game/services/SoundPlayer.h"
@@ -186,8 +187,15 @@ void PairCellManager::CreateGrid()
     mCards.resize(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight));
     mCellKinds.assign(mCards.size(), -1);
     // A level refused for its settings is never played: nothing is dealt.
-    if (mRefusal.empty())
-        Generate();
+    if (!mRefusal.empty())
+        return;
+    mCardBack.reset(mApp.CopyImage(mApp.GetResourceImage("IMAGE_CELL_BACK", false)));
+    Generate();
+}
+
+Image* PairCellManager::GetCardBack() const
+{
+    return mCardBack.get();
 }
 
 PairCard* PairCellManager::GetCard(int column, int row) const
@@ -334,7 +342,7 @@ void PairCellManager::BuildKindDraw()
 
 void PairCellManager::PutCard(int column, int row, const std::string& kindPath)
 {
-    auto* card = new PairCard(mApp, GetCardKind(kindPath));
+    auto* card = new PairCard(mApp, GetCardKind(kindPath), mCardBack.get());
     card->SetColRow(column, row);
     card->SetSize(mCellSize);
     card->SetOrigin(static_cast<float>(mLeft), static_cast<float>(mTop));

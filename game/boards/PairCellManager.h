@@ -14,8 +14,10 @@
 
 namespace Vorn {
 
+class DDImage;
 class GameApp;
 class Graphics;
+class Image;
 class WeightedPicker;
 
 class PairCellManager {
@@ -58,6 +60,8 @@ public:
     std::vector<PairCard*> CollectNeighbours(int column, int row) const;
     int CountEmptyCells() const;
 
+    // The back every card of the grid draws.
+    Image* GetCardBack() const;
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }
     int GetCellSize() const { return mCellSize; }
@@ -90,6 +94,9 @@ private:
 
     GameApp& mApp;
     std::string mLevelPath;
+    // One copy of the back for all the cards, made before them: a copy
+    // each took most of a second per thousand cards, and memory.
+    std::unique_ptr<DDImage> mCardBack;
     std::vector<std::unique_ptr<PairCard>> mCards;
     std::unique_ptr<WeightedPicker> mPicker;
     std::vector<std::pair<int, int>> mFreeCells;
