@@ -1,11 +1,15 @@
 // Hostile level files: the largest grids a level file can ask for, with caps
 // and with many kinds of no weight, each read and given its first grid (a
-// match level) or dealt (a pairs level), and held to one second of CPU time
-// (the best of three runs). Beside
-// them the two operations those levels lean on, each with its plain form as
-// the peer: a kind's count that the grid keeps against a walk over the grid,
-// and the picker's draw against a scan of every entry. The level files are
-// written to a temporary folder first.
+// match level) or dealt (a pairs level), as the board does when the level
+// starts, and held to one second of CPU time (the best of three runs).
+// Beside them the two operations those levels lean on, each with its plain
+// form as the peer: a kind's count that the grid keeps against a walk over
+// the grid, and the picker's draw against a scan of every entry. The level
+// files are written to a temporary folder first.
+//
+// The 256 x 256 level whose capped kinds take 99 draws in 100 stays above a
+// second: its first grid makes about 100 million draws (up to 100 for each
+// cell and each re-roll), and the same grid needs every one of them.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

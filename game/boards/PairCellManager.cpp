@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "util/MersenneRandom.h"
-#include "display/DDImage.h"
 #include "util/StringUtils.h"
+#include "display/DDImage.h"
 #include "game/app/GameApp.h"
 #include "game/services/SoundPlayer.h"
 #include "game/services/WeightedPicker.h"
