@@ -8,7 +8,7 @@
 // files are written to a temporary folder first.
 //
 // The 256 x 256 level whose capped kinds take 99 draws in 100 stays above a
-// second: its first grid makes about 100 million draws (up to 100 for each
+// second: its first grid makes about 135 million draws (up to 100 for each
 // cell and each re-roll), and the same grid needs every one of them.
 #include <benchmark/benchmark.h>
 
