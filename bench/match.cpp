@@ -79,7 +79,8 @@ struct Grid {
         for (int r = 0; r < 10; ++r) {
             for (int c = 0; c < 10; ++c) {
                 const char* kind = kKinds[std::string(names).find(rows[r][c])][0];
-                manager->GetCell(c, r)->SetConfig(manager->GetCellConfig(std::string("data/cells/") + kind + ".xml"));
+                manager->SetCellKind(manager->GetCell(c, r),
+                                     manager->GetCellConfig(std::string("data/cells/") + kind + ".xml"));
             }
         }
     }

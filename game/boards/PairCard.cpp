@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "display/DDImage.h"
 #include "game/app/GameApp.h"
 #include "game/services/UIScale.h"
 #include "game/boards/CBaseBoard.h"
@@ -28,12 +27,10 @@ std::string FaceImageId(const std::string& kindName)
 
 }  // namespace
 
-PairCard::PairCard(GameApp& app, const PairCardKind& kind) : mApp(app), mKind(kind)
+PairCard::PairCard(GameApp& app, const PairCardKind& kind, Image* back) : mApp(app), mKind(kind), mBack(back)
 {
     // A kind without a face picture draws only its back (and nothing once turned).
     mFace = app.GetResourceImage(FaceImageId(kind.name), false);
-    mBack = app.GetResourceImage("IMAGE_CELL_BACK", false);
-    mBackCopy.reset(app.CopyImage(mBack));
     Place();
 }
 
@@ -123,10 +120,10 @@ void PairCard::Draw(Graphics& g, FloatPoint offset)
             g.DrawImageStretched(mFace, Trunc(px * s), Trunc(py * s), Trunc(size * s), Trunc(size * s));
         }
     }
-    if (mBackAlpha > 0 && mBackCopy) {
+    if (mBackAlpha > 0 && mBack != nullptr) {
         g.SetTintImages(true);
         g.SetColor(Color(255, 255, 255, Trunc(mBackAlpha)));
-        g.DrawImageStretched(mBackCopy.get(), Trunc((px + 1) * s), Trunc(py * s), Trunc((size - 1) * s),
+        g.DrawImageStretched(mBack, Trunc((px + 1) * s), Trunc(py * s), Trunc((size - 1) * s),
                              Trunc((size - 2) * s));
         g.SetTintImages(false);
     }

@@ -2,7 +2,6 @@
 // One card of a pairs level: its kind's face under a back whose opacity
 // animates the turning (255 face down, 0 face fully shown). A card lies in
 // one cell of the pairs grid; positions are design pixels.
-#include <memory>
 #include <string>
 
 #include "graphics/Point.h"
@@ -10,7 +9,6 @@
 
 namespace Vorn {
 
-class DDImage;
 class GameApp;
 class Graphics;
 class Image;
@@ -25,7 +23,9 @@ struct PairCardKind {
 
 class PairCard {
 public:
-    PairCard(GameApp& app, const PairCardKind& kind);
+    // back: the picture drawn over the face while it turns, shared by the
+    // cards of a grid (not owned); without one only the face is drawn.
+    PairCard(GameApp& app, const PairCardKind& kind, Image* back);
     ~PairCard();
     PairCard(const PairCard&) = delete;
     PairCard& operator=(const PairCard&) = delete;
@@ -48,6 +48,7 @@ public:
     void UpdateFlip(bool selected);
 
     Image* GetFaceImage() const { return mFace; }
+    Image* GetBackImage() const { return mBack; }
     // The face's current animation frame; the whole image for a single frame.
     Rect GetFaceSourceRect() const;
     void Draw(Graphics& g, FloatPoint offset);
@@ -67,8 +68,7 @@ private:
     float mBackAlpha = 255;
     PairCardKind mKind;
     Image* mFace = nullptr;  // of the resource group, not owned
-    Image* mBack = nullptr;  // of the resource group, not owned
-    std::unique_ptr<DDImage> mBackCopy;
+    Image* mBack = nullptr;  // the grid's, not owned
 };
 
 }  // namespace Vorn

@@ -5,6 +5,7 @@
 
 #include "util/MersenneRandom.h"
 #include "util/StringUtils.h"
+#include "display/DDImage.h"
 #include "game/app/GameApp.h"
 #include "game/services/SoundPlayer.h"
 #include "game/services/WeightedPicker.h"
@@ -181,11 +182,20 @@ void PairCellManager::CreateGrid()
         mHeight = height;
     }
     mCards.clear();
-    mCardCounts.clear();
+    for (KindTally& tally : mTallies)
+        tally.cards = 0;
     mCards.resize(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight));
+    mCellKinds.assign(mCards.size(), -1);
     // A level refused for its settings is never played: nothing is dealt.
-    if (mRefusal.empty())
-        Generate();
+    if (!mRefusal.empty())
+        return;
+    mCardBack.reset(mApp.CopyImage(mApp.GetResourceImage("IMAGE_CELL_BACK", false)));
+    Generate();
+}
+
+Image* PairCellManager::GetCardBack() const
+{
+    return mCardBack.get();
 }
 
 PairCard* PairCellManager::GetCard(int column, int row) const
@@ -200,20 +210,36 @@ void PairCellManager::SetCard(int column, int row, PairCard* card)
     std::unique_ptr<PairCard> owned(card);
     if (column < 0 || row < 0 || column >= mWidth || row >= mHeight)
         return;
-    std::unique_ptr<PairCard>& place = mCards[static_cast<size_t>(column + row * mWidth)];
+    const size_t index = static_cast<size_t>(column + row * mWidth);
     // A kind that reaches its cap or falls below it changes the draw.
-    auto tally = [this](const std::string& path, int step) {
-        int& count = mCardCounts[path];
-        const auto cap = mCaps.find(path);
-        if (cap != mCaps.end() && (count >= cap->second) != (count + step >= cap->second))
+    auto count = [this](int kind, int step) {
+        KindTally& tally = mTallies[static_cast<size_t>(kind)];
+        if (tally.capped && (tally.cards >= tally.cap) != (tally.cards + step >= tally.cap))
             mKindDrawValid = false;
-        count += step;
+        tally.cards += step;
     };
-    if (place)
-        tally(place->GetKind().path, -1);
-    if (owned)
-        tally(owned->GetKind().path, 1);
-    place = std::move(owned);
+    if (mCellKinds[index] >= 0)
+        count(mCellKinds[index], -1);
+    mCellKinds[index] = owned ? KindNumber(owned->GetKind().path) : -1;
+    if (mCellKinds[index] >= 0)
+        count(mCellKinds[index], 1);
+    mCards[index] = std::move(owned);
+}
+
+int PairCellManager::KindNumber(const std::string& kindPath)
+{
+    const auto [it, fresh] = mKindNumbers.emplace(kindPath, static_cast<int>(mTallies.size()));
+    if (fresh) {
+        KindTally tally;
+        tally.path = kindPath;
+        const auto cap = mCaps.find(kindPath);
+        if (cap != mCaps.end()) {
+            tally.capped = true;
+            tally.cap = cap->second;
+        }
+        mTallies.push_back(std::move(tally));
+    }
+    return it->second;
 }
 
 bool PairCellManager::IsFreeCell(int column, int row) const
@@ -223,18 +249,13 @@ bool PairCellManager::IsFreeCell(int column, int row) const
 
 int PairCellManager::CountCardsOfKind(const std::string& kindPath) const
 {
-    const auto it = mCardCounts.find(kindPath);
-    return it != mCardCounts.end() ? it->second : 0;
+    const auto it = mKindNumbers.find(kindPath);
+    return it != mKindNumbers.end() ? mTallies[static_cast<size_t>(it->second)].cards : 0;
 }
 
 bool PairCellManager::AreAllKindsUnique() const
 {
-    std::map<std::string, int> counts;
-    for (const auto& card : mCards) {
-        if (card && ++counts[card->GetKind().path] >= 2)
-            return false;
-    }
-    return true;
+    return std::none_of(mTallies.begin(), mTallies.end(), [](const KindTally& tally) { return tally.cards >= 2; });
 }
 
 std::vector<PairCard*> PairCellManager::CollectNeighbours(int column, int row) const
@@ -251,13 +272,13 @@ std::vector<PairCard*> PairCellManager::CollectNeighbours(int column, int row) c
     return cards;
 }
 
-// The dealing asks this up to a hundred times a card: no list is made.
-bool PairCellManager::HasNeighbourOfKind(int column, int row, const std::string& kindPath) const
+// The dealing asks this up to a hundred times a card: no list is made, and
+// kinds are compared by number.
+bool PairCellManager::HasNeighbourOfKind(int column, int row, int kind) const
 {
-    for (int c = column - 1; c <= column + 1; ++c) {
-        for (int r = row - 1; r <= row + 1; ++r) {
-            const PairCard* card = c == column && r == row ? nullptr : GetCard(c, r);
-            if (card != nullptr && card->GetKind().path == kindPath)
+    for (int c = std::max(column - 1, 0); c <= std::min(column + 1, mWidth - 1); ++c) {
+        for (int r = std::max(row - 1, 0); r <= std::min(row + 1, mHeight - 1); ++r) {
+            if ((c != column || r != row) && mCellKinds[static_cast<size_t>(c + r * mWidth)] == kind)
                 return true;
         }
     }
@@ -282,15 +303,24 @@ int PairCellManager::CountEmptyCells() const
 // times the kinds.
 bool PairCellManager::PickCardKind(std::string& kindPath)
 {
+    int kind = -1;
+    if (!PickKindNumber(kind))
+        return false;
+    kindPath = mTallies[static_cast<size_t>(kind)].path;
+    return true;
+}
+
+bool PairCellManager::PickKindNumber(int& kind)
+{
     if (mPicker->Entries().empty()) {
-        kindPath.clear();
+        kind = KindNumber(std::string());
         return true;
     }
     if (!mKindDrawValid)
         BuildKindDraw();
     if (mKindDraw->Entries().empty())
         return false;
-    kindPath = mKindDraw->Pick();
+    kind = mKindDrawNumbers[static_cast<size_t>(mKindDraw->PickIndex())];
     return true;
 }
 
@@ -298,17 +328,21 @@ void PairCellManager::BuildKindDraw()
 {
     ++mKindDrawBuilds;
     mKindDraw->Clear();
+    mKindDrawNumbers.clear();
     for (const WeightedEntry& entry : mPicker->Entries()) {
-        const auto cap = mCaps.find(entry.name);
-        if (cap == mCaps.end() || CountCardsOfKind(entry.name) < cap->second)
+        const int kind = KindNumber(entry.name);
+        const KindTally& tally = mTallies[static_cast<size_t>(kind)];
+        if (!tally.capped || tally.cards < tally.cap) {
             mKindDraw->Add(entry.name, entry.weight);
+            mKindDrawNumbers.push_back(kind);
+        }
     }
     mKindDrawValid = true;
 }
 
 void PairCellManager::PutCard(int column, int row, const std::string& kindPath)
 {
-    auto* card = new PairCard(mApp, GetCardKind(kindPath));
+    auto* card = new PairCard(mApp, GetCardKind(kindPath), mCardBack.get());
     card->SetColRow(column, row);
     card->SetSize(mCellSize);
     card->SetOrigin(static_cast<float>(mLeft), static_cast<float>(mTop));
@@ -346,24 +380,24 @@ void PairCellManager::Generate()
             ++draws;
         return cellAt(empty.Select((draws - 1) % empty.Count()));
     };
-    auto put = [&](int column, int row, const std::string& kind) {
+    auto put = [&](int column, int row, int kind) {
         empty.Set(placeOf(column, row), false);
-        PutCard(column, row, kind);
+        PutCard(column, row, mTallies[static_cast<size_t>(kind)].path);
     };
 
     for (int place = 0; place < places; ++place) {
         const auto [c, r] = cellAt(place);
         if (!empty.Has(place))
             continue;
-        std::string kind;
-        if (!PickCardKind(kind)) {
+        int kind = -1;
+        if (!PickKindNumber(kind)) {
             ++mUndealt;
             mApp.DebugOutput(FormatString("%s: every card kind is at its cap; cell (%d, %d) stays empty\n",
                                           mLevelPath.c_str(), c, r));
             continue;
         }
         for (int tries = 0; tries < kMaxTries && HasNeighbourOfKind(c, r, kind); ++tries)
-            PickCardKind(kind);
+            PickKindNumber(kind);
         put(c, r, kind);
 
         if (empty.Count() < 1)

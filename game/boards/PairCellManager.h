@@ -14,8 +14,10 @@
 
 namespace Vorn {
 
+class DDImage;
 class GameApp;
 class Graphics;
+class Image;
 class WeightedPicker;
 
 class PairCellManager {
@@ -58,6 +60,8 @@ public:
     std::vector<PairCard*> CollectNeighbours(int column, int row) const;
     int CountEmptyCells() const;
 
+    // The back every card of the grid draws.
+    Image* GetCardBack() const;
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }
     int GetCellSize() const { return mCellSize; }
@@ -81,11 +85,18 @@ private:
     void Generate();
     // A new card of the kind on (column, row).
     void PutCard(int column, int row, const std::string& kindPath);
-    bool HasNeighbourOfKind(int column, int row, const std::string& kindPath) const;
+    // The number of a kind path, given on first sight.
+    int KindNumber(const std::string& kindPath);
+    // As PickCardKind, answering the kind's number.
+    bool PickKindNumber(int& kind);
+    bool HasNeighbourOfKind(int column, int row, int kind) const;
     void BuildKindDraw();
 
     GameApp& mApp;
     std::string mLevelPath;
+    // One copy of the back for all the cards, made before them: a copy
+    // each took most of a second per thousand cards, and memory.
+    std::unique_ptr<DDImage> mCardBack;
     std::vector<std::unique_ptr<PairCard>> mCards;
     std::unique_ptr<WeightedPicker> mPicker;
     std::vector<std::pair<int, int>> mFreeCells;
@@ -98,14 +109,25 @@ private:
     int mGroupSize = 2;
     std::vector<PairCard*> mSelection;
     std::map<std::string, int> mCaps;
-    // Cards on the grid by kind path, kept by SetCard.
-    std::map<std::string, int> mCardCounts;
+    // Every kind path met, by its number: its cards on the grid (kept by
+    // SetCard) and its cap. The deal compares kinds by number.
+    struct KindTally {
+        std::string path;
+        int cards = 0;
+        bool capped = false;
+        int cap = 0;
+    };
+    std::vector<KindTally> mTallies;
+    std::map<std::string, int> mKindNumbers;
+    // The kind number of each cell's card, -1 for none.
+    std::vector<int> mCellKinds;
     int mUndealt = 0;
     std::string mRefusal;
 
-    // The picker's entries whose kind is under its cap, in their order; made
-    // anew only when a kind crosses its cap.
+    // The picker's entries whose kind is under its cap, in their order, and
+    // their kind numbers; made anew only when a kind crosses its cap.
     std::unique_ptr<WeightedPicker> mKindDraw;
+    std::vector<int> mKindDrawNumbers;
     bool mKindDrawValid = false;
     int mKindDrawBuilds = 0;
 };

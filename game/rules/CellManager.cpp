@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "util/MersenneRandom.h"
 #include "util/StringUtils.h"
@@ -58,6 +59,7 @@ void CellManager::Fail(const std::string& reason)
         cell = nullptr;
     }
     mGrid.clear();
+    mKindCounts.clear();
     mSelected = nullptr;
     mLastSwap.Clear();
     mHintMove.Clear();
@@ -182,7 +184,7 @@ void CellManager::CheckKinds()
         if (entry.weight <= 0 || (cap != mCaps.end() && cap->second <= 0))
             continue;
         // A kind file without a name names no kind of its own.
-        const CellConfig config = GetCellConfig(entry.name);
+        const CellConfig& config = GetCellConfig(entry.name);
         if (!config.IsInert() && !config.name.empty())
             lineKinds.insert(config.nameNumber);
     }
@@ -194,6 +196,7 @@ void CellManager::CheckKinds()
 bool CellManager::MakeFirstGrid()
 {
     mGrid.assign(static_cast<std::size_t>(mColumns) * mRows, nullptr);
+    mKindCounts.clear();
     mHoleMap.assign(mGrid.size(), 0);
     for (const FreeCell& hole : mFreeCells) {
         if (IsInside(hole.col, hole.row))
@@ -232,14 +235,14 @@ bool CellManager::MakeFirstGrid()
     for (int col = 0; col < mColumns; ++col) {
         Cell* cell = GetCell(col, mRows - 1);
         if (cell != nullptr && cell->Config().stone)
-            cell->SetConfig(GetCellConfig(OxygenKind));
+            SetCellKind(cell, GetCellConfig(OxygenKind));
     }
     if (HasLineOfLiveCells())
         mPhase = GridPhase::Settle;
     std::vector<char> preset(mGrid.size(), 0);
     for (const CollectCell& place : mCollectCells) {
         if (Cell* cell = GetCell(place.col, place.row)) {
-            cell->SetConfig(GetCellConfig(place.path));
+            SetCellKind(cell, GetCellConfig(place.path));
             preset[static_cast<std::size_t>(place.col) + static_cast<std::size_t>(place.row) * mColumns] = 1;
         }
     }
@@ -269,7 +272,7 @@ int CellManager::GetKindIndex(const std::string& text)
     return it->second;
 }
 
-CellConfig CellManager::GetCellConfig(const std::string& path)
+const CellConfig& CellManager::GetCellConfig(const std::string& path)
 {
     const auto it = mKindCache.find(path);
     if (it != mKindCache.end())
@@ -280,21 +283,79 @@ CellConfig CellManager::GetCellConfig(const std::string& path)
         mServices.DataFileDamaged("The cell file " + path + " " + problem + ".");
     config.nameNumber = GetKindIndex(config.name);
     config.pathNumber = GetKindIndex(config.path);
-    mKindCache.emplace(path, config);
-    return config;
+    return mKindCache.emplace(path, std::move(config)).first->second;
 }
 
+// Kept as the grid changes: a walk over the grid for every capped draw made
+// a large capped level take minutes to fill.
 int CellManager::CountCellsOfKind(const std::string& path) const
 {
     const auto number = mKindNumbers.find(path);
-    if (number == mKindNumbers.end())
-        return 0;
-    int count = 0;
-    for (const Cell* cell : mGrid) {
-        if (cell != nullptr && cell->Config().pathNumber == number->second)
-            ++count;
+    return number != mKindNumbers.end() ? KindCount(number->second) : 0;
+}
+
+int CellManager::KindCount(int pathNumber) const
+{
+    return pathNumber >= 0 && pathNumber < static_cast<int>(mKindCounts.size())
+               ? mKindCounts[static_cast<std::size_t>(pathNumber)]
+               : 0;
+}
+
+void CellManager::CountKind(int pathNumber, int step)
+{
+    if (pathNumber < 0)
+        return;
+    if (pathNumber >= static_cast<int>(mKindCounts.size()))
+        mKindCounts.resize(static_cast<std::size_t>(pathNumber) + 1, 0);
+    mKindCounts[static_cast<std::size_t>(pathNumber)] += step;
+}
+
+CellManager::EntryKind& CellManager::GetEntryKind(int entry)
+{
+    const std::vector<WeightedEntry>& entries = mPicker.Entries();
+    if (mEntryKinds.size() != entries.size()) {
+        mEntryKinds.assign(entries.size(), EntryKind());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto cap = mCaps.find(entries[i].name);
+            if (cap != mCaps.end()) {
+                mEntryKinds[i].capped = true;
+                mEntryKinds[i].cap = cap->second;
+            }
+        }
     }
-    return count;
+    return mEntryKinds[static_cast<std::size_t>(entry)];
+}
+
+bool CellManager::EntryFits(int entry)
+{
+    EntryKind& kind = GetEntryKind(entry);
+    if (!kind.capped)
+        return true;
+    // A path gets its number when its kind is first read; no cell has it before.
+    if (kind.pathNumber < 0) {
+        const auto number = mKindNumbers.find(mPicker.Entries()[static_cast<std::size_t>(entry)].name);
+        if (number == mKindNumbers.end())
+            return 0 < kind.cap;
+        kind.pathNumber = number->second;
+    }
+    return KindCount(kind.pathNumber) < kind.cap;
+}
+
+int CellManager::PickEntry()
+{
+    const std::vector<WeightedEntry>& entries = mPicker.Entries();
+    for (int draw = 0; draw < kMaxPickDraws; ++draw) {
+        const int entry = mPicker.PickIndex();
+        if (entry < 0 || entries[static_cast<std::size_t>(entry)].name.empty() || EntryFits(entry))
+            return entry;
+    }
+    // The draws kept landing on capped kinds: the first kind in file order
+    // that still fits, or none.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].weight > 0 && EntryFits(static_cast<int>(i)))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 std::string CellManager::PickCellConfigPath(bool useQueue)
@@ -304,24 +365,29 @@ std::string CellManager::PickCellConfigPath(bool useQueue)
         mBonusQueue.erase(mBonusQueue.begin());
         return path;
     }
-    auto fits = [this](const std::string& path) {
-        const auto cap = mCaps.find(path);
-        return cap == mCaps.end() || CountCellsOfKind(path) < cap->second;
-    };
-    for (int draw = 0; draw < kMaxPickDraws; ++draw) {
-        std::string path = mPicker.Pick();
+    const int entry = PickEntry();
+    return entry >= 0 ? mPicker.Entries()[static_cast<std::size_t>(entry)].name : std::string();
+}
+
+// As PickCellConfigPath, with the kind read; a new grid asks this for every
+// cell and every re-roll.
+const CellConfig* CellManager::PickKind(bool useQueue)
+{
+    if (useQueue && !mBonusQueue.empty()) {
+        const std::string path = PickCellConfigPath(true);
+        return path.empty() ? nullptr : &GetCellConfig(path);
+    }
+    const int entry = PickEntry();
+    if (entry < 0)
+        return nullptr;
+    EntryKind& kind = GetEntryKind(entry);
+    if (kind.config == nullptr) {
+        const std::string& path = mPicker.Entries()[static_cast<std::size_t>(entry)].name;
         if (path.empty())
-            return path;
-        if (fits(path))
-            return path;
+            return nullptr;
+        kind.config = &GetCellConfig(path);
     }
-    // The draws kept landing on capped kinds: the first kind in file order
-    // that still fits, or none.
-    for (const WeightedEntry& entry : mPicker.Entries()) {
-        if (entry.weight > 0 && fits(entry.name))
-            return entry.name;
-    }
-    return std::string();
+    return kind.config;
 }
 
 Cell* CellManager::GetCell(int col, int row) const
@@ -335,7 +401,24 @@ void CellManager::SetCell(int col, int row, Cell* cell)
 {
     if (!IsInside(col, row) || mGrid.empty())
         return;
-    mGrid[static_cast<std::size_t>(col) + static_cast<std::size_t>(row) * mColumns] = cell;
+    Cell*& place = mGrid[static_cast<std::size_t>(col) + static_cast<std::size_t>(row) * mColumns];
+    if (place != nullptr)
+        CountKind(place->Config().pathNumber, -1);
+    if (cell != nullptr)
+        CountKind(cell->Config().pathNumber, 1);
+    place = cell;
+}
+
+void CellManager::SetCellKind(Cell* cell, const CellConfig& config)
+{
+    // Counted where the grid holds it: a cell leaving the grid, or not yet
+    // on it, counts for nothing.
+    const bool onGrid = GetCell(cell->GetCol(), cell->GetRow()) == cell;
+    if (onGrid)
+        CountKind(cell->Config().pathNumber, -1);
+    cell->SetConfig(config);
+    if (onGrid)
+        CountKind(cell->Config().pathNumber, 1);
 }
 
 bool CellManager::IsFreeCell(int col, int row) const
@@ -415,10 +498,10 @@ bool CellManager::NoCoinsInPlay() const
     });
 }
 
-Cell* CellManager::CreateCell(int col, int row, const std::string& path)
+Cell* CellManager::CreateCell(int col, int row, const CellConfig& kind)
 {
     Cell* cell = new Cell();
-    cell->Init(&mServices, &mBoard, GetCellConfig(path));
+    cell->Init(&mServices, &mBoard, kind);
     cell->SetSize(mCellSize);
     cell->SetGridOrigin(mOriginX, mOriginY);
     cell->SetGridPos(col, row);
@@ -434,10 +517,10 @@ void CellManager::FillGrid(bool initial)
         for (int row = mRows - 1; row >= 0; --row) {
             if (IsFreeCell(col, row) || GetCell(col, row) != nullptr)
                 continue;
-            const std::string path = PickCellConfigPath(true);
-            if (path.empty())
+            const CellConfig* picked = PickKind(true);
+            if (picked == nullptr)
                 continue;
-            Cell* cell = CreateCell(col, row, path);
+            Cell* cell = CreateCell(col, row, *picked);
             cell->SetBirthDelay(static_cast<float>(created) * 0.1f);
             ++created;
             if (initial || mAiEnabled)
@@ -445,7 +528,7 @@ void CellManager::FillGrid(bool initial)
             // A grid running short of moves offers coins. The cheap tests go
             // first; none of them draws a random number.
             const CellConfig& kind = cell->Config();
-            if (kind.oxygen == 0 && !kind.bonus && !kind.locked && CountCellsOfKind(path) > 4 && NoCoinsInPlay() &&
+            if (kind.oxygen == 0 && !kind.bonus && !kind.locked && KindCount(kind.pathNumber) > 4 && NoCoinsInPlay() &&
                 CountKindsWithMoves() <= 2)
                 cell->GiveBirthCoins();
         }
@@ -454,15 +537,20 @@ void CellManager::FillGrid(bool initial)
 
 void CellManager::RerollCell(Cell* cell)
 {
-    const std::string path = PickCellConfigPath(false);
-    if (!path.empty())
-        cell->SetConfig(GetCellConfig(path));
+    if (const CellConfig* kind = PickKind(false))
+        SetCellKind(cell, *kind);
 }
 
 void CellManager::RerollCells(const std::vector<Cell*>& cells)
 {
-    for (Cell* cell : cells)
-        RerollCell(cell);
+    // A new grid re-rolls tens of thousands of cells at a time, each a
+    // wait for memory: the cells a few places on are asked for early.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i + kAhead < cells.size())
+            __builtin_prefetch(cells[i + kAhead], 1);
+        RerollCell(cells[i]);
+    }
 }
 
 void CellManager::RerollNewCells()
@@ -507,7 +595,7 @@ void CellManager::TurnCellsIntoCoins(const std::string& kindName, int count)
         const CellConfig& kind = cell->Config();
         if (kind.name != kindName || kind.birthCoins != 0 || kind.locked)
             continue;
-        cell->SetConfig(coin);
+        SetCellKind(cell, coin);
         if (++made >= count)
             return;
     }

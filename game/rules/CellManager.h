@@ -94,11 +94,14 @@ public:
 
     // --- Kinds and settings (CellManager.cpp)
     static CellConfig LoadCellConfig(const std::string& path) { return ReadCellConfigFile(path); }
-    // A copy from the cache, read and numbered on first use.
-    CellConfig GetCellConfig(const std::string& path);
+    // The cached kind, read and numbered on first use; it lasts as long as
+    // the manager.
+    const CellConfig& GetCellConfig(const std::string& path);
     // The next kind for a new cell: the bonus queue first (when asked), else a
     // weighted draw that respects the caps. "" when every kind is capped out.
     std::string PickCellConfigPath(bool useQueue);
+    // The grid places holding a cell of that path, counted as the grid
+    // changes (SetCell, SetCellKind).
     int CountCellsOfKind(const std::string& path) const;
     // Names and paths share one numbering, in order of first use.
     int GetKindIndex(const std::string& text);
@@ -124,6 +127,9 @@ public:
     // --- The grid (CellManager.cpp)
     Cell* GetCell(int col, int row) const;
     void SetCell(int col, int row, Cell* cell);
+    // Gives a cell a new kind (Cell::SetConfig). A grid cell changes its kind
+    // only through here, which keeps the counts of the kinds on the grid.
+    void SetCellKind(Cell* cell, const CellConfig& config);
     bool IsFreeCell(int col, int row) const;
     bool IsInside(int col, int row) const { return col >= 0 && row >= 0 && col < mColumns && row < mRows; }
     Cell* CellAt(float x, float y) const;
@@ -230,7 +236,16 @@ private:
     void LoadSettings();
     void CheckKinds();
     bool MakeFirstGrid();
-    Cell* CreateCell(int col, int row, const std::string& path);
+    struct EntryKind;
+    EntryKind& GetEntryKind(int entry);
+    // Whether the picker's entry may take one more cell under its cap.
+    bool EntryFits(int entry);
+    // A drawn entry under the caps (whose path may be empty); -1 for none.
+    int PickEntry();
+    const CellConfig* PickKind(bool useQueue);
+    int KindCount(int pathNumber) const;
+    void CountKind(int pathNumber, int step);
+    Cell* CreateCell(int col, int row, const CellConfig& kind);
     void RerollCell(Cell* cell);
     void DestroyCell(Cell* cell);
     // Offers each cell still on the grid to the board and deletes those it accepts.
@@ -288,6 +303,17 @@ private:
     int mCellSize = 60;
     std::vector<std::string> mBonusQueue;
     std::map<std::string, int> mCaps;
+    // Each picker entry's cap, in the picker's order; its path's kind number
+    // once the path has one (-1 before), and its kind once read.
+    struct EntryKind {
+        bool capped = false;
+        int cap = 0;
+        int pathNumber = -1;
+        const CellConfig* config = nullptr;
+    };
+    std::vector<EntryKind> mEntryKinds;
+    // Grid places by the kind number of their cell's path.
+    std::vector<int> mKindCounts;
     std::vector<BonusRule> mBonusRules;
     CellPair mLastSwap;
     CellPair mHintMove;

@@ -1,5 +1,6 @@
 // The update step of the grid: cells move, lines are found and removed, cells
 // fall and the grid refills until the cascade ends with a move on the grid.
+#include <limits>
 #include <map>
 
 #include "game/services/ParticleManager.h"
@@ -163,40 +164,57 @@ void CellManager::SwitchTurns(int longest)
 bool CellManager::FindMatches(std::vector<Cell*>& matched) const
 {
     matched.clear();
-    std::vector<char> listed(mGrid.size(), 0);
-    auto add = [&](Cell* cell, int col, int row) {
-        char& flag = listed[static_cast<std::size_t>(col) + static_cast<std::size_t>(row) * mColumns];
-        if (!flag) {
-            flag = 1;
-            matched.push_back(cell);
+    if (mGrid.empty())
+        return false;
+    // Each place is read once into maps with a border of absent places two
+    // wide on the right and at the bottom: its kind by name, or kAbsent for
+    // an empty place, a stone or a collect part; and whether its cell is
+    // popped or an expired coin. A new grid asks this up to 50 times over.
+    constexpr int kAbsent = std::numeric_limits<int>::min();
+    const int stride = mColumns + 2;
+    const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(mRows + 2);
+    std::vector<int> kinds(size, kAbsent);
+    std::vector<char> gone(size, 0);
+    std::vector<char> listed(size, 0);
+    // Column by column from the bottom, the order in which a fill makes the
+    // cells, each asked for from memory a few places early.
+    constexpr int kAhead = 8;
+    for (int col = 0; col < mColumns; ++col) {
+        for (int row = mRows - 1; row >= 0; --row) {
+            if (row >= kAhead)
+                __builtin_prefetch(mGrid[static_cast<std::size_t>(col) + static_cast<std::size_t>(row - kAhead) * mColumns]);
+            const Cell* cell = mGrid[static_cast<std::size_t>(col) + static_cast<std::size_t>(row) * mColumns];
+            if (cell == nullptr || cell->Config().IsInert())
+                continue;
+            const std::size_t at = static_cast<std::size_t>(row) * stride + col;
+            kinds[at] = cell->Config().nameNumber;
+            gone[at] = cell->Config().popped || cell->IsExpiredCoin() ? 1 : 0;
+        }
+    }
+    auto add = [&](std::size_t at) {
+        if (!listed[at]) {
+            listed[at] = 1;
+            const std::size_t col = at % static_cast<std::size_t>(stride);
+            const std::size_t row = at / static_cast<std::size_t>(stride);
+            matched.push_back(mGrid[col + row * static_cast<std::size_t>(mColumns)]);
         }
     };
     for (int col = 0; col < mColumns; ++col) {
         for (int row = 0; row < mRows; ++row) {
-            for (int vertical = 0; vertical < 2; ++vertical) {
-                const int dc = vertical ? 0 : 1;
-                const int dr = vertical ? 1 : 0;
-                Cell* window[3];
+            const std::size_t first = static_cast<std::size_t>(row) * stride + col;
+            for (const std::size_t step : {std::size_t{1}, static_cast<std::size_t>(stride)}) {
                 bool present = true;
-                for (int i = 0; i < 3; ++i) {
-                    const int c = col + dc * i;
-                    const int r = row + dr * i;
-                    window[i] = GetCell(c, r);
-                    Cell* cell = window[i];
-                    if (cell == nullptr || cell->Config().IsInert()) {
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const std::size_t at = first + i * step;
+                    if (kinds[at] == kAbsent)
                         present = false;
-                        continue;
-                    }
-                    if (cell->Config().popped || cell->IsExpiredCoin())
-                        add(cell, c, r);
+                    else if (gone[at])
+                        add(at);
                 }
-                if (!present)
+                if (!present || kinds[first + step] != kinds[first] || kinds[first + 2 * step] != kinds[first])
                     continue;
-                const int kind = window[0]->Config().nameNumber;
-                if (window[1]->Config().nameNumber != kind || window[2]->Config().nameNumber != kind)
-                    continue;
-                for (int i = 0; i < 3; ++i)
-                    add(window[i], col + dc * i, row + dr * i);
+                for (std::size_t i = 0; i < 3; ++i)
+                    add(first + i * step);
             }
         }
     }

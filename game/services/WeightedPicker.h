@@ -21,12 +21,16 @@ public:
     // Adds amount to the first entry of exactly that name; no entry: nothing.
     void AddWeight(const std::string& name, float amount);
     void RebuildRanges();
-    // One draw of RandomFloat(total): the first entry whose range holds it.
-    // The first entry whose range holds the draw; when none does (the draw
-    // equals the total, or no weight is above 0) the last entry. An entry of
-    // weight 0 or less holds no range, so it is chosen only as the last
-    // entry. No entries: "".
+    // One draw of RandomFloat(total): the first entry whose range holds it;
+    // when none does (the draw equals the total, or no weight is above 0)
+    // the last entry. An entry of weight 0 or less holds no range, so it is
+    // chosen only as the last entry. No entries: "".
     std::string Pick();
+    // The same draw, answering the entry's index; -1 when there are none.
+    int PickIndex();
+    // The entry a draw of r chooses (the ranges rebuilt first when needed);
+    // -1 when there are none.
+    int IndexAt(float r);
     void Clear();
 
     const std::vector<WeightedEntry>& Entries() const { return mEntries; }
@@ -35,6 +39,9 @@ public:
 private:
     std::vector<WeightedEntry> mEntries;
     bool mRangesValid = false;
+    // The ranges follow one another in order (no weight below 0 or not a
+    // number): a draw is found by halving. Otherwise each entry is asked.
+    bool mRangesRise = false;
     float mTotal = 0;
 };
 

@@ -196,7 +196,7 @@ TEST(PairsBoardTest, OxygenRunsDownFlowsBackAndRunsOutIntoTheLoseDialog)
         PairCardKind kind;
         kind.oxygen = 8;
         kind.scores = 5;
-        PairCard card(*run.f.app, kind);
+        PairCard card(*run.f.app, kind, nullptr);
         BoardState(*board).oxygen = 50;
         BoardState(*board).pendingOxygen = 0;
         const int scores = BoardState(*board).scores;
@@ -627,6 +627,8 @@ TEST(PairsBoardTest, NumbersOutOfTheirRangeRefuseTheLevel)
     ASSERT_TRUE(run.f.Run(60));
 }
 
+// The cards of a grid draw one copy of the back between them (a copy each
+// made a deal of 65536 cards take half a minute and 2 GB).
 TEST(PairsBoardTest, EveryPairsLevelOfTheGameDealsAFullGridOfCardsWithFaces)
 {
     PairsRun run("data/configs/level_3.xml");
@@ -640,11 +642,13 @@ TEST(PairsBoardTest, EveryPairsLevelOfTheGameDealsAFullGridOfCardsWithFaces)
             PairCellManager grid(*run.f.app, path);
             EXPECT_EQ(grid.GetUndealtCount(), 0) << path;
             EXPECT_EQ(grid.CountEmptyCells(), 0) << path;
+            ASSERT_NE(grid.GetCardBack(), nullptr) << path;
             for (int c = 0; c < grid.GetWidth(); ++c) {
                 for (int r = 0; r < grid.GetHeight(); ++r) {
                     const PairCard* card = grid.GetCard(c, r);
                     ASSERT_NE(card, nullptr) << path;
                     EXPECT_NE(card->GetFaceImage(), nullptr) << path << " " << card->GetKind().name;
+                    EXPECT_EQ(card->GetBackImage(), grid.GetCardBack()) << path;
                 }
             }
         }

@@ -407,7 +407,7 @@ TEST(PairsGridTest, ClicksTurnCardsAndMatchThemByName)
                 PairCardKind kind;
                 kind.path = std::string("data/cells/") + layout[r][c] + ".xml";
                 kind.name = layout[r][c];
-                auto* card = new PairCard(*f.app, kind);
+                auto* card = new PairCard(*f.app, kind, grid.GetCardBack());
                 card->SetColRow(c, r);
                 card->SetSize(grid.GetCellSize());
                 card->SetOrigin(static_cast<float>(grid.GetLeft()), static_cast<float>(grid.GetTop()));
@@ -487,7 +487,7 @@ TEST(PairsGridTest, ClicksTurnCardsAndMatchThemByName)
 TEST(PairsGridTest, CardsTurnUpSlowlyAndDownFast)
 {
     GameFixture f;
-    PairCard card(*f.app, PairCardKind{});
+    PairCard card(*f.app, PairCardKind{}, nullptr);
     int up = 0;
     while (!card.IsFaceShown()) {
         card.UpdateFlip(true);

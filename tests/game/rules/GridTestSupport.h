@@ -361,7 +361,7 @@ protected:
                     continue;
                 Cell* cell = mManager->GetCell(static_cast<int>(c), static_cast<int>(r));
                 ASSERT_NE(cell, nullptr) << c << "," << r;
-                cell->SetConfig(mManager->GetCellConfig(KindPath(rows[r][c])));
+                mManager->SetCellKind(cell, mManager->GetCellConfig(KindPath(rows[r][c])));
             }
         }
     }

@@ -58,7 +58,7 @@ TEST_F(SearchTest, ScansAgreeWithTryingEverySwap)
                     const unsigned roll = rng() % 20;
                     const char letter = roll == 0 ? 'S' : roll == 1 ? 'L' : roll == 2 ? 'C'
                                         : roll == 3 ? 'O' : letters[rng() % kinds];
-                    cell->SetConfig(configs[letter]);
+                    m.SetCellKind(cell, configs[letter]);
                 }
             }
             MoveOracle::Grid grid = MoveOracle::Snapshot(m);

@@ -169,6 +169,88 @@ protected:
         Cell* b = nullptr;
         EXPECT_TRUE(m.FindMoveHorizontal(a, b, "any") || m.FindMoveVertical(a, b, "any") || board.dialogOpen);
     }
+
+    // The competition level, without its opponent when asked, as a fresh
+    // manager on a fresh board.
+    CellManager& StartRandomLevel(bool opponent, std::uint32_t seed, const std::string& changeFrom = "",
+                                  const std::string& changeTo = "")
+    {
+        SeedRandom(seed);
+        board = FakeBoard();
+        board.chargeRules = true;
+        services.uiScale = 1.0f;
+        std::string level = kCompetition;
+        if (!opponent)
+            level.replace(level.find("<AiSettings"), level.find("</Root_Element>") - level.find("<AiSettings"), "");
+        if (!changeFrom.empty())
+            level.replace(level.find(changeFrom), changeFrom.size(), changeTo);
+        WriteLevel("data/configs/level_9.xml", level);
+        mManager = std::make_unique<CellManager>(services, board, "data/configs/level_9.xml");
+        board.manager = mManager.get();
+        EXPECT_EQ(mManager->GetLoadError(), "");
+        return *mManager;
+    }
+
+    // One update's random press, drag, release, shot choice or pointer move,
+    // then the update; the dialog's OK shuffles first.
+    void RandomStep(CellManager& m, std::mt19937& rng)
+    {
+        auto point = [&]() { return Point(250 + static_cast<int>(rng() % 580), 50 + static_cast<int>(rng() % 580)); };
+        if (board.dialogOpen) {
+            board.dialogOpen = false;
+            m.RerollAllCells();
+        }
+        switch (rng() % 40) {
+        case 0: {
+            const int codes[] = {1, 1, 1, 2, -1, 3, 0};
+            const Point p = point();
+            m.OnMouseDown(p.x, p.y, codes[rng() % 7]);
+            break;
+        }
+        case 1:
+        case 2: {
+            const Point p = point();
+            m.OnMouseDrag(p.x, p.y);
+            break;
+        }
+        case 3:
+            m.OnMouseUp(0, 0, 1);
+            break;
+        case 4:
+            board.shotType = static_cast<int>(rng() % 5);
+            break;
+        case 5:
+            services.pointer = point();
+            break;
+        case 6:
+            if (rng() % 50 == 0)
+                m.ResetHintTimer(true);
+            break;
+        default:
+            break;
+        }
+        m.Update();
+        ++board.updateCount;
+    }
+
+    // Each kind's count as the grid keeps it, against a walk over the grid.
+    static ::testing::AssertionResult CountsMatchAWalk(const CellManager& m)
+    {
+        std::map<std::string, int> walk;
+        for (int col = 0; col < m.GetColumns(); ++col) {
+            for (int row = 0; row < m.GetRows(); ++row) {
+                if (const Cell* cell = m.GetCell(col, row))
+                    ++walk[cell->Config().path];
+            }
+        }
+        for (const Kind& kind : Kinds()) {
+            const std::string path = KindPath(kind.letter);
+            if (m.CountCellsOfKind(path) != walk[path])
+                return ::testing::AssertionFailure()
+                       << path << ": kept " << m.CountCellsOfKind(path) << ", on the grid " << walk[path];
+        }
+        return ::testing::AssertionSuccess();
+    }
 };
 
 TEST_F(SelfPlayTest, AGameIsTheSameWhateverTheFramesAndTheClock)
@@ -199,58 +281,13 @@ TEST_F(SelfPlayTest, RandomInputFindsNothing)
 {
     std::mt19937 rng(99);
     for (const bool opponent : {true, false}) {
-        SeedRandom(opponent ? 5 : 6);
-        board = FakeBoard();
-        board.chargeRules = true;
-        services.uiScale = 1.0f;
-        std::string level = kCompetition;
-        if (!opponent)
-            level.replace(level.find("<AiSettings"), level.find("</Root_Element>") - level.find("<AiSettings"), "");
-        WriteLevel("data/configs/level_9.xml", level);
-        mManager = std::make_unique<CellManager>(services, board, "data/configs/level_9.xml");
-        board.manager = mManager.get();
-        ASSERT_EQ(mManager->GetLoadError(), "");
-        CellManager& m = *mManager;
+        CellManager& m = StartRandomLevel(opponent, opponent ? 5 : 6);
+        ASSERT_EQ(m.GetLoadError(), "");
         MemoryImage canvas;
         canvas.CreateEmpty(64, 48);
         Graphics g(&canvas);
-        auto point = [&]() { return Point(250 + static_cast<int>(rng() % 580), 50 + static_cast<int>(rng() % 580)); };
         for (int update = 0; update < 50000; ++update) {
-            if (board.dialogOpen) {
-                board.dialogOpen = false;
-                m.RerollAllCells();
-            }
-            switch (rng() % 40) {
-            case 0: {
-                const int codes[] = {1, 1, 1, 2, -1, 3, 0};
-                const Point p = point();
-                m.OnMouseDown(p.x, p.y, codes[rng() % 7]);
-                break;
-            }
-            case 1:
-            case 2: {
-                const Point p = point();
-                m.OnMouseDrag(p.x, p.y);
-                break;
-            }
-            case 3:
-                m.OnMouseUp(0, 0, 1);
-                break;
-            case 4:
-                board.shotType = static_cast<int>(rng() % 5);
-                break;
-            case 5:
-                services.pointer = point();
-                break;
-            case 6:
-                if (rng() % 50 == 0)
-                    m.ResetHintTimer(true);
-                break;
-            default:
-                break;
-            }
-            m.Update();
-            ++board.updateCount;
+            RandomStep(m, rng);
             if (update % 64 == 0)
                 m.Draw(g);
             if (update % 500 == 0) {
@@ -264,6 +301,31 @@ TEST_F(SelfPlayTest, RandomInputFindsNothing)
             }
         }
         EXPECT_GT(board.removed.size(), 100u);
+    }
+}
+
+// Caps and the coin rule read each kind's count, which the grid keeps as it
+// changes rather than walking the grid for every draw: through the first
+// grid (re-rolls, bottom stones turned into oxygen, preset cells), swaps,
+// kills, explosions, shots, falls, stones leaving, refills, coins and
+// shuffles, it equals a walk over the grid after every update.
+TEST_F(SelfPlayTest, KindCountsFollowEveryChangeOfTheGrid)
+{
+    std::mt19937 rng(7);
+    for (const bool opponent : {true, false}) {
+        for (const std::uint32_t seed : {11u, 12u, 13u}) {
+            // Stones often enough that some start in the bottom row.
+            CellManager& m = StartRandomLevel(opponent, seed, R"(stone.xml" prob="0.15")", R"(stone.xml" prob="1")");
+            ASSERT_EQ(m.GetLoadError(), "");
+            ASSERT_TRUE(CountsMatchAWalk(m)) << "the first grid, seed " << seed;
+            for (int update = 0; update < 8000; ++update) {
+                if (rng() % 300 == 0)
+                    m.TurnCellsIntoCoins("green", 3);
+                RandomStep(m, rng);
+                ASSERT_TRUE(CountsMatchAWalk(m)) << "update " << update << ", seed " << seed << ", opponent " << opponent;
+            }
+            EXPECT_GT(board.removed.size(), 50u);
+        }
     }
 }
 
