@@ -161,39 +161,66 @@ DrawRect LetterboxRect(int32_t frameWidth, int32_t frameHeight, int32_t outWidth
 
 namespace {
 
-struct Staged {
-    DrawRect area;          // what was converted, inside the frame
-    bool resized = false;   // the copy took a new size
-};
-
-// Brings an ARGB copy of the frame (width words a row) up to date inside
-// dirty. A frame of another size first resizes the copy, black, and converts
-// all of it.
-Staged StageFrame(const FrameView& frame, const DrawRect& dirty, std::vector<uint32_t>& pixels, int32_t& width,
-                  int32_t& height)
+bool IsXrgb(const PixelFormat& f)
 {
-    Staged staged{dirty};
-    if (frame.width != width || frame.height != height) {
-        width = frame.width;
-        height = frame.height;
-        pixels.assign(size_t(width) * height, 0xFF000000u);
-        staged = {{0, 0, width, height}, true};
-    }
-    staged.area = IntersectRects(staged.area, DrawRect{0, 0, width, height});
-    if (!staged.area.IsEmpty())
-        ConvertFrameToArgb(frame, staged.area, pixels.data() + size_t(staged.area.top) * width + staged.area.left,
-                           width);
-    return staged;
+    return f.BytesPerPixel() == 4 && !f.IsPalettized() && f.redMask == 0xFF0000u && f.greenMask == 0x00FF00u &&
+           f.blueMask == 0x0000FFu;
+}
+
+// Whole blocks are compared first: most of a row that changed at all did
+// not, and memcmp goes through it far faster than a word loop.
+constexpr int32_t kCompareBlock = 16;
+
+uint32_t WordAt(const uint8_t* p, int32_t i)
+{
+    uint32_t v;
+    std::memcpy(&v, p + size_t(i) * 4, 4);
+    return v;
+}
+
+// The first of n words where a and b differ (n when none).
+int32_t FirstDifference(const uint32_t* a, const uint8_t* b, int32_t n)
+{
+    int32_t i = 0;
+    while (i + kCompareBlock <= n && std::memcmp(a + i, b + size_t(i) * 4, kCompareBlock * 4) == 0)
+        i += kCompareBlock;
+    while (i < n && a[i] == WordAt(b, i))
+        ++i;
+    return i;
+}
+
+// One past the last of the words from first to n where a and b differ.
+int32_t EndOfDifference(const uint32_t* a, const uint8_t* b, int32_t first, int32_t n)
+{
+    int32_t end = n;
+    while (end - kCompareBlock >= first &&
+           std::memcmp(a + end - kCompareBlock, b + size_t(end - kCompareBlock) * 4, kCompareBlock * 4) == 0)
+        end -= kCompareBlock;
+    while (end > first && a[end - 1] == WordAt(b, end - 1))
+        --end;
+    return end;
 }
 
 }  // namespace
 
 // ------------------------------------------------------------ MemoryPresenter
 
-void MemoryPresenter::Present(const FrameView& frame, const DrawRect& dirty)
+void MemoryPresenter::Present(const FrameView& frame, std::span<const DrawRect> areas)
 {
     std::lock_guard lock(mMutex);
-    StageFrame(frame, dirty, mPixels, mWidth, mHeight);
+    const DrawRect all{0, 0, frame.width, frame.height};
+    if (frame.width != mWidth || frame.height != mHeight) {
+        // Another size: a new black frame, converted whole.
+        mWidth = frame.width;
+        mHeight = frame.height;
+        mPixels.assign(size_t(std::max(mWidth, 0)) * size_t(std::max(mHeight, 0)), 0xFF000000u);
+        areas = std::span(&all, 1);
+    }
+    for (const DrawRect& dirty : areas) {
+        const DrawRect area = IntersectRects(dirty, all);
+        if (!area.IsEmpty())
+            ConvertFrameToArgb(frame, area, mPixels.data() + size_t(area.top) * mWidth + area.left, mWidth);
+    }
     ++mFrames;
 }
 
@@ -257,64 +284,44 @@ SdlPresenter::~SdlPresenter()
         SDL_DestroyRenderer(mRenderer);
 }
 
-void SdlPresenter::Present(const FrameView& frame, const DrawRect& dirty)
+void SdlPresenter::Present(const FrameView& frame, std::span<const DrawRect> areas)
 {
     std::lock_guard lock(mMutex);
-    DrawRect area = dirty;
-    if (frame.width != mWidth || frame.height != mHeight) {
+    const bool raw = frame.pixels != nullptr && IsXrgb(frame.format);
+    const DrawRect all{0, 0, frame.width, frame.height};
+    if (frame.width != mWidth || frame.height != mHeight || raw != mStagedRaw) {
         mWidth = frame.width;
         mHeight = frame.height;
-        mStaging.assign(size_t(std::max(mWidth, 0)) * size_t(std::max(mHeight, 0)), 0xFF000000u);
+        mStagedRaw = raw;
+        mStaging.assign(size_t(std::max(mWidth, 0)) * size_t(std::max(mHeight, 0)), raw ? 0u : 0xFF000000u);
         mChanged.assign(size_t(std::max(mHeight, 0)), {0, 0});
         mWholeAgain = true;
-        area = {0, 0, mWidth, mHeight};
+        areas = std::span(&all, 1);
     }
-    area = IntersectRects(area, DrawRect{0, 0, mWidth, mHeight});
+    for (const DrawRect& area : areas)
+        StageArea(frame, IntersectRects(area, all));
+}
+
+void SdlPresenter::StageArea(const FrameView& frame, const DrawRect& area)
+{
     if (area.IsEmpty())
         return;
-    // Presents come after every change of the visible surface, usually of
-    // the whole frame: keeping only the columns that really changed lets
-    // the window update send a few bands instead of the screen.
-    mRow.resize(size_t(area.Width()));
-    // The usual screen layout is compared in place: the row is converted
-    // only where it changed.
-    const bool argbLike = frame.format.BytesPerPixel() == 4 && !frame.format.IsPalettized() &&
-                          frame.format.redMask == 0xFF0000u && frame.format.greenMask == 0x00FF00u &&
-                          frame.format.blueMask == 0x0000FFu && frame.pixels != nullptr;
+    // Keeping only the columns that really changed lets the window update
+    // send a few bands instead of the whole area.
+    const int32_t n = area.Width();
+    mRow.resize(size_t(n));
     for (int32_t y = area.top; y < area.bottom; ++y) {
         uint32_t* staged = mStaging.data() + size_t(y) * mWidth + area.left;
-        if (argbLike) {
-            const uint8_t* src = frame.pixels + size_t(y) * frame.pitch + size_t(area.left) * 4;
-            auto at = [src](int32_t x) {
-                uint32_t p;
-                std::memcpy(&p, src + size_t(x) * 4, 4);
-                return p | 0xFF000000u;
-            };
-            const int32_t n = area.Width();
-            int32_t first = 0;
-            while (first < n && staged[first] == at(first))
-                ++first;
-            if (first == n)
-                continue;
-            int32_t last = n;
-            while (last > first && staged[last - 1] == at(last - 1))
-                --last;
-            for (int32_t x = first; x < last; ++x)
-                staged[x] = at(x);
-            NoteChanged(y, area.left + first, area.left + last);
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(mRow.data());
+        if (mStagedRaw)
+            src = frame.pixels + size_t(y) * frame.pitch + size_t(area.left) * 4;
+        else
+            ConvertFrameToArgb(frame, DrawRect{area.left, y, area.right, y + 1}, mRow.data(), n);
+        if (std::memcmp(staged, src, size_t(n) * 4) == 0)
             continue;
-        }
-        ConvertFrameToArgb(frame, DrawRect{area.left, y, area.right, y + 1}, mRow.data(), area.Width());
-        int32_t first = 0;
-        const int32_t n = area.Width();
-        while (first < n && staged[first] == mRow[size_t(first)])
-            ++first;
-        if (first == n)
-            continue;
-        int32_t last = n;
-        while (last > first && staged[last - 1] == mRow[size_t(last - 1)])
-            --last;
-        std::memcpy(staged + first, mRow.data() + first, size_t(last - first) * 4);
+        const int32_t first = FirstDifference(staged, src, n);
+        const int32_t last = EndOfDifference(staged, src, first, n);
+        std::memcpy(staged + first, src + size_t(first) * 4, size_t(last - first) * 4);
         NoteChanged(y, area.left + first, area.left + last);
     }
 }
@@ -362,11 +369,14 @@ std::vector<DrawRect> SdlPresenter::ChangedBands() const
 
 void SdlPresenter::WriteScaled(uint32_t* out, int32_t pitchWords, const DrawRect& dest, const DrawRect& area) const
 {
+    // The staged words may lack the alpha byte; the window's pixels are opaque.
     if (dest.Width() == mWidth && dest.Height() == mHeight) {
-        for (int32_t y = area.top; y < area.bottom; ++y)
-            std::memcpy(out + size_t(y - area.top) * pitchWords,
-                        mStaging.data() + size_t(y - dest.top) * mWidth + (area.left - dest.left),
-                        size_t(area.Width()) * 4);
+        for (int32_t y = area.top; y < area.bottom; ++y) {
+            const uint32_t* src = mStaging.data() + size_t(y - dest.top) * mWidth + (area.left - dest.left);
+            uint32_t* row = out + size_t(y - area.top) * pitchWords;
+            for (int32_t x = 0; x < area.Width(); ++x)
+                row[x] = src[x] | 0xFF000000u;
+        }
         return;
     }
     std::vector<int32_t> columns(size_t(area.Width()));
@@ -376,7 +386,7 @@ void SdlPresenter::WriteScaled(uint32_t* out, int32_t pitchWords, const DrawRect
         const uint32_t* src = mStaging.data() + size_t(ScaledSourceIndex(y - dest.top, dest.Height(), mHeight)) * mWidth;
         uint32_t* row = out + size_t(y - area.top) * pitchWords;
         for (size_t i = 0; i < columns.size(); ++i)
-            row[i] = src[columns[i]];
+            row[i] = src[columns[i]] | 0xFF000000u;
     }
 }
 
@@ -531,7 +541,8 @@ void SdlPresenter::ShowThroughRenderer(bool whole)
     if (!mTexture || mTextureWidth != mWidth || mTextureHeight != mHeight) {
         if (mTexture)
             SDL_DestroyTexture(mTexture);
-        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, mWidth, mHeight);
+        // 8-8-8 words whose top byte is not read: the staged copy may lack the alpha.
+        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, mWidth, mHeight);
         if (!mTexture)
             return;
         mTextureWidth = mWidth;
