@@ -515,6 +515,7 @@ DDResult DrawDevice::CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surf
                 const uint32_t backCaps = DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | (caps & DDSCAPS_3DDEVICE);
                 std::shared_ptr<Surface> back(new Surface(mState, width, height, format, backCaps, 0, true));
                 back->mImplicit = true;
+                back->mFront = front;
                 front->mBackBuffers.push_back(back);
                 d.AddSurface(back);
             }

@@ -1,5 +1,7 @@
 #include "platform/Presenter.h"
 
+#include "platform/SurfaceDamage.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -167,40 +169,6 @@ bool IsXrgb(const PixelFormat& f)
            f.blueMask == 0x0000FFu;
 }
 
-// Whole blocks are compared first: most of a row that changed at all did
-// not, and memcmp goes through it far faster than a word loop.
-constexpr int32_t kCompareBlock = 16;
-
-uint32_t WordAt(const uint8_t* p, int32_t i)
-{
-    uint32_t v;
-    std::memcpy(&v, p + size_t(i) * 4, 4);
-    return v;
-}
-
-// The first of n words where a and b differ (n when none).
-int32_t FirstDifference(const uint32_t* a, const uint8_t* b, int32_t n)
-{
-    int32_t i = 0;
-    while (i + kCompareBlock <= n && std::memcmp(a + i, b + size_t(i) * 4, kCompareBlock * 4) == 0)
-        i += kCompareBlock;
-    while (i < n && a[i] == WordAt(b, i))
-        ++i;
-    return i;
-}
-
-// One past the last of the words from first to n where a and b differ.
-int32_t EndOfDifference(const uint32_t* a, const uint8_t* b, int32_t first, int32_t n)
-{
-    int32_t end = n;
-    while (end - kCompareBlock >= first &&
-           std::memcmp(a + end - kCompareBlock, b + size_t(end - kCompareBlock) * 4, kCompareBlock * 4) == 0)
-        end -= kCompareBlock;
-    while (end > first && a[end - 1] == WordAt(b, end - 1))
-        --end;
-    return end;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ MemoryPresenter
@@ -317,10 +285,10 @@ void SdlPresenter::StageArea(const FrameView& frame, const DrawRect& area)
             src = frame.pixels + size_t(y) * frame.pitch + size_t(area.left) * 4;
         else
             ConvertFrameToArgb(frame, DrawRect{area.left, y, area.right, y + 1}, mRow.data(), n);
-        if (std::memcmp(staged, src, size_t(n) * 4) == 0)
+        const ByteSpan d = DifferingBytes(reinterpret_cast<const uint8_t*>(staged), src, size_t(n) * 4);
+        if (d.first == d.end)
             continue;
-        const int32_t first = FirstDifference(staged, src, n);
-        const int32_t last = EndOfDifference(staged, src, first, n);
+        const int32_t first = int32_t(d.first / 4), last = int32_t((d.end + 3) / 4);
         std::memcpy(staged + first, src + size_t(first) * 4, size_t(last - first) * 4);
         NoteChanged(y, area.left + first, area.left + last);
     }

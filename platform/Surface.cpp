@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace Vorn::Plat {
 
@@ -61,17 +62,24 @@ inline void Store(uint8_t* p, uint32_t v)
 }
 
 // One destination row segment from the source columns in cols (byte
-// offsets of whole pixels from srcRow), skipping keyed pixels.
+// offsets of whole pixels from srcRow), skipping keyed pixels. Widens
+// [first, last) to hold the pixels stored; false when none was.
 template <int B>
-void CopyRow(uint8_t* dst, const uint8_t* srcRow, const int32_t* cols, int32_t n, bool keyed, uint32_t key,
-             uint32_t keyMask)
+bool CopyRow(uint8_t* dst, const uint8_t* srcRow, const int32_t* cols, int32_t n, bool keyed, uint32_t key,
+             uint32_t keyMask, int32_t& first, int32_t& last)
 {
+    int32_t lo = n, hi = 0;
     for (int32_t i = 0; i < n; ++i) {
         uint32_t p = Load<B>(srcRow + size_t(cols[i]) * B);
         if (keyed && (p & keyMask) == key)
             continue;
         Store<B>(dst + size_t(i) * B, p);
+        lo = std::min(lo, i);
+        hi = i + 1;
     }
+    first = std::min(first, lo);
+    last = std::max(last, hi);
+    return hi > 0;
 }
 
 template <int B>
@@ -160,6 +168,15 @@ void Surface::PresentLocked(std::span<const DrawRect> areas)
     }
     if (region.IsEmpty())
         return;
+    // The presenter holds the picture of this part of the surface only when
+    // it was given all of it before: else it gets all of it now.
+    const bool known = !mPresentedTo.owner_before(presenter) && !presenter.owner_before(mPresentedTo) &&
+                       !mPresentedTo.expired() && mPresentedRegion == region;
+    if (!known) {
+        mPresentedTo = presenter;
+        mPresentedRegion = region;
+        areas = std::span(&region, 1);
+    }
     std::vector<DrawRect> changed;
     for (const DrawRect& area : areas) {
         const DrawRect c = IntersectRects(area, region);
@@ -227,13 +244,20 @@ void SwapStorage(Surface& a, Surface& b)
     std::swap(a.mStorageId, b.mStorageId);
     std::swap(a.mWrites, b.mWrites);
     std::swap(a.mCopies, b.mCopies);
+    std::swap(a.mLikeness, b.mLikeness);
     a.mSwappedAt = b.mSwappedAt = ++a.mDriver->writeCount;
 }
 
 Surface::CopyMemo* Surface::FindCopyLocked(const Surface* source, const DrawRect& dest, const DrawRect& src,
                                            const std::vector<DrawRect>& clips)
 {
-    for (CopyMemo& m : mCopies)
+    return const_cast<CopyMemo*>(std::as_const(*this).FindCopyLocked(source, dest, src, clips));
+}
+
+const Surface::CopyMemo* Surface::FindCopyLocked(const Surface* source, const DrawRect& dest, const DrawRect& src,
+                                                 const std::vector<DrawRect>& clips) const
+{
+    for (const CopyMemo& m : mCopies)
         if (m.sourceStorage == source->mStorageId && m.dest == dest && m.src == src && m.clips == clips)
             return &m;
     return nullptr;
@@ -481,25 +505,56 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
     } else {
         only.push_back(whole);
     }
+    // A frame copied for presenting repaints mostly the pixels it had: it
+    // is compared first, and only what differs is written. A whole frame
+    // into a back buffer is compared with the front instead.
+    const bool presenting = plain && (mPrimary || mImplicit);
+    const bool wholeCopy = clips.size() == 1 && IntersectRects(IntersectRects(clips[0], whole), dest) == whole;
+    std::shared_ptr<Surface> front = presenting && mImplicit && wholeCopy ? mFront.lock() : nullptr;
+    if (front && (front->mLocked || front->mLost || !(front->mFormat == mFormat) || front->mWidth != mWidth ||
+                  front->mHeight != mHeight))
+        front.reset();
 
     std::vector<DrawRect> written;
     uint64_t copied = 0;   // pixels inside the clip (all of them, also when only some are copied)
+    if (front) {
+        copied = uint64_t(mWidth) * uint64_t(mHeight);
+        CopyFrameLocked(*front, *source, dest, src, clips, memo, written);
+    }
     std::vector<int32_t> cols;
     for (const DrawRect& clip : clips) {
+        if (front)
+            break;
         const DrawRect clipped = IntersectRects(IntersectRects(clip, whole), dest);
         copied += uint64_t(std::max(clipped.Width(), 0)) * uint64_t(std::max(clipped.Height(), 0));
         for (const DrawRect& part : only) {
             const DrawRect area = IntersectRects(clipped, part);
             if (area.IsEmpty())
                 continue;
-            written.push_back(area);
-            RecordWriteLocked(area);
             const int32_t n = area.Width();
             if (!fill) {
                 cols.resize(size_t(n));
                 for (int32_t i = 0; i < n; ++i)
                     cols[size_t(i)] = src.left - srcX0 + MapCentre(area.left - dest.left + i, dest.Width(), src.Width());
             }
+            if (presenting) {
+                SpanBands changed(written);
+                const size_t len = size_t(n) * bytes;
+                for (int32_t y = area.top; y < area.bottom; ++y) {
+                    uint8_t* dst = mPixels.data() + size_t(y) * mPitch + size_t(area.left) * bytes;
+                    const uint8_t* from = srcBase + size_t(src.top - srcY0 + y - dest.top) * srcPitch +
+                                          size_t(cols[0]) * bytes;
+                    const ByteSpan d = DifferingBytes(dst, from, len);
+                    if (d.first == d.end)
+                        continue;
+                    std::memcpy(dst + d.first, from + d.first, d.end - d.first);
+                    changed.Add(y, area.left + int32_t(d.first / bytes), area.left + int32_t((d.end + bytes - 1) / bytes));
+                }
+                continue;
+            }
+            // What a keyed copy stored: a picture keyed out where nothing
+            // shows changes nothing.
+            int32_t first = n, last = 0, top = area.bottom, bottom = area.top;
             for (int32_t y = area.top; y < area.bottom; ++y) {
                 uint8_t* dst = mPixels.data() + size_t(y) * mPitch + size_t(area.left) * bytes;
                 if (fill) {
@@ -517,15 +572,27 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
                     std::memcpy(dst, srcRow + size_t(cols[0]) * bytes, size_t(n) * bytes);
                     continue;
                 }
+                bool stored = false;
                 switch (bytes) {
-                case 1: CopyRow<1>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
-                case 2: CopyRow<2>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
-                case 3: CopyRow<3>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
-                default: CopyRow<4>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
+                case 1: stored = CopyRow<1>(dst, srcRow, cols.data(), n, key, keyValue, keyMask, first, last); break;
+                case 2: stored = CopyRow<2>(dst, srcRow, cols.data(), n, key, keyValue, keyMask, first, last); break;
+                case 3: stored = CopyRow<3>(dst, srcRow, cols.data(), n, key, keyValue, keyMask, first, last); break;
+                default: stored = CopyRow<4>(dst, srcRow, cols.data(), n, key, keyValue, keyMask, first, last); break;
+                }
+                if (stored) {
+                    top = std::min(top, y);
+                    bottom = y + 1;
                 }
             }
+            const DrawRect changed = key ? DrawRect{area.left + first, top, area.left + last, bottom} : area;
+            if (!changed.IsEmpty())
+                written.push_back(changed);
         }
     }
+    for (const DrawRect& r : written)
+        RecordWriteLocked(r);
+    if (front)
+        mLikeness.at = mDriver->writeCount;
     if (memo)
         memo->at = memo->used = mDriver->writeCount;
     else if (plain)
@@ -533,6 +600,85 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
     if (!written.empty())
         PresentLocked(written);
     return DD_OK;
+}
+
+void Surface::CopyFrameLocked(const Surface& front, const Surface& source, const DrawRect& dest, const DrawRect& src,
+                              const std::vector<DrawRect>& clips, const CopyMemo* memo, std::vector<DrawRect>& written)
+{
+    const DrawRect whole{0, 0, mWidth, mHeight};
+    const int32_t dx = dest.left - src.left, dy = dest.top - src.top;
+    const int bytes = mFormat.BytesPerPixel();
+    auto sourceRow = [&](int32_t y, int32_t x) {
+        return source.mPixels.data() + size_t(y - dy) * source.mPitch + size_t(x - dx) * bytes;
+    };
+    auto ownRow = [&](const Surface& s, int32_t y, int32_t x) {
+        return s.mPixels.data() + size_t(y) * mPitch + size_t(x) * bytes;
+    };
+    AreaGrid& grid = mDriver->grid;
+    std::vector<DrawRect>& areas = mDriver->areas;
+
+    // Where the frame can differ from the front: what the source or the
+    // front had written since the front's own copy of it (all of it when
+    // the front has none). There the rows are compared.
+    areas.clear();
+    if (const CopyMemo* frontCopy = front.FindCopyLocked(&source, dest, src, clips)) {
+        grid.Reset(mWidth, mHeight);
+        source.mWrites.MarkSince(frontCopy->at, grid, dx, dy);
+        front.mWrites.MarkSince(frontCopy->at, grid);
+        grid.Rects(areas);
+    } else {
+        areas.push_back(whole);
+    }
+    std::vector<DrawRect> differs;
+    {
+        SpanBands bands(differs);
+        for (const DrawRect& area : areas) {
+            const size_t len = size_t(area.Width()) * bytes;
+            for (int32_t y = area.top; y < area.bottom; ++y) {
+                const ByteSpan d = DifferingBytes(ownRow(front, y, area.left), sourceRow(y, area.left), len);
+                if (d.first < d.end)
+                    bands.Add(y, area.left + int32_t(d.first / bytes), area.left + int32_t((d.end + bytes - 1) / bytes));
+            }
+        }
+    }
+
+    // Where this buffer can differ from the frame: where the frame differs
+    // from the front, and where the front differs from this buffer (known
+    // when the front was last copied with this buffer as its front); else
+    // what this buffer or the source had written since its own last copy.
+    grid.Reset(mWidth, mHeight);
+    const Likeness& known = front.mLikeness;
+    if (known.storage == mStorageId) {
+        for (const DrawRect& r : differs)
+            grid.Mark(r);
+        for (const DrawRect& r : known.differs)
+            grid.Mark(r);
+        front.mWrites.MarkSince(known.at, grid);
+        mWrites.MarkSince(known.at, grid);
+    } else if (memo) {
+        source.mWrites.MarkSince(memo->at, grid, dx, dy);
+        mWrites.MarkSince(memo->at, grid);
+    } else {
+        grid.Mark(whole);
+    }
+    grid.Rects(written);
+    for (const DrawRect& area : written)
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            std::memcpy(mPixels.data() + size_t(y) * mPitch + size_t(area.left) * bytes, sourceRow(y, area.left),
+                        size_t(area.Width()) * bytes);
+    // Now this buffer is the frame, which is the front outside differs.
+    mLikeness.storage = front.mStorageId;
+    mLikeness.differs = std::move(differs);
+}
+
+bool Surface::FlipDifferenceLocked(const Surface& oldFront, std::vector<DrawRect>& areas) const
+{
+    if (mLikeness.storage == 0 || mLikeness.storage != oldFront.mStorageId)
+        return false;
+    areas = mLikeness.differs;
+    mWrites.AppendSince(mLikeness.at, areas);
+    oldFront.mWrites.AppendSince(mLikeness.at, areas);
+    return true;
 }
 
 DDResult Surface::Flip(Surface* target, uint32_t flags)
@@ -560,7 +706,7 @@ DDResult Surface::Flip(Surface* target, uint32_t flags)
     for (size_t i = 0; i + 1 < chain.size(); ++i)
         SwapStorage(*chain[i], *chain[i + 1]);
     std::vector<DrawRect> changed;
-    if (!DifferenceLocked(*chain.back(), changed))
+    if (!FlipDifferenceLocked(*chain.back(), changed) && !DifferenceLocked(*chain.back(), changed))
         changed.assign(1, DrawRect{0, 0, mWidth, mHeight});
     PresentLocked(changed);
     return DD_OK;

@@ -25,8 +25,10 @@
 //   number from the driver's one write count (ChangeCount, WrittenSince).
 //   A plain copy (no key, no stretch, same rectangles and clip) that repeats
 //   an earlier one from the same source copies only what was written into
-//   either since, and a flip presents only what can differ between the
-//   pictures it swaps: pixels and presents stay as a full copy leaves them.
+//   either since. A plain copy into the primary or a back buffer (a frame
+//   presented) writes only the pixels that differ, and one into a back
+//   buffer also finds where the frame differs from the front, so the flip
+//   presents only that: pixels and presents stay as full copies leave them.
 #include "platform/DrawResult.h"
 #include "platform/DrawTypes.h"
 #include "platform/SurfaceDamage.h"
@@ -45,6 +47,7 @@ inline constexpr uint32_t DDLOCK_REPORTWRITES = 0x40000000;
 
 class Clipper;
 class Palette;
+class Presenter;
 struct DrawDeviceState;
 struct DrawDriverState;
 
@@ -128,12 +131,21 @@ private:
     struct CopyMemo;
     CopyMemo* FindCopyLocked(const Surface* source, const DrawRect& dest, const DrawRect& src,
                              const std::vector<DrawRect>& clips);
+    const CopyMemo* FindCopyLocked(const Surface* source, const DrawRect& dest, const DrawRect& src,
+                                   const std::vector<DrawRect>& clips) const;
     // Keeps a record of a plain copy that wrote `pixels` pixels.
     void RememberCopyLocked(Surface* source, const DrawRect& dest, const DrawRect& src,
                             const std::vector<DrawRect>& clips, uint64_t pixels);
     // Where the pictures of this surface and other can differ, when both
     // are whole copies of one source; false when that is not known.
     bool DifferenceLocked(const Surface& other, std::vector<DrawRect>& areas) const;
+    // A whole frame from source into this back buffer: compared with the
+    // front, written where this buffer can differ from it (into written).
+    void CopyFrameLocked(const Surface& front, const Surface& source, const DrawRect& dest, const DrawRect& src,
+                         const std::vector<DrawRect>& clips, const CopyMemo* memo, std::vector<DrawRect>& written);
+    // Where this back buffer, just flipped onto the screen, can differ from
+    // the old front, from what its copies found; false when not known.
+    bool FlipDifferenceLocked(const Surface& oldFront, std::vector<DrawRect>& areas) const;
     bool IsVisibleLocked() const;
     void FillPattern();
     std::vector<Surface*> ChainLocked();   // front and back buffers, in order
@@ -163,9 +175,17 @@ private:
         uint64_t used = 0;        // write number of its last use, for replacing
         bool coversAll = false;   // every pixel of the surface was copied
     };
-    // These two follow the pixel memory through flips too.
+    // As of write number at, this storage held the picture of another one
+    // (a front it was copied for) but inside differs.
+    struct Likeness {
+        uint32_t storage = 0;   // 0: nothing known
+        uint64_t at = 0;
+        std::vector<DrawRect> differs;
+    };
+    // These follow the pixel memory through flips too.
     WriteLog mWrites;
     std::vector<CopyMemo> mCopies;
+    Likeness mLikeness;
     uint64_t mSwappedAt = 0;     // write number of the last flip that moved the memory
     friend void SwapStorage(Surface& a, Surface& b);
 
@@ -182,8 +202,13 @@ private:
     std::shared_ptr<Palette> mPalette;
 
     bool mPrimary = false;                             // the front of the display
+    // The presenter and the part of this surface it last got: another one
+    // (a new presenter, the window moved) is given the whole part first.
+    std::weak_ptr<Presenter> mPresentedTo;
+    DrawRect mPresentedRegion;
     std::vector<std::shared_ptr<Surface>> mBackBuffers;  // flip chain, front only
     bool mImplicit = false;                            // a back buffer made with the primary
+    std::weak_ptr<Surface> mFront;                     // of an implicit back buffer
     uint32_t mGdiStorageId = 0;                        // front's storage at creation
 };
 

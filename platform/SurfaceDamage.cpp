@@ -1,6 +1,16 @@
 #include "platform/SurfaceDamage.h"
 
+#include "platform/SimdLevel.h"
+
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace Vorn::Plat {
 
@@ -14,6 +24,139 @@ bool Contains(const DrawRect& outer, const DrawRect& inner)
 
 }  // namespace
 
+namespace {
+
+// The first byte in [0, n) where a and b differ (n when none), and one past
+// the last in [first, n) (first when none): plain code, then vectors of 16
+// and of 32 bytes.
+size_t FirstPlain(const uint8_t* a, const uint8_t* b, size_t i, size_t n)
+{
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            break;
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+size_t EndPlain(const uint8_t* a, const uint8_t* b, size_t first, size_t end)
+{
+    for (; end >= first + 8; end -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + end - 8, 8);
+        std::memcpy(&y, b + end - 8, 8);
+        if (x != y)
+            break;
+    }
+    while (end > first && a[end - 1] == b[end - 1])
+        --end;
+    return end;
+}
+
+#if defined(__SSE2__)
+size_t FirstSse2(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFFu)
+            return i + size_t(__builtin_ctz(~same));
+    }
+    return FirstPlain(a, b, i, n);
+}
+
+size_t EndSse2(const uint8_t* a, const uint8_t* b, size_t first, size_t end)
+{
+    for (; end >= first + 16; end -= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + end - 16));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + end - 16));
+        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFFu)
+            return end - size_t(__builtin_clz(~same << 16));
+    }
+    return EndPlain(a, b, first, end);
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) size_t FirstAvx2(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const uint32_t same = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
+        if (same != 0xFFFFFFFFu)
+            return i + size_t(__builtin_ctz(~same));
+    }
+    return FirstPlain(a, b, i, n);
+}
+
+__attribute__((target("avx2"))) size_t EndAvx2(const uint8_t* a, const uint8_t* b, size_t first, size_t end)
+{
+    for (; end >= first + 32; end -= 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + end - 32));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + end - 32));
+        const uint32_t same = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
+        if (same != 0xFFFFFFFFu)
+            return end - size_t(__builtin_clz(~same));
+    }
+    return EndPlain(a, b, first, end);
+}
+#endif
+
+}  // namespace
+
+ByteSpan DifferingBytes(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t first = 0, end = 0;
+    switch (GetSimdLevel()) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    case SimdLevel::Avx2:
+        first = FirstAvx2(a, b, n);
+        end = first == n ? n : EndAvx2(a, b, first, n);
+        break;
+#endif
+#if defined(__SSE2__)
+    case SimdLevel::Sse2:
+        first = FirstSse2(a, b, n);
+        end = first == n ? n : EndSse2(a, b, first, n);
+        break;
+#endif
+    default:
+        first = FirstPlain(a, b, 0, n);
+        end = first == n ? n : EndPlain(a, b, first, n);
+        break;
+    }
+    return first == n ? ByteSpan{} : ByteSpan{first, end};
+}
+
+void SpanBands::Add(int32_t y, int32_t left, int32_t right)
+{
+    constexpr int32_t kBandRows = 16;
+    if (mOpen && y / kBandRows != mBand.top / kBandRows)
+        Close();
+    if (!mOpen)
+        mBand = {left, y, right, y + 1};
+    else
+        mBand = {std::min(mBand.left, left), std::min(mBand.top, y), std::max(mBand.right, right),
+                 std::max(mBand.bottom, y + 1)};
+    mOpen = true;
+}
+
+void SpanBands::Close()
+{
+    if (mOpen)
+        mOut.push_back(mBand);
+    mOpen = false;
+}
+
 // ------------------------------------------------------------------ WriteLog
 
 void WriteLog::Add(uint64_t n, const DrawRect& rect)
@@ -22,12 +165,10 @@ void WriteLog::Add(uint64_t n, const DrawRect& rect)
         return;
     // The same area drawn again (a sprite over its own place, a whole-screen
     // copy): the earlier entries it holds say nothing the new one does not.
+    // (An earlier, larger entry stays as it is: numbered anew it would make
+    // a question about the time between see all of it.)
     while (!mEntries.empty() && Contains(rect, mEntries.back().rect))
         mEntries.pop_back();
-    if (!mEntries.empty() && Contains(mEntries.back().rect, rect)) {
-        mEntries.back().number = n;
-        return;
-    }
     mEntries.push_back({n, rect});
     if (mEntries.size() > kMaxEntries) {
         // The older half becomes one rectangle holding it all: a question

@@ -13,6 +13,31 @@ namespace Vorn::Plat {
 
 class AreaGrid;
 
+// The bytes [first, end) from the first to the last where two rows of n
+// bytes differ; first == end when they are equal. Whole blocks are compared
+// first: most of a row that changed at all did not.
+struct ByteSpan {
+    size_t first = 0;
+    size_t end = 0;
+};
+ByteSpan DifferingBytes(const uint8_t* a, const uint8_t* b, size_t n);
+
+// Rows of pixel spans gathered into rectangles a band of rows at a time
+// (a band ends at every 16th row), for what a compare found. Rows may come
+// in any order within a band.
+class SpanBands {
+public:
+    explicit SpanBands(std::vector<DrawRect>& out) : mOut(out) {}
+    ~SpanBands() { Close(); }
+    void Add(int32_t y, int32_t left, int32_t right);
+    void Close();
+
+private:
+    std::vector<DrawRect>& mOut;
+    DrawRect mBand;
+    bool mOpen = false;
+};
+
 // The writes into one pixel storage (it follows the memory through flips).
 // Rectangles may overlap and may be larger than what was written; they never
 // leave out a written pixel.

@@ -668,6 +668,10 @@ TEST_F(DrawFixture, PresentedFramesMatchTheirFullCopies)
                 draws.Draw(screen);
             if (frame % 7 == 3)
                 display->SetCursorImage(frame % 14 == 3 ? &cursor : nullptr);
+            if (windowed && frame % 10 == 9) {   // the window moved, and back again
+                window.x = window.x == 100 ? 300 : 100;
+                window.y = window.y == 50 ? 200 : 50;
+            }
             display->SetCursorPos(int(rng() % (kW + 16)) - 8, int(rng() % (kH + 16)) - 8);
             ASSERT_TRUE(display->Redraw());
             if (rng() % 2 == 0)

@@ -1,5 +1,6 @@
 #include "DrawTestSupport.h"
 
+#include "platform/SimdLevel.h"
 #include "platform/SurfaceDamage.h"
 
 #include <climits>
@@ -435,6 +436,33 @@ TEST(DrawDamageRecord, TheLogAndTheGridHoldEveryWriteAfterAMark)
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0].right, W);
     EXPECT_LE(rects[0].left, W - 5);
+}
+
+TEST(DrawDamageRecord, DifferingBytesFindTheFirstAndLastDifferenceAtEveryVectorLevel)
+{
+    Dice dice(3);
+    const SimdLevel was = GetSimdLevel();
+    for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
+        SetSimdLevel(level);
+        for (int i = 0; i < 2000; ++i) {
+            const size_t n = size_t(dice.Below(200));
+            std::vector<uint8_t> a(n), b;
+            for (uint8_t& v : a)
+                v = uint8_t(dice.Word());
+            b = a;
+            size_t first = n, end = 0;
+            for (int k = dice.Below(4); k > 0 && n > 0; --k) {
+                const size_t at = size_t(dice.Below(int(n)));
+                b[at] ^= uint8_t(1 + dice.Below(255));
+                first = std::min(first, at);
+                end = std::max(end, at + 1);
+            }
+            const ByteSpan d = DifferingBytes(a.data(), b.data(), n);
+            ASSERT_EQ(d.first, end == 0 ? 0u : first) << int(level) << " length " << n;
+            ASSERT_EQ(d.end, end) << int(level) << " length " << n;
+        }
+    }
+    SetSimdLevel(was);
 }
 
 class DrawDamage : public DrawFixture {
