@@ -30,6 +30,8 @@ struct DrawDriverState {
 
     // Numbers every write into any surface of the driver, in order.
     uint64_t writeCount = 0;
+    // The surface whose picture the presenter got last.
+    const Surface* presentedBy = nullptr;
     // Scratch of the partial copies and presents (lock held).
     AreaGrid grid;
     std::vector<DrawRect> areas;

@@ -169,12 +169,14 @@ void Surface::PresentLocked(std::span<const DrawRect> areas)
     if (region.IsEmpty())
         return;
     // The presenter holds the picture of this part of the surface only when
-    // it was given all of it before: else it gets all of it now.
+    // it was given all of it before, and no other surface since: else it
+    // gets all of it now.
     const bool known = !mPresentedTo.owner_before(presenter) && !presenter.owner_before(mPresentedTo) &&
-                       !mPresentedTo.expired() && mPresentedRegion == region;
+                       !mPresentedTo.expired() && mPresentedRegion == region && mDriver->presentedBy == this;
     if (!known) {
         mPresentedTo = presenter;
         mPresentedRegion = region;
+        mDriver->presentedBy = this;
         areas = std::span(&region, 1);
     }
     std::vector<DrawRect> changed;

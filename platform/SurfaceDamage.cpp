@@ -85,9 +85,25 @@ size_t EndSse2(const uint8_t* a, const uint8_t* b, size_t first, size_t end)
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i XorAt(const uint8_t* a, const uint8_t* b, size_t at)
+{
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at)));
+}
+
+__attribute__((target("avx2"))) inline bool Equal128(const uint8_t* a, const uint8_t* b)
+{
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(XorAt(a, b, 0), XorAt(a, b, 32)), _mm256_or_si256(XorAt(a, b, 64), XorAt(a, b, 96)));
+    return _mm256_testz_si256(any, any) != 0;
+}
+
 __attribute__((target("avx2"))) size_t FirstAvx2(const uint8_t* a, const uint8_t* b, size_t n)
 {
     size_t i = 0;
+    // Four vectors a step while they are equal: one test for 128 bytes.
+    for (; i + 128 <= n && Equal128(a + i, b + i); i += 128) {
+    }
     for (; i + 32 <= n; i += 32) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
         const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
@@ -100,6 +116,8 @@ __attribute__((target("avx2"))) size_t FirstAvx2(const uint8_t* a, const uint8_t
 
 __attribute__((target("avx2"))) size_t EndAvx2(const uint8_t* a, const uint8_t* b, size_t first, size_t end)
 {
+    for (; end >= first + 128 && Equal128(a + end - 128, b + end - 128); end -= 128) {
+    }
     for (; end >= first + 32; end -= 32) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + end - 32));
         const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + end - 32));

@@ -445,7 +445,7 @@ TEST(DrawDamageRecord, DifferingBytesFindTheFirstAndLastDifferenceAtEveryVectorL
     for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
         SetSimdLevel(level);
         for (int i = 0; i < 2000; ++i) {
-            const size_t n = size_t(dice.Below(200));
+            const size_t n = size_t(dice.Below(600));
             std::vector<uint8_t> a(n), b;
             for (uint8_t& v : a)
                 v = uint8_t(dice.Word());
