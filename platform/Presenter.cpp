@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include <array>
@@ -262,7 +263,7 @@ void SdlPresenter::Present(const FrameView& frame, std::span<const DrawRect> are
         mHeight = frame.height;
         mStagedRaw = raw;
         mStaging.assign(size_t(std::max(mWidth, 0)) * size_t(std::max(mHeight, 0)), raw ? 0u : 0xFF000000u);
-        mChanged.assign(size_t(std::max(mHeight, 0)), {0, 0});
+        mChanged.Reset(mWidth, mHeight);
         mWholeAgain = true;
         areas = std::span(&all, 1);
     }
@@ -296,41 +297,30 @@ void SdlPresenter::StageArea(const FrameView& frame, const DrawRect& area)
 
 void SdlPresenter::NoteChanged(int32_t y, int32_t left, int32_t right)
 {
-    auto& changed = mChanged[size_t(y)];
-    changed = changed.first < changed.second
-                  ? std::pair{std::min(changed.first, left), std::max(changed.second, right)}
-                  : std::pair{left, right};
+    mChanged.Mark({left, y, right, y + 1});
     mAnyChange = true;
 }
 
 std::vector<DrawRect> SdlPresenter::ChangedBands() const
 {
-    // Runs of changed rows, each as wide as its rows' changes together.
-    constexpr size_t kMaxBands = 32;
     std::vector<DrawRect> bands;
-    DrawRect band;
-    bool open = false;
-    for (int32_t y = 0; y < mHeight; ++y) {
-        const auto& c = mChanged[size_t(y)];
-        if (c.first >= c.second) {
-            if (open)
-                bands.push_back(band);
-            open = false;
-            continue;
+    mChanged.Rects(bands);
+    // A window update takes a few rectangles: neighbours are joined where
+    // that adds the fewest pixels.
+    constexpr size_t kMaxBands = 32;
+    auto area = [](const DrawRect& r) { return int64_t(r.Width()) * r.Height(); };
+    while (bands.size() > kMaxBands) {
+        size_t best = 0;
+        int64_t bestAdded = INT64_MAX;
+        for (size_t i = 0; i + 1 < bands.size(); ++i) {
+            const int64_t added = area(UnionRects(bands[i], bands[i + 1])) - area(bands[i]) - area(bands[i + 1]);
+            if (added < bestAdded) {
+                bestAdded = added;
+                best = i;
+            }
         }
-        if (!open)
-            band = {c.first, y, c.second, y + 1};
-        else
-            band = {std::min(band.left, c.first), band.top, std::max(band.right, c.second), y + 1};
-        open = true;
-    }
-    if (open)
-        bands.push_back(band);
-    if (bands.size() > kMaxBands) {
-        DrawRect all = bands.front();
-        for (const DrawRect& b : bands)
-            all = UnionRects(all, b);
-        bands = {all};
+        bands[best] = UnionRects(bands[best], bands[best + 1]);
+        bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(best) + 1);
     }
     return bands;
 }
@@ -423,7 +413,7 @@ void SdlPresenter::Flush()
         ShowOnSurface(surface, out, dest, whole);
     else
         ShowThroughRenderer(whole);
-    std::fill(mChanged.begin(), mChanged.end(), std::pair{0, 0});
+    mChanged.Reset(mWidth, mHeight);
     mAnyChange = false;
     mWholeAgain = false;
     mLastDestination = dest;

@@ -2,6 +2,7 @@
 // Where the visible (primary) surface goes: a window through SDL, or a frame
 // kept in memory for headless runs and tests.
 #include "platform/DrawTypes.h"
+#include "platform/SurfaceDamage.h"
 
 #include <atomic>
 #include <cstdint>
@@ -139,9 +140,8 @@ private:
     std::vector<uint32_t> mRow;       // one converted row
     int32_t mWidth = 0;
     int32_t mHeight = 0;
-    // Per row of the frame, the changed columns [first, last) since the last
-    // Flush; first >= last: unchanged.
-    std::vector<std::pair<int32_t, int32_t>> mChanged;
+    // What changed since the last Flush, in tiles.
+    AreaGrid mChanged;
     bool mAnyChange = false;
     bool mWholeAgain = true;
     DrawRect mLastDestination;
