@@ -307,7 +307,7 @@ std::vector<DrawRect> SdlPresenter::ChangedBands() const
     mChanged.Rects(bands);
     // A window update takes a few rectangles: neighbours are joined where
     // that adds the fewest pixels.
-    constexpr size_t kMaxBands = 32;
+    constexpr size_t kMaxBands = 128;
     auto area = [](const DrawRect& r) { return int64_t(r.Width()) * r.Height(); };
     while (bands.size() > kMaxBands) {
         size_t best = 0;
