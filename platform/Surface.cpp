@@ -496,17 +496,7 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
     // A plain copy made before from the same source: only what was written
     // into either since can differ from what it would copy.
     const bool plain = source && source != this && !fill && !key && !stretched;
-    std::vector<DrawRect> only;
     CopyMemo* memo = plain ? FindCopyLocked(source, dest, src, clips) : nullptr;
-    if (memo) {
-        AreaGrid& grid = mDriver->grid;
-        grid.Reset(mWidth, mHeight);
-        mWrites.MarkSince(memo->at, grid);
-        source->mWrites.MarkSince(memo->at, grid, dest.left - src.left, dest.top - src.top);
-        grid.Rects(only);
-    } else {
-        only.push_back(whole);
-    }
     // A frame copied for presenting repaints mostly the pixels it had: it
     // is compared first, and only what differs is written. A whole frame
     // into a back buffer is compared with the front instead.
@@ -519,14 +509,21 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
 
     std::vector<DrawRect> written;
     uint64_t copied = 0;   // pixels inside the clip (all of them, also when only some are copied)
+    std::vector<DrawRect> only;
     if (front) {
         copied = uint64_t(mWidth) * uint64_t(mHeight);
         CopyFrameLocked(*front, *source, dest, src, clips, memo, written);
+    } else if (memo) {
+        AreaGrid& grid = mDriver->grid;
+        grid.Reset(mWidth, mHeight);
+        mWrites.MarkSince(memo->at, grid);
+        source->mWrites.MarkSince(memo->at, grid, dest.left - src.left, dest.top - src.top);
+        grid.Rects(only);
+    } else {
+        only.push_back(whole);
     }
     std::vector<int32_t> cols;
-    for (const DrawRect& clip : clips) {
-        if (front)
-            break;
+    for (const DrawRect& clip : front ? std::span<const DrawRect>() : std::span<const DrawRect>(clips)) {
         const DrawRect clipped = IntersectRects(IntersectRects(clip, whole), dest);
         copied += uint64_t(std::max(clipped.Width(), 0)) * uint64_t(std::max(clipped.Height(), 0));
         for (const DrawRect& part : only) {
