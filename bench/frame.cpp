@@ -1,7 +1,9 @@
 // Whole frames of the game, drawn the way the program draws them: the game
-// application on the headless host with the DirectDraw display (a memory
-// presenter stands in for the window), on the built data and a fake clock,
-// in a temporary home with one profile.
+// application on the headless host with the DirectDraw display, presented
+// into a window of SDL's dummy video driver (it has a window framebuffer, as
+// a window under X has) and flushed after each frame as the program's loop
+// does, on the built data and a fake clock, in a temporary home with one
+// profile.
 //
 // Two scenes: the main menu once it has loaded, with its fish and the bubbles
 // a pointer circling over it leaves behind, and the first duel level (computer opponent) in the middle of a cascade
@@ -15,7 +17,9 @@
 // the 2D paint pass. Then each scene runs for 60 seconds of game time in the
 // application's own loop, as does the way between them (the click on the
 // level, its loading and the board's first half second), and the update and
-// frame times are reported against the 10 ms update.
+// frame times are reported against the 10 ms update. The whole 2D frame
+// (paint, Redraw, the presenter's comparison and the flush) is held to 8x
+// the memcpy.
 //
 // Needs the data: cmake --build <dir> --target bench_frame vorn_data.
 #include <benchmark/benchmark.h>
@@ -148,6 +152,8 @@ public:
         const Clock::time_point start = Clock::now();
         const double cpuStart = ThreadCpuMs();
         const bool drawn = GameApp::DrawDirtyStuff();
+        if (drawn && flush)
+            flush();
         if (times.on && !times.draw.empty()) {
             times.draw.back() += MsSince(start);
             times.cpu.back() += ThreadCpuMs() - cpuStart;
@@ -158,12 +164,19 @@ public:
         return drawn;
     }
 
+    // Shows the frames presented since the last flush, as the program's loop
+    // does after each update.
+    std::function<void()> flush;
+
     // One full frame as the loop draws it: every widget repainted into the
-    // screen image, then presented.
+    // screen image, then presented and flushed to the window.
     bool DrawFullFrame()
     {
         WidgetsInvalidateAll();
-        return GameApp::DrawDirtyStuff();
+        const bool drawn = GameApp::DrawDirtyStuff();
+        if (flush)
+            flush();
+        return drawn;
     }
     // The widgets' paint pass alone, every widget repainted.
     bool PaintFullFrame()
@@ -212,12 +225,59 @@ private:
     std::string mPath;
 };
 
+// A window of SDL's dummy video driver and the presenter that shows frames in it.
+struct ShownWindow {
+    SDL_Window* window = nullptr;
+    std::shared_ptr<Plat::SdlPresenter> presenter;
+
+    ShownWindow()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "bench_frame: no SDL dummy video: %s\n", SDL_GetError());
+            std::exit(1);
+        }
+        window = SDL_CreateWindow("bench_frame", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+        if (window != nullptr)
+            presenter = std::make_shared<Plat::SdlPresenter>(window);
+        if (!presenter || !presenter->IsReady()) {
+            std::fprintf(stderr, "bench_frame: no SDL window: %s\n", SDL_GetError());
+            std::exit(1);
+        }
+    }
+    ~ShownWindow()
+    {
+        presenter.reset();
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    // The window's pixels as ARGB, rows of kWidth words.
+    std::vector<std::uint32_t> Pixels() const
+    {
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(kWidth) * kHeight, 0);
+        SDL_Surface* s = SDL_GetWindowSurface(window);
+        if (s == nullptr || s->w < kWidth || s->h < kHeight)
+            return out;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                std::uint32_t p = 0;
+                std::memcpy(&p, static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
+                            s->format->BytesPerPixel);
+                std::uint8_t r = 0, g = 0, b = 0;
+                SDL_GetRGB(p, s->format, &r, &g, &b);
+                out[static_cast<std::size_t>(y) * kWidth + x] = 0xFF000000u | std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
+            }
+        return out;
+    }
+};
+
 // The clock, the host and its drawing driver, the archive file system and
 // the application, run in the built data folder.
 struct GameRun {
     Plat::FakeClock clock;
     Plat::Clock* previousClock = nullptr;
-    std::shared_ptr<Plat::MemoryPresenter> presenter = std::make_shared<Plat::MemoryPresenter>();
+    ShownWindow shown;
     std::shared_ptr<Plat::DrawDriver> previousDriver;
     std::unique_ptr<Plat::HeadlessHost> host;
     std::unique_ptr<PakInterface> pak;
@@ -231,7 +291,7 @@ struct GameRun {
         host = std::make_unique<Plat::HeadlessHost>(clock);
         host->SetDesktop(desktop, Plat::Rect{0, 0, 1280, 984});
         Plat::DrawDriverSetup setup = Plat::DrawDriver::DefaultSetup(desktop);
-        setup.presenter = presenter;
+        setup.presenter = shown.presenter;
         setup.waitForVerticalBlank = false;
         previousDriver = Plat::SetDrawDriver(std::make_shared<Plat::DrawDriver>(setup));
         std::filesystem::current_path(data);
@@ -240,6 +300,7 @@ struct GameRun {
         app = std::make_unique<FrameApp>();
         app->SetHost(host.get());
         app->SetSettingsPath(home + "/settings.ini");
+        app->flush = [presenter = shown.presenter.get()] { presenter->Flush(); };
     }
     ~GameRun()
     {
@@ -248,6 +309,7 @@ struct GameRun {
         app.reset();
         pak.reset();
         host.reset();
+        // The presenter goes with the window, after the driver that held it.
         Plat::SetDrawDriver(previousDriver);
         Plat::SetClock(previousClock);
     }
@@ -267,7 +329,7 @@ struct GameRun {
 constexpr const char* kMemcpyName = "memcpy_1024x768x4";
 BestTimeReporter gReporter;
 FrameApp* gApp = nullptr;
-std::shared_ptr<Plat::MemoryPresenter> gPresenter;
+const ShownWindow* gShown = nullptr;
 
 std::vector<std::uint32_t>& FrameA()
 {
@@ -419,7 +481,7 @@ void BenchScene(const std::string& name, const std::string& state)
         replay->Draw();
         result.skipped = replay->Skipped();
         // Ours as presented (the software cursor aside) against SDL's picture.
-        const std::vector<std::uint32_t> ours = gPresenter->Pixels();
+        const std::vector<std::uint32_t> ours = gShown->Pixels();
         SDL_Surface* s = replay->Screen();
         double sum = 0;
         long differing = 0;
@@ -673,7 +735,7 @@ void PrintReport()
 {
     auto best = [](const std::string& name) { return gReporter.Best(name.c_str()); };
     const double memcpyUs = best(kMemcpyName);
-    std::printf("\nOne full 1024x768 frame (best CPU time of each; frame = paint + present)\n");
+    std::printf("\nOne full 1024x768 frame (best CPU time of each; frame = paint + Redraw + the presenter and its flush)\n");
     std::printf("%-8s %10s %10s %10s %12s %12s %12s\n", "scene", "frame us", "paint us", "SDL us", "frame/memcpy",
                 "paint/memcpy", "SDL/paint");
     for (const SceneResult& scene : gScenes) {
@@ -700,14 +762,21 @@ void PrintReport()
                     Ratio(paint, memcpyUs).c_str(), Verdict(paint, memcpyUs, paint <= 10 * memcpyUs),
                     Ratio(ours, memcpyUs).c_str(), Ratio(sdl, paint).c_str(), Verdict(sdl, paint, sdl > paint));
     }
-    std::printf("\nThe same frames through the 3D device (best CPU time of each; frame = paint + present)\n");
-    std::printf("%-8s %10s %10s %10s %12s %12s\n", "scene", "3D frame us", "3D paint us", "2D paint us",
-                "3D frame/2D", "3D paint/2D");
+    std::printf("Goal: the whole 2D frame (paint, Redraw, the presenter and its flush) within 8x the memcpy\n");
+    for (const SceneResult& scene : gScenes) {
+        const double ours = best(scene.name + "/ours_frame");
+        std::printf("  %-6s whole 2D frame %s memcpy: %s\n", scene.name.c_str(), Ratio(ours, memcpyUs).c_str(),
+                    Verdict(ours, memcpyUs, ours <= 8 * memcpyUs));
+    }
+    std::printf("\nThe same frames through the 3D device (best CPU time of each; frame = paint + Redraw + the "
+                "presenter and its flush)\n");
+    std::printf("%-8s %10s %10s %10s %10s %12s %12s %12s\n", "scene", "3D frame us", "3D paint us", "2D frame us",
+                "2D paint us", "3D frame/2D", "3D paint/2D", "frame/frame");
     for (const SceneResult& scene : gScenes) {
         const double frame3D = best(scene.name + "/3d_frame"), paint3D = best(scene.name + "/3d_paint_only"),
-                     paint = best(scene.name + "/ours_paint_only");
-        std::printf("%-8s %10.1f %10.1f %10.1f %12s %12s\n", scene.name.c_str(), frame3D, paint3D, paint,
-                    Ratio(frame3D, paint).c_str(), Ratio(paint3D, paint).c_str());
+                     frame = best(scene.name + "/ours_frame"), paint = best(scene.name + "/ours_paint_only");
+        std::printf("%-8s %10.1f %10.1f %10.1f %10.1f %12s %12s %12s\n", scene.name.c_str(), frame3D, paint3D, frame,
+                    paint, Ratio(frame3D, paint).c_str(), Ratio(paint3D, paint).c_str(), Ratio(frame3D, frame).c_str());
     }
     std::printf("Goal: the frame through the 3D device within 3x the 2D paint pass of the same scene\n");
     for (const SceneResult& scene : gScenes) {
@@ -753,7 +822,7 @@ int main(int argc, char** argv)
         BenchHome home;
         GameRun run(home.Path(), data);
         gApp = run.app.get();
-        gPresenter = run.presenter;
+        gShown = &run.shown;
         Script script(run);
         run.app->onUpdate = [&script] { script.Step(); };
         try {
@@ -769,7 +838,7 @@ int main(int argc, char** argv)
         }
         gPrewarmFrameMs = run.app->prewarmFrameMs;
         gApp = nullptr;
-        gPresenter.reset();
+        gShown = nullptr;
     }
     std::filesystem::current_path(oldFolder);
     benchmark::Shutdown();

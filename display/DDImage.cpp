@@ -196,6 +196,7 @@ bool DDImage::GenerateDDSurface()
     const int bpp = d.pixelFormat.bitsPerPixel;
     const PixelConverter conv(*mDDInterface, d);
     const uint32_t* px = mPixels.get();
+    mSurface->NoteWritten(DrawRect{0, 0, d.width, d.height});
     // Never past the locked surface, whatever the image claims.
     const int w = std::min(mWidth, d.width);
     const int h = std::min(mHeight, d.height);
@@ -331,7 +332,7 @@ bool DDImage::LockSurface()
             return true;
         }
         SurfaceDesc desc;
-        if (s->Lock(nullptr, desc, DDLOCK_WAIT) != DD_OK)
+        if (s->Lock(nullptr, desc, DDLOCK_WAIT | DDLOCK_REPORTWRITES) != DD_OK)
             return false;
         mLockedSurfaceDesc = desc;
     }
@@ -413,6 +414,7 @@ void DDImage::WriteToSurface(const Rect& rect)
     if (d.surface != nullptr && (bpp == 16 || bpp == 32)) {
         const PixelConverter conv(*mDDInterface, d);
         const Rect r = Rect::Intersection(rect, Rect(0, 0, std::min(mWidth, d.width), std::min(mHeight, d.height)));
+        mSurface->NoteWritten(DrawRect{r.x, r.y, r.x + r.width, r.y + r.height});
         const std::size_t stride = static_cast<std::size_t>(mWidth);
         for (int y = r.y; y < r.y + r.height; ++y) {
             uint8_t* row = RowOf(d, y);

@@ -11,6 +11,11 @@
 // A draw into the surface drops the memory copies; a draw into the memory
 // pixels releases a surface the image made itself, while an adopted surface
 // (screen, cursor areas) is kept and receives the changed rectangle.
+//
+// The surface is locked with DDLOCK_REPORTWRITES: every write through the
+// lock tells the surface its area (LockTarget, and the copies between memory
+// and surface), so the display copies and presents only what changed. Code
+// that writes the locked pixels itself tells Plat::Surface::NoteWritten.
 #include <cstdint>
 #include <memory>
 
@@ -119,9 +124,10 @@ public:
 private:
     friend class DDInterface;
     void SharedSetup();
-    // The locked surface described for the surface routines; false (and no
+    // The locked surface described for the surface routines, which will
+    // write inside `writes` only (the surface records it); false (and no
     // lock held) when it cannot be locked or has a depth they do not draw.
-    bool LockTarget(SurfaceTarget& target);
+    bool LockTarget(SurfaceTarget& target, const Rect& writes);
     // False when this image cannot hold a surface at all (partial alpha, no
     // display): a surface draw then goes to the memory pixels instead.
     bool HasOrCanMakeSurface();

@@ -3,6 +3,7 @@
 // routines straight into the locked surface, or the software primitives of
 // MemoryImage on the memory pixels.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -93,6 +94,64 @@ DrawRect ToDrawRect(const Rect& r)
     return DrawRect{r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
+// The pixels inside clip that a shape with these corners can touch: its
+// bounds and a pixel more each way (all of clip when a corner is not a
+// finite number).
+class HullBounds {
+public:
+    void Add(double x, double y)
+    {
+        finite = finite && std::isfinite(x) && std::isfinite(y);
+        lx = std::min(lx, x);
+        ly = std::min(ly, y);
+        hx = std::max(hx, x);
+        hy = std::max(hy, y);
+    }
+    Rect Within(const Rect& clip) const
+    {
+        if (!finite)
+            return clip;
+        const auto at = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+        const int x0 = at(std::floor(lx) - 1), y0 = at(std::floor(ly) - 1);
+        return Rect::Intersection(Rect(x0, y0, at(std::ceil(hx) + 2) - x0, at(std::ceil(hy) + 2) - y0), clip);
+    }
+
+private:
+    bool finite = true;
+    double lx = 1e300, ly = 1e300, hx = -1e300, hy = -1e300;
+};
+
+// Where the transformed draw's picture lands (the rasterizer's corners).
+Rect TransformedBounds(const Rect& srcRect, float x, float y, const Matrix3x3& matrix, const Rect& clip)
+{
+    const float w = static_cast<float>(srcRect.width), h = static_cast<float>(srcRect.height);
+    const float corners[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {-w / 2, h / 2}, {w / 2, h / 2}};
+    HullBounds hull;
+    for (const auto& c : corners) {
+        const Vector3 r = matrix.TransformVector(Vector3(c[0], c[1], 1));
+        hull.Add(x + r.x, y + r.y);
+    }
+    return hull.Within(clip);
+}
+
+Rect TrianglesBounds(const TriVertex (*triangles)[3], int count, float tx, float ty, const Rect& clip)
+{
+    HullBounds hull;
+    for (int t = 0; t < count; ++t)
+        for (const TriVertex& v : triangles[t])
+            hull.Add(static_cast<double>(v.x) + tx, static_cast<double>(v.y) + ty);
+    return hull.Within(clip);
+}
+
+// The target pixels a rotation over bounds can touch.
+Rect RotatedArea(const DoubleRect& b)
+{
+    HullBounds hull;
+    hull.Add(b.x, b.y);
+    hull.Add(b.x + b.width, b.y + b.height);
+    return hull.Within(Rect(INT_MIN / 2, INT_MIN / 2, INT_MAX, INT_MAX));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- shared steps
@@ -118,7 +177,7 @@ bool DDImage::HasOrCanMakeSurface()
     return GetSurface() != nullptr;
 }
 
-bool DDImage::LockTarget(SurfaceTarget& t)
+bool DDImage::LockTarget(SurfaceTarget& t, const Rect& writes)
 {
     if (mDDInterface == nullptr || !LockSurface())
         return false;
@@ -128,6 +187,7 @@ bool DDImage::LockTarget(SurfaceTarget& t)
         UnlockSurface();
         return false;
     }
+    mSurface->NoteWritten(ToDrawRect(writes));
     t.bits = static_cast<std::uint8_t*>(d.surface);
     t.pitch = d.pitch;
     t.width = std::min(d.width, mWidth);
@@ -174,7 +234,7 @@ void DDImage::BltFrom(Surface* source, bool keyed, const DrawRect& dest, const D
     mSurface->Blt(&dest, source, &src, DDBLT_WAIT | (keyed ? DDBLT_KEYSRC : 0u), &fx);
     if (mLockCount > 0) {
         SurfaceDesc d;
-        if (mSurface->Lock(nullptr, d, DDLOCK_WAIT) == DD_OK)
+        if (mSurface->Lock(nullptr, d, DDLOCK_WAIT | DDLOCK_REPORTWRITES) == DD_OK)
             mLockedSurfaceDesc = d;
     }
 }
@@ -214,7 +274,7 @@ void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode mode)
 void DDImage::FillRectNormal(const Rect& rect, const Color& color)
 {
     SurfaceTarget t;
-    if (mSurfaceOnly || !LockTarget(t))
+    if (mSurfaceOnly || !LockTarget(t, rect))
         return;
     SurfaceFillKernelsFor(t.format).fillNormal(t, rect, color);
     UnlockSurface();
@@ -223,7 +283,7 @@ void DDImage::FillRectNormal(const Rect& rect, const Color& color)
 void DDImage::FillRectAdditive(const Rect& rect, const Color& color)
 {
     SurfaceTarget t;
-    if (mSurfaceOnly || !LockTarget(t))
+    if (mSurfaceOnly || !LockTarget(t, rect))
         return;
     SurfaceFillKernelsFor(t.format).fillAdditive(t, rect, color);
     UnlockSurface();
@@ -285,7 +345,7 @@ void DDImage::DrawLineAntialiased(double x1, double y1, double x2, double y2, co
 void DDImage::DrawLineNormal(double x1, double y1, double x2, double y2, const Color& color)
 {
     SurfaceTarget t;
-    if (mSurfaceOnly || !LockTarget(t))
+    if (mSurfaceOnly || !LockTarget(t, LineBounds(x1, y1, x2, y2)))
         return;
     SurfaceFillKernelsFor(t.format).lineNormal(t, x1, y1, x2, y2, color);
     UnlockSurface();
@@ -294,7 +354,7 @@ void DDImage::DrawLineNormal(double x1, double y1, double x2, double y2, const C
 void DDImage::DrawLineAdditive(double x1, double y1, double x2, double y2, const Color& color)
 {
     SurfaceTarget t;
-    if (mSurfaceOnly || !LockTarget(t))
+    if (mSurfaceOnly || !LockTarget(t, LineBounds(x1, y1, x2, y2)))
         return;
     SurfaceFillKernelsFor(t.format).lineAdditive(t, x1, y1, x2, y2, color);
     UnlockSurface();
@@ -303,7 +363,7 @@ void DDImage::DrawLineAdditive(double x1, double y1, double x2, double y2, const
 void DDImage::DrawLineAntialiasedNormal(double x1, double y1, double x2, double y2, const Color& color)
 {
     SurfaceTarget t;
-    if (!LockTarget(t))
+    if (!LockTarget(t, LineBounds(x1, y1, x2, y2)))
         return;
     SurfaceFillKernelsFor(t.format).lineAntialiased(t, x1, y1, x2, y2, color);
     UnlockSurface();
@@ -347,7 +407,7 @@ void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& c
         });
         return;
     }
-    if (!LockTarget(t))
+    if (!LockTarget(t, Rect(lx, ly, hx - lx, hy - ly)))
         return;
     SurfaceFillKernelsFor(t.format).coverageSpans(t, spans, count, color, coverage, mapX, mapY, mapWidth, mapHeight);
     EndSurfaceDraw();
@@ -410,8 +470,9 @@ void DDImage::BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Co
     const bool sourceSurface = dd != nullptr && dd->SurfaceIfPresent() != nullptr;
     const bool white = color.EqualsWhite();
     SurfaceTarget t;
+    const Rect area(x, y, srcRect.width, srcRect.height);
     if (m->ChangesOften() && !sourceSurface && !mSurfaceOnly && white) {
-        if (!LockTarget(t))
+        if (!LockTarget(t, area))
             return;
         const SurfaceSource s = ArgbSource(*m);
         SurfaceBlitKernelsFor(t.format).direct[s.indices != nullptr](t, s, x, y, srcRect, color);
@@ -426,7 +487,7 @@ void DDImage::BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Co
                         ToDrawRect(srcRect));
             return;
         }
-        if (mSurfaceOnly || !LockTarget(t))
+        if (mSurfaceOnly || !LockTarget(t, area))
             return;
         const SurfaceSource s = NativeSource(*m, mDDInterface, false);
         SurfaceBlitKernelsFor(t.format).copy[s.indices != nullptr][s.transparent](t, s, x, y, srcRect, color);
@@ -439,7 +500,7 @@ void DDImage::BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Co
 void DDImage::BlitRuns(MemoryImage& m, int x, int y, const Rect& srcRect, const Color& color, bool mirrored)
 {
     SurfaceTarget t;
-    if (mSurfaceOnly || !LockTarget(t))
+    if (mSurfaceOnly || !LockTarget(t, Rect(x, y, srcRect.width, srcRect.height)))
         return;
     const SurfaceSource s = NativeSource(m, mDDInterface, false);
     SurfaceBlitKernelsFor(t.format).runs[s.indices != nullptr][mirrored][static_cast<int>(TintKindOf(color))](
@@ -452,7 +513,7 @@ void DDImage::BlitAddedRuns(Image* src, int x, int y, const Rect& srcRect, const
     src->mDrawnFrom = true;
     auto* m = dynamic_cast<MemoryImage*>(src);
     SurfaceTarget t;
-    if (mSurfaceOnly || m == nullptr || !LockTarget(t))
+    if (mSurfaceOnly || m == nullptr || !LockTarget(t, Rect(x, y, srcRect.width, srcRect.height)))
         return;
     const SurfaceSource s = NativeSource(*m, mDDInterface, true);
     SurfaceBlitKernelsFor(t.format).additive[s.indices != nullptr][mirrored][!color.EqualsWhite()](t, s, x, y,
@@ -545,7 +606,7 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
             }
         }
         SurfaceTarget t;
-        if (!LockTarget(t))
+        if (!LockTarget(t, d))
             return;
         if (m == nullptr || (mode != DrawMode::Normal && mode != DrawMode::Additive)) {
             EndSurfaceDraw();
@@ -615,7 +676,7 @@ void DDImage::BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect
     SurfaceTarget t;
     if (m == nullptr || !RectInsideImage(srcRect, *src) ||
         !ClipStretchRectsMirrored(destRect, inImage, srcRect, d, s) || d.width <= 0 || d.height <= 0 ||
-        (mode != DrawMode::Normal && mode != DrawMode::Additive) || !LockTarget(t))
+        (mode != DrawMode::Normal && mode != DrawMode::Additive) || !LockTarget(t, d))
         return;
     m->UpdateAlphaFlags();
     const SurfaceSource ss = NativeSource(*m, mDDInterface, false);
@@ -654,7 +715,7 @@ void DDImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect, con
         DeleteNonSurfaceData();
         return;
     }
-    if (!LockTarget(t))
+    if (!LockTarget(t, RotatedArea(bounds)))
         return;
     const SurfaceSource s = ArgbSource(*m);
     SurfaceStretchKernelsFor(t.format)
@@ -722,7 +783,7 @@ void DDImage::BlitTransformed(Image* src, float x, float y, const Matrix3x3& mat
     const Rect inImage = Rect::Intersection(clip, Rect(0, 0, mWidth, mHeight));
     SurfaceTarget t;
     PixelFormatCode code{};
-    if (HasOrCanMakeSurface() && LockTarget(t)) {
+    if (HasOrCanMakeSurface() && LockTarget(t, TransformedBounds(srcRect, x, y, matrix, inImage))) {
         if (RasterFormatOf(t.format, code)) {
             RasterizeTransformedImage(srcRect, src, x, y, matrix, inImage, color, t.bits, t.pitch, code, bilinear);
             EndSurfaceDraw();
@@ -750,7 +811,7 @@ void DDImage::BlitTriangles(Image* texture, const TriVertex (*triangles)[3], int
     const Rect inImage = Rect::Intersection(clip, Rect(0, 0, mWidth, mHeight));
     SurfaceTarget t;
     PixelFormatCode code{};
-    if (HasOrCanMakeSurface() && LockTarget(t)) {
+    if (HasOrCanMakeSurface() && LockTarget(t, TrianglesBounds(triangles, count, tx, ty, inImage))) {
         if (RasterFormatOf(t.format, code)) {
             RasterizeTexturedTriangles(texture, count, triangles, inImage, color, t.bits, t.pitch, code, tx, ty,
                                        bilinear);

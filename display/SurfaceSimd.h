@@ -46,6 +46,52 @@ VORN_SURFACE_INLINE void OverFourXrgb(std::uint8_t* dst, const u32* src, __m128i
 {
     OverFourXrgb(dst, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), skip);
 }
+
+// The tinted normal rule onto an 8-8-8 surface (the stretch's): with
+// a = alpha x colourAlpha / 255, a pixel whose a is 0 keeps the destination,
+// the others become ((d_c x (256 - a) + s_c x k_c) >> 8) per channel and a
+// top byte of 0. The products are summed in 16 bits: the bits kept are the
+// same. k holds k_blue, k_green, k_red, 0 for two pixels.
+struct TintXrgb {
+    __m128i k;
+    __m128i colourAlpha;   // in every 32-bit lane
+    TintXrgb(const Tint& t, u32 alpha)
+        : k(_mm_setr_epi16(short(t.k[2]), short(t.k[1]), short(t.k[0]), 0, short(t.k[2]), short(t.k[1]),
+                           short(t.k[0]), 0)),
+          colourAlpha(_mm_set1_epi32(int(alpha)))
+    {
+    }
+};
+
+VORN_SURFACE_INLINE void TintOverFourXrgb(std::uint8_t* dst, __m128i sv, const TintXrgb& tint)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // a = x / 255 for x = alpha x colourAlpha below 65536: (x + 1 + (x >> 8)) >> 8.
+    const __m128i x = _mm_mullo_epi16(_mm_srli_epi32(sv, 24), tint.colourAlpha);
+    const __m128i a = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi32(1)), _mm_srli_epi16(x, 8)), 8);
+    const __m128i keep = _mm_cmpeq_epi32(a, zero);
+    if (_mm_movemask_epi8(keep) == 0xFFFF)
+        return;
+    __m128i* p = reinterpret_cast<__m128i*>(dst);
+    const __m128i dv = _mm_loadu_si128(p);
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+    auto half = [&](__m128i d, __m128i s, __m128i w) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, w), _mm_mullo_epi16(s, tint.k)), 8);
+    };
+    const __m128i lo = half(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi32(inv, inv));
+    const __m128i hi = half(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi32(inv, inv));
+    const __m128i out = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, out)));
+}
+
+// Four pixels at a time along a row; returns how many it drew.
+VORN_SURFACE_INLINE int TintOverRowXrgbSse2(std::uint8_t* dst, const u32* s, int n, const TintXrgb& tint)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        TintOverFourXrgb(dst + 4 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), tint);
+    return i;
+}
 #endif
 
 #if defined(VORN_SURFACE_AVX2)
@@ -72,6 +118,42 @@ VORN_AVX2 inline void OverEightXrgb(std::uint8_t* dst, __m256i sv)
     const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(inv, inv)), 8);
     const __m256i blended = _mm256_add_epi32(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colourBits), sv);
     _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(keep, dv), _mm256_andnot_si256(keep, blended)));
+}
+
+// TintOverFourXrgb for eight pixels.
+VORN_AVX2 inline void TintOverEightXrgb(std::uint8_t* dst, __m256i sv, __m256i k, __m256i colourAlpha)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i x = _mm256_mullo_epi16(_mm256_srli_epi32(sv, 24), colourAlpha);
+    const __m256i a =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi32(1)), _mm256_srli_epi16(x, 8)), 8);
+    const __m256i keep = _mm256_cmpeq_epi32(a, zero);
+    if (_mm256_movemask_epi8(keep) == -1)
+        return;
+    __m256i* p = reinterpret_cast<__m256i*>(dst);
+    const __m256i dv = _mm256_loadu_si256(p);
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(256), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi32(inv, inv)),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), k)),
+        8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi32(inv, inv)),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), k)),
+        8);
+    const __m256i out = _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF));
+    _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(keep, dv), _mm256_andnot_si256(keep, out)));
+}
+
+// Eight pixels at a time along a row; returns how many it drew.
+VORN_AVX2 inline int TintOverRowXrgbAvx2(std::uint8_t* dst, const u32* s, int n, const TintXrgb& tint)
+{
+    const __m256i k = _mm256_broadcastsi128_si256(tint.k);
+    const __m256i colourAlpha = _mm256_broadcastsi128_si256(tint.colourAlpha);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        TintOverEightXrgb(dst + 4 * i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), k, colourAlpha);
+    return i;
 }
 
 // Eight native pixels at a time along a row; returns how many it drew.

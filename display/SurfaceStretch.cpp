@@ -106,16 +106,24 @@ void StretchNearest(const SurfaceTarget& t, const SurfaceSource& src, const Rect
     // Samples outside the source would be read from memory that is not its.
     if (!ax.ok || !ay.ok)
         return;
-    // Every row samples the same columns: step them once.
+    // At the source's own size a row's samples are a run of source pixels
+    // (a row copy under the rule); else every row samples the same columns:
+    // step them once.
+    const bool unit = ax.step == 0x10000;
     std::vector<std::uint32_t> cols;
-    if constexpr (Simd) {
-        cols.resize(static_cast<std::size_t>(d.width));
-        i64 u = ax.start;
-        for (std::uint32_t& c : cols) {
-            c = static_cast<std::uint32_t>(u >> 16);
-            u += ax.step;
+    if constexpr (Simd && !Tinted) {
+        if (!unit) {
+            cols.resize(static_cast<std::size_t>(d.width));
+            i64 u = ax.start;
+            for (std::uint32_t& c : cols) {
+                c = static_cast<std::uint32_t>(u >> 16);
+                u += ax.step;
+            }
         }
     }
+#if defined(__SSE2__)
+    [[maybe_unused]] const TintXrgb tintXrgb(rule.tint, rule.colourAlpha);
+#endif
     i64 v = ay.start;
     for (int j = 0; j < d.height; ++j, v += ay.step) {
         std::uint8_t* row = Row(t, d.y + j);
@@ -132,18 +140,33 @@ void StretchNearest(const SurfaceTarget& t, const SurfaceSource& src, const Rect
         if constexpr (Simd) {
             std::uint8_t* out = row + static_cast<std::ptrdiff_t>(d.x) * 4;
             const u32* line = words + base;
-            const std::uint32_t* c = cols.data();
+            if (unit) {
+                const u32* run = line + (ax.start >> 16);
 #if defined(VORN_SURFACE_AVX2)
-            if constexpr (Wide) {
-                i = OverSamplesXrgbAvx2(out, line, c, d.width);
-                u += static_cast<i64>(i) * ax.step;
-            }
+                if constexpr (Wide)
+                    i = Tinted ? TintOverRowXrgbAvx2(out, run, d.width, tintXrgb) : OverRowXrgbAvx2(out, run, d.width);
 #endif
-            for (; i + 4 <= d.width; i += 4, u += 4 * ax.step) {
-                const __m128i four =
-                    _mm_set_epi32(static_cast<int>(line[c[i + 3]]), static_cast<int>(line[c[i + 2]]),
-                                  static_cast<int>(line[c[i + 1]]), static_cast<int>(line[c[i]]));
-                OverFourXrgb(out + 4 * i, four, _mm_setzero_si128());
+                if constexpr (Tinted) {
+                    i += TintOverRowXrgbSse2(out + 4 * i, run + i, d.width - i, tintXrgb);
+                } else {
+                    for (; i + 4 <= d.width; i += 4)
+                        OverFourXrgb(out + 4 * i, run + i, _mm_setzero_si128());
+                }
+                u += static_cast<i64>(i) * ax.step;
+            } else if constexpr (!Tinted) {
+                const std::uint32_t* c = cols.data();
+#if defined(VORN_SURFACE_AVX2)
+                if constexpr (Wide) {
+                    i = OverSamplesXrgbAvx2(out, line, c, d.width);
+                    u += static_cast<i64>(i) * ax.step;
+                }
+#endif
+                for (; i + 4 <= d.width; i += 4, u += 4 * ax.step) {
+                    const __m128i four =
+                        _mm_set_epi32(static_cast<int>(line[c[i + 3]]), static_cast<int>(line[c[i + 2]]),
+                                      static_cast<int>(line[c[i + 1]]), static_cast<int>(line[c[i]]));
+                    OverFourXrgb(out + 4 * i, four, _mm_setzero_si128());
+                }
             }
         }
 #endif
@@ -348,6 +371,7 @@ constexpr SurfaceStretchKernels MakeXrgbSse2()
 {
     SurfaceStretchKernels k = MakeStretches<Xrgb8888>::Get();
     k.nearest[0][0][0][0] = &StretchNearest<Xrgb8888, false, false, false, false, true>;
+    k.nearest[0][0][0][1] = &StretchNearest<Xrgb8888, false, false, false, true, true>;
     return k;
 }
 constexpr SurfaceStretchKernels kXrgbSse2 = MakeXrgbSse2();
@@ -358,6 +382,7 @@ constexpr SurfaceStretchKernels MakeXrgbAvx2()
 {
     SurfaceStretchKernels k = MakeXrgbSse2();
     k.nearest[0][0][0][0] = &StretchNearest<Xrgb8888, false, false, false, false, true, true>;
+    k.nearest[0][0][0][1] = &StretchNearest<Xrgb8888, false, false, false, true, true, true>;
     return k;
 }
 constexpr SurfaceStretchKernels kXrgbAvx2 = MakeXrgbAvx2();

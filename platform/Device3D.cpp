@@ -379,6 +379,7 @@ DDResult Device3D::Clear(uint32_t count, const DrawRect* rects, uint32_t flags, 
     const uint32_t word = Device3DFills::EncodeClear(t.mFormat, color);
     for (uint32_t i = 0; i < std::max<uint32_t>(count, 1); ++i) {
         const DrawRect r = count == 0 ? view : IntersectRects(rects[i], view);
+        t.RecordWriteLocked(r);
         for (int32_t y = r.top; y < r.bottom; ++y)
             for (int32_t x = r.left; x < r.right; ++x)
                 Device3DFills::StoreWord(tv, x, y, word);
@@ -550,6 +551,9 @@ DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
     const double bottom = std::min<double>(t.mHeight, static_cast<double>(mViewport.y) + mViewport.height);
     if (right <= left || bottom <= top)
         return DD_OK;
+    // What a primitive covers is not worked out here: the drawable area counts as written.
+    t.RecordWriteLocked({static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(std::ceil(right)),
+                         static_cast<int32_t>(std::ceil(bottom))});
     // Axis-aligned rectangles (images drawn straight, at their own size or
     // scaled) are drawn whole: each pixel once, with the texel coordinates
     // of its centre.

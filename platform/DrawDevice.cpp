@@ -515,6 +515,7 @@ DDResult DrawDevice::CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surf
                 const uint32_t backCaps = DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | (caps & DDSCAPS_3DDEVICE);
                 std::shared_ptr<Surface> back(new Surface(mState, width, height, format, backCaps, 0, true));
                 back->mImplicit = true;
+                back->mFront = front;
                 front->mBackBuffers.push_back(back);
                 d.AddSurface(back);
             }
@@ -697,10 +698,8 @@ DDResult DrawDevice::FlipToGDISurface()
         if (s->mLocked)
             return DDERR_SURFACEBUSY;
     for (size_t turns = 0; turns < chain.size() && primary->mStorageId != primary->mGdiStorageId; ++turns)
-        for (size_t i = 0; i + 1 < chain.size(); ++i) {
-            std::swap(chain[i]->mPixels, chain[i + 1]->mPixels);
-            std::swap(chain[i]->mStorageId, chain[i + 1]->mStorageId);
-        }
+        for (size_t i = 0; i + 1 < chain.size(); ++i)
+            SwapStorage(*chain[i], *chain[i + 1]);
     primary->PresentLocked({0, 0, primary->mWidth, primary->mHeight});
     return DD_OK;
 }

@@ -28,6 +28,14 @@ struct DrawDriverState {
     std::array<Fault, size_t(DrawOp::Count)> faults{};
     std::array<uint64_t, size_t(DrawOp::Count)> calls{};
 
+    // Numbers every write into any surface of the driver, in order.
+    uint64_t writeCount = 0;
+    // The surface whose picture the presenter got last.
+    const Surface* presentedBy = nullptr;
+    // Scratch of the partial copies and presents (lock held).
+    AreaGrid grid;
+    std::vector<DrawRect> areas;
+
     // Counts a call of op and answers the injected failure, if one is due.
     // Lock held.
     DDResult Enter(DrawOp op);
@@ -56,6 +64,10 @@ inline bool SameMode(const DisplayMode& a, const DisplayMode& b)
 {
     return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel;
 }
+
+// Swaps the pixel memory of two surfaces of a flip chain, with the record
+// of its writes and copies. Lock held.
+void SwapStorage(Surface& a, Surface& b);
 
 // Row length in bytes of a surface: padded to 16 bytes so that callers
 // which ignore the pitch show up at once.

@@ -1,10 +1,13 @@
 #include "platform/Presenter.h"
 
+#include "platform/SurfaceDamage.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include <array>
@@ -161,39 +164,32 @@ DrawRect LetterboxRect(int32_t frameWidth, int32_t frameHeight, int32_t outWidth
 
 namespace {
 
-struct Staged {
-    DrawRect area;          // what was converted, inside the frame
-    bool resized = false;   // the copy took a new size
-};
-
-// Brings an ARGB copy of the frame (width words a row) up to date inside
-// dirty. A frame of another size first resizes the copy, black, and converts
-// all of it.
-Staged StageFrame(const FrameView& frame, const DrawRect& dirty, std::vector<uint32_t>& pixels, int32_t& width,
-                  int32_t& height)
+bool IsXrgb(const PixelFormat& f)
 {
-    Staged staged{dirty};
-    if (frame.width != width || frame.height != height) {
-        width = frame.width;
-        height = frame.height;
-        pixels.assign(size_t(width) * height, 0xFF000000u);
-        staged = {{0, 0, width, height}, true};
-    }
-    staged.area = IntersectRects(staged.area, DrawRect{0, 0, width, height});
-    if (!staged.area.IsEmpty())
-        ConvertFrameToArgb(frame, staged.area, pixels.data() + size_t(staged.area.top) * width + staged.area.left,
-                           width);
-    return staged;
+    return f.BytesPerPixel() == 4 && !f.IsPalettized() && f.redMask == 0xFF0000u && f.greenMask == 0x00FF00u &&
+           f.blueMask == 0x0000FFu;
 }
 
 }  // namespace
 
 // ------------------------------------------------------------ MemoryPresenter
 
-void MemoryPresenter::Present(const FrameView& frame, const DrawRect& dirty)
+void MemoryPresenter::Present(const FrameView& frame, std::span<const DrawRect> areas)
 {
     std::lock_guard lock(mMutex);
-    StageFrame(frame, dirty, mPixels, mWidth, mHeight);
+    const DrawRect all{0, 0, frame.width, frame.height};
+    if (frame.width != mWidth || frame.height != mHeight) {
+        // Another size: a new black frame, converted whole.
+        mWidth = frame.width;
+        mHeight = frame.height;
+        mPixels.assign(size_t(std::max(mWidth, 0)) * size_t(std::max(mHeight, 0)), 0xFF000000u);
+        areas = std::span(&all, 1);
+    }
+    for (const DrawRect& dirty : areas) {
+        const DrawRect area = IntersectRects(dirty, all);
+        if (!area.IsEmpty())
+            ConvertFrameToArgb(frame, area, mPixels.data() + size_t(area.top) * mWidth + area.left, mWidth);
+    }
     ++mFrames;
 }
 
@@ -257,116 +253,88 @@ SdlPresenter::~SdlPresenter()
         SDL_DestroyRenderer(mRenderer);
 }
 
-void SdlPresenter::Present(const FrameView& frame, const DrawRect& dirty)
+void SdlPresenter::Present(const FrameView& frame, std::span<const DrawRect> areas)
 {
     std::lock_guard lock(mMutex);
-    DrawRect area = dirty;
-    if (frame.width != mWidth || frame.height != mHeight) {
+    const bool raw = frame.pixels != nullptr && IsXrgb(frame.format);
+    const DrawRect all{0, 0, frame.width, frame.height};
+    if (frame.width != mWidth || frame.height != mHeight || raw != mStagedRaw) {
         mWidth = frame.width;
         mHeight = frame.height;
-        mStaging.assign(size_t(std::max(mWidth, 0)) * size_t(std::max(mHeight, 0)), 0xFF000000u);
-        mChanged.assign(size_t(std::max(mHeight, 0)), {0, 0});
+        mStagedRaw = raw;
+        mStaging.assign(size_t(std::max(mWidth, 0)) * size_t(std::max(mHeight, 0)), raw ? 0u : 0xFF000000u);
+        mChanged.Reset(mWidth, mHeight);
         mWholeAgain = true;
-        area = {0, 0, mWidth, mHeight};
+        areas = std::span(&all, 1);
     }
-    area = IntersectRects(area, DrawRect{0, 0, mWidth, mHeight});
+    for (const DrawRect& area : areas)
+        StageArea(frame, IntersectRects(area, all));
+}
+
+void SdlPresenter::StageArea(const FrameView& frame, const DrawRect& area)
+{
     if (area.IsEmpty())
         return;
-    // Presents come after every change of the visible surface, usually of
-    // the whole frame: keeping only the columns that really changed lets
-    // the window update send a few bands instead of the screen.
-    mRow.resize(size_t(area.Width()));
-    // The usual screen layout is compared in place: the row is converted
-    // only where it changed.
-    const bool argbLike = frame.format.BytesPerPixel() == 4 && !frame.format.IsPalettized() &&
-                          frame.format.redMask == 0xFF0000u && frame.format.greenMask == 0x00FF00u &&
-                          frame.format.blueMask == 0x0000FFu && frame.pixels != nullptr;
+    // Keeping only the columns that really changed lets the window update
+    // send a few bands instead of the whole area.
+    const int32_t n = area.Width();
+    mRow.resize(size_t(n));
     for (int32_t y = area.top; y < area.bottom; ++y) {
         uint32_t* staged = mStaging.data() + size_t(y) * mWidth + area.left;
-        if (argbLike) {
-            const uint8_t* src = frame.pixels + size_t(y) * frame.pitch + size_t(area.left) * 4;
-            auto at = [src](int32_t x) {
-                uint32_t p;
-                std::memcpy(&p, src + size_t(x) * 4, 4);
-                return p | 0xFF000000u;
-            };
-            const int32_t n = area.Width();
-            int32_t first = 0;
-            while (first < n && staged[first] == at(first))
-                ++first;
-            if (first == n)
-                continue;
-            int32_t last = n;
-            while (last > first && staged[last - 1] == at(last - 1))
-                --last;
-            for (int32_t x = first; x < last; ++x)
-                staged[x] = at(x);
-            NoteChanged(y, area.left + first, area.left + last);
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(mRow.data());
+        if (mStagedRaw)
+            src = frame.pixels + size_t(y) * frame.pitch + size_t(area.left) * 4;
+        else
+            ConvertFrameToArgb(frame, DrawRect{area.left, y, area.right, y + 1}, mRow.data(), n);
+        const ByteSpan d = DifferingBytes(reinterpret_cast<const uint8_t*>(staged), src, size_t(n) * 4);
+        if (d.first == d.end)
             continue;
-        }
-        ConvertFrameToArgb(frame, DrawRect{area.left, y, area.right, y + 1}, mRow.data(), area.Width());
-        int32_t first = 0;
-        const int32_t n = area.Width();
-        while (first < n && staged[first] == mRow[size_t(first)])
-            ++first;
-        if (first == n)
-            continue;
-        int32_t last = n;
-        while (last > first && staged[last - 1] == mRow[size_t(last - 1)])
-            --last;
-        std::memcpy(staged + first, mRow.data() + first, size_t(last - first) * 4);
+        const int32_t first = int32_t(d.first / 4), last = int32_t((d.end + 3) / 4);
+        std::memcpy(staged + first, src + size_t(first) * 4, size_t(last - first) * 4);
         NoteChanged(y, area.left + first, area.left + last);
     }
 }
 
 void SdlPresenter::NoteChanged(int32_t y, int32_t left, int32_t right)
 {
-    auto& changed = mChanged[size_t(y)];
-    changed = changed.first < changed.second
-                  ? std::pair{std::min(changed.first, left), std::max(changed.second, right)}
-                  : std::pair{left, right};
+    mChanged.Mark({left, y, right, y + 1});
     mAnyChange = true;
 }
 
 std::vector<DrawRect> SdlPresenter::ChangedBands() const
 {
-    // Runs of changed rows, each as wide as its rows' changes together.
-    constexpr size_t kMaxBands = 32;
     std::vector<DrawRect> bands;
-    DrawRect band;
-    bool open = false;
-    for (int32_t y = 0; y < mHeight; ++y) {
-        const auto& c = mChanged[size_t(y)];
-        if (c.first >= c.second) {
-            if (open)
-                bands.push_back(band);
-            open = false;
-            continue;
+    mChanged.Rects(bands);
+    // A window update takes a few rectangles: neighbours are joined where
+    // that adds the fewest pixels.
+    constexpr size_t kMaxBands = 128;
+    auto area = [](const DrawRect& r) { return int64_t(r.Width()) * r.Height(); };
+    while (bands.size() > kMaxBands) {
+        size_t best = 0;
+        int64_t bestAdded = INT64_MAX;
+        for (size_t i = 0; i + 1 < bands.size(); ++i) {
+            const int64_t added = area(UnionRects(bands[i], bands[i + 1])) - area(bands[i]) - area(bands[i + 1]);
+            if (added < bestAdded) {
+                bestAdded = added;
+                best = i;
+            }
         }
-        if (!open)
-            band = {c.first, y, c.second, y + 1};
-        else
-            band = {std::min(band.left, c.first), band.top, std::max(band.right, c.second), y + 1};
-        open = true;
-    }
-    if (open)
-        bands.push_back(band);
-    if (bands.size() > kMaxBands) {
-        DrawRect all = bands.front();
-        for (const DrawRect& b : bands)
-            all = UnionRects(all, b);
-        bands = {all};
+        bands[best] = UnionRects(bands[best], bands[best + 1]);
+        bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(best) + 1);
     }
     return bands;
 }
 
 void SdlPresenter::WriteScaled(uint32_t* out, int32_t pitchWords, const DrawRect& dest, const DrawRect& area) const
 {
+    // The staged words may lack the alpha byte; the window's pixels are opaque.
     if (dest.Width() == mWidth && dest.Height() == mHeight) {
-        for (int32_t y = area.top; y < area.bottom; ++y)
-            std::memcpy(out + size_t(y - area.top) * pitchWords,
-                        mStaging.data() + size_t(y - dest.top) * mWidth + (area.left - dest.left),
-                        size_t(area.Width()) * 4);
+        for (int32_t y = area.top; y < area.bottom; ++y) {
+            const uint32_t* src = mStaging.data() + size_t(y - dest.top) * mWidth + (area.left - dest.left);
+            uint32_t* row = out + size_t(y - area.top) * pitchWords;
+            for (int32_t x = 0; x < area.Width(); ++x)
+                row[x] = src[x] | 0xFF000000u;
+        }
         return;
     }
     std::vector<int32_t> columns(size_t(area.Width()));
@@ -376,7 +344,7 @@ void SdlPresenter::WriteScaled(uint32_t* out, int32_t pitchWords, const DrawRect
         const uint32_t* src = mStaging.data() + size_t(ScaledSourceIndex(y - dest.top, dest.Height(), mHeight)) * mWidth;
         uint32_t* row = out + size_t(y - area.top) * pitchWords;
         for (size_t i = 0; i < columns.size(); ++i)
-            row[i] = src[columns[i]];
+            row[i] = src[columns[i]] | 0xFF000000u;
     }
 }
 
@@ -445,7 +413,7 @@ void SdlPresenter::Flush()
         ShowOnSurface(surface, out, dest, whole);
     else
         ShowThroughRenderer(whole);
-    std::fill(mChanged.begin(), mChanged.end(), std::pair{0, 0});
+    mChanged.Reset(mWidth, mHeight);
     mAnyChange = false;
     mWholeAgain = false;
     mLastDestination = dest;
@@ -531,7 +499,8 @@ void SdlPresenter::ShowThroughRenderer(bool whole)
     if (!mTexture || mTextureWidth != mWidth || mTextureHeight != mHeight) {
         if (mTexture)
             SDL_DestroyTexture(mTexture);
-        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, mWidth, mHeight);
+        // 8-8-8 words whose top byte is not read: the staged copy may lack the alpha.
+        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, mWidth, mHeight);
         if (!mTexture)
             return;
         mTextureWidth = mWidth;

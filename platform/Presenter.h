@@ -2,10 +2,12 @@
 // Where the visible (primary) surface goes: a window through SDL, or a frame
 // kept in memory for headless runs and tests.
 #include "platform/DrawTypes.h"
+#include "platform/SurfaceDamage.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <thread>
@@ -41,15 +43,18 @@ DrawRect LetterboxRect(int32_t frameWidth, int32_t frameHeight, int32_t outWidth
 class Presenter {
 public:
     virtual ~Presenter() = default;
-    // The visible picture changed inside dirty (frame coordinates). Called
-    // from whichever thread drew, under the drawing layer's lock.
-    virtual void Present(const FrameView& frame, const DrawRect& dirty) = 0;
+    // The visible picture changed inside areas (frame coordinates; they may
+    // overlap) and nowhere else since the last present. Called from
+    // whichever thread drew, under the drawing layer's lock.
+    virtual void Present(const FrameView& frame, std::span<const DrawRect> areas) = 0;
+    void Present(const FrameView& frame, const DrawRect& dirty) { Present(frame, std::span(&dirty, 1)); }
 };
 
 // Keeps the last presented frame as ARGB. Thread-safe.
 class MemoryPresenter : public Presenter {
 public:
-    void Present(const FrameView& frame, const DrawRect& dirty) override;
+    using Presenter::Present;
+    void Present(const FrameView& frame, std::span<const DrawRect> areas) override;
 
     uint64_t FrameCount() const;
     int32_t Width() const;
@@ -85,8 +90,10 @@ public:
     SdlPresenter& operator=(const SdlPresenter&) = delete;
 
     bool IsReady() const { return mWindow != nullptr; }
-    // Any thread; cheap: converts and compares the dirty rows only.
-    void Present(const FrameView& frame, const DrawRect& dirty) override;
+    using Presenter::Present;
+    // Any thread; cheap: compares the given areas' rows with the last frame
+    // as whole blocks and keeps only the columns that changed.
+    void Present(const FrameView& frame, std::span<const DrawRect> areas) override;
     // Owning thread: shows what changed since the last Flush, at most once.
     void Flush();
     // Draws the last frame again (the window was exposed or resized); owning
@@ -110,6 +117,8 @@ private:
     void ShowOnSurface(SDL_Surface* surface, const Output& out, const DrawRect& dest, bool whole);
     void ShowThroughRenderer(bool whole);
     std::vector<DrawRect> ChangedBands() const;
+    // Brings the staged copy up to date inside area (inside the frame).
+    void StageArea(const FrameView& frame, const DrawRect& area);   // mutex held
     void NoteChanged(int32_t y, int32_t left, int32_t right);   // mutex held
     // The window pixels of area (window coordinates, inside dest) as ARGB,
     // pitchWords words a row.
@@ -124,13 +133,15 @@ private:
     std::thread::id mOwner;
 
     mutable std::mutex mMutex;
-    std::vector<uint32_t> mStaging;   // the frame in ARGB
+    // The frame: its own words for 8-8-8 frames in 32 bits (the alpha byte
+    // is set on the way to the window), else converted to ARGB.
+    std::vector<uint32_t> mStaging;
+    bool mStagedRaw = false;
     std::vector<uint32_t> mRow;       // one converted row
     int32_t mWidth = 0;
     int32_t mHeight = 0;
-    // Per row of the frame, the changed columns [first, last) since the last
-    // Flush; first >= last: unchanged.
-    std::vector<std::pair<int32_t, int32_t>> mChanged;
+    // What changed since the last Flush, in tiles.
+    AreaGrid mChanged;
     bool mAnyChange = false;
     bool mWholeAgain = true;
     DrawRect mLastDestination;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace Vorn::Plat {
 
@@ -61,17 +62,24 @@ inline void Store(uint8_t* p, uint32_t v)
 }
 
 // One destination row segment from the source columns in cols (byte
-// offsets of whole pixels from srcRow), skipping keyed pixels.
+// offsets of whole pixels from srcRow), skipping keyed pixels. Widens
+// [first, last) to hold the pixels stored; false when none was.
 template <int B>
-void CopyRow(uint8_t* dst, const uint8_t* srcRow, const int32_t* cols, int32_t n, bool keyed, uint32_t key,
-             uint32_t keyMask)
+bool CopyRow(uint8_t* dst, const uint8_t* srcRow, const int32_t* cols, int32_t n, bool keyed, uint32_t key,
+             uint32_t keyMask, int32_t& first, int32_t& last)
 {
+    int32_t lo = n, hi = 0;
     for (int32_t i = 0; i < n; ++i) {
         uint32_t p = Load<B>(srcRow + size_t(cols[i]) * B);
         if (keyed && (p & keyMask) == key)
             continue;
         Store<B>(dst + size_t(i) * B, p);
+        lo = std::min(lo, i);
+        hi = i + 1;
     }
+    first = std::min(first, lo);
+    last = std::max(last, hi);
+    return hi > 0;
 }
 
 template <int B>
@@ -140,7 +148,9 @@ void Surface::FillPattern() { std::fill(mPixels.begin(), mPixels.end(), uint8_t(
 
 bool Surface::IsVisibleLocked() const { return mPrimary; }
 
-void Surface::PresentLocked(const DrawRect& dirty)
+void Surface::PresentLocked(const DrawRect& dirty) { PresentLocked(std::span<const DrawRect>(&dirty, 1)); }
+
+void Surface::PresentLocked(std::span<const DrawRect> areas)
 {
     const std::shared_ptr<Presenter>& presenter = mDriver->setup.presenter;
     if (!presenter || !IsVisibleLocked())
@@ -156,8 +166,26 @@ void Surface::PresentLocked(const DrawRect& dirty)
         if (window && mDriver->setup.windowClientRect && mDriver->setup.windowClientRect(window, client))
             region = IntersectRects(client, whole);
     }
-    DrawRect changed = IntersectRects(dirty, region);
-    if (region.IsEmpty() || changed.IsEmpty())
+    if (region.IsEmpty())
+        return;
+    // The presenter holds the picture of this part of the surface only when
+    // it was given all of it before, and no other surface since: else it
+    // gets all of it now.
+    const bool known = !mPresentedTo.owner_before(presenter) && !presenter.owner_before(mPresentedTo) &&
+                       !mPresentedTo.expired() && mPresentedRegion == region && mDriver->presentedBy == this;
+    if (!known) {
+        mPresentedTo = presenter;
+        mPresentedRegion = region;
+        mDriver->presentedBy = this;
+        areas = std::span(&region, 1);
+    }
+    std::vector<DrawRect> changed;
+    for (const DrawRect& area : areas) {
+        const DrawRect c = IntersectRects(area, region);
+        if (!c.IsEmpty())
+            changed.push_back({c.left - region.left, c.top - region.top, c.right - region.left, c.bottom - region.top});
+    }
+    if (changed.empty())
         return;
     uint32_t palette[256];
     FrameView frame;
@@ -173,8 +201,119 @@ void Surface::PresentLocked(const DrawRect& dirty)
             std::fill(std::begin(palette), std::end(palette), 0u);
         frame.palette = palette;
     }
-    presenter->Present(frame, DrawRect{changed.left - region.left, changed.top - region.top,
-                                       changed.right - region.left, changed.bottom - region.top});
+    presenter->Present(frame, changed);
+}
+
+void Surface::RecordWriteLocked(const DrawRect& rect)
+{
+    const DrawRect r = IntersectRects(rect, DrawRect{0, 0, mWidth, mHeight});
+    if (!r.IsEmpty())
+        mWrites.Add(++mDriver->writeCount, r);
+}
+
+uint64_t Surface::ChangeCount() const
+{
+    std::lock_guard lock(mDriver->mutex);
+    return std::max(mWrites.Last(), mSwappedAt);
+}
+
+void Surface::WrittenSince(uint64_t since, std::vector<DrawRect>& areas) const
+{
+    std::lock_guard lock(mDriver->mutex);
+    if (mSwappedAt > since) {
+        areas.push_back({0, 0, mWidth, mHeight});
+        return;
+    }
+    mWrites.AppendSince(since, areas);
+}
+
+void Surface::NoteWritten(const DrawRect& rect)
+{
+    std::lock_guard lock(mDriver->mutex);
+    const DrawRect r = IntersectRects(rect, DrawRect{0, 0, mWidth, mHeight});
+    if (r.IsEmpty())
+        return;
+    RecordWriteLocked(r);
+    if (mLocked && mLockReports)
+        mLockReported = UnionRects(mLockReported, r);
+    else if (!mLost)
+        PresentLocked(r);
+}
+
+void SwapStorage(Surface& a, Surface& b)
+{
+    std::swap(a.mPixels, b.mPixels);
+    std::swap(a.mStorageId, b.mStorageId);
+    std::swap(a.mWrites, b.mWrites);
+    std::swap(a.mCopies, b.mCopies);
+    std::swap(a.mLikeness, b.mLikeness);
+    a.mSwappedAt = b.mSwappedAt = ++a.mDriver->writeCount;
+}
+
+Surface::CopyMemo* Surface::FindCopyLocked(const Surface* source, const DrawRect& dest, const DrawRect& src,
+                                           const std::vector<DrawRect>& clips)
+{
+    return const_cast<CopyMemo*>(std::as_const(*this).FindCopyLocked(source, dest, src, clips));
+}
+
+const Surface::CopyMemo* Surface::FindCopyLocked(const Surface* source, const DrawRect& dest, const DrawRect& src,
+                                                 const std::vector<DrawRect>& clips) const
+{
+    for (const CopyMemo& m : mCopies)
+        if (m.sourceStorage == source->mStorageId && m.dest == dest && m.src == src && m.clips == clips)
+            return &m;
+    return nullptr;
+}
+
+void Surface::RememberCopyLocked(Surface* source, const DrawRect& dest, const DrawRect& src,
+                                 const std::vector<DrawRect>& clips, uint64_t pixels)
+{
+    // Worth keeping only for large copies (backgrounds, whole frames); a
+    // few at a time per surface, the least recently used making way.
+    constexpr uint64_t kMinPixels = 128 * 128;
+    constexpr size_t kMaxCopies = 4;
+    if (pixels < kMinPixels)
+        return;
+    CopyMemo* m = nullptr;
+    if (mCopies.size() < kMaxCopies)
+        m = &mCopies.emplace_back();
+    else
+        m = &*std::min_element(mCopies.begin(), mCopies.end(),
+                               [](const CopyMemo& a, const CopyMemo& b) { return a.used < b.used; });
+    const DrawRect whole{0, 0, mWidth, mHeight};
+    *m = CopyMemo{};
+    m->source = source->weak_from_this();
+    m->sourceStorage = source->mStorageId;
+    m->dest = dest;
+    m->src = src;
+    m->clips = clips;
+    m->coversAll = clips.size() == 1 && IntersectRects(IntersectRects(clips[0], whole), dest) == whole;
+    m->at = m->used = mDriver->writeCount;
+}
+
+bool Surface::DifferenceLocked(const Surface& other, std::vector<DrawRect>& areas) const
+{
+    for (const CopyMemo& a : mCopies) {
+        if (!a.coversAll)
+            continue;
+        for (const CopyMemo& b : other.mCopies) {
+            if (!b.coversAll || b.sourceStorage != a.sourceStorage || !(b.dest == a.dest) || !(b.src == a.src))
+                continue;
+            const std::shared_ptr<Surface> source = a.source.lock();
+            if (!source || source->mStorageId != a.sourceStorage)
+                continue;
+            // Each picture is the source as of its copy, changed since by its
+            // own writes; the source changed between the two copies.
+            AreaGrid& grid = mDriver->grid;
+            grid.Reset(mWidth, mHeight);
+            source->mWrites.MarkSince(std::min(a.at, b.at), grid, a.dest.left - a.src.left, a.dest.top - a.src.top);
+            mWrites.MarkSince(a.at, grid);
+            other.mWrites.MarkSince(b.at, grid);
+            grid.Rects(areas);
+            return true;
+        }
+    }
+    return false;
 }
 
 DDResult Surface::Lock(const DrawRect* rect, SurfaceDesc& desc, uint32_t flags)
@@ -182,7 +321,7 @@ DDResult Surface::Lock(const DrawRect* rect, SurfaceDesc& desc, uint32_t flags)
     std::lock_guard lock(mDriver->mutex);
     if (DDResult r = mDriver->Enter(DrawOp::Lock); r != DD_OK)
         return r;
-    if ((flags & ~(DDLOCK_WAIT | DDLOCK_READONLY | DDLOCK_WRITEONLY | DDLOCK_NOSYSLOCK)) ||
+    if ((flags & ~(DDLOCK_WAIT | DDLOCK_READONLY | DDLOCK_WRITEONLY | DDLOCK_NOSYSLOCK | DDLOCK_REPORTWRITES)) ||
         ((flags & DDLOCK_READONLY) && (flags & DDLOCK_WRITEONLY)))
         return DDERR_INVALIDPARAMS;
     if (mLost)
@@ -194,6 +333,8 @@ DDResult Surface::Lock(const DrawRect* rect, SurfaceDesc& desc, uint32_t flags)
         return DDERR_INVALIDRECT;
     mLocked = true;
     mLockWrites = !(flags & DDLOCK_READONLY);
+    mLockReports = (flags & DDLOCK_REPORTWRITES) != 0;
+    mLockReported = {};
     mLockRect = r;
     desc = SurfaceDesc{};
     desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_LPSURFACE;
@@ -221,8 +362,13 @@ DDResult Surface::Unlock(const DrawRect* rect)
     if (rect && !(*rect == mLockRect))
         return DDERR_INVALIDRECT;
     mLocked = false;
-    if (mLockWrites && !mLost)
-        PresentLocked(mLockRect);
+    if (!mLockWrites || mLost)
+        return DD_OK;
+    if (!mLockReports)
+        RecordWriteLocked(mLockRect);
+    const DrawRect written = mLockReports ? mLockReported : mLockRect;
+    if (!written.IsEmpty())
+        PresentLocked(written);
     return DD_OK;
 }
 
@@ -347,47 +493,191 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
     const uint32_t keyValue = key ? key->low & keyMask : 0;
     const bool stretched = source && (src.Width() != dest.Width() || src.Height() != dest.Height());
 
-    DrawRect dirty;
+    // A plain copy made before from the same source: only what was written
+    // into either since can differ from what it would copy.
+    const bool plain = source && source != this && !fill && !key && !stretched;
+    CopyMemo* memo = plain ? FindCopyLocked(source, dest, src, clips) : nullptr;
+    // A frame copied for presenting repaints mostly the pixels it had: it
+    // is compared first, and only what differs is written. A whole frame
+    // into a back buffer is compared with the front instead.
+    const bool presenting = plain && (mPrimary || mImplicit);
+    const bool wholeCopy = clips.size() == 1 && IntersectRects(IntersectRects(clips[0], whole), dest) == whole;
+    std::shared_ptr<Surface> front = presenting && mImplicit && wholeCopy ? mFront.lock() : nullptr;
+    if (front && (front->mLocked || front->mLost || !(front->mFormat == mFormat) || front->mWidth != mWidth ||
+                  front->mHeight != mHeight))
+        front.reset();
+
+    std::vector<DrawRect> written;
+    uint64_t copied = 0;   // pixels inside the clip (all of them, also when only some are copied)
+    std::vector<DrawRect> only;
+    if (front) {
+        copied = uint64_t(mWidth) * uint64_t(mHeight);
+        CopyFrameLocked(*front, *source, dest, src, clips, memo, written);
+    } else if (memo) {
+        AreaGrid& grid = mDriver->grid;
+        grid.Reset(mWidth, mHeight);
+        mWrites.MarkSince(memo->at, grid);
+        source->mWrites.MarkSince(memo->at, grid, dest.left - src.left, dest.top - src.top);
+        grid.Rects(only);
+    } else {
+        only.push_back(whole);
+    }
     std::vector<int32_t> cols;
-    for (const DrawRect& clip : clips) {
-        DrawRect area = IntersectRects(IntersectRects(clip, whole), dest);
-        if (area.IsEmpty())
-            continue;
-        dirty = UnionRects(dirty, area);
-        const int32_t n = area.Width();
-        if (!fill) {
-            cols.resize(size_t(n));
-            for (int32_t i = 0; i < n; ++i)
-                cols[size_t(i)] = src.left - srcX0 + MapCentre(area.left - dest.left + i, dest.Width(), src.Width());
-        }
-        for (int32_t y = area.top; y < area.bottom; ++y) {
-            uint8_t* dst = mPixels.data() + size_t(y) * mPitch + size_t(area.left) * bytes;
-            if (fill) {
-                switch (bytes) {
-                case 1: FillRow<1>(dst, n, value); break;
-                case 2: FillRow<2>(dst, n, value); break;
-                case 3: FillRow<3>(dst, n, value); break;
-                default: FillRow<4>(dst, n, value); break;
+    for (const DrawRect& clip : front ? std::span<const DrawRect>() : std::span<const DrawRect>(clips)) {
+        const DrawRect clipped = IntersectRects(IntersectRects(clip, whole), dest);
+        copied += uint64_t(std::max(clipped.Width(), 0)) * uint64_t(std::max(clipped.Height(), 0));
+        for (const DrawRect& part : only) {
+            const DrawRect area = IntersectRects(clipped, part);
+            if (area.IsEmpty())
+                continue;
+            const int32_t n = area.Width();
+            if (!fill) {
+                cols.resize(size_t(n));
+                for (int32_t i = 0; i < n; ++i)
+                    cols[size_t(i)] = src.left - srcX0 + MapCentre(area.left - dest.left + i, dest.Width(), src.Width());
+            }
+            if (presenting) {
+                SpanBands changed(written);
+                const size_t len = size_t(n) * bytes;
+                for (int32_t y = area.top; y < area.bottom; ++y) {
+                    uint8_t* dst = mPixels.data() + size_t(y) * mPitch + size_t(area.left) * bytes;
+                    const uint8_t* from = srcBase + size_t(src.top - srcY0 + y - dest.top) * srcPitch +
+                                          size_t(cols[0]) * bytes;
+                    const ByteSpan d = DifferingBytes(dst, from, len);
+                    if (d.first == d.end)
+                        continue;
+                    std::memcpy(dst + d.first, from + d.first, d.end - d.first);
+                    changed.Add(y, area.left + int32_t(d.first / bytes), area.left + int32_t((d.end + bytes - 1) / bytes));
                 }
                 continue;
             }
-            const int32_t sy = src.top - srcY0 + MapCentre(y - dest.top, dest.Height(), src.Height());
-            const uint8_t* srcRow = srcBase + size_t(sy) * srcPitch;
-            if (!stretched && !key) {
-                std::memcpy(dst, srcRow + size_t(cols[0]) * bytes, size_t(n) * bytes);
-                continue;
+            // What a keyed copy stored: a picture keyed out where nothing
+            // shows changes nothing.
+            int32_t first = n, last = 0, top = area.bottom, bottom = area.top;
+            for (int32_t y = area.top; y < area.bottom; ++y) {
+                uint8_t* dst = mPixels.data() + size_t(y) * mPitch + size_t(area.left) * bytes;
+                if (fill) {
+                    switch (bytes) {
+                    case 1: FillRow<1>(dst, n, value); break;
+                    case 2: FillRow<2>(dst, n, value); break;
+                    case 3: FillRow<3>(dst, n, value); break;
+                    default: FillRow<4>(dst, n, value); break;
+                    }
+                    continue;
+                }
+                const int32_t sy = src.top - srcY0 + MapCentre(y - dest.top, dest.Height(), src.Height());
+                const uint8_t* srcRow = srcBase + size_t(sy) * srcPitch;
+                if (!stretched && !key) {
+                    std::memcpy(dst, srcRow + size_t(cols[0]) * bytes, size_t(n) * bytes);
+                    continue;
+                }
+                bool stored = false;
+                switch (bytes) {
+                case 1: stored = CopyRow<1>(dst, srcRow, cols.data(), n, key, keyValue, keyMask, first, last); break;
+                case 2: stored = CopyRow<2>(dst, srcRow, cols.data(), n, key, keyValue, keyMask, first, last); break;
+                case 3: stored = CopyRow<3>(dst, srcRow, cols.data(), n, key, keyValue, keyMask, first, last); break;
+                default: stored = CopyRow<4>(dst, srcRow, cols.data(), n, key, keyValue, keyMask, first, last); break;
+                }
+                if (stored) {
+                    top = std::min(top, y);
+                    bottom = y + 1;
+                }
             }
-            switch (bytes) {
-            case 1: CopyRow<1>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
-            case 2: CopyRow<2>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
-            case 3: CopyRow<3>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
-            default: CopyRow<4>(dst, srcRow, cols.data(), n, key, keyValue, keyMask); break;
+            const DrawRect changed = key ? DrawRect{area.left + first, top, area.left + last, bottom} : area;
+            if (!changed.IsEmpty())
+                written.push_back(changed);
+        }
+    }
+    for (const DrawRect& r : written)
+        RecordWriteLocked(r);
+    if (front)
+        mLikeness.at = mDriver->writeCount;
+    if (memo)
+        memo->at = memo->used = mDriver->writeCount;
+    else if (plain)
+        RememberCopyLocked(source, dest, src, clips, copied);
+    if (!written.empty())
+        PresentLocked(written);
+    return DD_OK;
+}
+
+void Surface::CopyFrameLocked(const Surface& front, const Surface& source, const DrawRect& dest, const DrawRect& src,
+                              const std::vector<DrawRect>& clips, const CopyMemo* memo, std::vector<DrawRect>& written)
+{
+    const DrawRect whole{0, 0, mWidth, mHeight};
+    const int32_t dx = dest.left - src.left, dy = dest.top - src.top;
+    const int bytes = mFormat.BytesPerPixel();
+    auto sourceRow = [&](int32_t y, int32_t x) {
+        return source.mPixels.data() + size_t(y - dy) * source.mPitch + size_t(x - dx) * bytes;
+    };
+    auto ownRow = [&](const Surface& s, int32_t y, int32_t x) {
+        return s.mPixels.data() + size_t(y) * mPitch + size_t(x) * bytes;
+    };
+    AreaGrid& grid = mDriver->grid;
+    std::vector<DrawRect>& areas = mDriver->areas;
+
+    // Where the frame can differ from the front: what the source or the
+    // front had written since the front's own copy of it (all of it when
+    // the front has none). There the rows are compared.
+    areas.clear();
+    if (const CopyMemo* frontCopy = front.FindCopyLocked(&source, dest, src, clips)) {
+        grid.Reset(mWidth, mHeight);
+        source.mWrites.MarkSince(frontCopy->at, grid, dx, dy);
+        front.mWrites.MarkSince(frontCopy->at, grid);
+        grid.Rects(areas);
+    } else {
+        areas.push_back(whole);
+    }
+    std::vector<DrawRect> differs;
+    {
+        SpanBands bands(differs);
+        for (const DrawRect& area : areas) {
+            const size_t len = size_t(area.Width()) * bytes;
+            for (int32_t y = area.top; y < area.bottom; ++y) {
+                const ByteSpan d = DifferingBytes(ownRow(front, y, area.left), sourceRow(y, area.left), len);
+                if (d.first < d.end)
+                    bands.Add(y, area.left + int32_t(d.first / bytes), area.left + int32_t((d.end + bytes - 1) / bytes));
             }
         }
     }
-    if (!dirty.IsEmpty())
-        PresentLocked(dirty);
-    return DD_OK;
+
+    // Where this buffer can differ from the frame: where the frame differs
+    // from the front, and where the front differs from this buffer (known
+    // when the front was last copied with this buffer as its front); else
+    // what this buffer or the source had written since its own last copy.
+    grid.Reset(mWidth, mHeight);
+    const Likeness& known = front.mLikeness;
+    if (known.storage == mStorageId) {
+        for (const DrawRect& r : differs)
+            grid.Mark(r);
+        for (const DrawRect& r : known.differs)
+            grid.Mark(r);
+        front.mWrites.MarkSince(known.at, grid);
+        mWrites.MarkSince(known.at, grid);
+    } else if (memo) {
+        source.mWrites.MarkSince(memo->at, grid, dx, dy);
+        mWrites.MarkSince(memo->at, grid);
+    } else {
+        grid.Mark(whole);
+    }
+    grid.Rects(written);
+    for (const DrawRect& area : written)
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            std::memcpy(mPixels.data() + size_t(y) * mPitch + size_t(area.left) * bytes, sourceRow(y, area.left),
+                        size_t(area.Width()) * bytes);
+    // Now this buffer is the frame, which is the front outside differs.
+    mLikeness.storage = front.mStorageId;
+    mLikeness.differs = std::move(differs);
+}
+
+bool Surface::FlipDifferenceLocked(const Surface& oldFront, std::vector<DrawRect>& areas) const
+{
+    if (mLikeness.storage == 0 || mLikeness.storage != oldFront.mStorageId)
+        return false;
+    areas = mLikeness.differs;
+    mWrites.AppendSince(mLikeness.at, areas);
+    oldFront.mWrites.AppendSince(mLikeness.at, areas);
+    return true;
 }
 
 DDResult Surface::Flip(Surface* target, uint32_t flags)
@@ -412,11 +702,12 @@ DDResult Surface::Flip(Surface* target, uint32_t flags)
             return DDERR_SURFACEBUSY;
     // The memory moves, not the interfaces: the front shows what the first
     // back buffer held, and the last back buffer gets the old front.
-    for (size_t i = 0; i + 1 < chain.size(); ++i) {
-        std::swap(chain[i]->mPixels, chain[i + 1]->mPixels);
-        std::swap(chain[i]->mStorageId, chain[i + 1]->mStorageId);
-    }
-    PresentLocked({0, 0, mWidth, mHeight});
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        SwapStorage(*chain[i], *chain[i + 1]);
+    std::vector<DrawRect> changed;
+    if (!FlipDifferenceLocked(*chain.back(), changed) && !DifferenceLocked(*chain.back(), changed))
+        changed.assign(1, DrawRect{0, 0, mWidth, mHeight});
+    PresentLocked(changed);
     return DD_OK;
 }
 
@@ -505,6 +796,7 @@ DDResult Surface::Restore()
     for (Surface* s : ChainLocked()) {
         s->mLost = false;
         s->FillPattern();
+        s->RecordWriteLocked({0, 0, s->mWidth, s->mHeight});
     }
     PresentLocked({0, 0, mWidth, mHeight});
     return DD_OK;
@@ -533,6 +825,8 @@ DDResult Surface::SetPalette(std::shared_ptr<Palette> palette)
     if (palette && !mFormat.IsPalettized())
         return DDERR_NOTPALETTIZED;
     mPalette = std::move(palette);
+    // The values stay; what they show changes.
+    RecordWriteLocked({0, 0, mWidth, mHeight});
     if (!mLost)
         PresentLocked({0, 0, mWidth, mHeight});
     return DD_OK;

@@ -19,17 +19,35 @@
 //   DDERR_SURFACELOST until Restore, after which its content is a fill
 //   pattern (0xCD bytes), not the old picture.
 // - Whatever changes the visible surface (Blt, BltFast, Unlock after a
-//   writing lock, Flip, Restore, palette changes) goes to the presenter.
+//   writing lock, Flip, Restore, palette changes) goes to the presenter,
+//   with the areas that can have changed.
+// - Every write into a surface is recorded with the area it covers and a
+//   number from the driver's one write count (ChangeCount, WrittenSince).
+//   A plain copy (no key, no stretch, same rectangles and clip) that repeats
+//   an earlier one from the same source copies only what was written into
+//   either since. A plain copy into the primary or a back buffer (a frame
+//   presented) writes only the pixels that differ, and one into a back
+//   buffer also finds where the frame differs from the front, so the flip
+//   presents only that: pixels and presents stay as full copies leave them.
 #include "platform/DrawResult.h"
 #include "platform/DrawTypes.h"
+#include "platform/SurfaceDamage.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Vorn::Plat {
 
+// A lock flag of this layer: the holder writes the locked pixels only where
+// it says with NoteWritten, so Unlock takes nothing else as changed (without
+// it, a writing lock counts its whole rectangle as written).
+inline constexpr uint32_t DDLOCK_REPORTWRITES = 0x40000000;
+
 class Clipper;
 class Palette;
+class Presenter;
 struct DrawDeviceState;
 struct DrawDriverState;
 
@@ -42,6 +60,9 @@ public:
     // rect null locks the whole surface. desc receives the size, pitch,
     // pixel format, caps and the address of the rectangle's first pixel.
     DDResult Lock(const DrawRect* rect, SurfaceDesc& desc, uint32_t flags);
+    // Under a DDLOCK_REPORTWRITES lock: rect (surface coordinates, clipped)
+    // was written or is about to be.
+    void NoteWritten(const DrawRect& rect);
     // rect must be null or the locked rectangle.
     DDResult Unlock(const DrawRect* rect = nullptr);
 
@@ -79,6 +100,14 @@ public:
     bool InVideoMemory() const { return mVideoMemory; }
     bool IsLocked() const;
 
+    // The write count at the latest change of the pixels (a flip that gave
+    // the surface other pixels included); 0 when never written. Taken as a
+    // mark, WrittenSince(mark) later tells what changed after it.
+    uint64_t ChangeCount() const;
+    // Appends rectangles that hold every pixel written after the write count
+    // stood at since (they may overlap and hold more).
+    void WrittenSince(uint64_t since, std::vector<DrawRect>& areas) const;
+
 private:
     friend class DrawDevice;
     friend class Palette;
@@ -94,6 +123,29 @@ private:
     DDResult BltLocked(const DrawRect& dest, Surface* source, const DrawRect& sourceRect, bool useClipper,
                        bool fill, uint32_t fillValue, const ColorKey* key);
     void PresentLocked(const DrawRect& dirty);
+    void PresentLocked(std::span<const DrawRect> areas);
+    // A write of rect (clipped to the surface) under the next write number.
+    void RecordWriteLocked(const DrawRect& rect);
+    // The record of a plain copy made before with the same source storage,
+    // rectangles and clip; null when none.
+    struct CopyMemo;
+    CopyMemo* FindCopyLocked(const Surface* source, const DrawRect& dest, const DrawRect& src,
+                             const std::vector<DrawRect>& clips);
+    const CopyMemo* FindCopyLocked(const Surface* source, const DrawRect& dest, const DrawRect& src,
+                                   const std::vector<DrawRect>& clips) const;
+    // Keeps a record of a plain copy that wrote `pixels` pixels.
+    void RememberCopyLocked(Surface* source, const DrawRect& dest, const DrawRect& src,
+                            const std::vector<DrawRect>& clips, uint64_t pixels);
+    // Where the pictures of this surface and other can differ, when both
+    // are whole copies of one source; false when that is not known.
+    bool DifferenceLocked(const Surface& other, std::vector<DrawRect>& areas) const;
+    // A whole frame from source into this back buffer: compared with the
+    // front, written where this buffer can differ from it (into written).
+    void CopyFrameLocked(const Surface& front, const Surface& source, const DrawRect& dest, const DrawRect& src,
+                         const std::vector<DrawRect>& clips, const CopyMemo* memo, std::vector<DrawRect>& written);
+    // Where this back buffer, just flipped onto the screen, can differ from
+    // the old front, from what its copies found; false when not known.
+    bool FlipDifferenceLocked(const Surface& oldFront, std::vector<DrawRect>& areas) const;
     bool IsVisibleLocked() const;
     void FillPattern();
     std::vector<Surface*> ChainLocked();   // front and back buffers, in order
@@ -111,8 +163,36 @@ private:
     std::vector<uint8_t> mPixels;
     uint32_t mStorageId = 0;     // follows the pixel memory through flips
 
+    // A plain copy that made dest (clipped by clips) the picture of src in
+    // the source's storage as of write number at.
+    struct CopyMemo {
+        std::weak_ptr<Surface> source;
+        uint32_t sourceStorage = 0;
+        DrawRect dest;
+        DrawRect src;
+        std::vector<DrawRect> clips;
+        uint64_t at = 0;
+        uint64_t used = 0;        // write number of its last use, for replacing
+        bool coversAll = false;   // every pixel of the surface was copied
+    };
+    // As of write number at, this storage held the picture of another one
+    // (a front it was copied for) but inside differs.
+    struct Likeness {
+        uint32_t storage = 0;   // 0: nothing known
+        uint64_t at = 0;
+        std::vector<DrawRect> differs;
+    };
+    // These follow the pixel memory through flips too.
+    WriteLog mWrites;
+    std::vector<CopyMemo> mCopies;
+    Likeness mLikeness;
+    uint64_t mSwappedAt = 0;     // write number of the last flip that moved the memory
+    friend void SwapStorage(Surface& a, Surface& b);
+
     bool mLocked = false;
     bool mLockWrites = false;
+    bool mLockReports = false;   // DDLOCK_REPORTWRITES
+    DrawRect mLockReported;      // what the holder reported, for the present at Unlock
     DrawRect mLockRect;
     bool mLost = false;
     DisplayMode mMode;           // display mode in force when made
@@ -122,8 +202,13 @@ private:
     std::shared_ptr<Palette> mPalette;
 
     bool mPrimary = false;                             // the front of the display
+    // The presenter and the part of this surface it last got: another one
+    // (a new presenter, the window moved) is given the whole part first.
+    std::weak_ptr<Presenter> mPresentedTo;
+    DrawRect mPresentedRegion;
     std::vector<std::shared_ptr<Surface>> mBackBuffers;  // flip chain, front only
     bool mImplicit = false;                            // a back buffer made with the primary
+    std::weak_ptr<Surface> mFront;                     // of an implicit back buffer
     uint32_t mGdiStorageId = 0;                        // front's storage at creation
 };
 

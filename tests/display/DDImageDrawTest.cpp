@@ -2,12 +2,15 @@
 // surface routines, and the identities with the memory image's own drawing.
 #include "tests/display/DisplayTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "graphics/Graphics.h"
+#include "graphics/Matrix3x3.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/TriVertex.h"
 #include "raster/TriangleRasterTable.h"
 #include "tests/display/SurfaceReference.h"
 #include "util/GccFalseAlarms.h"
@@ -360,7 +363,6 @@ TEST_F(DrawFixture, ImagesWithoutASurfaceDrawInMemory)
     EXPECT_EQ(img.PixelsIfPresent()[0], 0x80102030u);
 }
 
-
 }  // namespace
 }  // namespace DisplayTest
 
@@ -449,6 +451,250 @@ TEST_F(DrawFixture, SameSizeStretchesStoreWhatTheStretchStores)
             for (int y = 0; y < kH; ++y)
                 for (int x = 0; x < kW; ++x)
                     ASSERT_EQ(Raw(*dest, x, y), want.At(x, y)) << x << "," << y;
+        }
+    }
+}
+
+// ------------------------------------------------------------ what the draws record
+
+// Draws of every kind at random places (partly or wholly off the image),
+// sizes, colours and modes, from opaque, keyed and partly transparent
+// sources.
+class RandomDraws {
+public:
+    RandomDraws(DDInterface& display, uint32_t seed) : mRng(seed), mOpaque(&display), mKeyed(&display)
+    {
+        std::vector<uint32_t> px(size_t(24) * 18);
+        for (uint32_t& p : px)
+            p = 0xFF000000u | (mRng() & 0xFFFFFFu);
+        mOpaque.SetPixels(px.data(), 24, 18, true);
+        mOpaque.GetSurface();
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = i % 5 == 0 ? 0u : 0xFF000000u | (mRng() & 0xFFFFFFu);
+        mKeyed.SetPixels(px.data(), 24, 18, true);
+        mKeyed.GetSurface();
+        for (uint32_t& p : px) {
+            const uint32_t a = mRng() % 4 == 0 ? 0u : mRng() % 3 == 0 ? 255u : mRng() & 0xFFu;
+            p = a << 24 | (mRng() & 0xFFFFFFu);
+        }
+        mAlpha.SetPixels(px.data(), 24, 18, true);
+    }
+
+    // A whole-frame opaque picture, drawn as a backdrop.
+    Image* Backdrop(int w, int h)
+    {
+        if (!mBackdrop) {
+            mBackdrop = std::make_unique<DDImage>(mOpaque.GetDisplay());
+            std::vector<uint32_t> px(size_t(w) * h);
+            for (uint32_t& p : px)
+                p = 0xFF000000u | (mRng() & 0xFFFFFFu);
+            mBackdrop->SetPixels(px.data(), w, h, true);
+            mBackdrop->GetSurface();
+        }
+        return mBackdrop.get();
+    }
+
+    // One draw into image; names what it drew.
+    std::string Draw(DDImage& image)
+    {
+        const int w = image.GetWidth(), h = image.GetHeight();
+        const Color color = Below(3) == 0 ? Color::White
+                                          : Color(int(mRng() & 255), int(mRng() & 255), int(mRng() & 255),
+                                                  Below(2) == 0 ? 255 : int(mRng() & 255));
+        const DrawMode mode = Below(3) == 0 ? DrawMode::Additive : DrawMode::Normal;
+        const Rect clip = Below(3) == 0 ? Rect(Below(w), Below(h), Below(w), Below(h)) : Rect(0, 0, w, h);
+        Image* src = Below(3) == 0 ? static_cast<Image*>(&mOpaque)
+                                   : Below(2) == 0 ? static_cast<Image*>(&mKeyed) : static_cast<Image*>(&mAlpha);
+        const Rect srcRect(Below(8), Below(6), 1 + Below(16), 1 + Below(12));
+        const int x = Below(w + 40) - 20, y = Below(h + 40) - 20;
+        const Rect dest(x, y, Below(3) == 0 ? srcRect.width : 1 + Below(50), Below(3) == 0 ? srcRect.height : 1 + Below(40));
+        auto end = [&] { return double(Below(w + 40) - 20) + Below(4) * 0.25; };
+        switch (Below(14)) {
+        case 0:
+            image.FillRect(dest, color, mode);
+            return "fill";
+        case 1: {
+            const double x1 = end(), y1 = end();
+            const int shape = Below(3);
+            image.DrawLine(x1, y1, shape == 0 ? x1 : end(), shape == 1 ? y1 : end(), color, mode);
+            return "line";
+        }
+        case 2:
+            image.DrawLineAntialiased(end(), end(), end(), end(), color, mode);
+            return "antialiased line";
+        case 3: {
+            std::vector<Span> spans;
+            for (int i = Below(6); i >= 0; --i)
+                spans.push_back(Span{y + Below(20), x + Below(20), 1 + Below(30)});
+            std::vector<uint8_t> map(size_t(40) * 30);
+            for (uint8_t& c : map)
+                c = uint8_t(mRng());
+            image.FillSpansWithCoverage(spans.data(), int(spans.size()), color, mode, map.data(), x, y, 40, 30);
+            return "spans";
+        }
+        case 4:
+            image.Blit(src, x, y, srcRect, color, mode);
+            return "blit";
+        case 5:
+            image.BlitMirrored(src, x, y, srcRect, color, mode);
+            return "mirrored blit";
+        case 6:
+            image.BlitStretched(src, dest, srcRect, clip, color, mode, Below(4) != 0);
+            return "stretch";
+        case 7:
+            image.BlitStretchedMirrored(src, dest, srcRect, clip, color, mode, Below(4) != 0);
+            return "mirrored stretch";
+        case 8:
+            image.BlitRotated(src, float(x), float(y), srcRect, clip, color, mode, (mRng() % 628) / 100.0,
+                              float(Below(16)), float(Below(12)));
+            return "rotation";
+        case 9:
+            image.BlitFloat(src, x + Below(4) * 0.25f, y + Below(4) * 0.25f, srcRect, clip, color, mode);
+            return "float blit";
+        case 10: {
+            Matrix3x3 m;
+            m.Rotate((mRng() % 628) / 100.0f);
+            m.Scale(0.5f + Below(8) * 0.25f, 0.5f + Below(8) * 0.25f);
+            image.BlitTransformed(src, float(x), float(y), m, clip, color, mode, srcRect, Below(2) == 0);
+            return "matrix blit";
+        }
+        case 11: {
+            TriVertex tri[2][3];
+            for (auto& t : tri)
+                for (TriVertex& v : t) {
+                    v.x = float(end());
+                    v.y = float(end());
+                    v.u = Below(5) * 0.25f;
+                    v.v = Below(5) * 0.25f;
+                }
+            image.BlitTriangles(src, tri, 2, clip, color, mode, float(Below(10)), float(Below(10)), Below(2) == 0);
+            return "triangles";
+        }
+        case 12:
+            image.ClearRect(dest);
+            return "clear";
+        default:
+            image.BlitStretched(src, Rect(x, y, srcRect.width, srcRect.height), srcRect, clip, color, mode, true);
+            return "stretch to its own size";
+        }
+    }
+
+private:
+    int Below(int n) { return n <= 1 ? 0 : int(mRng() % uint32_t(n)); }
+    std::mt19937 mRng;
+    DDImage mOpaque;
+    DDImage mKeyed;
+    MemoryImage mAlpha;
+    std::unique_ptr<DDImage> mBackdrop;
+};
+
+// The raw words of a 16- or 32-bit surface, row by row.
+std::vector<uint32_t> SurfaceWords(Surface& s)
+{
+    SurfaceDesc d;
+    EXPECT_EQ(s.Lock(nullptr, d, DDLOCK_WAIT | DDLOCK_READONLY), DD_OK);
+    const int bytes = d.pixelFormat.bitsPerPixel / 8;
+    std::vector<uint32_t> out(size_t(d.width) * size_t(d.height));
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            std::memcpy(&out[size_t(y) * d.width + x], static_cast<uint8_t*>(d.surface) + size_t(y) * d.pitch + size_t(x) * bytes,
+                        size_t(bytes));
+    EXPECT_EQ(s.Unlock(nullptr), DD_OK);
+    return out;
+}
+
+// Every draw into a screen image tells its surface where it wrote: no pixel
+// changes outside the areas the surface records for the draw.
+TEST_F(DrawFixture, EveryDrawRecordsWhereItWrote)
+{
+    InitTriangleRasterTable();
+    for (int bits : {32, 16}) {
+        SCOPED_TRACE(bits);
+        MakeDisplay(bits == 16 ? Desktop(1024, 768, 16) : Desktop(), Small(96, 72, bits));
+        ASSERT_EQ(display->Init(window.id, true), DDInterface::RESULT_OK);
+        DDImage& screen = *display->GetScreenImage();
+        Surface& surface = *display->GetDrawSurface();
+        RandomDraws draws(*display, uint32_t(bits));
+        for (int i = 0; i < 600; ++i) {
+            const std::vector<uint32_t> before = SurfaceWords(surface);
+            const uint64_t mark = surface.ChangeCount();
+            const std::string what = draws.Draw(screen);
+            const std::vector<uint32_t> after = SurfaceWords(surface);
+            std::vector<DrawRect> written;
+            surface.WrittenSince(mark, written);
+            for (int y = 0; y < 72; ++y)
+                for (int x = 0; x < 96; ++x) {
+                    const size_t at = size_t(y) * 96 + x;
+                    if (before[at] == after[at])
+                        continue;
+                    const bool recorded = std::any_of(written.begin(), written.end(), [&](const DrawRect& r) {
+                        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                    });
+                    ASSERT_TRUE(recorded) << what << " (draw " << i << ") changed " << x << "," << y;
+                }
+        }
+    }
+}
+
+// Frames painted with random draws and presented, windowed and full screen,
+// with the software cursor moving between and during them: the window shows
+// what a full copy of each frame shows.
+TEST_F(DrawFixture, PresentedFramesMatchTheirFullCopies)
+{
+    InitTriangleRasterTable();
+    MemoryImage cursor;
+    std::vector<uint32_t> arrow(size_t(5) * 7, 0xFFFF00FFu);
+    arrow[3] = 0;
+    cursor.SetPixels(arrow.data(), 5, 7, true);
+    constexpr int kW = 160, kH = 120;
+    for (const bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed ? "windowed" : "full screen");
+        // Large enough for the display's copies to be made in part.
+        DrawDriverSetup setup = Desktop();
+        setup.modes.push_back(Plat::DisplayMode{kW, kH, 32, 0});
+        MakeDisplay(std::move(setup), Small(kW, kH, 32));
+        if (!windowed)
+            window.x = window.y = 0;
+        display->mCursorWidth = display->mCursorHeight = 16;
+        ASSERT_EQ(display->Init(window.id, windowed), DDInterface::RESULT_OK);
+        DDImage& screen = *display->GetScreenImage();
+        RandomDraws draws(*display, windowed ? 3u : 4u);
+        std::mt19937 rng(9);
+        Graphics(&screen).FillRect(0, 0, kW, kH);
+        for (int frame = 0; frame < 120; ++frame) {
+            // Backdrop, a few draws, the pointer maybe moved.
+            screen.Blit(draws.Backdrop(kW, kH), 0, 0, Rect(0, 0, kW, kH), Color::White, DrawMode::Normal);
+            for (int n = int(rng() % 6); n > 0; --n)
+                draws.Draw(screen);
+            if (frame % 7 == 3)
+                display->SetCursorImage(frame % 14 == 3 ? &cursor : nullptr);
+            if (windowed && frame % 10 == 9) {   // the window moved, and back again
+                window.x = window.x == 100 ? 300 : 100;
+                window.y = window.y == 50 ? 200 : 50;
+            }
+            display->SetCursorPos(int(rng() % (kW + 16)) - 8, int(rng() % (kH + 16)) - 8);
+            ASSERT_TRUE(display->Redraw());
+            if (rng() % 2 == 0)
+                display->SetCursorPos(int(rng() % (kW + 16)) - 8, int(rng() % (kH + 16)) - 8);
+            // The screen shows the primary's picture in the window...
+            const std::vector<uint32_t> primary = SurfaceWords(*display->GetPrimarySurface());
+            const int pw = display->GetPrimarySurface()->Width();
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    ASSERT_EQ(presenter->PixelAt(x, y), 0xFF000000u | primary[size_t(y + window.y) * pw + x + window.x])
+                        << "frame " << frame << " at " << x << "," << y;
+            // ...which is the frame, but where the cursor is.
+            const std::vector<uint32_t> drawn = SurfaceWords(*display->GetDrawSurface());
+            const int cx = display->mCursorDrawnX, cy = display->mCursorDrawnY;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const bool underCursor = display->mHasOldCursorArea && x >= cx - 8 && x < cx + 8 && y >= cy - 8 &&
+                                             y < cy + 8;
+                    if (!underCursor) {
+                        ASSERT_EQ(primary[size_t(y + window.y) * pw + x + window.x], drawn[size_t(y) * kW + x])
+                            << "frame " << frame << " at " << x << "," << y;
+                    }
+                }
         }
     }
 }

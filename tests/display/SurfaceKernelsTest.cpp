@@ -334,8 +334,13 @@ TEST_P(SurfaceKernelTest, StretchesMatchTheirStepping)
         const Src src = RandomSource(r, palette);
         SurfaceSource view = View(src);
         const Rect sr = RandomRect(r, src.w, src.h);
-        const Rect dest(r.Range(-20, kW), r.Range(-20, kH), r.Range(1, 70), r.Range(1, 60));
-        const Rect clip = RandomRect(r, kW, kH);
+        Rect dest(r.Range(-20, kW), r.Range(-20, kH), r.Range(1, 70), r.Range(1, 60));
+        Rect clip = RandomRect(r, kW, kH);
+        if (seed % 3 == 1) {   // at the source's own size, mostly shown: rows of source runs
+            dest.width = sr.width;
+            dest.height = sr.height;
+            clip = Rect(0, 0, kW, kH);
+        }
         const Color c = r.EdgyColour();
         for (bool mirror : {false, true}) {
             Rect d;

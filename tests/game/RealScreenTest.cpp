@@ -483,9 +483,10 @@ public:
     explicit CapturingPresenter(const GameApp*& app) : mApp(app) {}
     std::map<int, Frame> wanted;   // update count -> frame (empty until drawn)
 
-    void Present(const Plat::FrameView& frame, const Plat::DrawRect& dirty) override
+    using MemoryPresenter::Present;
+    void Present(const Plat::FrameView& frame, std::span<const Plat::DrawRect> areas) override
     {
-        MemoryPresenter::Present(frame, dirty);
+        MemoryPresenter::Present(frame, areas);
         if (mApp == nullptr)
             return;
         auto it = wanted.find(mApp->GetUpdateCount());

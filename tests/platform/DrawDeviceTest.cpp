@@ -599,14 +599,19 @@ TEST(DrawDriverDefault, SetupAroundADesktopListsIt)
 TEST_F(DrawDeviceModes, PrimaryDrawnFromOneThreadWhileAnotherMakesSurfaces)
 {
     auto primary = Make(PrimaryDesc());
-    auto src = Make(OffscreenDesc(8, 8, driver->CurrentFormat(), DDSCAPS_SYSTEMMEMORY));
+    // Two colours in turn: every Blt changes what the screen shows.
+    std::shared_ptr<Surface> srcs[2];
+    for (uint32_t i = 0; i < 2; ++i) {
+        srcs[i] = Make(OffscreenDesc(8, 8, driver->CurrentFormat(), DDSCAPS_SYSTEMMEMORY));
+        WriteAll(*srcs[i], Pixels{8, 8, std::vector<uint32_t>(64, 0x102030u * (i + 1))});
+    }
     const uint32_t used = driver->VideoMemoryUsed();
     const uint64_t frames = presenter->FrameCount();
     constexpr int kRounds = 300;
     std::thread cursor([&] {
         for (int i = 0; i < kRounds; ++i) {
             DrawRect r{i % 100, i % 50, i % 100 + 8, i % 50 + 8};
-            EXPECT_EQ(primary->Blt(&r, src.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+            EXPECT_EQ(primary->Blt(&r, srcs[i % 2].get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
         }
     });
     for (int i = 0; i < kRounds; ++i) {

@@ -1,5 +1,8 @@
 #include "DrawTestSupport.h"
 
+#include "platform/SimdLevel.h"
+#include "platform/SurfaceDamage.h"
+
 #include <climits>
 #include <random>
 
@@ -326,3 +329,347 @@ TEST_F(DrawSurface, ColourKeyAndDescriptionRoundTrip)
 }
 
 }  // namespace
+
+// The record of what was written into surfaces, and the partial copies and
+// presents made from it: whatever the writes, the pictures and the presented
+// frame are those full copies give.
+namespace DrawDamageTest {
+
+using namespace DrawTest;
+
+class Dice {
+public:
+    explicit Dice(uint32_t seed) : mRng(seed) {}
+    int32_t Below(int32_t n) { return n <= 1 ? 0 : int32_t(mRng() % uint32_t(n)); }
+    uint32_t Word() { return uint32_t(mRng()); }
+    bool OneIn(int n) { return Below(n) == 0; }
+    // A rectangle reaching up to a few pixels past an area of w x h.
+    DrawRect Rect(int32_t w, int32_t h)
+    {
+        const int32_t x0 = Below(w + 8) - 4, y0 = Below(h + 8) - 4;
+        return {x0, y0, x0 + 1 + Below(w / 2), y0 + 1 + Below(h / 2)};
+    }
+    DrawRect Inside(int32_t w, int32_t h)
+    {
+        const int32_t x0 = Below(w), y0 = Below(h);
+        return {x0, y0, x0 + 1 + Below(w - x0), y0 + 1 + Below(h - y0)};
+    }
+
+private:
+    std::mt19937 mRng;
+};
+
+// A pixel mask of an area with the union of some rectangles set.
+struct Mask {
+    int32_t width, height;
+    std::vector<bool> set;
+    Mask(int32_t w, int32_t h) : width(w), height(h), set(size_t(w) * h, false) {}
+    void Add(const DrawRect& r)
+    {
+        for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, height); ++y)
+            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, width); ++x)
+                set[size_t(y) * width + x] = true;
+    }
+    bool At(int32_t x, int32_t y) const { return set[size_t(y) * width + x]; }
+};
+
+TEST(DrawDamageRecord, TheLogAndTheGridHoldEveryWriteAfterAMark)
+{
+    constexpr int32_t W = 200, H = 70;
+    Dice dice(5);
+    WriteLog log;
+    std::vector<std::pair<uint64_t, DrawRect>> writes;
+    // Enough writes that the oldest ones are folded together, with repeats
+    // of the same and of larger areas.
+    for (uint64_t n = 1; n <= 10000; ++n) {
+        DrawRect r = IntersectRects(dice.Rect(W, H), {0, 0, W, H});
+        if (dice.OneIn(5) && !writes.empty()) {
+            r = writes.back().second;
+        }
+        if (r.IsEmpty())
+            continue;
+        log.Add(n, r);
+        writes.push_back({n, r});
+    }
+    EXPECT_LE(log.Size(), 4097u);
+    EXPECT_EQ(log.Last(), writes.back().first);
+    for (uint64_t since : {uint64_t{0}, uint64_t{17}, uint64_t{5000}, uint64_t{9000}, uint64_t{9990}, uint64_t{10000}}) {
+        SCOPED_TRACE(since);
+        Mask wanted(W, H), fromList(W, H), fromGrid(W, H);
+        for (const auto& [n, r] : writes)
+            if (n > since)
+                wanted.Add(r);
+        std::vector<DrawRect> listed;
+        log.AppendSince(since, listed);
+        for (const DrawRect& r : listed)
+            fromList.Add(r);
+        AreaGrid grid;
+        grid.Reset(W, H);
+        log.MarkSince(since, grid);
+        EXPECT_EQ(grid.Any(), since < writes.back().first);
+        std::vector<DrawRect> rects;
+        grid.Rects(rects);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_FALSE(rects[i].IsEmpty());
+            EXPECT_EQ(IntersectRects(rects[i], {0, 0, W, H}), rects[i]);
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_TRUE(IntersectRects(rects[i], rects[j]).IsEmpty());
+            fromGrid.Add(rects[i]);
+        }
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                if (wanted.At(x, y)) {
+                    ASSERT_TRUE(fromList.At(x, y)) << x << "," << y;
+                    ASSERT_TRUE(fromGrid.At(x, y)) << x << "," << y;
+                }
+    }
+    // Moved marks land moved, clipped to the grid.
+    AreaGrid grid;
+    grid.Reset(W, H);
+    grid.Mark({-50, -50, -1, -1});
+    EXPECT_FALSE(grid.Any());
+    WriteLog one;
+    one.Add(1, {0, 0, 10, 10});
+    one.MarkSince(0, grid, W - 5, 0);
+    std::vector<DrawRect> rects;
+    grid.Rects(rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].right, W);
+    EXPECT_LE(rects[0].left, W - 5);
+}
+
+TEST(DrawDamageRecord, DifferingBytesFindTheFirstAndLastDifferenceAtEveryVectorLevel)
+{
+    Dice dice(3);
+    const SimdLevel was = GetSimdLevel();
+    for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
+        SetSimdLevel(level);
+        for (int i = 0; i < 2000; ++i) {
+            const size_t n = size_t(dice.Below(600));
+            std::vector<uint8_t> a(n), b;
+            for (uint8_t& v : a)
+                v = uint8_t(dice.Word());
+            b = a;
+            size_t first = n, end = 0;
+            for (int k = dice.Below(4); k > 0 && n > 0; --k) {
+                const size_t at = size_t(dice.Below(int(n)));
+                b[at] ^= uint8_t(1 + dice.Below(255));
+                first = std::min(first, at);
+                end = std::max(end, at + 1);
+            }
+            const ByteSpan d = DifferingBytes(a.data(), b.data(), n);
+            ASSERT_EQ(d.first, end == 0 ? 0u : first) << int(level) << " length " << n;
+            ASSERT_EQ(d.end, end) << int(level) << " length " << n;
+        }
+    }
+    SetSimdLevel(was);
+}
+
+class DrawDamage : public DrawFixture {
+protected:
+    // A small screen: the frames are read back whole after every step.
+    static DrawDriverSetup SmallScreen() { return DrawDriver::DefaultSetup(DisplayMode{320, 240, 32, 60}); }
+    void SetUp() override
+    {
+        MakeDriver(SmallScreen());
+        ASSERT_EQ(device->SetCooperativeLevel(0, DDSCL_NORMAL), DD_OK);
+    }
+
+    // One random write of any kind into s (the others serve as sources).
+    void RandomWrite(Dice& dice, Surface& s, Surface& other)
+    {
+        const int32_t w = s.Width(), h = s.Height();
+        BltFx fx;
+        fx.fillColor = dice.Word();
+        switch (dice.Below(7)) {
+        case 0: {
+            const DrawRect d = dice.Rect(w, h);
+            s.Blt(&d, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+            break;
+        }
+        case 1: {   // plain, stretched or keyed copies
+            const DrawRect from = dice.Inside(other.Width(), other.Height());
+            const DrawRect d = dice.OneIn(2) ? DrawRect{from.left, from.top, from.right, from.bottom} : dice.Rect(w, h);
+            fx.srcColorKey = {dice.Word() & 0xFF, 0};
+            s.Blt(&d, &other, &from, DDBLT_WAIT | (dice.OneIn(3) ? DDBLT_KEYSRCOVERRIDE : 0u), &fx);
+            break;
+        }
+        case 2: {
+            const DrawRect from = dice.Inside(std::min(w, other.Width()), std::min(h, other.Height()));
+            s.BltFast(0, 0, &other, &from, DDBLTFAST_WAIT);
+            break;
+        }
+        case 3: {   // a writing lock counts its whole rectangle
+            const DrawRect r = dice.Inside(w, h);
+            SurfaceDesc d;
+            if (s.Lock(&r, d, DDLOCK_WAIT) != DD_OK)
+                break;
+            auto* row = static_cast<uint8_t*>(d.surface) + size_t(dice.Below(r.Height())) * d.pitch;
+            row[size_t(dice.Below(r.Width())) * (d.pixelFormat.bitsPerPixel / 8)] ^= 0x5A;
+            s.Unlock(&r);
+            break;
+        }
+        case 4: {   // a reporting lock counts what it says
+            SurfaceDesc d;
+            if (s.Lock(nullptr, d, DDLOCK_WAIT | DDLOCK_REPORTWRITES) != DD_OK)
+                break;
+            const DrawRect r = dice.Inside(w, h);
+            s.NoteWritten(r);
+            auto* row = static_cast<uint8_t*>(d.surface) + size_t(r.top + dice.Below(r.Height())) * d.pitch;
+            row[size_t(r.left + dice.Below(r.Width())) * (d.pixelFormat.bitsPerPixel / 8)] ^= 0xA5;
+            s.Unlock(nullptr);
+            break;
+        }
+        case 5: {   // within one surface
+            const DrawRect from = dice.Inside(w, h);
+            const DrawRect d = dice.Rect(w, h);
+            s.Blt(&d, &s, &from, DDBLT_WAIT, &fx);
+            break;
+        }
+        default: {   // the same large copy again and again
+            const DrawRect from{0, 0, std::min(w, other.Width()), std::min(h, other.Height())};
+            s.Blt(&from, &other, &from, DDBLT_WAIT, &fx);
+            break;
+        }
+        }
+    }
+};
+
+TEST_F(DrawDamage, EveryWriterRecordsWhatItChanges)
+{
+    for (const PixelFormat& format : {PixelFormat::Xrgb8888(), PixelFormat::Rgb565(), PixelFormat::Rgb888()}) {
+        auto a = Make(OffscreenDesc(150, 140, format));
+        auto b = Make(OffscreenDesc(160, 130, format));
+        Dice dice(format.bitsPerPixel);
+        for (int i = 0; i < 300; ++i) {
+            const bool intoA = dice.OneIn(2);
+            Surface& s = intoA ? *a : *b;
+            Surface& other = intoA ? *b : *a;
+            const Pixels before = ReadAll(s);
+            const uint64_t mark = s.ChangeCount();
+            RandomWrite(dice, s, other);
+            const Pixels after = ReadAll(s);
+            std::vector<DrawRect> written;
+            s.WrittenSince(mark, written);
+            Mask m(s.Width(), s.Height());
+            for (const DrawRect& r : written)
+                m.Add(r);
+            size_t unrecorded = 0;
+            for (size_t p = 0; p < before.values.size(); ++p)
+                unrecorded += before.values[p] != after.values[p] && !m.set[p];
+            ASSERT_EQ(unrecorded, 0u) << "write " << i;
+            EXPECT_EQ(s.ChangeCount() == mark, written.empty());
+        }
+    }
+    // Restore, a palette and a flip change the whole surface.
+    auto pal = Make(OffscreenDesc(8, 8, PixelFormat::Palette8()));
+    PaletteEntry entries[256] = {};
+    std::shared_ptr<Palette> palette;
+    ASSERT_EQ(device->CreatePalette(DDPCAPS_8BIT, entries, palette), DD_OK);
+    uint64_t mark = pal->ChangeCount();
+    ASSERT_EQ(pal->SetPalette(palette), DD_OK);
+    std::vector<DrawRect> written;
+    pal->WrittenSince(mark, written);
+    EXPECT_EQ(written, (std::vector<DrawRect>{{0, 0, 8, 8}}));
+    auto lost = Make(OffscreenDesc(8, 8, PixelFormat::Xrgb8888(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY));
+    mark = lost->ChangeCount();
+    driver->LoseAllSurfaces();
+    ASSERT_EQ(lost->Restore(), DD_OK);
+    written.clear();
+    lost->WrittenSince(mark, written);
+    EXPECT_EQ(written, (std::vector<DrawRect>{{0, 0, 8, 8}}));
+}
+
+// The first pixel where the presented frame and the primary's own pixels
+// differ, as "x,y" ("" when none).
+std::string PresentedMismatch(MemoryPresenter& presenter, Surface& primary)
+{
+    const Pixels px = ReadAll(primary);
+    if (presenter.Width() != px.width || presenter.Height() != px.height)
+        return "size";
+    const std::vector<uint32_t> shown = presenter.Pixels();
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != (0xFF000000u | px.values[i]))
+            return std::to_string(i % size_t(px.width)) + "," + std::to_string(i / size_t(px.width));
+    return "";
+}
+
+// The first pixel of d where dest does not hold the pixel of s in source.
+std::string CopyMismatch(Surface& dest, Surface& source, const DrawRect& d, const DrawRect& s)
+{
+    const Pixels to = ReadAll(dest), from = ReadAll(source);
+    for (int32_t y = 0; y < d.Height(); ++y)
+        for (int32_t x = 0; x < d.Width(); ++x)
+            if (to.At(d.left + x, d.top + y) != from.At(s.left + x, s.top + y))
+                return std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
+TEST_F(DrawDamage, RepeatedCopiesShowWhatFullCopiesShow)
+{
+    // Windowed: the frame (a backdrop copied in, then drawn over) goes to
+    // the primary each frame at the window's place, while writes land on
+    // the primary in between, as a pointer does; now and then the window
+    // moves or a different part is copied.
+    const PixelFormat f = PixelFormat::Xrgb8888();
+    auto primary = Make(PrimaryDesc());
+    auto frame = Make(OffscreenDesc(200, 150, f));
+    auto backdrop = Make(OffscreenDesc(200, 150, f));
+    auto other = Make(OffscreenDesc(64, 64, f));
+    Dice dice(11);
+    WriteAll(*backdrop, Pixels{200, 150, std::vector<uint32_t>(200 * 150, 0x123456)});
+    DrawRect whole{0, 0, 200, 150};
+    int32_t ox = 40, oy = 30;
+    for (int i = 0; i < 150; ++i) {
+        if (dice.OneIn(10))
+            RandomWrite(dice, *backdrop, *other);
+        frame->Blt(&whole, backdrop.get(), &whole, DDBLT_WAIT, nullptr);
+        ASSERT_EQ(CopyMismatch(*frame, *backdrop, whole, whole), "") << "frame " << i;
+        for (int n = dice.Below(6); n > 0; --n)
+            RandomWrite(dice, *frame, dice.OneIn(2) ? *other : *backdrop);
+        for (int n = dice.Below(3); n > 0; --n)
+            RandomWrite(dice, *primary, *other);
+        if (dice.OneIn(20)) {
+            ox = dice.Below(120);
+            oy = dice.Below(90);
+        }
+        const DrawRect src = dice.OneIn(15) ? dice.Inside(200, 150) : whole;
+        const DrawRect dest{src.left + ox, src.top + oy, src.right + ox, src.bottom + oy};
+        ASSERT_EQ(primary->Blt(&dest, frame.get(), &src, DDBLT_WAIT, nullptr), DD_OK);
+        ASSERT_EQ(CopyMismatch(*primary, *frame, dest, src), "") << "frame " << i;
+        ASSERT_EQ(PresentedMismatch(*presenter, *primary), "") << "frame " << i;
+    }
+}
+
+TEST_F(DrawDamage, FlipsPresentWhatDiffersFromTheShownPicture)
+{
+    for (int backBuffers : {1, 2}) {
+        SCOPED_TRACE(backBuffers);
+        MakeDriver(SmallScreen());
+        ASSERT_EQ(device->SetCooperativeLevel(1, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+        auto primary = Make(PrimaryDesc(backBuffers));
+        std::shared_ptr<Surface> back;
+        ASSERT_EQ(primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, back), DD_OK);
+        const DrawRect whole{0, 0, primary->Width(), primary->Height()};
+        auto frame = Make(OffscreenDesc(whole.right, whole.bottom, primary->Format()));
+        auto other = Make(OffscreenDesc(200, 200, primary->Format()));
+        Dice dice(23 + backBuffers);
+        for (int i = 0; i < 50; ++i) {
+            for (int n = dice.Below(8); n > 0; --n)
+                RandomWrite(dice, *frame, *other);
+            // Now and then a frame copied in part only.
+            const DrawRect part = dice.OneIn(12) ? dice.Inside(whole.right, whole.bottom) : whole;
+            ASSERT_EQ(back->Blt(&part, frame.get(), &part, DDBLT_WAIT, nullptr), DD_OK);
+            ASSERT_EQ(CopyMismatch(*back, *frame, part, part), "") << "frame " << i;
+            for (int n = dice.Below(3); n > 0; --n)   // the cursor on the frame
+                RandomWrite(dice, *back, *other);
+            ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+            ASSERT_EQ(PresentedMismatch(*presenter, *primary), "") << "flipped, frame " << i;
+            for (int n = dice.Below(3); n > 0; --n)   // the pointer moved on the screen
+                RandomWrite(dice, *primary, *other);
+            ASSERT_EQ(PresentedMismatch(*presenter, *primary), "") << "written, frame " << i;
+        }
+    }
+}
+
+}  // namespace DrawDamageTest

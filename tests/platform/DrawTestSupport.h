@@ -44,9 +44,18 @@ inline Pixels ReadAll(Surface& s)
     if (!d.surface)
         return px;
     const int bytes = d.pixelFormat.bitsPerPixel / 8;
-    for (int32_t y = 0; y < d.height; ++y)
-        for (int32_t x = 0; x < d.width; ++x)
-            px.values.push_back(LoadPixel(static_cast<uint8_t*>(d.surface) + size_t(y) * d.pitch + size_t(x) * bytes, bytes));
+    px.values.resize(size_t(d.width) * size_t(d.height));
+    uint32_t* out = px.values.data();
+    for (int32_t y = 0; y < d.height; ++y) {
+        const uint8_t* row = static_cast<uint8_t*>(d.surface) + size_t(y) * d.pitch;
+        if (bytes == 4) {
+            std::memcpy(out, row, size_t(d.width) * 4);
+        } else {
+            for (int32_t x = 0; x < d.width; ++x)
+                out[x] = LoadPixel(row + size_t(x) * bytes, bytes);
+        }
+        out += d.width;
+    }
     EXPECT_EQ(s.Unlock(nullptr), DD_OK);
     return px;
 }

@@ -1,0 +1,88 @@
+#pragma once
+// What was written into a surface's pixels and when, for the questions the
+// drawing layer asks to skip work: "what can differ since the last time this
+// copy was made" and "what differs between the picture shown and the one
+// flipped in". Writes are numbered by the driver's one write count.
+#include "platform/DrawTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Vorn::Plat {
+
+class AreaGrid;
+
+// The bytes [first, end) from the first to the last where two rows of n
+// bytes differ; first == end when they are equal. Whole blocks are compared
+// first: most of a row that changed at all did not.
+struct ByteSpan {
+    size_t first = 0;
+    size_t end = 0;
+};
+ByteSpan DifferingBytes(const uint8_t* a, const uint8_t* b, size_t n);
+
+// Rows of pixel spans gathered into rectangles a band of rows at a time
+// (a band ends at every 16th row), for what a compare found. Rows may come
+// in any order within a band.
+class SpanBands {
+public:
+    explicit SpanBands(std::vector<DrawRect>& out) : mOut(out) {}
+    ~SpanBands() { Close(); }
+    void Add(int32_t y, int32_t left, int32_t right);
+    void Close();
+
+private:
+    std::vector<DrawRect>& mOut;
+    DrawRect mBand;
+    bool mOpen = false;
+};
+
+// The writes into one pixel storage (it follows the memory through flips).
+// Rectangles may overlap and may be larger than what was written; they never
+// leave out a written pixel.
+class WriteLog {
+public:
+    // The number of the latest write (0: none since the storage was made).
+    uint64_t Last() const { return mEntries.empty() ? 0 : mEntries.back().number; }
+    // A write of rect (inside the storage) numbered n, above every earlier number.
+    void Add(uint64_t n, const DrawRect& rect);
+    // Marks on grid, moved by (dx, dy), what was written after number since.
+    void MarkSince(uint64_t since, AreaGrid& grid, int32_t dx = 0, int32_t dy = 0) const;
+    // Appends what was written after number since.
+    void AppendSince(uint64_t since, std::vector<DrawRect>& out) const;
+    size_t Size() const { return mEntries.size(); }
+
+private:
+    struct Entry {
+        uint64_t number;
+        DrawRect rect;
+    };
+    size_t FirstAfter(uint64_t since) const;
+
+    // Older writes are folded into their bounding rectangle past this many.
+    static constexpr size_t kMaxEntries = 4096;
+    std::vector<Entry> mEntries;   // ascending numbers
+};
+
+// A surface's area in tiles (16 rows high, at most 64 across), on which
+// rectangles are marked and read back as disjoint rectangles that cover
+// every marked tile: what a partial copy or present goes over.
+class AreaGrid {
+public:
+    void Reset(int32_t width, int32_t height);
+    void Mark(const DrawRect& rect);   // clipped to the area
+    bool Any() const;
+    // The marked tiles as rectangles inside the area, top to bottom; rows of
+    // tiles marked alike are one rectangle.
+    void Rects(std::vector<DrawRect>& out) const;
+
+private:
+    static constexpr int32_t kTileHeight = 16;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    int32_t mTileWidth = 1;
+    std::vector<uint64_t> mRows;   // a bit per tile column
+};
+
+}  // namespace Vorn::Plat
