@@ -85,18 +85,31 @@ struct Rig {
         device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
         device->SetRenderState(D3DRENDERSTATE_DESTBLEND, additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
     }
-    // An 8-8-8-8 texture of w x h holding rows [top, top + h) of pixels.
-    std::shared_ptr<Surface> Texture(const Pixels& pixels, int stride, int top, int w, int h)
+    // An 8-8-8-8 texture of w x h holding rows [top, top + h) of pixels, or
+    // a 5-6-5 one holding their top bits (an opaque picture as the renderer
+    // keeps it).
+    std::shared_ptr<Surface> Texture(const Pixels& pixels, int stride, int top, int w, int h, bool rgb565 = false)
     {
         SurfaceDesc desc;
         desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
         desc.width = w;
         desc.height = h;
         desc.caps = DDSCAPS_TEXTURE;
-        desc.pixelFormat = PixelFormat::Argb8888();
+        desc.pixelFormat = rgb565 ? PixelFormat::Rgb565() : PixelFormat::Argb8888();
         std::shared_ptr<Surface> texture;
         dd->CreateSurface(desc, texture);
-        Fill(*texture, pixels.data(), stride, top, w, h);
+        if (!rgb565) {
+            Fill(*texture, pixels.data(), stride, top, w, h);
+            return texture;
+        }
+        std::vector<std::uint16_t> packed(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t c = pixels[static_cast<size_t>(top + y) * stride + x];
+                packed[static_cast<size_t>(y) * w + x] =
+                    static_cast<std::uint16_t>((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+            }
+        Fill(*texture, packed.data(), w, 0, w, h);
         return texture;
     }
     // A quad as the renderer draws one: a strip of four corners.
@@ -108,13 +121,14 @@ struct Rig {
     }
 
 private:
-    static void Fill(Surface& s, const std::uint32_t* pixels, int stride, int top, int w, int h)
+    template <class Texel>
+    static void Fill(Surface& s, const Texel* pixels, int stride, int top, int w, int h)
     {
         SurfaceDesc lock;
         s.Lock(nullptr, lock, DDLOCK_WAIT);
         for (int y = 0; y < h; ++y)
             std::memcpy(static_cast<uint8_t*>(lock.surface) + static_cast<std::ptrdiff_t>(y) * lock.pitch,
-                        pixels + static_cast<std::ptrdiff_t>(top + y) * stride, static_cast<size_t>(w) * 4);
+                        pixels + static_cast<std::ptrdiff_t>(top + y) * stride, static_cast<size_t>(w) * sizeof(Texel));
         s.Unlock(nullptr);
     }
 };
@@ -135,14 +149,18 @@ void OursQuads(benchmark::State& state, bool linear)
 
 // The shapes of the game's frames: a whole-screen picture at its own size in
 // the renderer's two pieces (linear filtering asked for, as the stretched
-// draws do), and small sprites scaled a little, faded by their diffuse alpha
+// draws do), opaque, in bands of every alpha, or opaque in 5-6-5 texels (as
+// the renderer keeps a picture without alpha), and small sprites scaled a little, faded by their diffuse alpha
 // and filtered (the menu's bubbles, blended, and sparks, added), or turned.
-void OursBackdrop(benchmark::State& state, bool banded)
+enum class Backdrop { Opaque, Banded, Rgb565 };
+
+void OursBackdrop(benchmark::State& state, Backdrop kind)
 {
     Rig rig(true);
-    const Pixels opaque = banded ? MakeBanded(kScreenW, kScreenH) : MakeOpaque(kScreenW, kScreenH);
-    const std::shared_ptr<Surface> top = rig.Texture(opaque, kScreenW, 0, kScreenW, 512);
-    const std::shared_ptr<Surface> bottom = rig.Texture(opaque, kScreenW, 512, kScreenW, 256);
+    const Pixels opaque = kind == Backdrop::Banded ? MakeBanded(kScreenW, kScreenH) : MakeOpaque(kScreenW, kScreenH);
+    const bool rgb565 = kind == Backdrop::Rgb565;
+    const std::shared_ptr<Surface> top = rig.Texture(opaque, kScreenW, 0, kScreenW, 512, rgb565);
+    const std::shared_ptr<Surface> bottom = rig.Texture(opaque, kScreenW, 512, kScreenW, 256, rgb565);
     const float w = kScreenW, l = -0.5f;
     for (auto _ : state) {
         rig.device->BeginScene();
@@ -288,8 +306,9 @@ int main(int argc, char** argv)
     reg("quads_point/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, false); });
     reg("quads_linear/ours", [](benchmark::State& s) { OursQuads(s, true); });
     reg("quads_linear/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, true); });
-    reg("backdrop_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, false); });
-    reg("banded_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, true); });
+    reg("backdrop_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Opaque); });
+    reg("banded_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Banded); });
+    reg("backdrop_565_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Rgb565); });
     reg("backdrop_own_size/memcpy", MemcpyScreen);
     reg("small_sprites_scaled/ours", [](benchmark::State& s) { OursSmallSprites(s, false, false); });
     reg("small_sprites_scaled/sdl_rendergeometry", [](benchmark::State& s) { SdlSmallSprites(s, false, false); });
@@ -318,7 +337,7 @@ int main(int argc, char** argv)
     }
     const double copy = time("backdrop_own_size/memcpy");
     std::printf("\nA whole-screen picture at its own size against a memcpy of the screen (our CPU time / the memcpy's):\n");
-    for (const char* kind : {"backdrop_own_size", "banded_own_size"}) {
+    for (const char* kind : {"backdrop_own_size", "banded_own_size", "backdrop_565_own_size"}) {
         const double o = time((std::string(kind) + "/ours").c_str());
         if (o > 0 && copy > 0)
             std::printf("%-18s %10.1f us   %.2fx\n", kind, o, o / copy);

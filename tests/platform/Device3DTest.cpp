@@ -602,52 +602,66 @@ TEST_F(DeviceFixture, ScaledRectanglesShowTheTexelsUnderTheirPixels)
     }
 }
 
-// The rows of 8-8-8-8 texels, one texel a pixel, at every vector level
-// against the formula: each texel times the diffuse colour (t x (d + 1) >> 8,
-// white leaves it as it is), blended normally or added, with alphas at and
-// between 0 and 255, on every length round the vector's; the target's top
-// byte and the pixel past the row untouched.
+// The rows of 8-8-8-8 and 5-6-5 texels, one texel a pixel, at every vector
+// level against the formula: each texel (5- and 6-bit channels widened by
+// repeating their top bits, alpha 255) times the diffuse colour
+// (t x (d + 1) >> 8, white leaves it as it is), blended normally or added,
+// with alphas at and between 0 and 255, on every length round the vector's;
+// the target's top byte and the pixel past the row untouched.
 TEST(Device3DRows, TexelRowsFollowTheFormulaAtEveryLevel)
 {
     using namespace Vorn::Plat::Device3DFills;
     std::mt19937 rng(9);
     int compared = 0;
-    for (int n = 0; n < 40; ++n) {
-        for (int add = 0; add < 2; ++add) {
-            const uint32_t diffuse = n % 3 == 0 ? 0xFFFFFFFFu : rng();
-            std::vector<uint32_t> texels(size_t(n) + 1), before(size_t(n) + 1), want;
-            for (uint32_t& t : texels) {
-                const uint32_t pick = rng() % 4;
-                t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
-            }
-            for (uint32_t& p : before)
-                p = rng();
-            want = before;
-            for (int k = 0; k < n; ++k) {
-                uint32_t t = 0;
-                for (int sh = 0; sh < 32; sh += 8)
-                    t |= (((texels[size_t(k)] >> sh) & 0xFF) * (((diffuse >> sh) & 0xFF) + 1) >> 8) << sh;
-                const uint32_t al = t >> 24, d = before[size_t(k)];
-                uint32_t out = d & 0xFF000000u;
-                for (int sh = 0; sh < 24; sh += 8) {
-                    const uint32_t sc = (t >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
-                    out |= (add ? std::min<uint32_t>(255, dc + (sc * al + 127) / 255)
-                                : (sc * al + dc * (255 - al) + 127) / 255)
-                           << sh;
+    for (int kind : {kRowArgb8888, kRowRgb565}) {
+        for (int n = 0; n < 40; ++n) {
+            for (int add = 0; add < 2; ++add) {
+                // Opaque diffuse colours too: the 5-6-5 rows are then written, not blended.
+                const uint32_t pick = rng() % 3;
+                const uint32_t diffuse = n % 3 == 0 ? 0xFFFFFFFFu : pick == 0 ? rng() | 0xFF000000u : rng();
+                std::vector<uint32_t> texels(size_t(n) + 1), before(size_t(n) + 1), want;
+                std::vector<uint16_t> packed(size_t(n) + 1);
+                for (size_t k = 0; k < texels.size(); ++k) {
+                    if (kind == kRowRgb565) {
+                        const uint32_t w = rng() & 0xFFFF, r = w >> 11, g = (w >> 5) & 63, b = w & 31;
+                        packed[k] = uint16_t(w);
+                        texels[k] = 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+                    } else {
+                        const uint32_t alpha = rng() % 4;
+                        texels[k] = (alpha == 0 ? 0u : alpha == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
+                    }
                 }
-                want[size_t(k)] = out;
-            }
-            for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
-                if (level > BuildSimdLevel())
-                    continue;
-                const RowRoutines& rows = RowsFor(level);
-                const TexelRowRoutine row = add ? rows.texelAdd : rows.texelOver;
-                if (row == nullptr)
-                    continue;
-                std::vector<uint32_t> got = before;
-                row(reinterpret_cast<uint8_t*>(got.data()), texels.data(), n, diffuse);
-                ASSERT_EQ(got, want) << "length " << n << (add ? " added" : " over") << " level " << int(level);
-                ++compared;
+                for (uint32_t& p : before)
+                    p = rng();
+                want = before;
+                for (int k = 0; k < n; ++k) {
+                    uint32_t t = 0;
+                    for (int sh = 0; sh < 32; sh += 8)
+                        t |= (((texels[size_t(k)] >> sh) & 0xFF) * (((diffuse >> sh) & 0xFF) + 1) >> 8) << sh;
+                    const uint32_t al = t >> 24, d = before[size_t(k)];
+                    uint32_t out = d & 0xFF000000u;
+                    for (int sh = 0; sh < 24; sh += 8) {
+                        const uint32_t sc = (t >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
+                        out |= (add ? std::min<uint32_t>(255, dc + (sc * al + 127) / 255)
+                                    : (sc * al + dc * (255 - al) + 127) / 255)
+                               << sh;
+                    }
+                    want[size_t(k)] = out;
+                }
+                const uint8_t* row = kind == kRowRgb565 ? reinterpret_cast<const uint8_t*>(packed.data())
+                                                        : reinterpret_cast<const uint8_t*>(texels.data());
+                for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
+                    if (level > BuildSimdLevel())
+                        continue;
+                    const TexelRowRoutine routine = RowsFor(level).texel[kind][add];
+                    if (routine == nullptr)
+                        continue;
+                    std::vector<uint32_t> got = before;
+                    routine(reinterpret_cast<uint8_t*>(got.data()), row, n, diffuse);
+                    ASSERT_EQ(got, want) << (kind == kRowRgb565 ? "5-6-5" : "8-8-8-8") << " length " << n
+                                         << (add ? " added" : " over") << " level " << int(level);
+                    ++compared;
+                }
             }
         }
     }
