@@ -1,7 +1,8 @@
 // The 3D device's textured, blended quads beside SDL_RenderGeometry on SDL's
 // software renderer, on the same sprites and the same positions: 256 sprites
 // of 64 x 64 onto a 1024 x 768 8-8-8 target per iteration, modulated by
-// white, blended by source alpha, point sampled and linear filtered; and the
+// white, blended by source alpha, point sampled and linear filtered (also
+// moved by a fraction of a pixel, every sample between texels); and the
 // shapes of the game's frames: 400 small sprites scaled a little, faded by
 // their diffuse alpha and filtered, blended or added, or turned, beside the
 // same through SDL_RenderGeometry; a whole-screen picture at its own size
@@ -133,14 +134,16 @@ private:
     }
 };
 
-void OursQuads(benchmark::State& state, bool linear)
+// shift: where the corners lie from the pixels' edges (-0.5: on them, each
+// pixel's centre on a texel's centre; else filtered between texels).
+void OursQuads(benchmark::State& state, bool linear, float shift = -0.5f)
 {
     Rig rig(linear);
     rig.device->SetTexture(0, rig.Texture(D().sprite, kSprite, 0, kSprite, kSprite));
     for (auto _ : state) {
         rig.device->BeginScene();
         for (const auto& [x, y] : D().spots) {
-            const float l = static_cast<float>(x) - 0.5f, t = static_cast<float>(y) - 0.5f;
+            const float l = static_cast<float>(x) + shift, t = static_cast<float>(y) + shift;
             rig.Quad(l, t, l, t + kSprite, l + kSprite, t, l + kSprite, t + kSprite, 0xFFFFFFFFu);
         }
         rig.device->EndScene();
@@ -271,7 +274,7 @@ void MemcpyScreen(benchmark::State& state)
     }
 }
 
-void SdlQuads(benchmark::State& state, bool linear)
+void SdlQuads(benchmark::State& state, bool linear, float shift = 0)
 {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear ? "linear" : "nearest");
     SdlSurface screen(D().screen, kScreenW, kScreenH, SDL_PIXELFORMAT_RGB888);
@@ -282,7 +285,7 @@ void SdlQuads(benchmark::State& state, bool linear)
     const int indices[6] = {0, 1, 2, 2, 1, 3};
     for (auto _ : state) {
         for (const auto& [x, y] : D().spots) {
-            const float l = static_cast<float>(x), t = static_cast<float>(y);
+            const float l = static_cast<float>(x) + shift, t = static_cast<float>(y) + shift;
             const SDL_Color white{255, 255, 255, 255};
             const SDL_Vertex v[4] = {{{l, t}, white, {0, 0}},
                                      {{l, t + kSprite}, white, {0, 1}},
@@ -306,6 +309,9 @@ int main(int argc, char** argv)
     reg("quads_point/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, false); });
     reg("quads_linear/ours", [](benchmark::State& s) { OursQuads(s, true); });
     reg("quads_linear/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, true); });
+    // Moved by a fraction of a pixel: every sample between four texels.
+    reg("quads_linear_moved/ours", [](benchmark::State& s) { OursQuads(s, true, -0.2f); });
+    reg("quads_linear_moved/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, true, 0.3f); });
     reg("backdrop_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Opaque); });
     reg("banded_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Banded); });
     reg("backdrop_565_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Rgb565); });
@@ -321,11 +327,11 @@ int main(int argc, char** argv)
         return 1;
     auto time = [&](const char* n) { return reporter.Best(n); };
     std::printf("\nSpeed of ours relative to SDL_RenderGeometry on the software renderer (its CPU time / ours):\n");
-    for (const char* kind : {"point", "linear"}) {
+    for (const char* kind : {"point", "linear", "linear_moved"}) {
         const std::string ours = std::string("quads_") + kind + "/ours", sdl = std::string("quads_") + kind + "/sdl_rendergeometry";
         const double o = time(ours.c_str()), p = time(sdl.c_str());
         if (o > 0 && p > 0)
-            std::printf("textured blended quads, %-6s %10.1f us   %.2fx (goal: at least 2x): %s\n", kind, o, p / o,
+            std::printf("textured blended quads, %-12s %10.1f us   %.2fx (goal: at least 2x): %s\n", kind, o, p / o,
                         p / o >= 2 ? "met" : "NOT met");
     }
     for (const char* kind : {"scaled", "scaled_added", "turned"}) {

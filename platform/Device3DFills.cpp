@@ -267,6 +267,22 @@ struct FixedFill {
                     // The next row of a triangle lies below this one.
                     if (end - p > st->target.pitch)
                         __builtin_prefetch(p + st->target.pitch, 1);
+                    // A picture moved by a fraction of a pixel: the run whose
+                    // texels all lie inside at once, its ends as any span.
+                    const ShiftedRowRoutine shifted = st->rows->shifted[BK == BlendKind::Add ? 1 : 0];
+                    if (!centres && shifted != nullptr && d.u == 0x10000u && d.v == 0 && (d.a | d.r | d.g | d.b) == 0) {
+                        int first = 0, last = n;
+                        InsideRun(c.u - 0x8000, d.u, n, 0, t.width - 2, first, last);
+                        InsideRun(c.v - 0x8000, d.v, n, 0, t.height - 2, first, last);
+                        if (last - first >= 8) {
+                            r(p, first, c, d, t, end);
+                            Advance(p, c, d, first);
+                            shifted(p, last - first, c, t);
+                            Advance(p, c, d, last - first);
+                            r(p, n - last, c, d, t, end);
+                            return;
+                        }
+                    }
                     r(p, n, c, d, t, end);
                     return;
                 }
@@ -1046,16 +1062,67 @@ __attribute__((target("avx2"))) void SpanAvx2(std::uint8_t* dst, int n, const In
         }
     }
 }
+
+// Eight words from p, or only the live ones.
+VORN_D3D_AVX2 __m256i LoadLive(const int* p, bool whole, __m256i live)
+{
+    return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)) : _mm256_maskload_epi32(p, live);
+}
+
+// Eight filtered samples at a time from the two texel rows, with the
+// weights of the first (every sample has them); groups whose texels are
+// all transparent leave their pixels as the blend would.
+template <bool Add>
+__attribute__((target("avx2"))) void ShiftedRowAvx2(std::uint8_t* dst, int n, const Interp& start, const TextureView& t)
+{
+    const std::int32_t us = static_cast<std::int32_t>(start.u) - 0x8000, vs = static_cast<std::int32_t>(start.v) - 0x8000;
+    const int x0 = us >> 16, y0 = vs >> 16;
+    const __m256i fx = _mm256_set1_epi16(static_cast<short>((static_cast<u32>(us) >> 8) & 0xFF));
+    const __m256i fy = _mm256_set1_epi16(static_cast<short>((static_cast<u32>(vs) >> 8) & 0xFF));
+    const int* top = reinterpret_cast<const int*>(t.bits + static_cast<std::ptrdiff_t>(y0) * t.pitch) + x0;
+    const int* bottom = reinterpret_cast<const int*>(t.bits + static_cast<std::ptrdiff_t>(y0 + 1) * t.pitch) + x0;
+    const u32 diffuse = DiffuseWord(start);
+    const bool white = diffuse == 0xFFFFFFFFu;
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < n; i += 8) {
+        // The short last group reads only the texels its pixels need.
+        const bool whole = n - i >= 8;
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        const __m256i c00 = LoadLive(top + i, whole, live), c10 = LoadLive(top + i + 1, whole, live);
+        const __m256i c01 = LoadLive(bottom + i, whole, live), c11 = LoadLive(bottom + i + 1, whole, live);
+        const __m256i any = _mm256_and_si256(_mm256_or_si256(_mm256_or_si256(c00, c10), _mm256_or_si256(c01, c11)), alphas);
+        if (_mm256_testz_si256(any, any))
+            continue;
+        int* p = reinterpret_cast<int*>(dst + 4 * static_cast<std::ptrdiff_t>(i));
+        const __m256i d = LoadLive(p, whole, live);
+        __m256i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const bool high = h == 1;
+            __m256i s = Bilinear16(Widen16(c00, high), Widen16(c10, high), Widen16(c01, high), Widen16(c11, high), fx, fy);
+            if (!white)
+                s = Modulate16(s, DiffusePlus(_mm256_set1_epi32(static_cast<int>(diffuse)), high));
+            half[h] = BlendHalf<Add>(s, Widen16(d, high));
+        }
+        const __m256i out = BlendInto8<Add>(half[0], half[1], d);
+        if (whole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        else
+            _mm256_maskstore_epi32(p, live, out);
+    }
+}
 #endif
 
 constexpr RowRoutines kPlainRows{
     {{&TexelRowXrgb<TextureKind::Argb8888, false>, &TexelRowXrgb<TextureKind::Argb8888, true>},
      {&TexelRowXrgb<TextureKind::Rgb565, false>, &TexelRowXrgb<TextureKind::Rgb565, true>}},
+    {nullptr, nullptr},
     {{nullptr, nullptr}, {nullptr, nullptr}}};
 #if defined(__x86_64__) && defined(__GNUC__)
 constexpr RowRoutines kAvx2Rows{
     {{&TexelRowXrgbAvx2<TextureKind::Argb8888, false>, &TexelRowXrgbAvx2<TextureKind::Argb8888, true>},
      {&TexelRowXrgbAvx2<TextureKind::Rgb565, false>, &TexelRowXrgbAvx2<TextureKind::Rgb565, true>}},
+    {&ShiftedRowAvx2<false>, &ShiftedRowAvx2<true>},
     {{&SpanAvx2<false, false>, &SpanAvx2<false, true>}, {&SpanAvx2<true, false>, &SpanAvx2<true, true>}}};
 #endif
 

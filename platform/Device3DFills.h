@@ -50,12 +50,19 @@ using TexelRowRoutine = void (*)(std::uint8_t* dst, const std::uint8_t* texels, 
 // read and written back as they were.
 using SpanRoutine = void (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start,
                              const RasterWalk::Interp& step, const TextureView& texture, const std::uint8_t* end);
+// n samples filtered from 8-8-8-8 texels at one texel a pixel with the same
+// weights all along (a picture moved by a fraction of a pixel): from
+// start's coordinates, whose texels (x0, y0) to (x0 + n, y0 + 1) all lie in
+// the texture, times start's diffuse colour, blended normally or additively
+// into n pixels of an 8-8-8 target (its top byte kept).
+using ShiftedRowRoutine = void (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start, const TextureView& texture);
 // The rows a vector level speeds up; every routine gives what the plain
 // per-pixel code gives, bit for bit.
 // Null where the level has none: the per-pixel code draws those rows.
 enum RowTexture { kRowArgb8888, kRowRgb565, kRowTextures };
 struct RowRoutines {
     TexelRowRoutine texel[kRowTextures][2];   // [texture][additive]
+    ShiftedRowRoutine shifted[2];             // [additive]
     SpanRoutine span[2][2];                   // [linear][additive], 8-8-8-8 texels
 };
 const RowRoutines& RowsFor(SimdLevel level);

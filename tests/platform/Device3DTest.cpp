@@ -767,6 +767,78 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
         GTEST_SKIP() << "no level this machine runs has span routines";
 }
 
+// The filtered rows of one texel a pixel with the same weights all along (a
+// picture moved by a fraction of a pixel) at every vector level against
+// Shade and BlendInto pixel by pixel: every weight pair (0 and 255 among
+// them), rows ending at the texture's last texels, padded rows, white and
+// other diffuse colours (transparent ones too), blended normally or added;
+// the pixel past the row untouched.
+TEST(Device3DRows, ShiftedRowsFollowShadeAndBlendAtEveryLevel)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    std::mt19937 rng(29);
+    const struct {
+        int w, h;
+    } sizes[] = {{2, 2}, {9, 3}, {17, 16}, {40, 5}};
+    int compared = 0;
+    for (const auto& size : sizes) {
+        const int pitchWords = size.w + 2;
+        std::vector<uint32_t> texels(size_t(pitchWords) * size.h);
+        for (uint32_t& t : texels) {
+            const uint32_t pick = rng() % 4;
+            t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
+        }
+        const TextureView tex{TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()), pitchWords * 4,
+                              size.w, size.h, nullptr};
+        for (int round = 0; round < 60; ++round) {
+            // Texels x0 .. x0 + n and rows y0, y0 + 1 inside; the last rounds reach the last column.
+            const int n = int(rng() % uint32_t(size.w));
+            const int x0 = round % 4 == 0 ? size.w - 1 - n : int(rng() % uint32_t(size.w - n));
+            const int y0 = int(rng() % uint32_t(size.h - 1));
+            const uint32_t fx = round % 5 == 0 ? 0 : round % 5 == 1 ? 255 : rng() % 256;
+            const uint32_t fy = round % 3 == 0 ? 0 : rng() % 256;
+            Vorn::RasterWalk::Interp start, step;
+            start.u = (uint32_t(x0) << 16) + 0x8000 + (fx << 8) + rng() % 256;
+            start.v = (uint32_t(y0) << 16) + 0x8000 + (fy << 8) + rng() % 256;
+            step.u = 0x10000;
+            const uint32_t pick = rng() % 3;
+            for (uint32_t* c : {&start.a, &start.r, &start.g, &start.b})
+                *c = pick == 0 ? 255u << 16 : uint32_t(rng() % 256) << 16;
+            for (int add = 0; add < 2; ++add) {
+                std::vector<uint32_t> before(size_t(n) + 1);
+                for (uint32_t& p : before)
+                    p = rng();
+                std::vector<uint32_t> want = before;
+                DrawState ref;
+                ref.target = ViewOf(reinterpret_cast<uint8_t*>(want.data()), (n + 1) * 4, n + 1, 1, PixelFormat::Xrgb8888());
+                ref.texture = tex;
+                ref.blend = true;
+                ref.srcFactor = D3DBLEND_SRCALPHA;
+                ref.destFactor = add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
+                ref.linear = true;
+                Vorn::RasterWalk::Interp c = start;
+                for (int k = 0; k < n; ++k, c.u += step.u)
+                    BlendInto(ref, k, 0, Shade(ref, c));
+                for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
+                    if (level > BuildSimdLevel())
+                        continue;
+                    const ShiftedRowRoutine shifted = RowsFor(level).shifted[add];
+                    if (shifted == nullptr)
+                        continue;
+                    std::vector<uint32_t> got = before;
+                    shifted(reinterpret_cast<uint8_t*>(got.data()), n, start, tex);
+                    ASSERT_EQ(got, want) << "texture " << size.w << "x" << size.h << ", " << n << " from " << x0 << ","
+                                         << y0 << ", weights " << fx << "," << fy << (add ? " added" : " over")
+                                         << ", level " << int(level);
+                    ++compared;
+                }
+            }
+        }
+    }
+    if (compared == 0)
+        GTEST_SKIP() << "no level this machine runs has shifted-row routines";
+}
+
 }  // namespace
 }  // namespace DrawTest
 
