@@ -2,7 +2,8 @@
 // software renderer, on the same sprites and the same positions: 256 sprites
 // of 64 x 64 onto a 1024 x 768 8-8-8 target per iteration, modulated by
 // white, blended by source alpha, point sampled and linear filtered (also
-// moved by a fraction of a pixel, every sample between texels); and the
+// moved by a fraction of a pixel, and by half a pixel, every sample between
+// texels); and the
 // shapes of the game's frames: 400 small sprites scaled a little, faded by
 // their diffuse alpha and filtered, blended or added, or turned, beside the
 // same through SDL_RenderGeometry; a whole-screen picture at its own size
@@ -312,6 +313,9 @@ int main(int argc, char** argv)
     // Moved by a fraction of a pixel: every sample between four texels.
     reg("quads_linear_moved/ours", [](benchmark::State& s) { OursQuads(s, true, -0.2f); });
     reg("quads_linear_moved/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, true, 0.3f); });
+    // Corners on pixel centres: every sample halfway between texels each way.
+    reg("quads_linear_halfway/ours", [](benchmark::State& s) { OursQuads(s, true, 0.0f); });
+    reg("quads_linear_halfway/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, true, 0.5f); });
     reg("backdrop_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Opaque); });
     reg("banded_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Banded); });
     reg("backdrop_565_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Rgb565); });
@@ -327,11 +331,11 @@ int main(int argc, char** argv)
         return 1;
     auto time = [&](const char* n) { return reporter.Best(n); };
     std::printf("\nSpeed of ours relative to SDL_RenderGeometry on the software renderer (its CPU time / ours):\n");
-    for (const char* kind : {"point", "linear", "linear_moved"}) {
+    for (const char* kind : {"point", "linear", "linear_moved", "linear_halfway"}) {
         const std::string ours = std::string("quads_") + kind + "/ours", sdl = std::string("quads_") + kind + "/sdl_rendergeometry";
         const double o = time(ours.c_str()), p = time(sdl.c_str());
         if (o > 0 && p > 0)
-            std::printf("textured blended quads, %-12s %10.1f us   %.2fx (goal: at least 2x): %s\n", kind, o, p / o,
+            std::printf("textured blended quads, %-14s %10.1f us   %.2fx (goal: at least 2x): %s\n", kind, o, p / o,
                         p / o >= 2 ? "met" : "NOT met");
     }
     for (const char* kind : {"scaled", "scaled_added", "turned"}) {

@@ -267,23 +267,13 @@ struct FixedFill {
                     // The next row of a triangle lies below this one.
                     if (end - p > st->target.pitch)
                         __builtin_prefetch(p + st->target.pitch, 1);
-                    // A picture moved by a fraction of a pixel: the run whose
-                    // texels all lie inside at once, its ends as any span.
+                    // A picture moved by a fraction of a pixel: the same
+                    // weights all along.
                     const ShiftedRowRoutine shifted = st->rows->shifted[BK == BlendKind::Add ? 1 : 0];
-                    if (!centres && shifted != nullptr && d.u == 0x10000u && d.v == 0 && (d.a | d.r | d.g | d.b) == 0) {
-                        int first = 0, last = n;
-                        InsideRun(c.u - 0x8000, d.u, n, 0, t.width - 2, first, last);
-                        InsideRun(c.v - 0x8000, d.v, n, 0, t.height - 2, first, last);
-                        if (last - first >= 8) {
-                            r(p, first, c, d, t, end);
-                            Advance(p, c, d, first);
-                            shifted(p, last - first, c, t);
-                            Advance(p, c, d, last - first);
-                            r(p, n - last, c, d, t, end);
-                            return;
-                        }
-                    }
-                    r(p, n, c, d, t, end);
+                    if (!centres && shifted != nullptr && d.u == 0x10000u && d.v == 0 && (d.a | d.r | d.g | d.b) == 0)
+                        shifted(p, n, c, t);
+                    else
+                        r(p, n, c, d, t, end);
                     return;
                 }
             }
@@ -1071,26 +1061,43 @@ VORN_D3D_AVX2 __m256i LoadLive(const int* p, bool whole, __m256i live)
 
 // Eight filtered samples at a time from the two texel rows, with the
 // weights of the first (every sample has them); groups whose texels are
-// all transparent leave their pixels as the blend would.
-template <bool Add>
-__attribute__((target("avx2"))) void ShiftedRowAvx2(std::uint8_t* dst, int n, const Interp& start, const TextureView& t)
+// all transparent leave their pixels as the blend would. Quarters: the
+// weights are half a texel each way (a picture centred on whole pixels),
+// where the filter is the four texels' sum over 4. The groups at the
+// texture's sides read their texels clamped as Sample clamps them, from a
+// copy.
+template <bool Add, bool Quarters>
+__attribute__((target("avx2"))) void ShiftedRowsAvx2(std::uint8_t* dst, int n, const Interp& start, const TextureView& t)
 {
     const std::int32_t us = static_cast<std::int32_t>(start.u) - 0x8000, vs = static_cast<std::int32_t>(start.v) - 0x8000;
     const int x0 = us >> 16, y0 = vs >> 16;
     const __m256i fx = _mm256_set1_epi16(static_cast<short>((static_cast<u32>(us) >> 8) & 0xFF));
     const __m256i fy = _mm256_set1_epi16(static_cast<short>((static_cast<u32>(vs) >> 8) & 0xFF));
-    const int* top = reinterpret_cast<const int*>(t.bits + static_cast<std::ptrdiff_t>(y0) * t.pitch) + x0;
-    const int* bottom = reinterpret_cast<const int*>(t.bits + static_cast<std::ptrdiff_t>(y0 + 1) * t.pitch) + x0;
+    const int* rows[2] = {reinterpret_cast<const int*>(t.bits + static_cast<std::ptrdiff_t>(ClampTo(y0, t.height - 1)) * t.pitch),
+                          reinterpret_cast<const int*>(t.bits + static_cast<std::ptrdiff_t>(ClampTo(y0 + 1, t.height - 1)) * t.pitch)};
     const u32 diffuse = DiffuseWord(start);
     const bool white = diffuse == 0xFFFFFFFFu;
     const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    alignas(32) int edge[2][16];
     for (int i = 0; i < n; i += 8) {
         // The short last group reads only the texels its pixels need.
         const bool whole = n - i >= 8;
         const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-        const __m256i c00 = LoadLive(top + i, whole, live), c10 = LoadLive(top + i + 1, whole, live);
-        const __m256i c01 = LoadLive(bottom + i, whole, live), c11 = LoadLive(bottom + i + 1, whole, live);
+        // Texels x0 + i to x0 + i + 8 of each row; a group at a side reads
+        // them clamped, copied.
+        const int first = x0 + i;
+        const int* top = rows[0] + first;
+        const int* bottom = rows[1] + first;
+        if (first < 0 || first + std::min(8, n - i) > t.width - 1) {
+            for (int r = 0; r < 2; ++r)
+                for (int k = 0; k <= 8; ++k)
+                    edge[r][k] = rows[r][ClampTo(first + k, t.width - 1)];
+            top = edge[0];
+            bottom = edge[1];
+        }
+        const __m256i c00 = LoadLive(top, whole, live), c10 = LoadLive(top + 1, whole, live);
+        const __m256i c01 = LoadLive(bottom, whole, live), c11 = LoadLive(bottom + 1, whole, live);
         const __m256i any = _mm256_and_si256(_mm256_or_si256(_mm256_or_si256(c00, c10), _mm256_or_si256(c01, c11)), alphas);
         if (_mm256_testz_si256(any, any))
             continue;
@@ -1099,7 +1106,13 @@ __attribute__((target("avx2"))) void ShiftedRowAvx2(std::uint8_t* dst, int n, co
         __m256i half[2];
         for (int h = 0; h < 2; ++h) {
             const bool high = h == 1;
-            __m256i s = Bilinear16(Widen16(c00, high), Widen16(c10, high), Widen16(c01, high), Widen16(c11, high), fx, fy);
+            __m256i s;
+            if constexpr (Quarters)
+                s = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(Widen16(c00, high), Widen16(c10, high)),
+                                                       _mm256_add_epi16(Widen16(c01, high), Widen16(c11, high))),
+                                      2);
+            else
+                s = Bilinear16(Widen16(c00, high), Widen16(c10, high), Widen16(c01, high), Widen16(c11, high), fx, fy);
             if (!white)
                 s = Modulate16(s, DiffusePlus(_mm256_set1_epi32(static_cast<int>(diffuse)), high));
             half[h] = BlendHalf<Add>(s, Widen16(d, high));
@@ -1110,6 +1123,16 @@ __attribute__((target("avx2"))) void ShiftedRowAvx2(std::uint8_t* dst, int n, co
         else
             _mm256_maskstore_epi32(p, live, out);
     }
+}
+
+template <bool Add>
+void ShiftedRowAvx2(std::uint8_t* dst, int n, const Interp& start, const TextureView& t)
+{
+    // (256 - f) a + f b over 256 each way with f = 128: 128 x 128 (a + b + c + d) >> 16.
+    if (((start.u - 0x8000) & 0xFF00) == 0x8000 && ((start.v - 0x8000) & 0xFF00) == 0x8000)
+        ShiftedRowsAvx2<Add, true>(dst, n, start, t);
+    else
+        ShiftedRowsAvx2<Add, false>(dst, n, start, t);
 }
 #endif
 

@@ -52,9 +52,9 @@ using SpanRoutine = void (*)(std::uint8_t* dst, int n, const RasterWalk::Interp&
                              const RasterWalk::Interp& step, const TextureView& texture, const std::uint8_t* end);
 // n samples filtered from 8-8-8-8 texels at one texel a pixel with the same
 // weights all along (a picture moved by a fraction of a pixel): from
-// start's coordinates, whose texels (x0, y0) to (x0 + n, y0 + 1) all lie in
-// the texture, times start's diffuse colour, blended normally or additively
-// into n pixels of an 8-8-8 target (its top byte kept).
+// start's coordinates on, texels clamped as Sample clamps them, times
+// start's diffuse colour, blended normally or additively into n pixels of
+// an 8-8-8 target (its top byte kept).
 using ShiftedRowRoutine = void (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start, const TextureView& texture);
 // The rows a vector level speeds up; every routine gives what the plain
 // per-pixel code gives, bit for bit.

@@ -769,17 +769,17 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
 
 // The filtered rows of one texel a pixel with the same weights all along (a
 // picture moved by a fraction of a pixel) at every vector level against
-// Shade and BlendInto pixel by pixel: every weight pair (0 and 255 among
-// them), rows ending at the texture's last texels, padded rows, white and
-// other diffuse colours (transparent ones too), blended normally or added;
-// the pixel past the row untouched.
+// Shade and BlendInto pixel by pixel: every weight pair (0, 128 and 255 among
+// them), rows inside the texture, ending at its last texels or reaching past
+// its sides, padded rows, white and other diffuse colours (transparent ones
+// too), blended normally or added; the pixel past the row untouched.
 TEST(Device3DRows, ShiftedRowsFollowShadeAndBlendAtEveryLevel)
 {
     using namespace Vorn::Plat::Device3DFills;
     std::mt19937 rng(29);
     const struct {
         int w, h;
-    } sizes[] = {{2, 2}, {9, 3}, {17, 16}, {40, 5}};
+    } sizes[] = {{1, 1}, {2, 2}, {1, 4}, {9, 3}, {17, 16}, {40, 5}, {300, 2}};
     int compared = 0;
     for (const auto& size : sizes) {
         const int pitchWords = size.w + 2;
@@ -791,15 +791,18 @@ TEST(Device3DRows, ShiftedRowsFollowShadeAndBlendAtEveryLevel)
         const TextureView tex{TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()), pitchWords * 4,
                               size.w, size.h, nullptr};
         for (int round = 0; round < 60; ++round) {
-            // Texels x0 .. x0 + n and rows y0, y0 + 1 inside; the last rounds reach the last column.
-            const int n = int(rng() % uint32_t(size.w));
-            const int x0 = round % 4 == 0 ? size.w - 1 - n : int(rng() % uint32_t(size.w - n));
-            const int y0 = int(rng() % uint32_t(size.h - 1));
-            const uint32_t fx = round % 5 == 0 ? 0 : round % 5 == 1 ? 255 : rng() % 256;
-            const uint32_t fy = round % 3 == 0 ? 0 : rng() % 256;
+            // Texels x0 .. x0 + n and rows y0, y0 + 1 inside, or over the
+            // texture's sides (clamped); rows longer than the texture too.
+            const int n = int(rng() % uint32_t(size.w + 20));
+            const int x0 = round % 4 == 0 ? size.w - 1 - n : int(rng() % uint32_t(size.w + 6)) - 3;
+            const int y0 = int(rng() % uint32_t(size.h + 1)) - 1;
+            // Half a texel each way (a picture centred on whole pixels) too.
+            const bool halves = round % 7 == 6;
+            const uint32_t fx = halves ? 128 : round % 5 == 0 ? 0 : round % 5 == 1 ? 255 : rng() % 256;
+            const uint32_t fy = halves ? 128 : round % 3 == 0 ? 0 : rng() % 256;
             Vorn::RasterWalk::Interp start, step;
-            start.u = (uint32_t(x0) << 16) + 0x8000 + (fx << 8) + rng() % 256;
-            start.v = (uint32_t(y0) << 16) + 0x8000 + (fy << 8) + rng() % 256;
+            start.u = uint32_t(x0 * 65536) + 0x8000 + (fx << 8) + rng() % 256;
+            start.v = uint32_t(y0 * 65536) + 0x8000 + (fy << 8) + rng() % 256;
             step.u = 0x10000;
             const uint32_t pick = rng() % 3;
             for (uint32_t* c : {&start.a, &start.r, &start.g, &start.b})
