@@ -682,6 +682,46 @@ uint32_t RandomDelta(std::mt19937& rng, int32_t range)
     return uint32_t(int32_t(rng() % uint32_t(2 * range)) - range);
 }
 
+// An 8-8-8-8 texture of w x h in rows of pitchWords texels (held by
+// texels), its alphas 0, 255 or between.
+Vorn::Plat::Device3DFills::TextureView RandomTexture(std::mt19937& rng, int w, int h, int pitchWords,
+                                                     std::vector<uint32_t>& texels)
+{
+    texels.resize(size_t(pitchWords) * h);
+    for (uint32_t& t : texels) {
+        const uint32_t pick = rng() % 4;
+        t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
+    }
+    return {Vorn::Plat::Device3DFills::TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()),
+            pitchWords * 4, w, h, nullptr};
+}
+
+// A row of n pixels of an 8-8-8 target as Shade and BlendInto draw it pixel
+// by pixel over before, from start by step, blended normally or added.
+std::vector<uint32_t> ReferenceRow(std::vector<uint32_t> before, int n, const Vorn::Plat::Device3DFills::TextureView& tex,
+                                   bool linear, bool add, Vorn::RasterWalk::Interp c, const Vorn::RasterWalk::Interp& step)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    DrawState ref;
+    ref.target = ViewOf(reinterpret_cast<uint8_t*>(before.data()), int(before.size()) * 4, int(before.size()), 1,
+                        PixelFormat::Xrgb8888());
+    ref.texture = tex;
+    ref.blend = true;
+    ref.srcFactor = D3DBLEND_SRCALPHA;
+    ref.destFactor = add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
+    ref.linear = linear;
+    for (int k = 0; k < n; ++k) {
+        BlendInto(ref, k, 0, Shade(ref, c));
+        c.u += step.u;
+        c.v += step.v;
+        c.a += step.a;
+        c.r += step.r;
+        c.g += step.g;
+        c.b += step.b;
+    }
+    return before;
+}
+
 // The spans of 8-8-8-8 texels at every vector level against Shade and
 // BlendInto pixel by pixel: point and filtered samples inside, across and
 // far outside the texture (clamped), small and odd textures with padded
@@ -697,14 +737,8 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
     } sizes[] = {{1, 1}, {2, 1}, {1, 3}, {5, 3}, {16, 16}, {33, 7}};
     int round = 0, compared = 0;
     for (const auto& size : sizes) {
-        const int pitchWords = size.w + 3;
-        std::vector<uint32_t> texels(size_t(pitchWords) * size.h);
-        for (uint32_t& t : texels) {
-            const uint32_t pick = rng() % 4;
-            t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
-        }
-        const TextureView tex{TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()), pitchWords * 4,
-                              size.w, size.h, nullptr};
+        std::vector<uint32_t> texels;
+        const TextureView tex = RandomTexture(rng, size.w, size.h, size.w + 3, texels);
         for (int n = 0; n < 40; ++n, ++round) {
             for (int mode = 0; mode < 8; ++mode) {
                 const bool linear = mode & 1, add = mode & 2, colourChanges = mode & 4;
@@ -724,24 +758,7 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
                 std::vector<uint32_t> before(size_t(n) + 1);
                 for (uint32_t& p : before)
                     p = rng();
-                std::vector<uint32_t> want = before;
-                DrawState ref;
-                ref.target = ViewOf(reinterpret_cast<uint8_t*>(want.data()), (n + 1) * 4, n + 1, 1, PixelFormat::Xrgb8888());
-                ref.texture = tex;
-                ref.blend = true;
-                ref.srcFactor = D3DBLEND_SRCALPHA;
-                ref.destFactor = add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
-                ref.linear = linear;
-                Vorn::RasterWalk::Interp c = start;
-                for (int k = 0; k < n; ++k) {
-                    BlendInto(ref, k, 0, Shade(ref, c));
-                    c.u += step.u;
-                    c.v += step.v;
-                    c.a += step.a;
-                    c.r += step.r;
-                    c.g += step.g;
-                    c.b += step.b;
-                }
+                const std::vector<uint32_t> want = ReferenceRow(before, n, tex, linear, add, start, step);
                 for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
                     if (level > BuildSimdLevel())
                         continue;
@@ -782,14 +799,8 @@ TEST(Device3DRows, ShiftedRowsFollowShadeAndBlendAtEveryLevel)
     } sizes[] = {{1, 1}, {2, 2}, {1, 4}, {9, 3}, {17, 16}, {40, 5}, {300, 2}};
     int compared = 0;
     for (const auto& size : sizes) {
-        const int pitchWords = size.w + 2;
-        std::vector<uint32_t> texels(size_t(pitchWords) * size.h);
-        for (uint32_t& t : texels) {
-            const uint32_t pick = rng() % 4;
-            t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
-        }
-        const TextureView tex{TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()), pitchWords * 4,
-                              size.w, size.h, nullptr};
+        std::vector<uint32_t> texels;
+        const TextureView tex = RandomTexture(rng, size.w, size.h, size.w + 2, texels);
         for (int round = 0; round < 60; ++round) {
             // Texels x0 .. x0 + n and rows y0, y0 + 1 inside, or over the
             // texture's sides (clamped); rows longer than the texture too.
@@ -811,17 +822,7 @@ TEST(Device3DRows, ShiftedRowsFollowShadeAndBlendAtEveryLevel)
                 std::vector<uint32_t> before(size_t(n) + 1);
                 for (uint32_t& p : before)
                     p = rng();
-                std::vector<uint32_t> want = before;
-                DrawState ref;
-                ref.target = ViewOf(reinterpret_cast<uint8_t*>(want.data()), (n + 1) * 4, n + 1, 1, PixelFormat::Xrgb8888());
-                ref.texture = tex;
-                ref.blend = true;
-                ref.srcFactor = D3DBLEND_SRCALPHA;
-                ref.destFactor = add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
-                ref.linear = true;
-                Vorn::RasterWalk::Interp c = start;
-                for (int k = 0; k < n; ++k, c.u += step.u)
-                    BlendInto(ref, k, 0, Shade(ref, c));
+                const std::vector<uint32_t> want = ReferenceRow(before, n, tex, true, add, start, step);
                 for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
                     if (level > BuildSimdLevel())
                         continue;
