@@ -1,7 +1,9 @@
 // The 3D device's textured, blended quads beside SDL_RenderGeometry on SDL's
 // software renderer, on the same sprites and the same positions: 256 sprites
 // of 64 x 64 onto a 1024 x 768 8-8-8 target per iteration, modulated by
-// white, blended by source alpha, point sampled and linear filtered; and the
+// white, blended by source alpha, point sampled and linear filtered (also
+// moved by a fraction of a pixel, and by half a pixel, every sample between
+// texels); and the
 // shapes of the game's frames: 400 small sprites scaled a little, faded by
 // their diffuse alpha and filtered, blended or added, or turned, beside the
 // same through SDL_RenderGeometry; a whole-screen picture at its own size
@@ -85,18 +87,31 @@ struct Rig {
         device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
         device->SetRenderState(D3DRENDERSTATE_DESTBLEND, additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
     }
-    // An 8-8-8-8 texture of w x h holding rows [top, top + h) of pixels.
-    std::shared_ptr<Surface> Texture(const Pixels& pixels, int stride, int top, int w, int h)
+    // An 8-8-8-8 texture of w x h holding rows [top, top + h) of pixels, or
+    // a 5-6-5 one holding their top bits (an opaque picture as the renderer
+    // keeps it).
+    std::shared_ptr<Surface> Texture(const Pixels& pixels, int stride, int top, int w, int h, bool rgb565 = false)
     {
         SurfaceDesc desc;
         desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
         desc.width = w;
         desc.height = h;
         desc.caps = DDSCAPS_TEXTURE;
-        desc.pixelFormat = PixelFormat::Argb8888();
+        desc.pixelFormat = rgb565 ? PixelFormat::Rgb565() : PixelFormat::Argb8888();
         std::shared_ptr<Surface> texture;
         dd->CreateSurface(desc, texture);
-        Fill(*texture, pixels.data(), stride, top, w, h);
+        if (!rgb565) {
+            Fill(*texture, pixels.data(), stride, top, w, h);
+            return texture;
+        }
+        std::vector<std::uint16_t> packed(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t c = pixels[static_cast<size_t>(top + y) * stride + x];
+                packed[static_cast<size_t>(y) * w + x] =
+                    static_cast<std::uint16_t>((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+            }
+        Fill(*texture, packed.data(), w, 0, w, h);
         return texture;
     }
     // A quad as the renderer draws one: a strip of four corners.
@@ -108,25 +123,28 @@ struct Rig {
     }
 
 private:
-    static void Fill(Surface& s, const std::uint32_t* pixels, int stride, int top, int w, int h)
+    template <class Texel>
+    static void Fill(Surface& s, const Texel* pixels, int stride, int top, int w, int h)
     {
         SurfaceDesc lock;
         s.Lock(nullptr, lock, DDLOCK_WAIT);
         for (int y = 0; y < h; ++y)
             std::memcpy(static_cast<uint8_t*>(lock.surface) + static_cast<std::ptrdiff_t>(y) * lock.pitch,
-                        pixels + static_cast<std::ptrdiff_t>(top + y) * stride, static_cast<size_t>(w) * 4);
+                        pixels + static_cast<std::ptrdiff_t>(top + y) * stride, static_cast<size_t>(w) * sizeof(Texel));
         s.Unlock(nullptr);
     }
 };
 
-void OursQuads(benchmark::State& state, bool linear)
+// shift: where the corners lie from the pixels' edges (-0.5: on them, each
+// pixel's centre on a texel's centre; else filtered between texels).
+void OursQuads(benchmark::State& state, bool linear, float shift = -0.5f)
 {
     Rig rig(linear);
     rig.device->SetTexture(0, rig.Texture(D().sprite, kSprite, 0, kSprite, kSprite));
     for (auto _ : state) {
         rig.device->BeginScene();
         for (const auto& [x, y] : D().spots) {
-            const float l = static_cast<float>(x) - 0.5f, t = static_cast<float>(y) - 0.5f;
+            const float l = static_cast<float>(x) + shift, t = static_cast<float>(y) + shift;
             rig.Quad(l, t, l, t + kSprite, l + kSprite, t, l + kSprite, t + kSprite, 0xFFFFFFFFu);
         }
         rig.device->EndScene();
@@ -135,14 +153,18 @@ void OursQuads(benchmark::State& state, bool linear)
 
 // The shapes of the game's frames: a whole-screen picture at its own size in
 // the renderer's two pieces (linear filtering asked for, as the stretched
-// draws do), and small sprites scaled a little, faded by their diffuse alpha
+// draws do), opaque, in bands of every alpha, or opaque in 5-6-5 texels (as
+// the renderer keeps a picture without alpha), and small sprites scaled a little, faded by their diffuse alpha
 // and filtered (the menu's bubbles, blended, and sparks, added), or turned.
-void OursBackdrop(benchmark::State& state, bool banded)
+enum class Backdrop { Opaque, Banded, Rgb565 };
+
+void OursBackdrop(benchmark::State& state, Backdrop kind)
 {
     Rig rig(true);
-    const Pixels opaque = banded ? MakeBanded(kScreenW, kScreenH) : MakeOpaque(kScreenW, kScreenH);
-    const std::shared_ptr<Surface> top = rig.Texture(opaque, kScreenW, 0, kScreenW, 512);
-    const std::shared_ptr<Surface> bottom = rig.Texture(opaque, kScreenW, 512, kScreenW, 256);
+    const Pixels opaque = kind == Backdrop::Banded ? MakeBanded(kScreenW, kScreenH) : MakeOpaque(kScreenW, kScreenH);
+    const bool rgb565 = kind == Backdrop::Rgb565;
+    const std::shared_ptr<Surface> top = rig.Texture(opaque, kScreenW, 0, kScreenW, 512, rgb565);
+    const std::shared_ptr<Surface> bottom = rig.Texture(opaque, kScreenW, 512, kScreenW, 256, rgb565);
     const float w = kScreenW, l = -0.5f;
     for (auto _ : state) {
         rig.device->BeginScene();
@@ -253,7 +275,7 @@ void MemcpyScreen(benchmark::State& state)
     }
 }
 
-void SdlQuads(benchmark::State& state, bool linear)
+void SdlQuads(benchmark::State& state, bool linear, float shift = 0)
 {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear ? "linear" : "nearest");
     SdlSurface screen(D().screen, kScreenW, kScreenH, SDL_PIXELFORMAT_RGB888);
@@ -264,7 +286,7 @@ void SdlQuads(benchmark::State& state, bool linear)
     const int indices[6] = {0, 1, 2, 2, 1, 3};
     for (auto _ : state) {
         for (const auto& [x, y] : D().spots) {
-            const float l = static_cast<float>(x), t = static_cast<float>(y);
+            const float l = static_cast<float>(x) + shift, t = static_cast<float>(y) + shift;
             const SDL_Color white{255, 255, 255, 255};
             const SDL_Vertex v[4] = {{{l, t}, white, {0, 0}},
                                      {{l, t + kSprite}, white, {0, 1}},
@@ -288,8 +310,15 @@ int main(int argc, char** argv)
     reg("quads_point/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, false); });
     reg("quads_linear/ours", [](benchmark::State& s) { OursQuads(s, true); });
     reg("quads_linear/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, true); });
-    reg("backdrop_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, false); });
-    reg("banded_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, true); });
+    // Moved by a fraction of a pixel: every sample between four texels.
+    reg("quads_linear_moved/ours", [](benchmark::State& s) { OursQuads(s, true, -0.2f); });
+    reg("quads_linear_moved/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, true, 0.3f); });
+    // Corners on pixel centres: every sample halfway between texels each way.
+    reg("quads_linear_halfway/ours", [](benchmark::State& s) { OursQuads(s, true, 0.0f); });
+    reg("quads_linear_halfway/sdl_rendergeometry", [](benchmark::State& s) { SdlQuads(s, true, 0.5f); });
+    reg("backdrop_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Opaque); });
+    reg("banded_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Banded); });
+    reg("backdrop_565_own_size/ours", [](benchmark::State& s) { OursBackdrop(s, Backdrop::Rgb565); });
     reg("backdrop_own_size/memcpy", MemcpyScreen);
     reg("small_sprites_scaled/ours", [](benchmark::State& s) { OursSmallSprites(s, false, false); });
     reg("small_sprites_scaled/sdl_rendergeometry", [](benchmark::State& s) { SdlSmallSprites(s, false, false); });
@@ -302,11 +331,11 @@ int main(int argc, char** argv)
         return 1;
     auto time = [&](const char* n) { return reporter.Best(n); };
     std::printf("\nSpeed of ours relative to SDL_RenderGeometry on the software renderer (its CPU time / ours):\n");
-    for (const char* kind : {"point", "linear"}) {
+    for (const char* kind : {"point", "linear", "linear_moved", "linear_halfway"}) {
         const std::string ours = std::string("quads_") + kind + "/ours", sdl = std::string("quads_") + kind + "/sdl_rendergeometry";
         const double o = time(ours.c_str()), p = time(sdl.c_str());
         if (o > 0 && p > 0)
-            std::printf("textured blended quads, %-6s %10.1f us   %.2fx (goal: at least 2x): %s\n", kind, o, p / o,
+            std::printf("textured blended quads, %-14s %10.1f us   %.2fx (goal: at least 2x): %s\n", kind, o, p / o,
                         p / o >= 2 ? "met" : "NOT met");
     }
     for (const char* kind : {"scaled", "scaled_added", "turned"}) {
@@ -318,7 +347,7 @@ int main(int argc, char** argv)
     }
     const double copy = time("backdrop_own_size/memcpy");
     std::printf("\nA whole-screen picture at its own size against a memcpy of the screen (our CPU time / the memcpy's):\n");
-    for (const char* kind : {"backdrop_own_size", "banded_own_size"}) {
+    for (const char* kind : {"backdrop_own_size", "banded_own_size", "backdrop_565_own_size"}) {
         const double o = time((std::string(kind) + "/ours").c_str());
         if (o > 0 && copy > 0)
             std::printf("%-18s %10.1f us   %.2fx\n", kind, o, o / copy);

@@ -77,10 +77,10 @@ VORN_D3D_INLINE u32 Div255(u32 v)
 
 // ---------------------------------------------------------------- texels
 
+// Texel x of a row as ARGB (palette: the texture's 256 entries).
 template <TextureKind K>
-VORN_D3D_INLINE u32 Texel(const TextureView& t, int x, int y)
+VORN_D3D_INLINE u32 TexelOfRow(const std::uint8_t* row, int x, const u32* palette)
 {
-    const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.pitch;
     if constexpr (K == TextureKind::Argb8888) {
         return Load(row + static_cast<std::ptrdiff_t>(x) * 4, 4);
     } else if constexpr (K == TextureKind::Argb4444) {
@@ -91,10 +91,17 @@ VORN_D3D_INLINE u32 Texel(const TextureView& t, int x, int y)
         const u32 w = Load(row + static_cast<std::ptrdiff_t>(x) * 2, 2);
         return 0xFF000000u | Widen(w >> 11, 5) << 16 | Widen((w >> 5) & 0x3F, 6) << 8 | Widen(w & 0x1F, 5);
     } else if constexpr (K == TextureKind::Palette8) {
-        return t.palette[row[x]];
+        return palette[row[x]];
     } else {
+        (void)row, (void)x, (void)palette;
         return 0xFFFFFFFFu;
     }
+}
+
+template <TextureKind K>
+VORN_D3D_INLINE u32 Texel(const TextureView& t, int x, int y)
+{
+    return TexelOfRow<K>(t.bits + static_cast<std::ptrdiff_t>(y) * t.pitch, x, t.palette);
 }
 
 // Written out rather than std::clamp, which the compiler may leave as a call
@@ -248,9 +255,11 @@ struct FixedFill {
             // filter gives that texel alone: the point sample there.
             const bool centres = !Linear || (OnCentres(c.u, d.u) && OnCentres(c.v, d.v));
             const bool inside = centres && Within(c.u, d.u, n, 0, t.width - 1) && Within(c.v, d.v, n, 0, t.height - 1);
-            if constexpr (kRows) {
+            if constexpr (kTexelRows) {
                 if (inside && TexelRow(p, n, c, d))
                     return;
+            }
+            if constexpr (kSpans) {
                 // Offsets of texels within 31 bits for the vector reads.
                 if (SpanRoutine r = st->rows->span[centres ? 0 : 1][BK == BlendKind::Add ? 1 : 0];
                     r != nullptr && t.pitch < 0x8000 && t.height < 0x8000) {
@@ -258,7 +267,13 @@ struct FixedFill {
                     // The next row of a triangle lies below this one.
                     if (end - p > st->target.pitch)
                         __builtin_prefetch(p + st->target.pitch, 1);
-                    r(p, n, c, d, t, end);
+                    // A picture moved by a fraction of a pixel: the same
+                    // weights all along.
+                    const ShiftedRowRoutine shifted = st->rows->shifted[BK == BlendKind::Add ? 1 : 0];
+                    if (!centres && shifted != nullptr && d.u == 0x10000u && d.v == 0 && (d.a | d.r | d.g | d.b) == 0)
+                        shifted(p, n, c, t);
+                    else
+                        r(p, n, c, d, t, end);
                     return;
                 }
             }
@@ -290,9 +305,12 @@ struct FixedFill {
     }
 
 private:
-    // The vector rows draw 8-8-8-8 texels blended into an 8-8-8 target.
-    static constexpr bool kRows = K == TextureKind::Argb8888 && std::is_same_v<Target, XrgbTarget> &&
-                                  (BK == BlendKind::Over || BK == BlendKind::Add);
+    // The vector rows draw 8-8-8-8 texels (and texel rows of 5-6-5 ones)
+    // blended into an 8-8-8 target.
+    static constexpr bool kSpans = K == TextureKind::Argb8888 && std::is_same_v<Target, XrgbTarget> &&
+                                   (BK == BlendKind::Over || BK == BlendKind::Add);
+    static constexpr bool kTexelRows = kSpans || (K == TextureKind::Rgb565 && std::is_same_v<Target, XrgbTarget> &&
+                                                  (BK == BlendKind::Over || BK == BlendKind::Add));
 
     static void Advance(std::uint8_t*& p, Interp& c, const Interp& d, int count)
     {
@@ -311,13 +329,15 @@ private:
     // level has no row routine.
     VORN_D3D_INLINE bool TexelRow(std::uint8_t* p, int n, const Interp& c, const Interp& d) const
     {
-        const TexelRowRoutine routine = BK == BlendKind::Over ? st->rows->texelOver : st->rows->texelAdd;
+        constexpr int kTexelBytes = K == TextureKind::Argb8888 ? 4 : 2;
+        const TexelRowRoutine routine =
+            st->rows->texel[K == TextureKind::Argb8888 ? kRowArgb8888 : kRowRgb565][BK == BlendKind::Add ? 1 : 0];
         if (routine == nullptr || d.u != 0x10000u || d.v != 0 || (d.a | d.r | d.g | d.b) != 0)
             return false;
         const TextureView& t = st->texture;
         const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(c.v) >> 16) * t.pitch;
         const u32 diffuse = DiffuseWord(c);
-        routine(p, reinterpret_cast<const u32*>(row) + (static_cast<std::int32_t>(c.u) >> 16), n, diffuse);
+        routine(p, row + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(c.u) >> 16) * kTexelBytes, n, diffuse);
         return true;
     }
 
@@ -633,12 +653,13 @@ VORN_D3D_INLINE u32 Modulate(u32 t, u32 diffuse)
     return out;
 }
 
-template <bool Add>
-void TexelRowXrgb(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
+template <TextureKind K, bool Add>
+void TexelRowXrgb(std::uint8_t* dst, const std::uint8_t* texels, int n, u32 diffuse)
 {
     const bool white = diffuse == 0xFFFFFFFFu;
     for (int i = 0; i < n; ++i, dst += 4) {
-        const u32 s = white ? texels[i] : Modulate(texels[i], diffuse);
+        const u32 t = TexelOfRow<K>(texels, i, nullptr);
+        const u32 s = white ? t : Modulate(t, diffuse);
         const u32 a = s >> 24;
         if (a == 0)
             continue;
@@ -733,29 +754,98 @@ VORN_D3D_AVX2 bool TexelsOver(__m256i s, __m256i d, __m256i plus, bool white, __
     return true;
 }
 
+// Eight 5-6-5 texels as ARGB words, each channel widened as Texel widens it.
+VORN_D3D_AVX2 __m256i Widen565(__m128i texels)
+{
+    const __m256i w = _mm256_cvtepu16_epi32(texels);
+    const __m256i r = _mm256_srli_epi32(w, 11);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(w, 5), _mm256_set1_epi32(0x3F));
+    const __m256i b = _mm256_and_si256(w, _mm256_set1_epi32(0x1F));
+    const __m256i r8 = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
+    const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4));
+    const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)), _mm256_slli_epi32(r8, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g8, 8), b8));
+}
+
+// Texels of 5-6-5 written into the colour of the pixels in groups of
+// sixteen, the top bytes kept; answers how many were written.
+__attribute__((target("avx2"))) int OpaqueRgb565Row(std::uint8_t* dst, const std::uint8_t* texels, int n)
+{
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i bits5 = _mm256_set1_epi16(0xF8), bits6 = _mm256_set1_epi16(0xFC);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // Texels 0-3 and 8-11 in the low lane, 4-7 and 12-15 in the high one,
+        // so that the unpacks below give 0-7 and 8-15.
+        const __m256i w = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 2 * i)), 0xD8);
+        // Each channel widened by repeating its top bits.
+        const __m256i r = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(w, 8), bits5), _mm256_srli_epi16(w, 13));
+        const __m256i g = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(w, 3), bits6),
+                                          _mm256_and_si256(_mm256_srli_epi16(w, 9), _mm256_set1_epi16(0x03)));
+        const __m256i b = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(w, 3), bits5),
+                                          _mm256_and_si256(_mm256_srli_epi16(w, 2), _mm256_set1_epi16(0x07)));
+        const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g, 8), b);
+        __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
+        const __m256i lo = _mm256_unpacklo_epi16(gb, r), hi = _mm256_unpackhi_epi16(gb, r);
+        _mm256_storeu_si256(p, _mm256_or_si256(lo, _mm256_and_si256(_mm256_loadu_si256(p), top)));
+        _mm256_storeu_si256(p + 1, _mm256_or_si256(hi, _mm256_and_si256(_mm256_loadu_si256(p + 1), top)));
+    }
+    return i;
+}
+
+// The eight texels from p as ARGB words; for the short last group only the
+// live ones are read, the rest are transparent (8-8-8-8) or black (5-6-5).
+template <TextureKind K>
+VORN_D3D_AVX2 __m256i EightTexels(const std::uint8_t* p)
+{
+    if constexpr (K == TextureKind::Argb8888)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    else
+        return Widen565(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+template <TextureKind K>
+VORN_D3D_AVX2 __m256i LastTexels(const std::uint8_t* p, int count, __m256i live)
+{
+    if constexpr (K == TextureKind::Argb8888) {
+        (void)count;
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), live);
+    } else {
+        (void)live;
+        alignas(16) std::uint16_t rest[8] = {};
+        std::memcpy(rest, p, static_cast<std::size_t>(count) * 2);
+        return Widen565(_mm_load_si128(reinterpret_cast<const __m128i*>(rest)));
+    }
+}
+
 // Eight pixels at a time: modulated (unless white), then blended over or
 // added; alpha 0 throughout leaves the pixels alone.
-template <bool Add>
-__attribute__((target("avx2"))) void TexelRowXrgbAvx2(std::uint8_t* dst, const u32* texels, int n, u32 diffuse)
+template <TextureKind K, bool Add>
+__attribute__((target("avx2"))) void TexelRowXrgbAvx2(std::uint8_t* dst, const std::uint8_t* texels, int n, u32 diffuse)
 {
+    constexpr int kTexelBytes = K == TextureKind::Argb8888 ? 4 : 2;
     const bool white = diffuse == 0xFFFFFFFFu;
     const __m256i plus = DiffusePlus(_mm256_set1_epi32(static_cast<int>(diffuse)), false);
     int i = 0;
+    if constexpr (K == TextureKind::Rgb565 && !Add) {
+        // Opaque texels as they are (a picture without alpha): written over
+        // the colour, sixteen at a time.
+        if (white)
+            i = OpaqueRgb565Row(dst, texels, n);
+    }
     for (; i + 8 <= n; i += 8) {
         __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
         __m256i out;
-        if (TexelsOver<Add>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i)), _mm256_loadu_si256(p),
-                            plus, white, out))
+        if (TexelsOver<Add>(EightTexels<K>(texels + kTexelBytes * i), _mm256_loadu_si256(p), plus, white, out))
             _mm256_storeu_si256(p, out);
     }
     if (i < n) {
-        // The short last group: its missing lanes read as transparent and
-        // are not written.
+        // The short last group: its missing lanes are not written.
         const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         int* p = reinterpret_cast<int*>(dst + 4 * i);
         __m256i out;
-        if (TexelsOver<Add>(_mm256_maskload_epi32(reinterpret_cast<const int*>(texels + i), live),
-                            _mm256_maskload_epi32(p, live), plus, white, out))
+        if (TexelsOver<Add>(LastTexels<K>(texels + kTexelBytes * i, n - i, live), _mm256_maskload_epi32(p, live), plus,
+                            white, out))
             _mm256_maskstore_epi32(p, live, out);
     }
 }
@@ -962,13 +1052,101 @@ __attribute__((target("avx2"))) void SpanAvx2(std::uint8_t* dst, int n, const In
         }
     }
 }
+
+// Eight words from p, or only the live ones.
+VORN_D3D_AVX2 __m256i LoadLive(const int* p, bool whole, __m256i live)
+{
+    return whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)) : _mm256_maskload_epi32(p, live);
+}
+
+// Eight filtered samples at a time from the two texel rows, with the
+// weights of the first (every sample has them); groups whose texels are
+// all transparent leave their pixels as the blend would. Quarters: the
+// weights are half a texel each way (a picture centred on whole pixels),
+// where the filter is the four texels' sum over 4. The groups at the
+// texture's sides read their texels clamped as Sample clamps them, from a
+// copy.
+template <bool Add, bool Quarters>
+__attribute__((target("avx2"))) void ShiftedRowsAvx2(std::uint8_t* dst, int n, const Interp& start, const TextureView& t)
+{
+    const std::int32_t us = static_cast<std::int32_t>(start.u) - 0x8000, vs = static_cast<std::int32_t>(start.v) - 0x8000;
+    const int x0 = us >> 16, y0 = vs >> 16;
+    const __m256i fx = _mm256_set1_epi16(static_cast<short>((static_cast<u32>(us) >> 8) & 0xFF));
+    const __m256i fy = _mm256_set1_epi16(static_cast<short>((static_cast<u32>(vs) >> 8) & 0xFF));
+    const int* rows[2] = {reinterpret_cast<const int*>(t.bits + static_cast<std::ptrdiff_t>(ClampTo(y0, t.height - 1)) * t.pitch),
+                          reinterpret_cast<const int*>(t.bits + static_cast<std::ptrdiff_t>(ClampTo(y0 + 1, t.height - 1)) * t.pitch)};
+    const u32 diffuse = DiffuseWord(start);
+    const bool white = diffuse == 0xFFFFFFFFu;
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    alignas(32) int edge[2][16];
+    for (int i = 0; i < n; i += 8) {
+        // The short last group reads only the texels its pixels need.
+        const bool whole = n - i >= 8;
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        // Texels x0 + i to x0 + i + 8 of each row; a group at a side reads
+        // them clamped, copied.
+        const int first = x0 + i;
+        const int* top = rows[0] + first;
+        const int* bottom = rows[1] + first;
+        if (first < 0 || first + std::min(8, n - i) > t.width - 1) {
+            for (int r = 0; r < 2; ++r)
+                for (int k = 0; k <= 8; ++k)
+                    edge[r][k] = rows[r][ClampTo(first + k, t.width - 1)];
+            top = edge[0];
+            bottom = edge[1];
+        }
+        const __m256i c00 = LoadLive(top, whole, live), c10 = LoadLive(top + 1, whole, live);
+        const __m256i c01 = LoadLive(bottom, whole, live), c11 = LoadLive(bottom + 1, whole, live);
+        const __m256i any = _mm256_and_si256(_mm256_or_si256(_mm256_or_si256(c00, c10), _mm256_or_si256(c01, c11)), alphas);
+        if (_mm256_testz_si256(any, any))
+            continue;
+        int* p = reinterpret_cast<int*>(dst + 4 * static_cast<std::ptrdiff_t>(i));
+        const __m256i d = LoadLive(p, whole, live);
+        __m256i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const bool high = h == 1;
+            __m256i s;
+            if constexpr (Quarters)
+                s = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(Widen16(c00, high), Widen16(c10, high)),
+                                                       _mm256_add_epi16(Widen16(c01, high), Widen16(c11, high))),
+                                      2);
+            else
+                s = Bilinear16(Widen16(c00, high), Widen16(c10, high), Widen16(c01, high), Widen16(c11, high), fx, fy);
+            if (!white)
+                s = Modulate16(s, DiffusePlus(_mm256_set1_epi32(static_cast<int>(diffuse)), high));
+            half[h] = BlendHalf<Add>(s, Widen16(d, high));
+        }
+        const __m256i out = BlendInto8<Add>(half[0], half[1], d);
+        if (whole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        else
+            _mm256_maskstore_epi32(p, live, out);
+    }
+}
+
+template <bool Add>
+void ShiftedRowAvx2(std::uint8_t* dst, int n, const Interp& start, const TextureView& t)
+{
+    // (256 - f) a + f b over 256 each way with f = 128: 128 x 128 (a + b + c + d) >> 16.
+    if (((start.u - 0x8000) & 0xFF00) == 0x8000 && ((start.v - 0x8000) & 0xFF00) == 0x8000)
+        ShiftedRowsAvx2<Add, true>(dst, n, start, t);
+    else
+        ShiftedRowsAvx2<Add, false>(dst, n, start, t);
+}
 #endif
 
-constexpr RowRoutines kPlainRows{&TexelRowXrgb<false>, &TexelRowXrgb<true>, {{nullptr, nullptr}, {nullptr, nullptr}}};
+constexpr RowRoutines kPlainRows{
+    {{&TexelRowXrgb<TextureKind::Argb8888, false>, &TexelRowXrgb<TextureKind::Argb8888, true>},
+     {&TexelRowXrgb<TextureKind::Rgb565, false>, &TexelRowXrgb<TextureKind::Rgb565, true>}},
+    {nullptr, nullptr},
+    {{nullptr, nullptr}, {nullptr, nullptr}}};
 #if defined(__x86_64__) && defined(__GNUC__)
-constexpr RowRoutines kAvx2Rows{&TexelRowXrgbAvx2<false>,
-                                 &TexelRowXrgbAvx2<true>,
-                                 {{&SpanAvx2<false, false>, &SpanAvx2<false, true>}, {&SpanAvx2<true, false>, &SpanAvx2<true, true>}}};
+constexpr RowRoutines kAvx2Rows{
+    {{&TexelRowXrgbAvx2<TextureKind::Argb8888, false>, &TexelRowXrgbAvx2<TextureKind::Argb8888, true>},
+     {&TexelRowXrgbAvx2<TextureKind::Rgb565, false>, &TexelRowXrgbAvx2<TextureKind::Rgb565, true>}},
+    {&ShiftedRowAvx2<false>, &ShiftedRowAvx2<true>},
+    {{&SpanAvx2<false, false>, &SpanAvx2<false, true>}, {&SpanAvx2<true, false>, &SpanAvx2<true, true>}}};
 #endif
 
 }  // namespace

@@ -38,10 +38,10 @@ struct TextureView {
     const std::uint32_t* palette = nullptr;   // 256 ARGB entries (Palette8)
 };
 
-// One row of 8-8-8-8 texels, one texel a pixel, times one diffuse colour
-// (ARGB), blended normally or additively into n pixels of an 8-8-8 target;
-// the target's top byte is kept.
-using TexelRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels, int n, std::uint32_t diffuse);
+// One row of texels (8-8-8-8 or 5-6-5, from the first one read), one texel
+// a pixel, times one diffuse colour (ARGB), blended normally or additively
+// into n pixels of an 8-8-8 target; the target's top byte is kept.
+using TexelRowRoutine = void (*)(std::uint8_t* dst, const std::uint8_t* texels, int n, std::uint32_t diffuse);
 // n samples of 8-8-8-8 texels along a span, the interpolants stepping from
 // start: texel coordinates clamped to the texture as Sample clamps them,
 // point sampled or filtered, times the diffuse colour, blended normally or
@@ -50,13 +50,20 @@ using TexelRowRoutine = void (*)(std::uint8_t* dst, const std::uint32_t* texels,
 // read and written back as they were.
 using SpanRoutine = void (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start,
                              const RasterWalk::Interp& step, const TextureView& texture, const std::uint8_t* end);
+// n samples filtered from 8-8-8-8 texels at one texel a pixel with the same
+// weights all along (a picture moved by a fraction of a pixel): from
+// start's coordinates on, texels clamped as Sample clamps them, times
+// start's diffuse colour, blended normally or additively into n pixels of
+// an 8-8-8 target (its top byte kept).
+using ShiftedRowRoutine = void (*)(std::uint8_t* dst, int n, const RasterWalk::Interp& start, const TextureView& texture);
 // The rows a vector level speeds up; every routine gives what the plain
 // per-pixel code gives, bit for bit.
 // Null where the level has none: the per-pixel code draws those rows.
+enum RowTexture { kRowArgb8888, kRowRgb565, kRowTextures };
 struct RowRoutines {
-    TexelRowRoutine texelOver;
-    TexelRowRoutine texelAdd;
-    SpanRoutine span[2][2];   // [linear][additive]
+    TexelRowRoutine texel[kRowTextures][2];   // [texture][additive]
+    ShiftedRowRoutine shifted[2];             // [additive]
+    SpanRoutine span[2][2];                   // [linear][additive], 8-8-8-8 texels
 };
 const RowRoutines& RowsFor(SimdLevel level);
 

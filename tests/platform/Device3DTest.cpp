@@ -602,52 +602,66 @@ TEST_F(DeviceFixture, ScaledRectanglesShowTheTexelsUnderTheirPixels)
     }
 }
 
-// The rows of 8-8-8-8 texels, one texel a pixel, at every vector level
-// against the formula: each texel times the diffuse colour (t x (d + 1) >> 8,
-// white leaves it as it is), blended normally or added, with alphas at and
-// between 0 and 255, on every length round the vector's; the target's top
-// byte and the pixel past the row untouched.
+// The rows of 8-8-8-8 and 5-6-5 texels, one texel a pixel, at every vector
+// level against the formula: each texel (5- and 6-bit channels widened by
+// repeating their top bits, alpha 255) times the diffuse colour
+// (t x (d + 1) >> 8, white leaves it as it is), blended normally or added,
+// with alphas at and between 0 and 255, on every length round the vector's;
+// the target's top byte and the pixel past the row untouched.
 TEST(Device3DRows, TexelRowsFollowTheFormulaAtEveryLevel)
 {
     using namespace Vorn::Plat::Device3DFills;
     std::mt19937 rng(9);
     int compared = 0;
-    for (int n = 0; n < 40; ++n) {
-        for (int add = 0; add < 2; ++add) {
-            const uint32_t diffuse = n % 3 == 0 ? 0xFFFFFFFFu : rng();
-            std::vector<uint32_t> texels(size_t(n) + 1), before(size_t(n) + 1), want;
-            for (uint32_t& t : texels) {
-                const uint32_t pick = rng() % 4;
-                t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
-            }
-            for (uint32_t& p : before)
-                p = rng();
-            want = before;
-            for (int k = 0; k < n; ++k) {
-                uint32_t t = 0;
-                for (int sh = 0; sh < 32; sh += 8)
-                    t |= (((texels[size_t(k)] >> sh) & 0xFF) * (((diffuse >> sh) & 0xFF) + 1) >> 8) << sh;
-                const uint32_t al = t >> 24, d = before[size_t(k)];
-                uint32_t out = d & 0xFF000000u;
-                for (int sh = 0; sh < 24; sh += 8) {
-                    const uint32_t sc = (t >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
-                    out |= (add ? std::min<uint32_t>(255, dc + (sc * al + 127) / 255)
-                                : (sc * al + dc * (255 - al) + 127) / 255)
-                           << sh;
+    for (int kind : {kRowArgb8888, kRowRgb565}) {
+        for (int n = 0; n < 40; ++n) {
+            for (int add = 0; add < 2; ++add) {
+                // Opaque diffuse colours too: the 5-6-5 rows are then written, not blended.
+                const uint32_t pick = rng() % 3;
+                const uint32_t diffuse = n % 3 == 0 ? 0xFFFFFFFFu : pick == 0 ? rng() | 0xFF000000u : rng();
+                std::vector<uint32_t> texels(size_t(n) + 1), before(size_t(n) + 1), want;
+                std::vector<uint16_t> packed(size_t(n) + 1);
+                for (size_t k = 0; k < texels.size(); ++k) {
+                    if (kind == kRowRgb565) {
+                        const uint32_t w = rng() & 0xFFFF, r = w >> 11, g = (w >> 5) & 63, b = w & 31;
+                        packed[k] = uint16_t(w);
+                        texels[k] = 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+                    } else {
+                        const uint32_t alpha = rng() % 4;
+                        texels[k] = (alpha == 0 ? 0u : alpha == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
+                    }
                 }
-                want[size_t(k)] = out;
-            }
-            for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
-                if (level > BuildSimdLevel())
-                    continue;
-                const RowRoutines& rows = RowsFor(level);
-                const TexelRowRoutine row = add ? rows.texelAdd : rows.texelOver;
-                if (row == nullptr)
-                    continue;
-                std::vector<uint32_t> got = before;
-                row(reinterpret_cast<uint8_t*>(got.data()), texels.data(), n, diffuse);
-                ASSERT_EQ(got, want) << "length " << n << (add ? " added" : " over") << " level " << int(level);
-                ++compared;
+                for (uint32_t& p : before)
+                    p = rng();
+                want = before;
+                for (int k = 0; k < n; ++k) {
+                    uint32_t t = 0;
+                    for (int sh = 0; sh < 32; sh += 8)
+                        t |= (((texels[size_t(k)] >> sh) & 0xFF) * (((diffuse >> sh) & 0xFF) + 1) >> 8) << sh;
+                    const uint32_t al = t >> 24, d = before[size_t(k)];
+                    uint32_t out = d & 0xFF000000u;
+                    for (int sh = 0; sh < 24; sh += 8) {
+                        const uint32_t sc = (t >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
+                        out |= (add ? std::min<uint32_t>(255, dc + (sc * al + 127) / 255)
+                                    : (sc * al + dc * (255 - al) + 127) / 255)
+                               << sh;
+                    }
+                    want[size_t(k)] = out;
+                }
+                const uint8_t* row = kind == kRowRgb565 ? reinterpret_cast<const uint8_t*>(packed.data())
+                                                        : reinterpret_cast<const uint8_t*>(texels.data());
+                for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
+                    if (level > BuildSimdLevel())
+                        continue;
+                    const TexelRowRoutine routine = RowsFor(level).texel[kind][add];
+                    if (routine == nullptr)
+                        continue;
+                    std::vector<uint32_t> got = before;
+                    routine(reinterpret_cast<uint8_t*>(got.data()), row, n, diffuse);
+                    ASSERT_EQ(got, want) << (kind == kRowRgb565 ? "5-6-5" : "8-8-8-8") << " length " << n
+                                         << (add ? " added" : " over") << " level " << int(level);
+                    ++compared;
+                }
             }
         }
     }
@@ -668,6 +682,46 @@ uint32_t RandomDelta(std::mt19937& rng, int32_t range)
     return uint32_t(int32_t(rng() % uint32_t(2 * range)) - range);
 }
 
+// An 8-8-8-8 texture of w x h in rows of pitchWords texels (held by
+// texels), its alphas 0, 255 or between.
+Vorn::Plat::Device3DFills::TextureView RandomTexture(std::mt19937& rng, int w, int h, int pitchWords,
+                                                     std::vector<uint32_t>& texels)
+{
+    texels.resize(size_t(pitchWords) * h);
+    for (uint32_t& t : texels) {
+        const uint32_t pick = rng() % 4;
+        t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
+    }
+    return {Vorn::Plat::Device3DFills::TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()),
+            pitchWords * 4, w, h, nullptr};
+}
+
+// A row of n pixels of an 8-8-8 target as Shade and BlendInto draw it pixel
+// by pixel over before, from start by step, blended normally or added.
+std::vector<uint32_t> ReferenceRow(std::vector<uint32_t> before, int n, const Vorn::Plat::Device3DFills::TextureView& tex,
+                                   bool linear, bool add, Vorn::RasterWalk::Interp c, const Vorn::RasterWalk::Interp& step)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    DrawState ref;
+    ref.target = ViewOf(reinterpret_cast<uint8_t*>(before.data()), int(before.size()) * 4, int(before.size()), 1,
+                        PixelFormat::Xrgb8888());
+    ref.texture = tex;
+    ref.blend = true;
+    ref.srcFactor = D3DBLEND_SRCALPHA;
+    ref.destFactor = add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
+    ref.linear = linear;
+    for (int k = 0; k < n; ++k) {
+        BlendInto(ref, k, 0, Shade(ref, c));
+        c.u += step.u;
+        c.v += step.v;
+        c.a += step.a;
+        c.r += step.r;
+        c.g += step.g;
+        c.b += step.b;
+    }
+    return before;
+}
+
 // The spans of 8-8-8-8 texels at every vector level against Shade and
 // BlendInto pixel by pixel: point and filtered samples inside, across and
 // far outside the texture (clamped), small and odd textures with padded
@@ -683,14 +737,8 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
     } sizes[] = {{1, 1}, {2, 1}, {1, 3}, {5, 3}, {16, 16}, {33, 7}};
     int round = 0, compared = 0;
     for (const auto& size : sizes) {
-        const int pitchWords = size.w + 3;
-        std::vector<uint32_t> texels(size_t(pitchWords) * size.h);
-        for (uint32_t& t : texels) {
-            const uint32_t pick = rng() % 4;
-            t = (pick == 0 ? 0u : pick == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFFu);
-        }
-        const TextureView tex{TextureKind::Argb8888, reinterpret_cast<const uint8_t*>(texels.data()), pitchWords * 4,
-                              size.w, size.h, nullptr};
+        std::vector<uint32_t> texels;
+        const TextureView tex = RandomTexture(rng, size.w, size.h, size.w + 3, texels);
         for (int n = 0; n < 40; ++n, ++round) {
             for (int mode = 0; mode < 8; ++mode) {
                 const bool linear = mode & 1, add = mode & 2, colourChanges = mode & 4;
@@ -710,24 +758,7 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
                 std::vector<uint32_t> before(size_t(n) + 1);
                 for (uint32_t& p : before)
                     p = rng();
-                std::vector<uint32_t> want = before;
-                DrawState ref;
-                ref.target = ViewOf(reinterpret_cast<uint8_t*>(want.data()), (n + 1) * 4, n + 1, 1, PixelFormat::Xrgb8888());
-                ref.texture = tex;
-                ref.blend = true;
-                ref.srcFactor = D3DBLEND_SRCALPHA;
-                ref.destFactor = add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
-                ref.linear = linear;
-                Vorn::RasterWalk::Interp c = start;
-                for (int k = 0; k < n; ++k) {
-                    BlendInto(ref, k, 0, Shade(ref, c));
-                    c.u += step.u;
-                    c.v += step.v;
-                    c.a += step.a;
-                    c.r += step.r;
-                    c.g += step.g;
-                    c.b += step.b;
-                }
+                const std::vector<uint32_t> want = ReferenceRow(before, n, tex, linear, add, start, step);
                 for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
                     if (level > BuildSimdLevel())
                         continue;
@@ -751,6 +782,65 @@ TEST(Device3DRows, SpansFollowShadeAndBlendAtEveryLevel)
     }
     if (compared == 0)
         GTEST_SKIP() << "no level this machine runs has span routines";
+}
+
+// The filtered rows of one texel a pixel with the same weights all along (a
+// picture moved by a fraction of a pixel) at every vector level against
+// Shade and BlendInto pixel by pixel: every weight pair (0, 128 and 255 among
+// them), rows inside the texture, ending at its last texels or reaching past
+// its sides, padded rows, white and other diffuse colours (transparent ones
+// too), blended normally or added; the pixel past the row untouched.
+TEST(Device3DRows, ShiftedRowsFollowShadeAndBlendAtEveryLevel)
+{
+    using namespace Vorn::Plat::Device3DFills;
+    std::mt19937 rng(29);
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {2, 2}, {1, 4}, {9, 3}, {17, 16}, {40, 5}, {300, 2}};
+    int compared = 0;
+    for (const auto& size : sizes) {
+        std::vector<uint32_t> texels;
+        const TextureView tex = RandomTexture(rng, size.w, size.h, size.w + 2, texels);
+        for (int round = 0; round < 60; ++round) {
+            // Texels x0 .. x0 + n and rows y0, y0 + 1 inside, or over the
+            // texture's sides (clamped); rows longer than the texture too.
+            const int n = int(rng() % uint32_t(size.w + 20));
+            const int x0 = round % 4 == 0 ? size.w - 1 - n : int(rng() % uint32_t(size.w + 6)) - 3;
+            const int y0 = int(rng() % uint32_t(size.h + 1)) - 1;
+            // Half a texel each way (a picture centred on whole pixels) too.
+            const bool halves = round % 7 == 6;
+            const uint32_t fx = halves ? 128 : round % 5 == 0 ? 0 : round % 5 == 1 ? 255 : rng() % 256;
+            const uint32_t fy = halves ? 128 : round % 3 == 0 ? 0 : rng() % 256;
+            Vorn::RasterWalk::Interp start, step;
+            start.u = uint32_t(x0 * 65536) + 0x8000 + (fx << 8) + rng() % 256;
+            start.v = uint32_t(y0 * 65536) + 0x8000 + (fy << 8) + rng() % 256;
+            step.u = 0x10000;
+            const uint32_t pick = rng() % 3;
+            for (uint32_t* c : {&start.a, &start.r, &start.g, &start.b})
+                *c = pick == 0 ? 255u << 16 : uint32_t(rng() % 256) << 16;
+            for (int add = 0; add < 2; ++add) {
+                std::vector<uint32_t> before(size_t(n) + 1);
+                for (uint32_t& p : before)
+                    p = rng();
+                const std::vector<uint32_t> want = ReferenceRow(before, n, tex, true, add, start, step);
+                for (SimdLevel level : {SimdLevel::None, SimdLevel::Sse2, SimdLevel::Avx2}) {
+                    if (level > BuildSimdLevel())
+                        continue;
+                    const ShiftedRowRoutine shifted = RowsFor(level).shifted[add];
+                    if (shifted == nullptr)
+                        continue;
+                    std::vector<uint32_t> got = before;
+                    shifted(reinterpret_cast<uint8_t*>(got.data()), n, start, tex);
+                    ASSERT_EQ(got, want) << "texture " << size.w << "x" << size.h << ", " << n << " from " << x0 << ","
+                                         << y0 << ", weights " << fx << "," << fy << (add ? " added" : " over")
+                                         << ", level " << int(level);
+                    ++compared;
+                }
+            }
+        }
+    }
+    if (compared == 0)
+        GTEST_SKIP() << "no level this machine runs has shifted-row routines";
 }
 
 }  // namespace
