@@ -163,16 +163,23 @@ void OursBackdrop(benchmark::State& state, Backdrop kind)
     Rig rig(true);
     const Pixels opaque = kind == Backdrop::Banded ? MakeBanded(kScreenW, kScreenH) : MakeOpaque(kScreenW, kScreenH);
     const bool rgb565 = kind == Backdrop::Rgb565;
-    const std::shared_ptr<Surface> top = rig.Texture(opaque, kScreenW, 0, kScreenW, 512, rgb565);
-    const std::shared_ptr<Surface> bottom = rig.Texture(opaque, kScreenW, 512, kScreenW, 256, rgb565);
+    // Two copies of each piece, taken in turn: the device draws an opaque
+    // picture that it drew last time again only where the target changed
+    // since, and here the whole picture is to be drawn every time.
+    const std::shared_ptr<Surface> top[2] = {rig.Texture(opaque, kScreenW, 0, kScreenW, 512, rgb565),
+                                             rig.Texture(opaque, kScreenW, 0, kScreenW, 512, rgb565)};
+    const std::shared_ptr<Surface> bottom[2] = {rig.Texture(opaque, kScreenW, 512, kScreenW, 256, rgb565),
+                                                rig.Texture(opaque, kScreenW, 512, kScreenW, 256, rgb565)};
     const float w = kScreenW, l = -0.5f;
+    int turn = 0;
     for (auto _ : state) {
         rig.device->BeginScene();
-        rig.device->SetTexture(0, top);
+        rig.device->SetTexture(0, top[turn]);
         rig.Quad(l, l, l, l + 512, l + w, l, l + w, l + 512, 0xFFFFFFFFu);
-        rig.device->SetTexture(0, bottom);
+        rig.device->SetTexture(0, bottom[turn]);
         rig.Quad(l, l + 512, l, l + 768, l + w, l + 512, l + w, l + 768, 0xFFFFFFFFu);
         rig.device->EndScene();
+        turn ^= 1;
     }
 }
 

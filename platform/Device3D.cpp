@@ -519,6 +519,109 @@ DDResult Device3D::DrawPrimitive(uint32_t type, uint32_t vertexFormat, const voi
     return DrawLocked(type, static_cast<const D3DVertex*>(vertices), count);
 }
 
+// A rectangle drawn, as what makes it: the target's and texture's pixel
+// memory, the texture's pixels as of their latest change, the state and the
+// rectangle; at: the write count once it was drawn last.
+struct Device3D::RectDraw {
+    uint32_t targetStorage = 0;
+    uint32_t textureStorage = 0;
+    uint64_t textureChange = 0;
+    Device3DFills::TexelRect rect;
+    bool blend = false;
+    uint32_t srcFactor = 0;
+    uint32_t destFactor = 0;
+    bool linear = false;
+    uint64_t at = 0;
+
+    bool Same(const RectDraw& o) const
+    {
+        const Device3DFills::TexelRect &a = rect, &b = o.rect;
+        return targetStorage == o.targetStorage && textureStorage == o.textureStorage &&
+               textureChange == o.textureChange && blend == o.blend && srcFactor == o.srcFactor &&
+               destFactor == o.destFactor && linear == o.linear && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 &&
+               a.y1 == b.y1 && a.ax == b.ax && a.ay == b.ay && a.u == b.u && a.v == b.v && a.su == b.su &&
+               a.sv == b.sv && a.diffuse == b.diffuse;
+    }
+};
+
+bool Device3D::TextureOpaqueLocked(const Device3DFills::DrawState& ds)
+{
+    if (!mTexture || ds.texture.kind != Device3DFills::TextureKind::Argb8888)
+        return false;
+    const uint64_t change = std::max(mTexture->mWrites.Last(), mTexture->mSwappedAt);
+    auto known = mOpaqueTextures.find(mTexture->mStorageId);
+    if (known != mOpaqueTextures.end() && known->second.change == change)
+        return known->second.opaque;
+    if (mOpaqueTextures.size() >= kMaxOpaqueTextures)
+        mOpaqueTextures.clear();
+    const bool opaque = Device3DFills::AllTexelsOpaque(ds.texture);
+    mOpaqueTextures[mTexture->mStorageId] = {change, opaque};
+    return opaque;
+}
+
+void Device3D::DrawRectLocked(const Device3DFills::DrawState& ds, const Device3DFills::TexelRect& rect)
+{
+    Surface& t = *mTarget;
+    const Device3DFills::RectRoutine fill = Device3DFills::SelectRect(ds);
+    const DrawRect area{rect.x0, rect.y0, rect.x1, rect.y1};
+    // A palette can change without a write to the texture's pixels.
+    const bool repeatable = ds.texture.kind != Device3DFills::TextureKind::Palette8 &&
+                            (Device3DFills::IgnoresTarget(ds, rect.diffuse, false) ||
+                             (Device3DFills::IgnoresTarget(ds, rect.diffuse, true) && TextureOpaqueLocked(ds)));
+    if (!repeatable) {
+        fill(ds, rect);
+        t.RecordWriteLocked(area);
+        return;
+    }
+    RectDraw draw;
+    draw.targetStorage = t.mStorageId;
+    if (mTexture) {
+        draw.textureStorage = mTexture->mStorageId;
+        draw.textureChange = std::max(mTexture->mWrites.Last(), mTexture->mSwappedAt);
+    }
+    draw.rect = rect;
+    draw.blend = ds.blend;
+    draw.srcFactor = ds.srcFactor;
+    draw.destFactor = ds.destFactor;
+    draw.linear = ds.linear;
+    auto same = std::find_if(mRectDraws.begin(), mRectDraws.end(), [&](const RectDraw& d) { return d.Same(draw); });
+    if (same == mRectDraws.end()) {
+        fill(ds, rect);
+        t.RecordWriteLocked(area);
+        if (mRectDraws.size() >= kMaxRectDraws)
+            mRectDraws.erase(std::min_element(mRectDraws.begin(), mRectDraws.end(),
+                                              [](const RectDraw& a, const RectDraw& b) { return a.at < b.at; }));
+        mRectDraws.push_back(draw);
+        mRectDraws.back().at = mDriver->writeCount;
+        return;
+    }
+    // Its pixels are still there, but where the target was written since.
+    // The writes may overlap, and drawing a part twice changes nothing; many
+    // are gathered into whole tiles round them.
+    std::vector<DrawRect> written;
+    t.mWrites.AppendSince(same->at, written);
+    if (written.size() > kMaxRectParts) {
+        AreaGrid grid;
+        grid.Reset(t.mWidth, t.mHeight);
+        t.mWrites.MarkSince(same->at, grid);
+        written.clear();
+        grid.Rects(written);
+    }
+    for (const DrawRect& w : written) {
+        const DrawRect part = IntersectRects(w, area);
+        if (part.IsEmpty())
+            continue;
+        Device3DFills::TexelRect piece = rect;
+        piece.x0 = part.left;
+        piece.y0 = part.top;
+        piece.x1 = part.right;
+        piece.y1 = part.bottom;
+        fill(ds, piece);
+        t.RecordWriteLocked(part);
+    }
+    same->at = mDriver->writeCount;
+}
+
 DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
 {
     Surface& t = *mTarget;
@@ -551,9 +654,6 @@ DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
     const double bottom = std::min<double>(t.mHeight, static_cast<double>(mViewport.y) + mViewport.height);
     if (right <= left || bottom <= top)
         return DD_OK;
-    // What a primitive covers is not worked out here: the drawable area counts as written.
-    t.RecordWriteLocked({static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(std::ceil(right)),
-                         static_cast<int32_t>(std::ceil(bottom))});
     // Axis-aligned rectangles (images drawn straight, at their own size or
     // scaled) are drawn whole: each pixel once, with the texel coordinates
     // of its centre.
@@ -563,9 +663,26 @@ DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
         rect.x1 = std::min(rect.x1, static_cast<int>(right));
         rect.y1 = std::min(rect.y1, static_cast<int>(bottom));
         if (rect.x0 < rect.x1 && rect.y0 < rect.y1)
-            Device3DFills::SelectRect(ds)(ds, rect);
+            DrawRectLocked(ds, rect);
         return DD_OK;
     }
+    // What the primitive can cover: its vertices' bounds, a pixel wider each
+    // way for the rounding of edges and line ends, in the drawable area.
+    double xMin = right, yMin = bottom, xMax = left, yMax = top;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y))
+            continue;
+        xMin = std::min<double>(xMin, v[i].x);
+        yMin = std::min<double>(yMin, v[i].y);
+        xMax = std::max<double>(xMax, v[i].x);
+        yMax = std::max<double>(yMax, v[i].y);
+    }
+    if (xMin > xMax || yMin > yMax)
+        return DD_OK;
+    t.RecordWriteLocked({static_cast<int32_t>(std::floor(std::max(left, xMin - 1))),
+                         static_cast<int32_t>(std::floor(std::max(top, yMin - 1))),
+                         static_cast<int32_t>(std::ceil(std::min(right, xMax + 2))),
+                         static_cast<int32_t>(std::ceil(std::min(bottom, yMax + 2)))});
     const Device3DFills::TriangleRoutine fill = Device3DFills::Select(ds);
 
     auto finite = [](const D3DVertex& p) { return std::isfinite(p.x) && std::isfinite(p.y); };

@@ -30,11 +30,18 @@
 // the 2D calls. Calls run under the driver's lock.
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/Device3DTypes.h"
 #include "platform/DrawResult.h"
 
 namespace Vorn::Plat {
+
+namespace Device3DFills {
+struct DrawState;
+struct TexelRect;
+}  // namespace Device3DFills
 
 class Device3D;
 class DrawDevice;
@@ -96,6 +103,23 @@ private:
     };
     // Draws one primitive's triangles or segments under the driver's lock.
     DDResult DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count);
+    // A rectangle drawn the same way before into the same pixels, whose
+    // pixels do not depend on what they cover, is drawn again only where
+    // the target was written since (a backdrop under moving pictures).
+    struct RectDraw;
+    void DrawRectLocked(const Device3DFills::DrawState& ds, const Device3DFills::TexelRect& rect);
+
+    // Whether every texel of the 8-8-8-8 texture set has an alpha of 255,
+    // kept for each texture's pixels as of their latest change.
+    bool TextureOpaqueLocked(const Device3DFills::DrawState& ds);
+
+    static constexpr size_t kMaxRectDraws = 64;
+    static constexpr size_t kMaxRectParts = 256;
+    static constexpr size_t kMaxOpaqueTextures = 1024;
+    struct Opacity {
+        uint64_t change = 0;
+        bool opaque = false;
+    };
 
     std::shared_ptr<DrawDriverState> mDriver;
     std::shared_ptr<Surface> mTarget;
@@ -104,6 +128,8 @@ private:
     Blend mBlend;
     bool mLinear = false;
     bool mInScene = false;
+    std::vector<RectDraw> mRectDraws;   // the latest repeatable rectangles drawn
+    std::unordered_map<uint32_t, Opacity> mOpaqueTextures;   // by texture storage
 };
 
 }  // namespace Vorn::Plat

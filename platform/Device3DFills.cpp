@@ -580,6 +580,31 @@ u32 Shade(const DrawState& s, const Interp& c)
     }
 }
 
+bool IgnoresTarget(const DrawState& s, u32 diffuse, bool opaqueTexels)
+{
+    if (!s.blend || s.destFactor == D3DBLEND_ZERO)
+        return true;
+    // Opaque texels times an opaque diffuse colour give opaque samples.
+    const bool opaque = diffuse >> 24 == 0xFF && (s.texture.kind == TextureKind::None ||
+                                                  s.texture.kind == TextureKind::Rgb565 || opaqueTexels);
+    return opaque && s.destFactor == D3DBLEND_INVSRCALPHA;
+}
+
+bool AllTexelsOpaque(const TextureView& t)
+{
+    if (t.kind != TextureKind::Argb8888)
+        return false;
+    for (int y = 0; y < t.height; ++y) {
+        const std::uint8_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.pitch;
+        u32 all = 0xFF000000u;
+        for (int x = 0; x < t.width; ++x)
+            all &= Load(row + static_cast<std::ptrdiff_t>(x) * 4, 4);
+        if ((all >> 24) != 0xFF)
+            return false;
+    }
+    return true;
+}
+
 void BlendInto(const DrawState& s, int x, int y, u32 argb)
 {
     const TargetView& t = s.target;

@@ -115,6 +115,14 @@ using RectRoutine = void (*)(const DrawState&, const TexelRect&);
 RectRoutine SelectRect(const DrawState& s);
 // The general routine: Shade and BlendInto for every pixel of the rectangle.
 void GeneralRect(const DrawState& s, const TexelRect& r);
+// True when what the state writes with one diffuse colour does not depend
+// on the pixel it writes over (no blending, a destination factor of zero,
+// or opaque samples blended normally): drawing it again over its own
+// result changes nothing. opaqueTexels: every texel of the texture has an
+// alpha of 255 (5-6-5 texels always have; filtering keeps it 255).
+bool IgnoresTarget(const DrawState& s, std::uint32_t diffuse, bool opaqueTexels);
+// True when every texel of an 8-8-8-8 texture has an alpha of 255.
+bool AllTexelsOpaque(const TextureView& t);
 
 // One segment of a line strip: the pixels from a up to, not including, b
 // along the longer axis, inside [left, right) x [top, bottom).

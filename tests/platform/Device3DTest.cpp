@@ -192,6 +192,105 @@ TEST_F(DeviceFixture, PalettesCarryAlpha)
     EXPECT_EQ(ReadAll(*target).At(1, 0), 0x0000FFu);
 }
 
+// Frames of a backdrop (a picture over the whole target: 5-6-5, 8-8-8-8
+// with every alpha 255, or with one texel of alpha 254) and a picture
+// moving over it, as a screen draws them, against the same frames from a
+// device made anew each frame (which has drawn nothing before): the same
+// pixels every frame, whether the backdrop repeats (normally blended or
+// written), its texture or colour changes, it is see-through (drawn over
+// itself), or a clear or a triangle marks the target between its draws.
+// Where an opaque backdrop only repeats, the frame's writes cover little
+// more than the moving pictures and what they left; a backdrop that is not
+// wholly opaque is drawn whole whenever it is blended.
+TEST_F(DeviceFixture, RepeatedBackdropsMatchFramesDrawnAfresh)
+{
+    constexpr int kW = 128, kH = 64;
+    struct {
+        const char* name;
+        PixelFormat format;
+        bool opaque;
+    } const kinds[] = {{"5-6-5", PixelFormat::Rgb565(), true},
+                       {"8-8-8-8 opaque", PixelFormat::Argb8888(), true},
+                       {"8-8-8-8 with a texel of alpha 254", PixelFormat::Argb8888(), false}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        Open(PixelFormat::Xrgb8888(), kW, kH);
+        std::shared_ptr<Surface> fresh =
+            MakeSurface(kW, kH, PixelFormat::Xrgb8888(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+        std::mt19937 rng(5);
+        auto backdropPicture = [&] {
+            Pixels px{kW, kH, std::vector<uint32_t>(size_t(kW) * kH)};
+            for (uint32_t& p : px.values)
+                p = kind.format == PixelFormat::Rgb565() ? rng() & 0xFFFF : rng() | 0xFF000000u;
+            if (!kind.opaque)
+                px.At(kW - 1, kH - 1) &= 0xFEFFFFFFu;
+            return px;
+        };
+        std::shared_ptr<Surface> backdrop = MakeSurface(kW, kH, kind.format, DDSCAPS_TEXTURE);
+        std::shared_ptr<Surface> sprite = MakeSurface(6, 6, PixelFormat::Argb8888(), DDSCAPS_TEXTURE);
+        WriteAll(*backdrop, backdropPicture());
+        Pixels spritePicture{6, 6, std::vector<uint32_t>(36)};
+        for (uint32_t& p : spritePicture.values)
+            p = rng();
+        WriteAll(*sprite, spritePicture);
+
+        auto drawFrame = [&](Device3D& d, int frame) {
+            const bool blend = frame < 7;
+            ASSERT_EQ(d.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, blend ? 1 : 0), DD_OK);
+            ASSERT_EQ(d.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), DD_OK);
+            ASSERT_EQ(d.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), DD_OK);
+            ASSERT_EQ(d.BeginScene(), DD_OK);
+            const uint32_t diffuse = frame == 4 ? 0xFFC08040u : frame == 5 || frame == 6 ? 0x80FFFFFFu : 0xFFFFFFFFu;
+            ASSERT_EQ(d.SetTexture(0, backdrop), DD_OK);
+            std::vector<D3DVertex> quad = Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, diffuse);
+            ASSERT_EQ(d.DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, quad.data(), 4, 0), DD_OK);
+            ASSERT_EQ(d.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1), DD_OK);
+            ASSERT_EQ(d.SetTexture(0, sprite), DD_OK);
+            const float x = 8.5f + 11 * frame, y = 3.5f + 5 * (frame % 8);
+            quad = Quad(x, y, x + 6, y + 6, 0xFFFFFFFFu);
+            ASSERT_EQ(d.DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, quad.data(), 4, 0), DD_OK);
+            if (frame == 2) {
+                D3DVertex tri[3] = {{40, 40, 0, 1, 0xC0FFFFFFu, 0, 0, 0}, {50, 42, 0, 1, 0xC0FFFFFFu, 0, 1, 0},
+                                    {44, 50, 0, 1, 0xC0FFFFFFu, 0, 0, 1}};
+                ASSERT_EQ(d.DrawPrimitive(D3DPT_TRIANGLELIST, kD3DVertexFormat, tri, 3, 0), DD_OK);
+            }
+            if (frame == 6) {
+                const DrawRect hole{100, 10, 110, 20};
+                ASSERT_EQ(d.Clear(1, &hole, D3DCLEAR_TARGET, 0xFF00FF00u, 1, 0), DD_OK);
+            }
+            ASSERT_EQ(d.EndScene(), DD_OK);
+        };
+
+        for (int frame = 0; frame < 10; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            if (frame == 3)
+                WriteAll(*backdrop, backdropPicture());
+            const uint64_t mark = target->ChangeCount();
+            drawFrame(*device, frame);
+            std::shared_ptr<Device3D> afresh;
+            ASSERT_EQ(d3d->CreateDevice(fresh, afresh), DD_OK);
+            drawFrame(*afresh, frame);
+            ASSERT_EQ(ReadAll(*target).values, ReadAll(*fresh).values);
+            std::vector<DrawRect> written;
+            target->WrittenSince(mark, written);
+            int64_t area = 0;
+            for (const DrawRect& r : written)
+                area += int64_t{r.Width()} * r.Height();
+            // Frames 1, 2 and 8 repeat the frame before but for the moving
+            // picture and the triangle; 8 writes the backdrop without blending.
+            if (frame == 8 || ((frame == 1 || frame == 2) && kind.opaque)) {
+                EXPECT_LT(area, kW * kH / 3);
+            } else if (frame != 0 && frame != 7 && frame != 9) {
+                EXPECT_GE(area, kW * kH);
+            }
+        }
+        device.reset();
+        d3d.reset();
+        target.reset();
+        dd.reset();
+    }
+}
+
 TEST_F(DeviceFixture, RefusesWhatItDoesNotDraw)
 {
     Open();
