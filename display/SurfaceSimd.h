@@ -35,10 +35,12 @@ VORN_SURFACE_INLINE void OverFourXrgb(std::uint8_t* dst, __m128i sv, __m128i ski
     const __m128i dv = _mm_loadu_si128(p);
     const __m128i a = _mm_srli_epi32(sv, 24);
     const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+    // (d_c x (256 - a)) >> 8 as the high half of (d_c << 8) x (256 - a); the
+    // alpha byte of d is cleared first, so its product is 0.
     const __m128i d = _mm_and_si128(dv, colourBits);
-    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(inv, inv)), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(inv, inv)), 8);
-    const __m128i blended = _mm_add_epi32(_mm_and_si128(_mm_packus_epi16(lo, hi), colourBits), sv);
+    const __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), _mm_unpacklo_epi32(inv, inv));
+    const __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), _mm_unpackhi_epi32(inv, inv));
+    const __m128i blended = _mm_add_epi32(_mm_packus_epi16(lo, hi), sv);
     _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, blended)));
 }
 
@@ -92,6 +94,43 @@ VORN_SURFACE_INLINE int TintOverRowXrgbSse2(std::uint8_t* dst, const u32* s, int
         TintOverFourXrgb(dst + 4 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), tint);
     return i;
 }
+
+// The additive rule onto an 8-8-8 surface (the stretch's), four native
+// pixels at a time: a word of 0 keeps the destination, the others add their
+// colour channels to it, saturating, with a top byte of 0; tinted, each
+// channel is first (s_c x k_c) >> 8 (k of TintXrgb: at most 255, so the
+// product fits a 16-bit lane).
+template <bool Tinted>
+VORN_SURFACE_INLINE void AddFourXrgb(std::uint8_t* dst, __m128i sv, __m128i k)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_cmpeq_epi32(sv, zero);
+    if (_mm_movemask_epi8(keep) == 0xFFFF)
+        return;
+    __m128i* p = reinterpret_cast<__m128i*>(dst);
+    const __m128i dv = _mm_loadu_si128(p);
+    __m128i add = sv;
+    if constexpr (Tinted)
+        add = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), k), 8),
+                               _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), k), 8));
+    const __m128i out = _mm_and_si128(_mm_adds_epu8(dv, add), _mm_set1_epi32(0x00FFFFFF));
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, out)));
+}
+
+// AddFourXrgb along a row of samples: line[cols[i]], or line[i] when cols is
+// null. Returns how many it drew.
+template <bool Tinted>
+VORN_SURFACE_INLINE int AddRowXrgbSse2(std::uint8_t* dst, const u32* line, const std::uint32_t* cols, int n, __m128i k)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = cols == nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i))
+                                           : _mm_setr_epi32(static_cast<int>(line[cols[i]]), static_cast<int>(line[cols[i + 1]]),
+                                                            static_cast<int>(line[cols[i + 2]]), static_cast<int>(line[cols[i + 3]]));
+        AddFourXrgb<Tinted>(dst + 4 * i, sv, k);
+    }
+    return i;
+}
 #endif
 
 #if defined(VORN_SURFACE_AVX2)
@@ -114,9 +153,9 @@ VORN_AVX2 inline void OverEightXrgb(std::uint8_t* dst, __m256i sv)
     const __m256i a = _mm256_srli_epi32(sv, 24);
     const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(256), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
     const __m256i d = _mm256_and_si256(dv, colourBits);
-    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(inv, inv)), 8);
-    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(inv, inv)), 8);
-    const __m256i blended = _mm256_add_epi32(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colourBits), sv);
+    const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_unpacklo_epi32(inv, inv));
+    const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_unpackhi_epi32(inv, inv));
+    const __m256i blended = _mm256_add_epi32(_mm256_packus_epi16(lo, hi), sv);
     _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(keep, dv), _mm256_andnot_si256(keep, blended)));
 }
 
@@ -176,6 +215,40 @@ VORN_AVX2 inline int OverSamplesXrgbAvx2(std::uint8_t* dst, const u32* line, con
             static_cast<int>(line[c[3]]), static_cast<int>(line[c[4]]), static_cast<int>(line[c[5]]),
             static_cast<int>(line[c[6]]), static_cast<int>(line[c[7]]));
         OverEightXrgb(dst + 4 * i, sv);
+    }
+    return i;
+}
+
+// AddFourXrgb for eight pixels, along a row as AddRowXrgbSse2 goes.
+template <bool Tinted>
+VORN_AVX2 inline int AddRowXrgbAvx2(std::uint8_t* dst, const u32* line, const std::uint32_t* cols, int n, __m128i k4)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k = _mm256_broadcastsi128_si256(k4);
+    const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i sv;
+        if (cols == nullptr) {
+            sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i));
+        } else {
+            const std::uint32_t* c = cols + i;
+            sv = _mm256_setr_epi32(static_cast<int>(line[c[0]]), static_cast<int>(line[c[1]]),
+                                   static_cast<int>(line[c[2]]), static_cast<int>(line[c[3]]),
+                                   static_cast<int>(line[c[4]]), static_cast<int>(line[c[5]]),
+                                   static_cast<int>(line[c[6]]), static_cast<int>(line[c[7]]));
+        }
+        const __m256i keep = _mm256_cmpeq_epi32(sv, zero);
+        if (_mm256_movemask_epi8(keep) == -1)
+            continue;
+        __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
+        const __m256i dv = _mm256_loadu_si256(p);
+        __m256i add = sv;
+        if constexpr (Tinted)
+            add = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), k), 8),
+                                      _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), k), 8));
+        const __m256i out = _mm256_and_si256(_mm256_adds_epu8(dv, add), colourBits);
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(out, dv, keep));
     }
     return i;
 }
