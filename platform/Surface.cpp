@@ -537,9 +537,12 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
                 continue;
             const int32_t n = area.Width();
             if (!fill) {
+                // At the source's own size the centre of destination pixel i
+                // is source pixel i: no division per column.
                 cols.resize(size_t(n));
+                const int32_t at = area.left - dest.left;
                 for (int32_t i = 0; i < n; ++i)
-                    cols[size_t(i)] = src.left - srcX0 + MapCentre(area.left - dest.left + i, dest.Width(), src.Width());
+                    cols[size_t(i)] = src.left - srcX0 + (stretched ? MapCentre(at + i, dest.Width(), src.Width()) : at + i);
             }
             if (presenting) {
                 SpanBands changed(written);
