@@ -117,6 +117,39 @@ VORN_SURFACE_INLINE void AddFourXrgb(std::uint8_t* dst, __m128i sv, __m128i k)
     _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, out)));
 }
 
+// The tinted run rules of a blit onto an 8-8-8 surface, four native pixels
+// at a time: alpha 0 keeps the destination; alpha 255 under a colour alpha
+// of 255 becomes (s_c x k_c) >> 8 per channel; the rest, with
+// e = alpha x colourAlpha / 255, become (d_c x (256 - e) + s_c x k_c) >> 8.
+// Both give a top byte of 0. The sums wrap in 16-bit lanes: the bits kept
+// are the same. Lanes set in skip keep the destination too.
+VORN_SURFACE_INLINE void TintBlitFourXrgb(std::uint8_t* dst, __m128i sv, const TintXrgb& tint, bool opaqueColour,
+                                          __m128i skip)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_srli_epi32(sv, 24);
+    const __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(alpha, zero), skip);
+    if (_mm_movemask_epi8(keep) == 0xFFFF)
+        return;
+    __m128i* p = reinterpret_cast<__m128i*>(dst);
+    const __m128i dv = _mm_loadu_si128(p);
+    const __m128i x = _mm_mullo_epi16(alpha, tint.colourAlpha);
+    const __m128i e = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi32(1)), _mm_srli_epi16(x, 8)), 8);
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), _mm_or_si128(e, _mm_slli_epi32(e, 16)));
+    const __m128i sLo = _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), tint.k);
+    const __m128i sHi = _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), tint.k);
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi32(inv, inv)), sLo);
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi32(inv, inv)), sHi);
+    const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
+    __m128i out = _mm_and_si128(_mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)), colourBits);
+    if (opaqueColour) {
+        const __m128i opaque = _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255));
+        const __m128i solid = _mm_packus_epi16(_mm_srli_epi16(sLo, 8), _mm_srli_epi16(sHi, 8));
+        out = _mm_or_si128(_mm_and_si128(opaque, solid), _mm_andnot_si128(opaque, out));
+    }
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, out)));
+}
+
 // AddFourXrgb along a row of samples: line[cols[i]], or line[i] when cols is
 // null. Returns how many it drew.
 template <bool Tinted>
@@ -248,6 +281,43 @@ VORN_AVX2 inline int AddRowXrgbAvx2(std::uint8_t* dst, const u32* line, const st
             add = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), k), 8),
                                       _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), k), 8));
         const __m256i out = _mm256_and_si256(_mm256_adds_epu8(dv, add), colourBits);
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(out, dv, keep));
+    }
+    return i;
+}
+
+// TintBlitFourXrgb for eight pixels at a time along a row; returns how many
+// it drew.
+VORN_AVX2 inline int TintBlitRowXrgbAvx2(std::uint8_t* dst, const u32* s, int n, const TintXrgb& tint, bool opaqueColour)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k = _mm256_broadcastsi128_si256(tint.k);
+    const __m256i colourAlpha = _mm256_broadcastsi128_si256(tint.colourAlpha);
+    const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i full = _mm256_set1_epi32(opaqueColour ? 255 : 256);   // 256: no alpha matches
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i alpha = _mm256_srli_epi32(sv, 24);
+        const __m256i keep = _mm256_cmpeq_epi32(alpha, zero);
+        if (_mm256_movemask_epi8(keep) == -1)
+            continue;
+        __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
+        const __m256i dv = _mm256_loadu_si256(p);
+        const __m256i x = _mm256_mullo_epi16(alpha, colourAlpha);
+        const __m256i e =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi32(1)), _mm256_srli_epi16(x, 8)), 8);
+        const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(256), _mm256_or_si256(e, _mm256_slli_epi32(e, 16)));
+        const __m256i sLo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), k);
+        const __m256i sHi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), k);
+        const __m256i lo =
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi32(inv, inv)), sLo);
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi32(inv, inv)), sHi);
+        const __m256i blended =
+            _mm256_and_si256(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)), colourBits);
+        const __m256i solid = _mm256_packus_epi16(_mm256_srli_epi16(sLo, 8), _mm256_srli_epi16(sHi, 8));
+        const __m256i out = _mm256_blendv_epi8(blended, solid, _mm256_cmpeq_epi32(alpha, full));
         _mm256_storeu_si256(p, _mm256_blendv_epi8(out, dv, keep));
     }
     return i;
