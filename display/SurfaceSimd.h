@@ -100,11 +100,12 @@ VORN_SURFACE_INLINE int TintOverRowXrgbSse2(std::uint8_t* dst, const u32* s, int
 // colour channels to it, saturating, with a top byte of 0; tinted, each
 // channel is first (s_c x k_c) >> 8 (k of TintXrgb: at most 255, so the
 // product fits a 16-bit lane).
+// Lanes set in skip keep the destination too.
 template <bool Tinted>
-VORN_SURFACE_INLINE void AddFourXrgb(std::uint8_t* dst, __m128i sv, __m128i k)
+VORN_SURFACE_INLINE void AddFourXrgb(std::uint8_t* dst, __m128i sv, __m128i k, __m128i skip = _mm_setzero_si128())
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_cmpeq_epi32(sv, zero);
+    const __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(sv, zero), skip);
     if (_mm_movemask_epi8(keep) == 0xFFFF)
         return;
     __m128i* p = reinterpret_cast<__m128i*>(dst);
@@ -151,16 +152,25 @@ VORN_SURFACE_INLINE void TintBlitFourXrgb(std::uint8_t* dst, __m128i sv, const T
 }
 
 // AddFourXrgb along a row of samples: line[cols[i]], or line[i] when cols is
-// null. Returns how many it drew.
+// null. Starts at pixel `from`; a row of at least four ends with its last
+// four, the ones drawn before kept. Returns how many it drew.
 template <bool Tinted>
-VORN_SURFACE_INLINE int AddRowXrgbSse2(std::uint8_t* dst, const u32* line, const std::uint32_t* cols, int n, __m128i k)
+VORN_SURFACE_INLINE int AddRowXrgbSse2(std::uint8_t* dst, const u32* line, const std::uint32_t* cols, int from, int n,
+                                       __m128i k)
 {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i sv = cols == nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i))
-                                           : _mm_setr_epi32(static_cast<int>(line[cols[i]]), static_cast<int>(line[cols[i + 1]]),
-                                                            static_cast<int>(line[cols[i + 2]]), static_cast<int>(line[cols[i + 3]]));
-        AddFourXrgb<Tinted>(dst + 4 * i, sv, k);
+    auto four = [&](int i) {
+        return cols == nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i))
+                               : _mm_setr_epi32(static_cast<int>(line[cols[i]]), static_cast<int>(line[cols[i + 1]]),
+                                                static_cast<int>(line[cols[i + 2]]), static_cast<int>(line[cols[i + 3]]));
+    };
+    int i = from;
+    for (; i + 4 <= n; i += 4)
+        AddFourXrgb<Tinted>(dst + 4 * i, four(i), k);
+    if (i < n && n >= 4) {
+        const int done = 4 - (n - i);
+        const __m128i lanes = _mm_set_epi32(0, done > 2 ? -1 : 0, done > 1 ? -1 : 0, -1);
+        AddFourXrgb<Tinted>(dst + 4 * (n - 4), four(n - 4), k, lanes);
+        i = n;
     }
     return i;
 }

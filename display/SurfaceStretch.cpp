@@ -141,14 +141,13 @@ void StretchNearest(const SurfaceTarget& t, const SurfaceSource& src, const Rect
             std::uint8_t* out = row + static_cast<std::ptrdiff_t>(d.x) * 4;
             const u32* line = words + base;
             if constexpr (Additive) {
-                const u32* from = unit ? line + (ax.start >> 16) : line;
+                const u32* samples = unit ? line + (ax.start >> 16) : line;
                 const std::uint32_t* c = unit ? nullptr : cols.data();
 #if defined(VORN_SURFACE_AVX2)
                 if constexpr (Wide)
-                    i = AddRowXrgbAvx2<Tinted>(out, from, c, d.width, tintXrgb.k);
+                    i = AddRowXrgbAvx2<Tinted>(out, samples, c, d.width, tintXrgb.k);
 #endif
-                i += AddRowXrgbSse2<Tinted>(out + 4 * i, unit ? from + i : from, unit ? nullptr : c + i, d.width - i,
-                                            tintXrgb.k);
+                i = AddRowXrgbSse2<Tinted>(out, samples, c, i, d.width, tintXrgb.k);
                 u += static_cast<i64>(i) * ax.step;
             } else if (unit) {
                 const u32* run = line + (ax.start >> 16);
