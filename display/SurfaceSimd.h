@@ -191,15 +191,21 @@ VORN_AVX2 inline void OverEightXrgb(std::uint8_t* dst, __m256i sv)
         _mm256_storeu_si256(p, sv);
         return;
     }
-    const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
     const __m256i dv = _mm256_loadu_si256(p);
-    const __m256i a = _mm256_srli_epi32(sv, 24);
-    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(256), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
-    const __m256i d = _mm256_and_si256(dv, colourBits);
-    const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_unpacklo_epi32(inv, inv));
-    const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_unpackhi_epi32(inv, inv));
+    const __m256i d = _mm256_and_si256(dv, _mm256_set1_epi32(0x00FFFFFF));
+    // Each pixel's alpha in the four 16-bit lanes its channels unpack to:
+    // pixels 0 and 1 of each half for the low unpack, 2 and 3 for the high.
+    const __m256i alphaLo = _mm256_shuffle_epi8(
+        sv, _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1, 3, -1, 7, -1,
+                             7, -1, 7, -1, 7, -1));
+    const __m256i alphaHi = _mm256_shuffle_epi8(
+        sv, _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11, -1, 11, -1, 11,
+                             -1, 15, -1, 15, -1, 15, -1, 15, -1));
+    const __m256i k256 = _mm256_set1_epi16(256);
+    const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_sub_epi16(k256, alphaLo));
+    const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_sub_epi16(k256, alphaHi));
     const __m256i blended = _mm256_add_epi32(_mm256_packus_epi16(lo, hi), sv);
-    _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(keep, dv), _mm256_andnot_si256(keep, blended)));
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(blended, dv, keep));
 }
 
 // TintOverFourXrgb for eight pixels.
