@@ -292,6 +292,48 @@ void BlitPixelsWhite(const SurfaceTarget& t, const SurfaceSource& src, int x, in
     }
 }
 
+#if defined(__SSE2__)
+// The run path's tinted result onto an 8-8-8 surface pixel by pixel, as
+// BlitPixelsWhite does for the untinted one: a grey tint is the colour rule
+// with the same multiplier in every channel.
+template <bool Wide = false>
+void BlitPixelsTintedXrgb(const SurfaceTarget& t, const SurfaceSource& src, int x, int y, const Rect& r,
+                          const Color& color)
+{
+    const Xrgb8888 l(t.format);
+    const RunRules<Xrgb8888, SurfaceTintKind::Colour> rules(l, color);
+    const TintXrgb tint(rules.tint, rules.colourAlpha);
+    const bool opaqueColour = rules.colourAlpha == 255;
+    for (int j = 0; j < r.height; ++j) {
+        std::uint8_t* out = Row(t, y + j) + static_cast<std::ptrdiff_t>(x) * 4;
+        const u32* s = src.native + SourceIndex(src, r.x, r.y + j);
+        int i = 0;
+#if defined(VORN_SURFACE_AVX2)
+        if constexpr (Wide)
+            i = TintBlitRowXrgbAvx2(out, s, r.width, tint, opaqueColour);
+#endif
+        for (; i + 4 <= r.width; i += 4)
+            TintBlitFourXrgb(out + 4 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), tint, opaqueColour,
+                             _mm_setzero_si128());
+        if (i < r.width && r.width >= 4) {
+            // The last pixels as the last four, the ones already drawn kept.
+            const int done = 4 - (r.width - i);
+            const __m128i lanes = _mm_set_epi32(0, done > 2 ? -1 : 0, done > 1 ? -1 : 0, -1);
+            TintBlitFourXrgb(out + 4 * (r.width - 4), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + r.width - 4)),
+                             tint, opaqueColour, lanes);
+            i = r.width;
+        }
+        for (; i < r.width; ++i) {
+            const u32 sp = s[i];
+            const u32 sa = sp >> 24;
+            if (sa == 0)
+                continue;
+            Store<32>(out, i, rules.Opaque(sa) ? rules.OpaquePixel(sp) : rules.BlendPixel(Load<32>(out, i), sp));
+        }
+    }
+}
+#endif
+
 // ---------------------------------------------------------------- additive
 
 template <class L, bool Palette, bool Mirror, bool Tinted, bool Simd = false>
@@ -390,6 +432,8 @@ constexpr SurfaceBlitKernels MakeXrgbSse2()
 {
     SurfaceBlitKernels k = MakeBlits<Xrgb8888>::Get();
     k.runs[0][0][0] = &BlitPixelsWhite<Xrgb8888>;
+    k.runs[0][0][1] = &BlitPixelsTintedXrgb<>;
+    k.runs[0][0][2] = &BlitPixelsTintedXrgb<>;
     k.additive[0][0][0] = &BlitAdditive<Xrgb8888, false, false, false, true>;
     return k;
 }
@@ -401,6 +445,8 @@ constexpr SurfaceBlitKernels MakeXrgbAvx2()
 {
     SurfaceBlitKernels k = MakeXrgbSse2();
     k.runs[0][0][0] = &BlitPixelsWhite<Xrgb8888, true>;
+    k.runs[0][0][1] = &BlitPixelsTintedXrgb<true>;
+    k.runs[0][0][2] = &BlitPixelsTintedXrgb<true>;
     return k;
 }
 constexpr SurfaceBlitKernels kXrgbAvx2 = MakeXrgbAvx2();

@@ -111,7 +111,7 @@ void StretchNearest(const SurfaceTarget& t, const SurfaceSource& src, const Rect
     // step them once.
     const bool unit = ax.step == 0x10000;
     std::vector<std::uint32_t> cols;
-    if constexpr (Simd && !Tinted) {
+    if constexpr (Simd && (!Tinted || Additive)) {
         if (!unit) {
             cols.resize(static_cast<std::size_t>(d.width));
             i64 u = ax.start;
@@ -140,7 +140,16 @@ void StretchNearest(const SurfaceTarget& t, const SurfaceSource& src, const Rect
         if constexpr (Simd) {
             std::uint8_t* out = row + static_cast<std::ptrdiff_t>(d.x) * 4;
             const u32* line = words + base;
-            if (unit) {
+            if constexpr (Additive) {
+                const u32* samples = unit ? line + (ax.start >> 16) : line;
+                const std::uint32_t* c = unit ? nullptr : cols.data();
+#if defined(VORN_SURFACE_AVX2)
+                if constexpr (Wide)
+                    i = AddRowXrgbAvx2<Tinted>(out, samples, c, d.width, tintXrgb.k);
+#endif
+                i = AddRowXrgbSse2<Tinted>(out, samples, c, i, d.width, tintXrgb.k);
+                u += static_cast<i64>(i) * ax.step;
+            } else if (unit) {
                 const u32* run = line + (ax.start >> 16);
 #if defined(VORN_SURFACE_AVX2)
                 if constexpr (Wide)
@@ -372,6 +381,8 @@ constexpr SurfaceStretchKernels MakeXrgbSse2()
     SurfaceStretchKernels k = MakeStretches<Xrgb8888>::Get();
     k.nearest[0][0][0][0] = &StretchNearest<Xrgb8888, false, false, false, false, true>;
     k.nearest[0][0][0][1] = &StretchNearest<Xrgb8888, false, false, false, true, true>;
+    k.nearest[0][0][1][0] = &StretchNearest<Xrgb8888, false, false, true, false, true>;
+    k.nearest[0][0][1][1] = &StretchNearest<Xrgb8888, false, false, true, true, true>;
     return k;
 }
 constexpr SurfaceStretchKernels kXrgbSse2 = MakeXrgbSse2();
@@ -383,6 +394,8 @@ constexpr SurfaceStretchKernels MakeXrgbAvx2()
     SurfaceStretchKernels k = MakeXrgbSse2();
     k.nearest[0][0][0][0] = &StretchNearest<Xrgb8888, false, false, false, false, true, true>;
     k.nearest[0][0][0][1] = &StretchNearest<Xrgb8888, false, false, false, true, true, true>;
+    k.nearest[0][0][1][0] = &StretchNearest<Xrgb8888, false, false, true, false, true, true>;
+    k.nearest[0][0][1][1] = &StretchNearest<Xrgb8888, false, false, true, true, true, true>;
     return k;
 }
 constexpr SurfaceStretchKernels kXrgbAvx2 = MakeXrgbAvx2();

@@ -223,12 +223,13 @@ void WriteLog::AppendSince(uint64_t since, std::vector<DrawRect>& out) const
 
 // ------------------------------------------------------------------ AreaGrid
 
-void AreaGrid::Reset(int32_t width, int32_t height)
+void AreaGrid::Reset(int32_t width, int32_t height, int32_t tileHeight)
 {
     mWidth = std::max(width, 0);
     mHeight = std::max(height, 0);
     mTileWidth = std::max<int32_t>(16, (mWidth + 63) / 64);
-    mRows.assign(static_cast<size_t>((mHeight + kTileHeight - 1) / kTileHeight), 0);
+    mTileHeight = std::max(tileHeight, 1);
+    mRows.assign(static_cast<size_t>((mHeight + mTileHeight - 1) / mTileHeight), 0);
 }
 
 void AreaGrid::Mark(const DrawRect& rect)
@@ -238,7 +239,7 @@ void AreaGrid::Mark(const DrawRect& rect)
         return;
     const int32_t c0 = r.left / mTileWidth, c1 = (r.right - 1) / mTileWidth;
     const uint64_t columns = (c1 - c0 == 63 ? ~uint64_t{0} : ((uint64_t{1} << (c1 - c0 + 1)) - 1)) << c0;
-    for (int32_t row = r.top / kTileHeight; row <= (r.bottom - 1) / kTileHeight; ++row)
+    for (int32_t row = r.top / mTileHeight; row <= (r.bottom - 1) / mTileHeight; ++row)
         mRows[static_cast<size_t>(row)] |= columns;
 }
 
@@ -255,8 +256,8 @@ void AreaGrid::Rects(std::vector<DrawRect>& out) const
         size_t end = i + 1;
         while (end < rows && mRows[end] == m)
             ++end;
-        const int32_t top = static_cast<int32_t>(i) * kTileHeight;
-        const int32_t bottom = std::min(mHeight, static_cast<int32_t>(end) * kTileHeight);
+        const int32_t top = static_cast<int32_t>(i) * mTileHeight;
+        const int32_t bottom = std::min(mHeight, static_cast<int32_t>(end) * mTileHeight);
         for (uint64_t rest = m; rest != 0;) {
             const int c0 = __builtin_ctzll(rest);
             const uint64_t fromC0 = rest >> c0;

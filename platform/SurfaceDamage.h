@@ -65,12 +65,14 @@ private:
     std::vector<Entry> mEntries;   // ascending numbers
 };
 
-// A surface's area in tiles (16 rows high, at most 64 across), on which
-// rectangles are marked and read back as disjoint rectangles that cover
-// every marked tile: what a partial copy or present goes over.
+// A surface's area in tiles (16 rows high unless asked otherwise, at most 64
+// across), on which rectangles are marked and read back as disjoint
+// rectangles that cover every marked tile: what a partial copy or present
+// goes over.
 class AreaGrid {
 public:
-    void Reset(int32_t width, int32_t height);
+    static constexpr int32_t kTileHeight = 16;
+    void Reset(int32_t width, int32_t height, int32_t tileHeight = kTileHeight);
     void Mark(const DrawRect& rect);   // clipped to the area
     bool Any() const;
     // The marked tiles as rectangles inside the area, top to bottom; rows of
@@ -78,10 +80,10 @@ public:
     void Rects(std::vector<DrawRect>& out) const;
 
 private:
-    static constexpr int32_t kTileHeight = 16;
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     int32_t mTileWidth = 1;
+    int32_t mTileHeight = kTileHeight;
     std::vector<uint64_t> mRows;   // a bit per tile column
 };
 

@@ -395,7 +395,7 @@ TEST(DrawDamageRecord, TheLogAndTheGridHoldEveryWriteAfterAMark)
     EXPECT_EQ(log.Last(), writes.back().first);
     for (uint64_t since : {uint64_t{0}, uint64_t{17}, uint64_t{5000}, uint64_t{9000}, uint64_t{9990}, uint64_t{10000}}) {
         SCOPED_TRACE(since);
-        Mask wanted(W, H), fromList(W, H), fromGrid(W, H);
+        Mask wanted(W, H), fromList(W, H);
         for (const auto& [n, r] : writes)
             if (n > since)
                 wanted.Add(r);
@@ -403,25 +403,43 @@ TEST(DrawDamageRecord, TheLogAndTheGridHoldEveryWriteAfterAMark)
         log.AppendSince(since, listed);
         for (const DrawRect& r : listed)
             fromList.Add(r);
+        for (int32_t tileRows : {AreaGrid::kTileHeight, 2, 1}) {
+            SCOPED_TRACE(tileRows);
+            Mask fromGrid(W, H);
+            AreaGrid grid;
+            grid.Reset(W, H, tileRows);
+            log.MarkSince(since, grid);
+            EXPECT_EQ(grid.Any(), since < writes.back().first);
+            std::vector<DrawRect> rects;
+            grid.Rects(rects);
+            for (size_t i = 0; i < rects.size(); ++i) {
+                EXPECT_FALSE(rects[i].IsEmpty());
+                EXPECT_EQ(IntersectRects(rects[i], {0, 0, W, H}), rects[i]);
+                for (size_t j = 0; j < i; ++j)
+                    EXPECT_TRUE(IntersectRects(rects[i], rects[j]).IsEmpty());
+                fromGrid.Add(rects[i]);
+            }
+            for (int32_t y = 0; y < H; ++y)
+                for (int32_t x = 0; x < W; ++x)
+                    if (wanted.At(x, y)) {
+                        ASSERT_TRUE(fromList.At(x, y)) << x << "," << y;
+                        ASSERT_TRUE(fromGrid.At(x, y)) << x << "," << y;
+                    }
+        }
+    }
+    // A mark covers the rows of the tiles it touches and no others.
+    const struct {
+        int32_t tileRows, top, bottom;
+    } kRowCases[] = {{AreaGrid::kTileHeight, 0, 16}, {2, 4, 10}, {1, 5, 9}, {3, 3, 9}};
+    for (const auto& c : kRowCases) {
         AreaGrid grid;
-        grid.Reset(W, H);
-        log.MarkSince(since, grid);
-        EXPECT_EQ(grid.Any(), since < writes.back().first);
+        grid.Reset(W, H, c.tileRows);
+        grid.Mark({20, 5, 30, 9});
         std::vector<DrawRect> rects;
         grid.Rects(rects);
-        for (size_t i = 0; i < rects.size(); ++i) {
-            EXPECT_FALSE(rects[i].IsEmpty());
-            EXPECT_EQ(IntersectRects(rects[i], {0, 0, W, H}), rects[i]);
-            for (size_t j = 0; j < i; ++j)
-                EXPECT_TRUE(IntersectRects(rects[i], rects[j]).IsEmpty());
-            fromGrid.Add(rects[i]);
-        }
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x)
-                if (wanted.At(x, y)) {
-                    ASSERT_TRUE(fromList.At(x, y)) << x << "," << y;
-                    ASSERT_TRUE(fromGrid.At(x, y)) << x << "," << y;
-                }
+        ASSERT_EQ(rects.size(), 1u) << c.tileRows;
+        EXPECT_EQ(rects[0].top, c.top) << c.tileRows;
+        EXPECT_EQ(rects[0].bottom, c.bottom) << c.tileRows;
     }
     // Moved marks land moved, clipped to the grid.
     AreaGrid grid;
