@@ -595,18 +595,15 @@ void Device3D::DrawRectLocked(const Device3DFills::DrawState& ds, const Device3D
         mRectDraws.back().at = mDriver->writeCount;
         return;
     }
-    // Its pixels are still there, but where the target was written since.
-    // The writes may overlap, and drawing a part twice changes nothing; many
-    // are gathered into whole tiles round them.
-    std::vector<DrawRect> written;
-    t.mWrites.AppendSince(same->at, written);
-    if (written.size() > kMaxRectParts) {
-        AreaGrid grid;
-        grid.Reset(t.mWidth, t.mHeight);
-        t.mWrites.MarkSince(same->at, grid);
-        written.clear();
-        grid.Rects(written);
-    }
+    // Its pixels are still there, but where the target was written since:
+    // in whole tiles round the writes, which may overlap (drawing more of it
+    // changes nothing, drawing a part twice costs twice).
+    AreaGrid& grid = mDriver->grid;
+    grid.Reset(t.mWidth, t.mHeight, AreaGrid::kCopyTileHeight);
+    t.mWrites.MarkSince(same->at, grid);
+    std::vector<DrawRect>& written = mDriver->areas;
+    written.clear();
+    grid.Rects(written);
     for (const DrawRect& w : written) {
         const DrawRect part = IntersectRects(w, area);
         if (part.IsEmpty())

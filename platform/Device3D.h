@@ -114,7 +114,6 @@ private:
     bool TextureOpaqueLocked(const Device3DFills::DrawState& ds);
 
     static constexpr size_t kMaxRectDraws = 64;
-    static constexpr size_t kMaxRectParts = 256;
     static constexpr size_t kMaxOpaqueTextures = 1024;
     struct Opacity {
         uint64_t change = 0;

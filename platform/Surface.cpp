@@ -100,11 +100,6 @@ uint32_t KeyMask(const PixelFormat& f)
 // m source pixels: the source pixel under the destination pixel's centre.
 inline int32_t MapCentre(int64_t i, int64_t n, int64_t m) { return static_cast<int32_t>(((2 * i + 1) * m) / (2 * n)); }
 
-// Rows of the tiles in which the copies work out what was written: the
-// sprites drawn over a background are a few dozen rows high, and every row
-// a tile adds above or below them is copied and compared again.
-constexpr int32_t kCopyTileRows = 2;
-
 }  // namespace
 
 Surface::Surface(std::shared_ptr<DrawDeviceState> device, int32_t width, int32_t height, const PixelFormat& format,
@@ -310,7 +305,7 @@ bool Surface::DifferenceLocked(const Surface& other, std::vector<DrawRect>& area
             // Each picture is the source as of its copy, changed since by its
             // own writes; the source changed between the two copies.
             AreaGrid& grid = mDriver->grid;
-            grid.Reset(mWidth, mHeight, kCopyTileRows);
+            grid.Reset(mWidth, mHeight, AreaGrid::kCopyTileHeight);
             source->mWrites.MarkSince(std::min(a.at, b.at), grid, a.dest.left - a.src.left, a.dest.top - a.src.top);
             mWrites.MarkSince(a.at, grid);
             other.mWrites.MarkSince(b.at, grid);
@@ -520,7 +515,7 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
         CopyFrameLocked(*front, *source, dest, src, clips, memo, written);
     } else if (memo) {
         AreaGrid& grid = mDriver->grid;
-        grid.Reset(mWidth, mHeight, kCopyTileRows);
+        grid.Reset(mWidth, mHeight, AreaGrid::kCopyTileHeight);
         mWrites.MarkSince(memo->at, grid);
         source->mWrites.MarkSince(memo->at, grid, dest.left - src.left, dest.top - src.top);
         grid.Rects(only);
@@ -629,7 +624,7 @@ void Surface::CopyFrameLocked(const Surface& front, const Surface& source, const
     // the front has none). There the rows are compared.
     areas.clear();
     if (const CopyMemo* frontCopy = front.FindCopyLocked(&source, dest, src, clips)) {
-        grid.Reset(mWidth, mHeight, kCopyTileRows);
+        grid.Reset(mWidth, mHeight, AreaGrid::kCopyTileHeight);
         source.mWrites.MarkSince(frontCopy->at, grid, dx, dy);
         front.mWrites.MarkSince(frontCopy->at, grid);
         grid.Rects(areas);
@@ -653,7 +648,7 @@ void Surface::CopyFrameLocked(const Surface& front, const Surface& source, const
     // from the front, and where the front differs from this buffer (known
     // when the front was last copied with this buffer as its front); else
     // what this buffer or the source had written since its own last copy.
-    grid.Reset(mWidth, mHeight, kCopyTileRows);
+    grid.Reset(mWidth, mHeight, AreaGrid::kCopyTileHeight);
     const Likeness& known = front.mLikeness;
     if (known.storage == mStorageId) {
         for (const DrawRect& r : differs)
