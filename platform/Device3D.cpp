@@ -548,7 +548,7 @@ bool Device3D::TextureOpaqueLocked(const Device3DFills::DrawState& ds)
 {
     if (!mTexture || ds.texture.kind != Device3DFills::TextureKind::Argb8888)
         return false;
-    const uint64_t change = std::max(mTexture->mWrites.Last(), mTexture->mSwappedAt);
+    const uint64_t change = mTexture->ChangeCountLocked();
     auto known = mOpaqueTextures.find(mTexture->mStorageId);
     if (known != mOpaqueTextures.end() && known->second.change == change)
         return known->second.opaque;
@@ -565,7 +565,8 @@ void Device3D::DrawRectLocked(const Device3DFills::DrawState& ds, const Device3D
     const Device3DFills::RectRoutine fill = Device3DFills::SelectRect(ds);
     const DrawRect area{rect.x0, rect.y0, rect.x1, rect.y1};
     // A palette can change without a write to the texture's pixels.
-    const bool repeatable = ds.texture.kind != Device3DFills::TextureKind::Palette8 &&
+    const bool repeatable = uint64_t(area.Width()) * uint64_t(area.Height()) >= kMinRepeatPixels &&
+                            ds.texture.kind != Device3DFills::TextureKind::Palette8 &&
                             (Device3DFills::IgnoresTarget(ds, rect.diffuse, false) ||
                              (Device3DFills::IgnoresTarget(ds, rect.diffuse, true) && TextureOpaqueLocked(ds)));
     if (!repeatable) {
@@ -577,7 +578,7 @@ void Device3D::DrawRectLocked(const Device3DFills::DrawState& ds, const Device3D
     draw.targetStorage = t.mStorageId;
     if (mTexture) {
         draw.textureStorage = mTexture->mStorageId;
-        draw.textureChange = std::max(mTexture->mWrites.Last(), mTexture->mSwappedAt);
+        draw.textureChange = mTexture->ChangeCountLocked();
     }
     draw.rect = rect;
     draw.blend = ds.blend;

@@ -214,8 +214,10 @@ void Surface::RecordWriteLocked(const DrawRect& rect)
 uint64_t Surface::ChangeCount() const
 {
     std::lock_guard lock(mDriver->mutex);
-    return std::max(mWrites.Last(), mSwappedAt);
+    return ChangeCountLocked();
 }
+
+uint64_t Surface::ChangeCountLocked() const { return std::max(mWrites.Last(), mSwappedAt); }
 
 void Surface::WrittenSince(uint64_t since, std::vector<DrawRect>& areas) const
 {
@@ -270,9 +272,8 @@ void Surface::RememberCopyLocked(Surface* source, const DrawRect& dest, const Dr
 {
     // Worth keeping only for large copies (backgrounds, whole frames); a
     // few at a time per surface, the least recently used making way.
-    constexpr uint64_t kMinPixels = 128 * 128;
     constexpr size_t kMaxCopies = 4;
-    if (pixels < kMinPixels)
+    if (pixels < kMinRepeatPixels)
         return;
     CopyMemo* m = nullptr;
     if (mCopies.size() < kMaxCopies)

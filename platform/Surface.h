@@ -126,6 +126,7 @@ private:
     void PresentLocked(std::span<const DrawRect> areas);
     // A write of rect (clipped to the surface) under the next write number.
     void RecordWriteLocked(const DrawRect& rect);
+    uint64_t ChangeCountLocked() const;
     // The record of a plain copy made before with the same source storage,
     // rectangles and clip; null when none.
     struct CopyMemo;

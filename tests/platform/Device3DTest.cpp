@@ -204,7 +204,7 @@ TEST_F(DeviceFixture, PalettesCarryAlpha)
 // wholly opaque is drawn whole whenever it is blended.
 TEST_F(DeviceFixture, RepeatedBackdropsMatchFramesDrawnAfresh)
 {
-    constexpr int kW = 128, kH = 64;
+    constexpr int kW = 256, kH = 96;   // larger than the smallest rectangle the device repeats
     struct {
         const char* name;
         PixelFormat format;
