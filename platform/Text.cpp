@@ -79,10 +79,10 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+}  // namespace
+
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}  // namespace
 
 char32_t NextUtf16CodePoint(std::u16string_view text, size_t& i) {
     const char16_t c = text[i++];

@@ -11,6 +11,9 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Reads the code point at i (i < text.size()) and moves past it; a lone
 // surrogate reads as U+FFFD.
 char32_t NextUtf16CodePoint(std::u16string_view text, size_t& i);
+// The first and second halves of a UTF-16 pair (a character past U+FFFF).
+bool IsHighSurrogate(char16_t c);
+bool IsLowSurrogate(char16_t c);
 // Malformed sequences become U+FFFD; characters past U+FFFF become surrogate pairs.
 std::u16string Utf8ToUtf16(std::string_view text);
 // True when the bytes are well-formed UTF-8.

@@ -45,15 +45,8 @@ std::size_t Index(int i)
     return static_cast<std::size_t>(i);
 }
 
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
+using Plat::IsHighSurrogate;
+using Plat::IsLowSurrogate;
 
 // Whether position i of the text lies between the two halves of a
 // character past U+FFFF.

@@ -550,7 +550,8 @@ void LayGrid(CellManager& cells, const std::vector<std::string>& rows)
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             Cell* cell = cells.GetCell(static_cast<int>(c), static_cast<int>(r));
             ASSERT_NE(cell, nullptr) << c << "," << r;
-            cell->SetConfig(cells.GetCellConfig("data/cells/" + kinds.at(rows[r][c]) + ".xml"));
+            // Through the manager, which keeps its counts of each kind.
+            cells.SetCellKind(cell, cells.GetCellConfig("data/cells/" + kinds.at(rows[r][c]) + ".xml"));
         }
     }
 }

@@ -324,12 +324,17 @@ TEST(ImageFileWrite, FailuresAreReported) {
     EXPECT_FALSE(SaveJpeg(home.Sub("empty.jpg"), empty));
     EXPECT_FALSE(SavePng(home.Sub("no/such/folder/a.png"), *image));
     EXPECT_FALSE(SaveJpeg(home.Sub("no/such/folder/a.jpg"), *image));
-    // A full disk: the data cannot all be written.
+    // A full disk: the data cannot all be written. Through a link, so that
+    // a writer that removed what is not a regular file would take the link,
+    // never the device.
     if (FILE* f = std::fopen("/dev/full", "wb")) {
         std::fclose(f);
-        EXPECT_FALSE(SavePng("/dev/full", *image));
-        EXPECT_FALSE(SaveJpeg("/dev/full", *image));
+        const std::string full = home.Sub("full.png");
+        std::filesystem::create_symlink("/dev/full", full);
+        EXPECT_FALSE(SavePng(full, *image));
+        EXPECT_FALSE(SaveJpeg(full, *image));
         // A failed picture is removed, but never a device.
+        EXPECT_TRUE(std::filesystem::is_symlink(full));
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
 }
