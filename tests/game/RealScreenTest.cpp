@@ -486,12 +486,24 @@ public:
     using MemoryPresenter::Present;
     void Present(const Plat::FrameView& frame, std::span<const Plat::DrawRect> areas) override
     {
-        MemoryPresenter::Present(frame, areas);
-        if (mApp == nullptr)
+        if (mApp == nullptr) {
+            MemoryPresenter::Present(frame, areas);
             return;
-        auto it = wanted.find(mApp->GetUpdateCount());
-        if (it != wanted.end())
-            it->second = MemoryPresenter::Pixels();
+        }
+        // A frame that changed nothing is not presented: the picture shown
+        // at an update passed since the last present is the one still shown.
+        const int now = mApp->GetUpdateCount();
+        ShownUntil(now - 1);
+        MemoryPresenter::Present(frame, areas);
+        ShownUntil(now);
+    }
+    // The picture shown now stands for every wanted update up to `update`
+    // that has none yet.
+    void ShownUntil(int update)
+    {
+        for (auto it = wanted.begin(); it != wanted.end() && it->first <= update; ++it)
+            if (it->second.empty())
+                it->second = MemoryPresenter::Pixels();
     }
 
 private:
@@ -579,6 +591,7 @@ std::map<int, Frame> PlayHeadless(const std::string& demo, const std::vector<Mom
     };
     f.app->Init();
     f.Run(120);
+    presenter->ShownUntil(app->GetUpdateCount());
     threeD = app->Is3DOn();
     played = nullptr;
     std::string boxes;
