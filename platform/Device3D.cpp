@@ -562,6 +562,9 @@ bool Device3D::TextureOpaqueLocked(const Device3DFills::DrawState& ds)
 void Device3D::DrawRectLocked(const Device3DFills::DrawState& ds, const Device3DFills::TexelRect& rect)
 {
     Surface& t = *mTarget;
+    // Pictures faded out all the way are still drawn by their callers.
+    if (Device3DFills::WritesNothing(ds, rect.diffuse >> 24))
+        return;
     const Device3DFills::RectRoutine fill = Device3DFills::SelectRect(ds);
     const DrawRect area{rect.x0, rect.y0, rect.x1, rect.y1};
     // A palette can change without a write to the texture's pixels.
@@ -664,6 +667,9 @@ DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
             DrawRectLocked(ds, rect);
         return DD_OK;
     }
+    if (Device3DFills::WritesNothing(ds, 0) &&
+        std::all_of(v, v + count, [](const D3DVertex& p) { return p.diffuse >> 24 == 0; }))
+        return DD_OK;
     // What the primitive can cover: its vertices' bounds, a pixel wider each
     // way for the rounding of edges and line ends, in the drawable area.
     double xMin = right, yMin = bottom, xMax = left, yMax = top;

@@ -590,6 +590,13 @@ bool IgnoresTarget(const DrawState& s, u32 diffuse, bool opaqueTexels)
     return opaque && s.destFactor == D3DBLEND_INVSRCALPHA;
 }
 
+bool WritesNothing(const DrawState& s, u32 diffuseAlpha)
+{
+    const BlendKind bk = KindOfBlend(s);
+    return diffuseAlpha == 0 && (bk == BlendKind::Over || bk == BlendKind::Add) &&
+           (s.target.layout == TargetLayout::Xrgb8888 || s.target.layout == TargetLayout::Rgb565);
+}
+
 bool AllTexelsOpaque(const TextureView& t)
 {
     if (t.kind != TextureKind::Argb8888)

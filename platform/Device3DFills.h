@@ -121,6 +121,11 @@ void GeneralRect(const DrawState& s, const TexelRect& r);
 // result changes nothing. opaqueTexels: every texel of the texture has an
 // alpha of 255 (5-6-5 texels always have; filtering keeps it 255).
 bool IgnoresTarget(const DrawState& s, std::uint32_t diffuse, bool opaqueTexels);
+// True when drawing with a diffuse alpha of `diffuseAlpha` leaves every
+// pixel as it was: blended normally or added, an alpha of 0 gives samples
+// of alpha 0, which blend to the pixel itself in the 8-8-8 and 5-6-5
+// targets (read widened, written back to the same bits).
+bool WritesNothing(const DrawState& s, std::uint32_t diffuseAlpha);
 // True when every texel of an 8-8-8-8 texture has an alpha of 255.
 bool AllTexelsOpaque(const TextureView& t);
 

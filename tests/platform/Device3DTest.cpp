@@ -291,6 +291,86 @@ TEST_F(DeviceFixture, RepeatedBackdropsMatchFramesDrawnAfresh)
     }
 }
 
+// A picture faded out all the way (diffuse alpha 0), blended normally or
+// added, changes no pixel: the device skips it and records no write, so the
+// frame is not presented again for it. Other blends, or any vertex with
+// alpha, still draw.
+TEST_F(DeviceFixture, DrawsFadedOutAllTheWayWriteNothing)
+{
+    enum Shape { Rect, Turned, Untextured, Line };
+    struct {
+        const char* name;
+        PixelFormat format;
+        uint32_t src, dest;
+        Shape shape;
+        uint32_t alphas[3];   // of the vertices
+        bool writes;
+    } const cases[] = {
+        {"normal blend, picture at its own size", PixelFormat::Xrgb8888(), D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, Rect, {0, 0, 0}, false},
+        {"normal blend into 5-6-5", PixelFormat::Rgb565(), D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, Rect, {0, 0, 0}, false},
+        {"added picture", PixelFormat::Xrgb8888(), D3DBLEND_SRCALPHA, D3DBLEND_ONE, Rect, {0, 0, 0}, false},
+        {"added into 5-6-5, turned", PixelFormat::Rgb565(), D3DBLEND_SRCALPHA, D3DBLEND_ONE, Turned, {0, 0, 0}, false},
+        {"turned picture", PixelFormat::Xrgb8888(), D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, Turned, {0, 0, 0}, false},
+        {"untextured triangle", PixelFormat::Xrgb8888(), D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, Untextured, {0, 0, 0}, false},
+        {"line", PixelFormat::Rgb565(), D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, Line, {0, 0, 0}, false},
+        {"source taken whole", PixelFormat::Xrgb8888(), D3DBLEND_ONE, D3DBLEND_ZERO, Rect, {0, 0, 0}, true},
+        {"one vertex with alpha", PixelFormat::Xrgb8888(), D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, Untextured, {0, 0, 255}, true},
+        {"one vertex with alpha, line", PixelFormat::Xrgb8888(), D3DBLEND_SRCALPHA, D3DBLEND_ONE, Line, {255, 0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.format, 16, 12);
+        std::mt19937 rng(11);
+        Pixels before{16, 12, std::vector<uint32_t>(16 * 12)};
+        for (uint32_t& p : before.values)
+            p = c.format == PixelFormat::Rgb565() ? rng() & 0xFFFF : rng() & 0xFFFFFF;
+        WriteAll(*target, before);
+        std::shared_ptr<Surface> picture = MakeSurface(8, 8, PixelFormat::Argb8888(), DDSCAPS_TEXTURE);
+        Pixels texels{8, 8, std::vector<uint32_t>(64)};
+        for (uint32_t& p : texels.values)
+            p = rng() | 0xFF000000u;
+        WriteAll(*picture, texels);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1), DD_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, c.src), DD_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, c.dest), DD_OK);
+        ASSERT_EQ(device->SetTexture(0, c.shape == Untextured || c.shape == Line ? nullptr : picture), DD_OK);
+        auto colour = [&](int i) { return c.alphas[i] << 24 | 0xFFFFFFu; };
+        std::vector<D3DVertex> v;
+        uint32_t type = D3DPT_TRIANGLESTRIP;
+        if (c.shape == Rect) {
+            v = Quad(1.5f, 1.5f, 9.5f, 9.5f, colour(0));
+        } else if (c.shape == Turned) {
+            v = {D3DVertex{8, 0, 0, 1, colour(0), 0, 0, 0}, D3DVertex{0, 6, 0, 1, colour(1), 0, 0, 1},
+                 D3DVertex{15, 5, 0, 1, colour(2), 0, 1, 0}, D3DVertex{7, 11, 0, 1, colour(0), 0, 1, 1}};
+        } else if (c.shape == Untextured) {
+            type = D3DPT_TRIANGLELIST;
+            v = {D3DVertex{1, 1, 0, 1, colour(0), 0, 0, 0}, D3DVertex{14, 2, 0, 1, colour(1), 0, 0, 0},
+                 D3DVertex{5, 11, 0, 1, colour(2), 0, 0, 0}};
+        } else {
+            type = D3DPT_LINESTRIP;
+            v = {D3DVertex{0.5f, 0.5f, 0, 1, colour(0), 0, 0, 0}, D3DVertex{15.5f, 11.5f, 0, 1, colour(1), 0, 0, 0},
+                 D3DVertex{15.5f, 0.5f, 0, 1, colour(2), 0, 0, 0}};
+        }
+        const uint64_t mark = target->ChangeCount();
+        ASSERT_EQ(device->BeginScene(), DD_OK);
+        ASSERT_EQ(Draw(type, v), DD_OK);
+        ASSERT_EQ(device->EndScene(), DD_OK);
+        std::vector<DrawRect> written;
+        target->WrittenSince(mark, written);
+        if (c.writes) {
+            EXPECT_NE(ReadAll(*target).values, before.values);
+            EXPECT_FALSE(written.empty());
+        } else {
+            EXPECT_EQ(ReadAll(*target).values, before.values);
+            EXPECT_TRUE(written.empty());
+        }
+        device.reset();
+        d3d.reset();
+        target.reset();
+        dd.reset();
+    }
+}
+
 TEST_F(DeviceFixture, RefusesWhatItDoesNotDraw)
 {
     Open();
