@@ -744,14 +744,18 @@ VORN_D3D_AVX2 __m256i DiffusePlus(__m256i words, bool high)
 template <bool Add>
 VORN_D3D_AVX2 __m256i BlendHalf(__m256i s, __m256i dc)
 {
-    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    // Each pixel's alpha lane copied into its four lanes in one shuffle.
+    const __m256i a = _mm256_shuffle_epi8(s, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6,
+                                                              7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
     if constexpr (Add) {
         (void)dc;
         return Div255x16(_mm256_mullo_epi16(s, a));
     } else {
-        // s a + d (255 - a) is 255 d + (s - d) a, exact modulo 2^16.
-        return Div255x16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dc, 8), dc),
-                                          _mm256_mullo_epi16(_mm256_sub_epi16(s, dc), a)));
+        // s a + d (255 - a) + 128 is 255 d + 128 + (s - d) a, exact modulo
+        // 2^16; then the rest of Div255x16.
+        const __m256i v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(dc, _mm256_set1_epi16(255)), _mm256_set1_epi16(128)),
+                                           _mm256_mullo_epi16(_mm256_sub_epi16(s, dc), a));
+        return _mm256_mulhi_epu16(v, _mm256_set1_epi16(257));
     }
 }
 
