@@ -239,12 +239,13 @@ struct TexturedFill {
         // past 255 would not; the per-pixel form finishes the row.
         if constexpr (kWideSpans) {
             if (spanWidth >= 4 && (!Tint || (tintA <= 255u && tintR <= 255u && tintG <= 255u && tintB <= 255u))) {
-                int done = 0;
 #if defined(VORN_RASTER_AVX2)
-                if (spanWidth >= 8)
-                    done = SpanEight(p, n, c, d);
+                if (spanWidth >= 8) {
+                    SpanEight(p, n, c, d);
+                    return;
+                }
 #endif
-                done += SpanFour(p + static_cast<std::ptrdiff_t>(done) * kPixelBytes, n - done, c, d);
+                const int done = SpanFour(p, n, c, d);
                 p += static_cast<std::ptrdiff_t>(done) * kPixelBytes;
                 n -= done;
             }
@@ -369,11 +370,13 @@ struct TexturedFill {
         return _mm256_and_si256(_mm256_add_epi16(kept, x), low8);
     }
 
-    // SpanFour on eight pixels. The texels are gathered; a lane whose index
-    // lies past the texture reads 0 without touching memory. Unpacking works
-    // within each 128-bit half (pixels 0 1 4 5 and 2 3 6 7) and packing puts
-    // them back in order.
-    VORN_RASTER_AVX2 int SpanEight(std::uint8_t* p, int n, Interp& c, const Interp& d) const
+    // SpanFour on eight pixels, the whole row: the last group's lanes past
+    // the row's end neither read nor write (most sprite rows are shorter
+    // than 16 pixels). The texels are gathered; a lane whose index lies past
+    // the texture reads 0 without touching memory. Unpacking works within
+    // each 128-bit half (pixels 0 1 4 5 and 2 3 6 7) and packing puts them
+    // back in order.
+    VORN_RASTER_AVX2 void SpanEight(std::uint8_t* p, int n, const Interp& c, const Interp& d) const
     {
         const __m256i zero = _mm256_setzero_si256();
         const __m256i eight = _mm256_set1_epi32(8);
@@ -397,11 +400,15 @@ struct TexturedFill {
         const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
         const __m256i countFlipped = _mm256_set1_epi32(static_cast<int>(count ^ 0x80000000u));
         const int* base = reinterpret_cast<const int*>(texels);
-        int i = 0;
-        for (; i + 8 <= n; i += 8, p += 8 * kPixelBytes) {
+        for (int left = n; left > 0; left -= 8, p += 8 * kPixelBytes) {
             const __m256i index =
                 _mm256_add_epi32(_mm256_mullo_epi32(rowWidth, _mm256_srli_epi32(v, 16)), _mm256_srli_epi32(u, 16));
-            const __m256i inside = _mm256_cmpgt_epi32(countFlipped, _mm256_xor_si256(index, flip));
+            __m256i inside = _mm256_cmpgt_epi32(countFlipped, _mm256_xor_si256(index, flip));
+            const bool whole = left >= 8;
+            const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
+            if (!whole)
+                inside = _mm256_and_si256(inside, live);
+            // Lanes not read hold 0, which is never drawn.
             const __m256i S = _mm256_mask_i32gather_epi32(zero, base, index, inside, 4);
             u = _mm256_add_epi32(u, du);
             v = _mm256_add_epi32(v, dv);
@@ -409,22 +416,24 @@ struct TexturedFill {
             const __m256i drawn = _mm256_cmpgt_epi32(s, eight);
             if (_mm256_testz_si256(drawn, drawn))
                 continue;
-            const __m256i dest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i dest = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                                       : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), live);
             __m256i eLo, eHi;
-            const __m256i lo = BlendTwoPairs(_mm256_unpacklo_epi8(S, zero), _mm256_unpacklo_epi8(dest, zero), tint, tintAlpha, eLo);
-            const __m256i hi = BlendTwoPairs(_mm256_unpackhi_epi8(S, zero), _mm256_unpackhi_epi8(dest, zero), tint, tintAlpha, eHi);
+            const __m256i lo =
+                BlendTwoPairs(_mm256_unpacklo_epi8(S, zero), _mm256_unpacklo_epi8(dest, zero), tint, tintAlpha, eLo);
+            const __m256i hi =
+                BlendTwoPairs(_mm256_unpackhi_epi8(S, zero), _mm256_unpackhi_epi8(dest, zero), tint, tintAlpha, eHi);
             const __m256i blended = _mm256_or_si256(_mm256_packus_epi16(lo, hi), topByte);
             const __m256i opaque = _mm256_or_si256(_mm256_packus_epi16(eLo, eHi), topByte);
             __m256i cov = s;
             if constexpr (Tint)
                 cov = _mm256_srli_epi32(_mm256_mullo_epi16(s, _mm256_set1_epi32(static_cast<int>(tintA))), 8);
-            const __m256i whole = _mm256_cmpgt_epi32(cov, opaqueFrom);
-            const __m256i written = _mm256_blendv_epi8(blended, opaque, whole);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(dest, written, drawn));
+            const __m256i written = _mm256_blendv_epi8(blended, opaque, _mm256_cmpgt_epi32(cov, opaqueFrom));
+            if (whole)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(dest, written, drawn));
+            else
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(p), drawn, written);
         }
-        c.u += static_cast<std::uint32_t>(i) * d.u;
-        c.v += static_cast<std::uint32_t>(i) * d.v;
-        return i;
     }
 #endif
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,8 +115,9 @@ std::string FirstDifference(const std::vector<std::uint8_t>& got, const std::vec
     std::size_t at = 0;
     while (at < got.size() && got[at] == want[at])
         ++at;
-    return "(" + std::to_string((at % pitch) / static_cast<std::size_t>(bytes)) + ", " + std::to_string(at / pitch) +
-           ")";
+    std::ostringstream out;
+    out << "(" << (at % pitch) / static_cast<std::size_t>(bytes) << ", " << at / pitch << ")";
+    return out.str();
 }
 
 }  // namespace
@@ -200,8 +202,9 @@ TEST(TriangleFills, BlendedSpansOfEveryLengthMatchTheReference)
     constexpr std::int32_t kTexel = 0x10000;
     static const std::uint32_t kAlphas[] = {0, 1, 8, 9, 0x80, 0xEF, 0xF0, 0xFF, 0x30, 0xEE};
     Rng rng{0xC0FFEEull};
-    std::vector<std::uint32_t> texels(kTexW * kTexH);
-    for (std::size_t i = 0; i < texels.size(); ++i)
+    // Opaque texels follow the texture's: a read past it would show.
+    std::vector<std::uint32_t> texels(kTexW * kTexH + kTexW, 0xFFFFFFFFu);
+    for (int i = 0; i < kTexW * kTexH; ++i)
         texels[i] = kAlphas[i % std::size(kAlphas)] << 24 | (rng.Next() & 0xFFFFFF);
     RasterTexture tex;
     tex.texels = texels.data();
@@ -220,10 +223,11 @@ TEST(TriangleFills, BlendedSpansOfEveryLengthMatchTheReference)
         {"from above the texture into it", kTexel, kTexel / 4, -4 * kTexel, kTexel / 2},
         {"enlarged", 2 * kTexel, kTexel / 5, kTexel / 3, kTexel / 7},
     };
-    // Alpha, red, green, blue; a channel past 255 is drawn one pixel at a time.
+    // Alpha, red, green, blue; a draw colour past 255 is drawn one pixel at a
+    // time (its products would not fit the vector forms' 16-bit lanes).
     static const RasterColor kTints[] = {{255, 255, 255, 255}, {0, 200, 100, 50},    {255, 10, 128, 255},
                                          {0xF0, 255, 0, 77},   {0xEF, 1, 254, 128}, {17, 90, 255, 3},
-                                         {255, 300, 255, 255}};
+                                         {300, 90, 200, 255}};
     const int untinted = TriangleRasterIndex(true, true, false, false, kRasterFormat888, false);
     const int tinted = TriangleRasterIndex(true, true, false, true, kRasterFormat888, false);
     struct Fill {
