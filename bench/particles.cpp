@@ -29,6 +29,7 @@
 #include "graphics/IntRange.h"
 #include "graphics/LazyTransform2D.h"
 #include "graphics/MemoryImage.h"
+#include "platform/SimdLevel.h"
 #include "raster/TriangleRasterTable.h"
 
 namespace {
@@ -74,6 +75,7 @@ struct Scene {
     explicit Scene(bool additive)
     {
         InitTriangleRasterTable();
+        SetTriangleSpanWidth(TriangleSpanWidthFor(Plat::GetSimdLevel()));
         SeedParticleRandom(7);
         sprite.CreateEmpty(16, 16);
         std::fill_n(sprite.GetPixels(), 16 * 16, 0x80FFFFFFu);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/TriangleRasterTable.h"
 #include "raster/TriangleRasterizer.h"
 
 namespace {
@@ -65,7 +66,7 @@ void Corners(float (&x)[4], float (&y)[4])
     }
 }
 
-void Ours(benchmark::State& state, bool bilinear, const Vorn::Color& tint)
+void Ours(benchmark::State& state, bool bilinear, const Vorn::Color& tint, int format = 0x8888)
 {
     Vorn::InitTriangleRasterTable();
     float x[4], y[4];
@@ -80,7 +81,7 @@ void Ours(benchmark::State& state, bool bilinear, const Vorn::Color& tint)
     tex.texels = Texels().data();
     for (auto _ : state) {
         Vorn::RasterizeTriangleStripTexels(Vorn::Rect(0, 0, kDstW, kDstH), tint, strip, 4, &tex, Dest().data(),
-                                           kDstW * 4, 0x8888, bilinear, false);
+                                           kDstW * 4, format, bilinear, false);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kArea);
@@ -89,6 +90,58 @@ void Ours(benchmark::State& state, bool bilinear, const Vorn::Color& tint)
 void OursTextured(benchmark::State& s) { Ours(s, false, Vorn::Color::White); }
 void OursTinted(benchmark::State& s) { Ours(s, false, Vorn::Color(255, 200, 160, 200)); }
 void OursBilinear(benchmark::State& s) { Ours(s, true, Vorn::Color::White); }
+
+// The tinted quad blended into an opaque 8-8-8 target, as the particles are
+// drawn on the screen, at the span width of the argument (1, 4 or 8 pixels).
+template <void (*Draw)(benchmark::State&)>
+void AtSpanWidth(benchmark::State& s)
+{
+    const int was = Vorn::SetTriangleSpanWidth(static_cast<int>(s.range(0)));
+    if (Vorn::TriangleSpanWidth() != s.range(0))
+        s.SkipWithError("this processor has no such span width");
+    else
+        Draw(s);
+    Vorn::SetTriangleSpanWidth(was);
+}
+
+void Tinted888(benchmark::State& s) { Ours(s, false, Vorn::Color(255, 200, 160, 200), 0x888); }
+void OursTinted888(benchmark::State& s) { AtSpanWidth<Tinted888>(s); }
+
+// 2000 particles: the top-left 16x16 texels of the texture, each turned by
+// its own angle and scaled by 0.6..1.4, tinted and blended into the 8-8-8
+// target (rows of 1 to about 20 pixels, two triangles a sprite).
+void Sprites888(benchmark::State& state)
+{
+    Vorn::InitTriangleRasterTable();
+    constexpr int kSprites = 2000, kSide = 16;
+    std::vector<Vorn::TriVertex> strips;
+    std::int64_t pixels = 0;
+    for (int i = 0; i < kSprites; ++i) {
+        const double angle = i * 0.37, scale = 0.6 + (i % 9) * 0.1;
+        const double c = std::cos(angle) * scale, s = std::sin(angle) * scale, h = kSide / 2.0;
+        const double cx = 40 + (i * 37) % (kDstW - 80), cy = 40 + (i * 53) % (kDstH - 80);
+        const double px[4] = {-h, h, -h, h}, py[4] = {-h, -h, h, h};
+        const float u[4] = {0, 1, 0, 1}, v[4] = {0, 0, 1, 1};
+        for (int k = 0; k < 4; ++k)
+            strips.push_back(Vorn::TriVertex{static_cast<float>(cx + px[k] * c - py[k] * s),
+                                             static_cast<float>(cy + px[k] * s + py[k] * c), u[k] * kSide / kTex,
+                                             v[k] * kSide / kTex, 0xFFFFFFFF});
+        pixels += static_cast<std::int64_t>(kSide * kSide * scale * scale);
+    }
+    Vorn::RasterTextureSource tex;
+    tex.width = tex.height = kTex;
+    tex.hasAlpha = true;
+    tex.texels = Texels().data();
+    const Vorn::Color tint(255, 200, 160, 200);
+    for (auto _ : state) {
+        for (int i = 0; i < kSprites; ++i)
+            Vorn::RasterizeTriangleStripTexels(Vorn::Rect(0, 0, kDstW, kDstH), tint, &strips[i * 4], 4, &tex,
+                                               Dest().data(), kDstW * 4, 0x888, false, false);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * pixels);
+}
+void OursSprites888(benchmark::State& s) { AtSpanWidth<Sprites888>(s); }
 
 void Pixman(benchmark::State& state, pixman_filter_t filter)
 {
@@ -161,6 +214,8 @@ void SdlBilinear(benchmark::State& s) { Sdl(s, true, false); }
 BENCHMARK(OursTextured);
 BENCHMARK(OursTinted);
 BENCHMARK(OursBilinear);
+BENCHMARK(OursTinted888)->Arg(1)->Arg(4)->Arg(8);
+BENCHMARK(OursSprites888)->Arg(1)->Arg(4)->Arg(8);
 BENCHMARK(PixmanNearest);
 BENCHMARK(PixmanBilinear);
 BENCHMARK(SdlTextured);
@@ -180,7 +235,8 @@ public:
                 continue;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (median || r.run_type == Run::RT_Iteration)
-                rate[r.run_name.function_name] = it->second.value;
+                rate[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
+                    it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -227,5 +283,7 @@ int main(int argc, char** argv)
     ratio("bilinear / SDL2 software renderer", "OursBilinear", "SdlBilinear", 2.0);
     ratio("textured / pixman NEAREST affine", "OursTextured", "PixmanNearest", 0.0);
     ratio("bilinear / pixman BILINEAR affine", "OursBilinear", "PixmanBilinear", 1.0);
+    ratio("tinted onto 8-8-8, eight / four a span", "OursTinted888/8", "OursTinted888/4", 0.0);
+    ratio("sprites onto 8-8-8, eight / four a span", "OursSprites888/8", "OursSprites888/4", 0.0);
     return 0;
 }

@@ -7,6 +7,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// AVX2 forms are built for that target alone and chosen at run time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VORN_RASTER_AVX2 __attribute__((target("avx2")))
+#endif
 
 #include "raster/RasterTypes.h"
 

@@ -157,11 +157,16 @@ struct TexturedFill {
     static constexpr bool kColor = VertexColor;
     // With vertex colour the tint was folded into the vertices at set-up.
     static constexpr bool kModulate = VertexColor || Tint;
+    // Point-sampled sprites blended into an opaque 32-bit target (the
+    // particles and rotated pictures of most scenes) go four or eight pixels
+    // at a time.
+    static constexpr bool kWideSpans = D == Dst::X888 && Blend && !VertexColor && !Bilinear;
 
     const std::uint32_t* texels;
     std::uint32_t width;
     std::uint32_t count;
     std::uint32_t tintA, tintR, tintG, tintB;
+    int spanWidth = 1;  // TriangleSpanWidth() when the triangle began
 
     VORN_RASTER_INLINE static std::uint32_t Blend16(std::uint32_t d, std::uint32_t x, std::uint32_t w)
     {
@@ -230,11 +235,16 @@ struct TexturedFill {
     VORN_RASTER_INLINE void Span(std::uint8_t* p, int n, Interp c, const Interp& d) const
     {
 #if defined(__SSE2__)
-        // Point-sampled sprites blended into an opaque 32-bit target (the
-        // particles and rotated pictures of most scenes) go four pixels at a
-        // time; the per-pixel form finishes the row.
-        if constexpr (D == Dst::X888 && Blend && !VertexColor && !Bilinear) {
-            if (!Tint || (tintA <= 255u && tintR <= 255u && tintG <= 255u && tintB <= 255u)) {
+        // The vector forms keep every product in 16 bits, which a draw colour
+        // past 255 would not; the per-pixel form finishes the row.
+        if constexpr (kWideSpans) {
+            if (spanWidth >= 4 && (!Tint || (tintA <= 255u && tintR <= 255u && tintG <= 255u && tintB <= 255u))) {
+#if defined(VORN_RASTER_AVX2)
+                if (spanWidth >= 8) {
+                    SpanEight(p, n, c, d);
+                    return;
+                }
+#endif
                 const int done = SpanFour(p, n, c, d);
                 p += static_cast<std::ptrdiff_t>(done) * kPixelBytes;
                 n -= done;
@@ -341,6 +351,91 @@ struct TexturedFill {
         return i;
     }
 #endif
+
+#if defined(VORN_RASTER_AVX2)
+    // blendTwo of SpanFour on four pixels in 16-bit lanes (two in each half).
+    VORN_RASTER_AVX2 static __m256i BlendTwoPairs(__m256i texels16, __m256i dest16, __m256i tint, __m256i tintAlpha,
+                                                 __m256i& opaque)
+    {
+        const __m256i low8 = _mm256_set1_epi16(0xFF);
+        __m256i e = texels16;
+        __m256i cov = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(texels16, 0xFF), 0xFF);
+        if constexpr (Tint) {
+            e = _mm256_srli_epi16(_mm256_mullo_epi16(e, tint), 8);
+            cov = _mm256_srli_epi16(_mm256_mullo_epi16(cov, tintAlpha), 8);
+        }
+        opaque = e;
+        const __m256i x = _mm256_srli_epi16(_mm256_mullo_epi16(e, cov), 8);
+        const __m256i kept = _mm256_srli_epi16(_mm256_mullo_epi16(dest16, _mm256_sub_epi16(low8, cov)), 8);
+        return _mm256_and_si256(_mm256_add_epi16(kept, x), low8);
+    }
+
+    // SpanFour on eight pixels, the whole row: the last group's lanes past
+    // the row's end neither read nor write (most sprite rows are shorter
+    // than 16 pixels). The texels are gathered; a lane whose index lies past
+    // the texture reads 0 without touching memory. Unpacking works within
+    // each 128-bit half (pixels 0 1 4 5 and 2 3 6 7) and packing puts them
+    // back in order.
+    VORN_RASTER_AVX2 void SpanEight(std::uint8_t* p, int n, const Interp& c, const Interp& d) const
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i eight = _mm256_set1_epi32(8);
+        const __m256i opaqueFrom = _mm256_set1_epi32(0xEF);
+        const __m256i topByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m256i tint = _mm256_set1_epi64x(static_cast<long long>(
+            Tint ? (std::uint64_t{tintA} << 48 | std::uint64_t{tintR} << 32 | std::uint64_t{tintG} << 16 | tintB)
+                 : 0x00FF00FF00FF00FFull));
+        const __m256i tintAlpha = _mm256_set1_epi16(static_cast<short>(tintA));
+        // Texel coordinates of the eight lanes, stepped in 32 bits as the
+        // scalar walk steps them.
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(c.u)),
+                                     _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(d.u))));
+        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(c.v)),
+                                     _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(d.v))));
+        const __m256i du = _mm256_set1_epi32(static_cast<int>(d.u * 8u));
+        const __m256i dv = _mm256_set1_epi32(static_cast<int>(d.v * 8u));
+        const __m256i rowWidth = _mm256_set1_epi32(static_cast<int>(width));
+        // Unsigned index < count as a signed compare of both with the top bit flipped.
+        const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+        const __m256i countFlipped = _mm256_set1_epi32(static_cast<int>(count ^ 0x80000000u));
+        const int* base = reinterpret_cast<const int*>(texels);
+        for (int left = n; left > 0; left -= 8, p += 8 * kPixelBytes) {
+            const __m256i index =
+                _mm256_add_epi32(_mm256_mullo_epi32(rowWidth, _mm256_srli_epi32(v, 16)), _mm256_srli_epi32(u, 16));
+            __m256i inside = _mm256_cmpgt_epi32(countFlipped, _mm256_xor_si256(index, flip));
+            const bool whole = left >= 8;
+            const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
+            if (!whole)
+                inside = _mm256_and_si256(inside, live);
+            // Lanes not read hold 0, which is never drawn.
+            const __m256i S = _mm256_mask_i32gather_epi32(zero, base, index, inside, 4);
+            u = _mm256_add_epi32(u, du);
+            v = _mm256_add_epi32(v, dv);
+            const __m256i s = _mm256_srli_epi32(S, 24);
+            const __m256i drawn = _mm256_cmpgt_epi32(s, eight);
+            if (_mm256_testz_si256(drawn, drawn))
+                continue;
+            const __m256i dest = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                                       : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), live);
+            __m256i eLo, eHi;
+            const __m256i lo =
+                BlendTwoPairs(_mm256_unpacklo_epi8(S, zero), _mm256_unpacklo_epi8(dest, zero), tint, tintAlpha, eLo);
+            const __m256i hi =
+                BlendTwoPairs(_mm256_unpackhi_epi8(S, zero), _mm256_unpackhi_epi8(dest, zero), tint, tintAlpha, eHi);
+            const __m256i blended = _mm256_or_si256(_mm256_packus_epi16(lo, hi), topByte);
+            const __m256i opaque = _mm256_or_si256(_mm256_packus_epi16(eLo, eHi), topByte);
+            __m256i cov = s;
+            if constexpr (Tint)
+                cov = _mm256_srli_epi32(_mm256_mullo_epi16(s, _mm256_set1_epi32(static_cast<int>(tintA))), 8);
+            const __m256i written = _mm256_blendv_epi8(blended, opaque, _mm256_cmpgt_epi32(cov, opaqueFrom));
+            if (whole)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(dest, written, drawn));
+            else
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(p), drawn, written);
+        }
+    }
+#endif
 };
 
 template <Dst D, bool Blend, bool VertexColor, bool Tint, bool Bilinear>
@@ -355,6 +450,8 @@ void TexturedTriangle(const RasterVertex* v, void* pixels, unsigned pitch, const
               0,
               0,
               0};
+    if constexpr (Fill::kWideSpans)
+        fill.spanWidth = TriangleSpanWidth();
     if constexpr (Tint && !VertexColor) {
         fill.tintA = static_cast<std::uint32_t>(color->alpha);
         fill.tintR = static_cast<std::uint32_t>(color->red);

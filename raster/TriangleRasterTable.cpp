@@ -1,5 +1,7 @@
 #include "raster/TriangleRasterTable.h"
 
+#include <atomic>
+
 #include "graphics/DrawMode.h"
 
 static_assert(static_cast<int>(Vorn::PixelFormatCode::Rgb888) == Vorn::kRasterFormat888);
@@ -9,6 +11,43 @@ static_assert(static_cast<int>(Vorn::PixelFormatCode::Rgb555) == Vorn::kRasterFo
 namespace Vorn {
 
 TriangleRasterVariant TriangleRasterTable[kTriangleRasterTableSize] = {};
+
+namespace {
+
+int WidestSpanHere()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? 8 : 4;
+#elif defined(__SSE2__)
+    return 4;
+#else
+    return 1;
+#endif
+}
+
+#if defined(__SSE2__)
+constexpr int kBaselineSpan = 4;
+#else
+constexpr int kBaselineSpan = 1;
+#endif
+
+// Read once per triangle; set by the main thread, read by any that draws.
+std::atomic<int> gSpanWidth{kBaselineSpan};
+
+}  // namespace
+
+int SetTriangleSpanWidth(int pixels)
+{
+    const int width = pixels >= 8 ? 8 : pixels >= 4 ? 4 : 1;
+    const int widest = WidestSpanHere();
+    return gSpanWidth.exchange(width < widest ? width : widest, std::memory_order_relaxed);
+}
+
+int TriangleSpanWidth()
+{
+    return gSpanWidth.load(std::memory_order_relaxed);
+}
 
 int TriangleRasterIndex(bool textured, bool blend, bool vertexColor, bool tint, int format, bool bilinear)
 {

@@ -25,6 +25,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "platform/Files.h"
+#include "platform/SimdLevel.h"
 #include "raster/TriangleRasterTable.h"
 #include "sound/SoundInstance.h"
 #include "sound/DSoundManager.h"
@@ -98,6 +99,7 @@ GameApp::GameApp() : mGameTexts(std::make_unique<GameTexts>())
     mStartLoadingAtStart = false;
     // The triangle fills stay empty until their table is made.
     InitTriangleRasterTable();
+    SetTriangleSpanWidth(TriangleSpanWidthFor(Plat::GetSimdLevel()));
     // A texts file cut short still loads; what it lost is named as it is asked for.
     mGameTexts->SetMissingTextSink([this](const std::string& text) { DebugOutput(text + "\n"); });
     // A new run of the game: the first main menu shows the splashes.
