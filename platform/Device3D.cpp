@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/Device3DFills.h"
+#include "platform/Device3DTiles.h"
 #include "platform/DrawDevice.h"
 #include "platform/DrawDeviceState.h"
 #include "platform/Palette.h"
@@ -315,6 +316,7 @@ Device3D::~Device3D()
 {
     // Surfaces take the driver's lock as they go.
     std::lock_guard lock(mDriver->mutex);
+    DropTilesLocked();
     mTexture.reset();
     mTarget.reset();
 }
@@ -322,7 +324,7 @@ Device3D::~Device3D()
 DDResult Device3D::GetCaps(D3DDeviceDesc& out) const
 {
     std::lock_guard lock(mDriver->mutex);
-    if (DDResult r = mDriver->Enter(DrawOp::GetCaps3D); r != DD_OK)
+    if (DDResult r = mDriver->Enter(DrawOp::GetCaps3D, this); r != DD_OK)
         return r;
     out = mDriver->setup.device3D.caps;
     return DD_OK;
@@ -333,7 +335,7 @@ DDResult Device3D::EnumTextureFormats(const std::function<bool(const PixelFormat
     std::vector<PixelFormat> formats;
     {
         std::lock_guard lock(mDriver->mutex);
-        if (DDResult r = mDriver->Enter(DrawOp::EnumTextureFormats); r != DD_OK)
+        if (DDResult r = mDriver->Enter(DrawOp::EnumTextureFormats, this); r != DD_OK)
             return r;
         formats = mDriver->setup.device3D.textureFormats;
     }
@@ -349,7 +351,7 @@ DDResult Device3D::EnumTextureFormats(const std::function<bool(const PixelFormat
 DDResult Device3D::SetViewport(const D3DViewport& viewport)
 {
     std::lock_guard lock(mDriver->mutex);
-    if (DDResult r = mDriver->Enter(DrawOp::SetViewport); r != DD_OK)
+    if (DDResult r = mDriver->Enter(DrawOp::SetViewport, this); r != DD_OK)
         return r;
     mViewport = viewport;
     return DD_OK;
@@ -358,7 +360,7 @@ DDResult Device3D::SetViewport(const D3DViewport& viewport)
 DDResult Device3D::Clear(uint32_t count, const DrawRect* rects, uint32_t flags, uint32_t color, float, uint32_t)
 {
     std::lock_guard lock(mDriver->mutex);
-    if (DDResult r = mDriver->Enter(DrawOp::Clear3D); r != DD_OK)
+    if (DDResult r = mDriver->Enter(DrawOp::Clear3D, this); r != DD_OK)
         return r;
     if (flags != D3DCLEAR_TARGET)
         return flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER) ? DDERR_INVALIDPARAMS : DDERR_UNSUPPORTED;
@@ -377,9 +379,13 @@ DDResult Device3D::Clear(uint32_t count, const DrawRect* rects, uint32_t flags, 
         DrawRect{0, 0, t.mWidth, t.mHeight});
     const Device3DFills::TargetView tv = Device3DFills::ViewOf(t.mPixels.data(), t.mPitch, t.mWidth, t.mHeight, t.mFormat);
     const uint32_t word = Device3DFills::EncodeClear(t.mFormat, color);
+    NoteOtherWritesLocked();
     for (uint32_t i = 0; i < std::max<uint32_t>(count, 1); ++i) {
         const DrawRect r = count == 0 ? view : IntersectRects(rects[i], view);
-        t.RecordWriteLocked(r);
+        if (r.IsEmpty())
+            continue;
+        BreakTilesLocked(r);
+        RecordLocked(r);
         for (int32_t y = r.top; y < r.bottom; ++y)
             for (int32_t x = r.left; x < r.right; ++x)
                 Device3DFills::StoreWord(tv, x, y, word);
@@ -390,10 +396,13 @@ DDResult Device3D::Clear(uint32_t count, const DrawRect* rects, uint32_t flags, 
 DDResult Device3D::SetRenderTarget(const std::shared_ptr<Surface>& target, uint32_t)
 {
     std::lock_guard lock(mDriver->mutex);
-    if (DDResult r = mDriver->Enter(DrawOp::SetRenderTarget); r != DD_OK)
+    if (DDResult r = mDriver->Enter(DrawOp::SetRenderTarget, this); r != DD_OK)
         return r;
     if (DDResult r = CheckRenderTarget(target.get()); r != DD_OK)
         return r;
+    // The renderer sets its target again each frame: the same one keeps its record.
+    if (target != mTarget)
+        DropTilesLocked();
     mTarget = target;
     return DD_OK;
 }
@@ -401,21 +410,23 @@ DDResult Device3D::SetRenderTarget(const std::shared_ptr<Surface>& target, uint3
 DDResult Device3D::BeginScene()
 {
     std::lock_guard lock(mDriver->mutex);
-    if (DDResult r = mDriver->Enter(DrawOp::BeginScene); r != DD_OK)
+    if (DDResult r = mDriver->Enter(DrawOp::BeginScene, this); r != DD_OK)
         return r;
     if (mInScene)
         return D3DERR_SCENE_IN_SCENE;
     mInScene = true;
+    StartTilesLocked();
     return DD_OK;
 }
 
 DDResult Device3D::EndScene()
 {
     std::lock_guard lock(mDriver->mutex);
-    if (DDResult r = mDriver->Enter(DrawOp::EndScene); r != DD_OK)
+    if (DDResult r = mDriver->Enter(DrawOp::EndScene, this); r != DD_OK)
         return r;
     if (!mInScene)
         return D3DERR_SCENE_NOT_IN_SCENE;
+    EndTilesLocked();
     mInScene = false;
     return DD_OK;
 }
@@ -423,7 +434,7 @@ DDResult Device3D::EndScene()
 DDResult Device3D::SetRenderState(uint32_t state, uint32_t value)
 {
     std::lock_guard lock(mDriver->mutex);
-    if (DDResult r = mDriver->Enter(DrawOp::SetRenderState); r != DD_OK)
+    if (DDResult r = mDriver->Enter(DrawOp::SetRenderState, this); r != DD_OK)
         return r;
     const bool flag = value == 0 || value == 1;
     const bool factor = value >= D3DBLEND_ZERO && value <= D3DBLEND_INVSRCALPHA;
@@ -458,7 +469,7 @@ DDResult Device3D::SetRenderState(uint32_t state, uint32_t value)
 DDResult Device3D::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value)
 {
     std::lock_guard lock(mDriver->mutex);
-    if (DDResult r = mDriver->Enter(DrawOp::SetTextureStageState); r != DD_OK)
+    if (DDResult r = mDriver->Enter(DrawOp::SetTextureStageState, this); r != DD_OK)
         return r;
     if (stage != 0)
         return DDERR_UNSUPPORTED;
@@ -487,7 +498,7 @@ DDResult Device3D::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t 
 DDResult Device3D::SetTexture(uint32_t stage, const std::shared_ptr<Surface>& texture)
 {
     std::lock_guard lock(mDriver->mutex);
-    if (DDResult r = mDriver->Enter(DrawOp::SetTexture); r != DD_OK)
+    if (DDResult r = mDriver->Enter(DrawOp::SetTexture, this); r != DD_OK)
         return r;
     if (stage != 0)
         return DDERR_UNSUPPORTED;
@@ -500,7 +511,7 @@ DDResult Device3D::SetTexture(uint32_t stage, const std::shared_ptr<Surface>& te
 DDResult Device3D::DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count, uint32_t)
 {
     std::lock_guard lock(mDriver->mutex);
-    if (DDResult r = mDriver->Enter(DrawOp::DrawPrimitive); r != DD_OK)
+    if (DDResult r = mDriver->Enter(DrawOp::DrawPrimitive, this); r != DD_OK)
         return r;
     if (vertexFormat != kD3DVertexFormat || (vertices == nullptr && count > 0))
         return DDERR_INVALIDPARAMS;
@@ -519,31 +530,6 @@ DDResult Device3D::DrawPrimitive(uint32_t type, uint32_t vertexFormat, const voi
     return DrawLocked(type, static_cast<const D3DVertex*>(vertices), count);
 }
 
-// A rectangle drawn, as what makes it: the target's and texture's pixel
-// memory, the texture's pixels as of their latest change, the state and the
-// rectangle; at: the write count once it was drawn last.
-struct Device3D::RectDraw {
-    uint32_t targetStorage = 0;
-    uint32_t textureStorage = 0;
-    uint64_t textureChange = 0;
-    Device3DFills::TexelRect rect;
-    bool blend = false;
-    uint32_t srcFactor = 0;
-    uint32_t destFactor = 0;
-    bool linear = false;
-    uint64_t at = 0;
-
-    bool Same(const RectDraw& o) const
-    {
-        const Device3DFills::TexelRect &a = rect, &b = o.rect;
-        return targetStorage == o.targetStorage && textureStorage == o.textureStorage &&
-               textureChange == o.textureChange && blend == o.blend && srcFactor == o.srcFactor &&
-               destFactor == o.destFactor && linear == o.linear && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 &&
-               a.y1 == b.y1 && a.ax == b.ax && a.ay == b.ay && a.u == b.u && a.v == b.v && a.su == b.su &&
-               a.sv == b.sv && a.diffuse == b.diffuse;
-    }
-};
-
 bool Device3D::TextureOpaqueLocked(const Device3DFills::DrawState& ds)
 {
     if (!mTexture || ds.texture.kind != Device3DFills::TextureKind::Argb8888)
@@ -557,70 +543,6 @@ bool Device3D::TextureOpaqueLocked(const Device3DFills::DrawState& ds)
     const bool opaque = Device3DFills::AllTexelsOpaque(ds.texture);
     mOpaqueTextures[mTexture->mStorageId] = {change, opaque};
     return opaque;
-}
-
-void Device3D::DrawRectLocked(const Device3DFills::DrawState& ds, const Device3DFills::TexelRect& rect)
-{
-    Surface& t = *mTarget;
-    // Pictures faded out all the way are still drawn by their callers.
-    if (Device3DFills::WritesNothing(ds, rect.diffuse >> 24))
-        return;
-    const Device3DFills::RectRoutine fill = Device3DFills::SelectRect(ds);
-    const DrawRect area{rect.x0, rect.y0, rect.x1, rect.y1};
-    // A palette can change without a write to the texture's pixels.
-    const bool repeatable = uint64_t(area.Width()) * uint64_t(area.Height()) >= kMinRepeatPixels &&
-                            ds.texture.kind != Device3DFills::TextureKind::Palette8 &&
-                            (Device3DFills::IgnoresTarget(ds, rect.diffuse, false) ||
-                             (Device3DFills::IgnoresTarget(ds, rect.diffuse, true) && TextureOpaqueLocked(ds)));
-    if (!repeatable) {
-        fill(ds, rect);
-        t.RecordWriteLocked(area);
-        return;
-    }
-    RectDraw draw;
-    draw.targetStorage = t.mStorageId;
-    if (mTexture) {
-        draw.textureStorage = mTexture->mStorageId;
-        draw.textureChange = mTexture->ChangeCountLocked();
-    }
-    draw.rect = rect;
-    draw.blend = ds.blend;
-    draw.srcFactor = ds.srcFactor;
-    draw.destFactor = ds.destFactor;
-    draw.linear = ds.linear;
-    auto same = std::find_if(mRectDraws.begin(), mRectDraws.end(), [&](const RectDraw& d) { return d.Same(draw); });
-    if (same == mRectDraws.end()) {
-        fill(ds, rect);
-        t.RecordWriteLocked(area);
-        if (mRectDraws.size() >= kMaxRectDraws)
-            mRectDraws.erase(std::min_element(mRectDraws.begin(), mRectDraws.end(),
-                                              [](const RectDraw& a, const RectDraw& b) { return a.at < b.at; }));
-        mRectDraws.push_back(draw);
-        mRectDraws.back().at = mDriver->writeCount;
-        return;
-    }
-    // Its pixels are still there, but where the target was written since:
-    // in whole tiles round the writes, which may overlap (drawing more of it
-    // changes nothing, drawing a part twice costs twice).
-    AreaGrid& grid = mDriver->grid;
-    grid.Reset(t.mWidth, t.mHeight, AreaGrid::kCopyTileHeight);
-    t.mWrites.MarkSince(same->at, grid);
-    std::vector<DrawRect>& written = mDriver->areas;
-    written.clear();
-    grid.Rects(written);
-    for (const DrawRect& w : written) {
-        const DrawRect part = IntersectRects(w, area);
-        if (part.IsEmpty())
-            continue;
-        Device3DFills::TexelRect piece = rect;
-        piece.x0 = part.left;
-        piece.y0 = part.top;
-        piece.x1 = part.right;
-        piece.y1 = part.bottom;
-        fill(ds, piece);
-        t.RecordWriteLocked(part);
-    }
-    same->at = mDriver->writeCount;
 }
 
 DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
@@ -683,10 +605,13 @@ DDResult Device3D::DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count)
     }
     if (xMin > xMax || yMin > yMax)
         return DD_OK;
-    t.RecordWriteLocked({static_cast<int32_t>(std::floor(std::max(left, xMin - 1))),
-                         static_cast<int32_t>(std::floor(std::max(top, yMin - 1))),
-                         static_cast<int32_t>(std::ceil(std::min(right, xMax + 2))),
-                         static_cast<int32_t>(std::ceil(std::min(bottom, yMax + 2)))});
+    const DrawRect bounds{static_cast<int32_t>(std::floor(std::max(left, xMin - 1))),
+                          static_cast<int32_t>(std::floor(std::max(top, yMin - 1))),
+                          static_cast<int32_t>(std::ceil(std::min(right, xMax + 2))),
+                          static_cast<int32_t>(std::ceil(std::min(bottom, yMax + 2)))};
+    NoteOtherWritesLocked();
+    BreakTilesLocked(bounds);
+    RecordLocked(bounds);
     const Device3DFills::TriangleRoutine fill = Device3DFills::Select(ds);
 
     auto finite = [](const D3DVertex& p) { return std::isfinite(p.x) && std::isfinite(p.y); };

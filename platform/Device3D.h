@@ -92,6 +92,11 @@ public:
     bool InScene() const { return mInScene; }
     Surface* RenderTarget() const { return mTarget.get(); }
 
+    // Draws the rectangles put off so far (see below), so that the target
+    // holds everything drawn into it. The driver calls it before any call
+    // that is not this device's own. Driver lock held.
+    void SettleLocked();
+
 private:
     friend class Direct3D;
     Device3D(std::shared_ptr<DrawDriverState> driver, std::shared_ptr<Surface> target);
@@ -103,17 +108,49 @@ private:
     };
     // Draws one primitive's triangles or segments under the driver's lock.
     DDResult DrawLocked(uint32_t type, const D3DVertex* v, uint32_t count);
-    // A rectangle drawn the same way before into the same pixels, whose
-    // pixels do not depend on what they cover, is drawn again only where
-    // the target was written since (a backdrop under moving pictures).
-    struct RectDraw;
     void DrawRectLocked(const Device3DFills::DrawState& ds, const Device3DFills::TexelRect& rect);
+
+    // Pictures that stand as they were (Device3DTiles.cpp). A scene's
+    // rectangles are kept by tile of the target: for each tile, which of
+    // them were drawn into it, in order. A tile that nothing else wrote
+    // since the scene before, whose draws in that scene began with one that
+    // covers it whole and does not depend on what it covers, still holds
+    // that scene's end: while this scene's draws into it repeat that
+    // scene's, one by one, they are put off. Where they stop repeating, at
+    // the scene's end, or before any other call, the tile is made good:
+    // the draws put off are drawn into it then (none when all of the
+    // scene before's were repeated, or none yet). A menu or a level whose
+    // pictures keep still is not drawn again.
+    struct RectDraw;
+    struct SceneDraw;
+    struct Tile;
+    struct TileSet;
+    static constexpr int32_t kTileSize = 32;
+    static constexpr size_t kMaxKeptTileSets = 2;
+    void StartTilesLocked();
+    void EndTilesLocked();
+    void DropTilesLocked();
+    // Tiles written by others since this device's last write no longer
+    // hold what its scene drew.
+    void NoteOtherWritesLocked();
+    // Makes good the tiles under area that put draws off, and keeps no
+    // record of what the scene draws there from now on (primitives other
+    // than rectangles, clears, palette textures).
+    void BreakTilesLocked(const DrawRect& area);
+    // Draws this scene's draws put off in the tiles listed.
+    void ReplayTilesLocked(const std::vector<uint32_t>& tiles);
+    // Draws draw over the listed tiles (ascending) that lie under it.
+    void DrawOverTilesLocked(const SceneDraw& draw, const std::vector<uint32_t>& tiles);
+    DrawRect TileArea(uint32_t tile) const;
+    // Records a write of this device into its target.
+    void RecordLocked(const DrawRect& area);
+    template <class Visit>
+    void ForTilesUnder(const DrawRect& area, Visit visit);
 
     // Whether every texel of the 8-8-8-8 texture set has an alpha of 255,
     // kept for each texture's pixels as of their latest change.
     bool TextureOpaqueLocked(const Device3DFills::DrawState& ds);
 
-    static constexpr size_t kMaxRectDraws = 64;
     static constexpr size_t kMaxOpaqueTextures = 1024;
     struct Opacity {
         uint64_t change = 0;
@@ -127,8 +164,22 @@ private:
     Blend mBlend;
     bool mLinear = false;
     bool mInScene = false;
-    std::vector<RectDraw> mRectDraws;   // the latest repeatable rectangles drawn
     std::unordered_map<uint32_t, Opacity> mOpaqueTextures;   // by texture storage
+
+    std::vector<SceneDraw> mDraws;       // this scene's rectangles, in order
+    std::vector<RectDraw> mLastDraws;    // the scene before's
+    std::vector<Tile> mTiles;            // empty: no record kept
+    int32_t mTilesAcross = 0;
+    int32_t mTilesDown = 0;
+    uint32_t mTilesStorage = 0;          // the target storage the tiles describe
+    uint64_t mSceneEnd = 0;              // the write count once the scene before was made good
+    uint64_t mOwnWrites = 0;             // the target's writes known of up to here
+    bool mDeferring = false;             // listed with the driver: some tile puts draws off
+    std::vector<TileSet> mKeptTileSets;  // of the target's other storages, oldest first
+    // Scratch (lock held).
+    std::vector<uint32_t> mTileList;
+    std::vector<uint32_t> mSettleList;
+    std::vector<DrawRect> mRectScratch;
 };
 
 }  // namespace Vorn::Plat

@@ -1,6 +1,7 @@
 #include "platform/DrawDevice.h"
 
 #include "platform/Clock.h"
+#include "platform/Device3D.h"
 #include "platform/DrawDeviceState.h"
 
 #include <algorithm>
@@ -119,8 +120,15 @@ int32_t SurfacePitch(int32_t width, int bitsPerPixel)
 
 DrawDriverState::DrawDriverState(DrawDriverSetup s) : setup(std::move(s)), mode(setup.desktop) {}
 
-DDResult DrawDriverState::Enter(DrawOp op)
+DDResult DrawDriverState::Enter(DrawOp op, const Device3D* caller)
 {
+    if (!deferring.empty()) {
+        // Each settles and leaves the list.
+        const std::vector<Device3D*> devices = deferring;
+        for (Device3D* d : devices)
+            if (d != caller)
+                d->SettleLocked();
+    }
     size_t i = size_t(op);
     ++calls[i];
     Fault& f = faults[i];

@@ -5,8 +5,11 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 namespace Vorn::Plat {
+
+class Device3D;
 
 struct DrawDriverState {
     explicit DrawDriverState(DrawDriverSetup s);
@@ -36,9 +39,13 @@ struct DrawDriverState {
     AreaGrid grid;
     std::vector<DrawRect> areas;
 
-    // Counts a call of op and answers the injected failure, if one is due.
-    // Lock held.
-    DDResult Enter(DrawOp op);
+    // 3D devices that have put draws off (Device3D::SettleLocked).
+    std::vector<Device3D*> deferring;
+
+    // Counts a call of op and answers the injected failure, if one is due;
+    // first has every 3D device but the caller draw what it put off, so
+    // that the call finds every surface as drawn. Lock held.
+    DDResult Enter(DrawOp op, const Device3D* caller = nullptr);
     PixelFormat FormatForDepth(int bitsPerPixel) const;
     // Makes mode current; a change loses every video-memory surface.
     void ChangeMode(const DisplayMode& newMode);

@@ -13,8 +13,8 @@ namespace Vorn::Plat {
 
 class AreaGrid;
 
-// Copies and 3D rectangles smaller than this are made again whole: keeping
-// and looking up their records costs more than it saves.
+// Copies smaller than this are made again whole: keeping and looking up
+// their records costs more than it saves.
 inline constexpr uint64_t kMinRepeatPixels = 128 * 128;
 
 // The bytes [first, end) from the first to the last where two rows of n

@@ -2,6 +2,7 @@
 // states and calls it refuses, and its failure injection and call counts.
 #include "tests/platform/DrawTestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -367,6 +368,207 @@ TEST_F(DeviceFixture, DrawsFadedOutAllTheWayWriteNothing)
         device.reset();
         d3d.reset();
         target.reset();
+        dd.reset();
+    }
+}
+
+// Scenes drawn by a device that keeps its record of the scenes before (and
+// puts off the draws that repeat it) match the same scenes drawn by a device
+// made anew for each, which draws every rectangle: pictures that stay, move,
+// change colour, blending, order or texels, primitives and clears among
+// them, other writes into the target between and in the middle of scenes,
+// reads in the middle, a target whose memory is flipped in turn.
+TEST_F(DeviceFixture, ScenesThatRepeatTheirRecordMatchScenesDrawnAfresh)
+{
+    constexpr int kW = 200, kH = 136;   // edge tiles cut short
+    struct Op {
+        enum Kind { Picture, Turned, Clear, Fill, Read, Rewrite } kind = Picture;
+        int texture = 0;
+        float x = 0, y = 0, w = 0, h = 0;
+        uint32_t diffuse = 0xFFFFFFFFu;
+        bool blend = true, add = false, linear = false;
+        uint32_t seed = 0;
+    };
+    for (bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "flipped target" : "one target");
+        driver = std::make_shared<DrawDriver>(DrawDriver::DefaultSetup(DisplayMode{kW, kH, 32, 60}));
+        ASSERT_EQ(driver->CreateDevice(dd), DD_OK);
+        ASSERT_EQ(dd->SetCooperativeLevel(1, flipped ? DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN : DDSCL_NORMAL), DD_OK);
+        std::shared_ptr<Surface> primary;
+        if (flipped) {
+            SurfaceDesc desc = PrimaryDesc(1);
+            desc.caps |= DDSCAPS_3DDEVICE;
+            ASSERT_EQ(dd->CreateSurface(desc, primary), DD_OK);
+            ASSERT_EQ(primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, target), DD_OK);
+        } else {
+            target = MakeSurface(kW, kH, PixelFormat::Xrgb8888(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+        }
+        ASSERT_EQ(Direct3D::Query(dd, d3d), DD_OK);
+        ASSERT_EQ(d3d->CreateDevice(target, device), DD_OK);
+        // The reference: one target per memory the device's target takes in turn.
+        std::shared_ptr<Surface> fresh[2];
+        for (int i = 0; i < 2; ++i) {
+            fresh[i] = MakeSurface(kW, kH, target->Format(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+            WriteAll(*fresh[i], ReadAll(i == 0 || !flipped ? *target : *primary));
+        }
+        std::mt19937 rng(flipped ? 77 : 31);
+        auto picture = [&](int w, int h, int kind, uint32_t seed) {
+            std::mt19937 r(seed);
+            Pixels px{w, h, std::vector<uint32_t>(size_t(w) * h)};
+            for (uint32_t& p : px.values) {
+                const uint32_t a = kind == 0 ? 255u : std::array<uint32_t, 4>{0u, 255u, 128u, r() % 256}[r() % 4];
+                p = a << 24 | (r() & 0xFFFFFF);
+            }
+            if (kind == 2)
+                px.At(w - 1, h - 1) = (px.At(w - 1, h - 1) & 0xFFFFFF) | 0xFE000000u;
+            return px;
+        };
+        // Each device draws with its own textures (same pixels), so that one's
+        // rewrites never touch the other's record.
+        struct Textures {
+            std::shared_ptr<Surface> t[4];
+        } textures[2];
+        Pixels plain{16, 16, std::vector<uint32_t>(256)};
+        for (uint32_t& p : plain.values)
+            p = rng() & 0xFFFF;
+        for (Textures& set : textures) {
+            set.t[0] = MakeSurface(64, 64, PixelFormat::Argb8888(), DDSCAPS_TEXTURE);
+            set.t[1] = MakeSurface(40, 24, PixelFormat::Argb8888(), DDSCAPS_TEXTURE);
+            set.t[2] = MakeSurface(16, 16, PixelFormat::Rgb565(), DDSCAPS_TEXTURE);
+            set.t[3] = MakeSurface(32, 32, PixelFormat::Argb8888(), DDSCAPS_TEXTURE);
+            WriteAll(*set.t[0], picture(64, 64, 0, 1));
+            WriteAll(*set.t[1], picture(40, 24, 1, 2));
+            WriteAll(*set.t[2], plain);
+            WriteAll(*set.t[3], picture(32, 32, 2, 3));
+        }
+        std::vector<Op> scene = {
+            {Op::Picture, 0, 0, 0, kW, kH},   // the backdrop, scaled
+            {Op::Picture, 1, 20, 30, 40, 24},
+            {Op::Picture, 2, 100, 50, 16, 16},
+            {Op::Picture, 1, 60, 70, 70, 50, 0xFFFFFFFFu, true, false, true},
+            {Op::Picture, 3, 150, 90, 32, 32},
+            {Op::Picture, 1, 130, 10, 40, 24, 0x80FFFFFFu},
+        };
+        auto run = [&](Device3D& d, Surface& into, const Textures& set, const std::vector<Op>& ops,
+                       std::vector<Pixels>& reads) {
+            ASSERT_EQ(d.BeginScene(), DD_OK);
+            for (const Op& op : ops) {
+                switch (op.kind) {
+                case Op::Picture:
+                case Op::Turned: {
+                    ASSERT_EQ(d.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, op.blend ? 1 : 0), DD_OK);
+                    ASSERT_EQ(d.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), DD_OK);
+                    ASSERT_EQ(d.SetRenderState(D3DRENDERSTATE_DESTBLEND, op.add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA),
+                              DD_OK);
+                    const uint32_t filter = op.linear ? D3DTFG_LINEAR : D3DTFG_POINT;
+                    ASSERT_EQ(d.SetTextureStageState(0, D3DTSS_MAGFILTER, filter), DD_OK);
+                    ASSERT_EQ(d.SetTexture(0, set.t[op.texture]), DD_OK);
+                    std::vector<D3DVertex> v = Quad(op.x - 0.5f, op.y - 0.5f, op.x + op.w - 0.5f, op.y + op.h - 0.5f, op.diffuse);
+                    if (op.kind == Op::Turned)
+                        v[0].x += 3, v[3].x -= 3;
+                    ASSERT_EQ(d.DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, v.data(), 4, 0), DD_OK);
+                    break;
+                }
+                case Op::Clear: {
+                    const DrawRect r{int32_t(op.x), int32_t(op.y), int32_t(op.x + op.w), int32_t(op.y + op.h)};
+                    ASSERT_EQ(d.Clear(1, &r, D3DCLEAR_TARGET, op.diffuse, 1, 0), DD_OK);
+                    break;
+                }
+                case Op::Fill: {
+                    const DrawRect r{int32_t(op.x), int32_t(op.y), int32_t(op.x + op.w), int32_t(op.y + op.h)};
+                    BltFx fx;
+                    fx.fillColor = op.diffuse;
+                    ASSERT_EQ(into.Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+                    break;
+                }
+                case Op::Read: reads.push_back(ReadAll(into)); break;
+                case Op::Rewrite: WriteAll(*set.t[1], picture(40, 24, 1, op.seed)); break;
+                }
+            }
+            ASSERT_EQ(d.EndScene(), DD_OK);
+        };
+        auto somewhere = [&](Op op) {
+            op.x = float(rng() % (kW - 20));
+            op.y = float(rng() % (kH - 20));
+            op.w = float(4 + rng() % 40);
+            op.h = float(4 + rng() % 40);
+            op.diffuse = rng();
+            return op;
+        };
+        int quietFrames = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            // Lasting changes to the scene, now and then.
+            const uint32_t pick = rng() % 16;
+            Op& some = scene[1 + rng() % (scene.size() - 1)];
+            if (pick == 0 || pick == 1)
+                some.x += float(int(rng() % 7) - 3), some.y += float(int(rng() % 5) - 2);
+            else if (pick == 2)
+                some.diffuse = std::array<uint32_t, 4>{0xFFFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu, rng()}[rng() % 4];
+            else if (pick == 3)
+                scene[0].blend = !scene[0].blend;
+            else if (pick == 4)
+                std::swap(scene[1 + rng() % (scene.size() - 1)], scene[1 + rng() % (scene.size() - 1)]);
+            else if (pick == 5)
+                some.add = !some.add;
+            else if (pick == 6)
+                for (Textures& set : textures)   // between scenes
+                    WriteAll(*set.t[1], picture(40, 24, 1, 100 + frame));
+            // This frame only.
+            std::vector<Op> ops = scene;
+            const uint32_t extra = rng() % 12;
+            const size_t at = rng() % (ops.size() + 1);
+            if (extra == 0)
+                ops.erase(ops.begin());   // no backdrop: what stood before shows
+            else if (extra == 1)
+                ops.insert(ops.begin() + at, somewhere(Op{Op::Turned, 1}));
+            else if (extra == 2)
+                ops.insert(ops.begin() + at, somewhere(Op{Op::Clear}));
+            else if (extra == 3)
+                ops.insert(ops.begin() + at, somewhere(Op{Op::Fill}));
+            else if (extra == 4)
+                ops.insert(ops.begin() + at, Op{Op::Read});
+            else if (extra == 5)
+                ops.insert(ops.begin() + at, Op{Op::Rewrite, 1, 0, 0, 0, 0, 0, true, false, false, 500u + frame});
+            else if (extra == 6)
+                ops.pop_back();
+            if (extra == 7) {   // written between scenes
+                const Op fill = somewhere(Op{Op::Fill});
+                const DrawRect r{int32_t(fill.x), int32_t(fill.y), int32_t(fill.x + fill.w), int32_t(fill.y + fill.h)};
+                BltFx fx;
+                fx.fillColor = fill.diffuse;
+                ASSERT_EQ(target->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+                ASSERT_EQ(fresh[flipped ? frame % 2 : 0]->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx),
+                          DD_OK);
+            }
+            Surface& reference = *fresh[flipped ? frame % 2 : 0];
+            std::vector<Pixels> reads, freshReads;
+            const uint64_t mark = target->ChangeCount();
+            run(*device, *target, textures[0], ops, reads);
+            std::shared_ptr<Device3D> afresh;
+            ASSERT_EQ(d3d->CreateDevice(fresh[flipped ? frame % 2 : 0], afresh), DD_OK);
+            run(*afresh, reference, textures[1], ops, freshReads);
+            afresh.reset();
+            ASSERT_EQ(ReadAll(*target).values, ReadAll(reference).values);
+            ASSERT_EQ(reads.size(), freshReads.size());
+            for (size_t i = 0; i < reads.size(); ++i)
+                ASSERT_EQ(reads[i].values, freshReads[i].values) << "read " << i;
+            std::vector<DrawRect> written;
+            target->WrittenSince(mark, written);
+            int64_t area = 0;
+            for (const DrawRect& r : written)
+                area += int64_t{r.Width()} * r.Height();
+            quietFrames += area < kW * kH / 4;
+            if (flipped)
+                ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        }
+        // Most frames repeat most of the one before (in a flip chain, two
+        // before): they drew little.
+        EXPECT_GE(quietFrames, 15);
+        device.reset();
+        d3d.reset();
+        target.reset();
+        primary.reset();
         dd.reset();
     }
 }
