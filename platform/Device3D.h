@@ -127,6 +127,8 @@ private:
     struct TileSet;
     static constexpr int32_t kTileSize = 32;
     static constexpr size_t kMaxKeptTileSets = 2;
+    // A scene left open that long (nothing ends it) keeps no more record.
+    static constexpr size_t kMaxSceneDraws = 16384;
     void StartTilesLocked();
     void EndTilesLocked();
     void DropTilesLocked();

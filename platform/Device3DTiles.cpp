@@ -223,6 +223,8 @@ void Device3D::DrawRectLocked(const Device3DFills::DrawState& ds, const Device3D
     const DrawRect area{rect.x0, rect.y0, rect.x1, rect.y1};
     NoteOtherWritesLocked();
     // A palette can change without a write to the texture's pixels.
+    if (!mTiles.empty() && mDraws.size() >= kMaxSceneDraws)
+        DropTilesLocked();
     if (mTiles.empty() || !mInScene || ds.texture.kind == Device3DFills::TextureKind::Palette8) {
         BreakTilesLocked(area);
         fill(ds, rect);

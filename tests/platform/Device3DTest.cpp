@@ -416,7 +416,7 @@ TEST_F(DeviceFixture, ScenesThatRepeatTheirRecordMatchScenesDrawnAfresh)
             std::mt19937 r(seed);
             Pixels px{w, h, std::vector<uint32_t>(size_t(w) * h)};
             for (uint32_t& p : px.values) {
-                const uint32_t a = kind == 0 ? 255u : std::array<uint32_t, 4>{0u, 255u, 128u, r() % 256}[r() % 4];
+                const uint32_t a = kind == 0 ? 255u : std::array<uint32_t, 4>{0u, 255u, 128u, uint32_t(r() % 256)}[r() % 4];
                 p = a << 24 | (r() & 0xFFFFFF);
             }
             if (kind == 2)
@@ -504,7 +504,7 @@ TEST_F(DeviceFixture, ScenesThatRepeatTheirRecordMatchScenesDrawnAfresh)
             if (pick == 0 || pick == 1)
                 some.x += float(int(rng() % 7) - 3), some.y += float(int(rng() % 5) - 2);
             else if (pick == 2)
-                some.diffuse = std::array<uint32_t, 4>{0xFFFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu, rng()}[rng() % 4];
+                some.diffuse = std::array<uint32_t, 4>{0xFFFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu, uint32_t(rng())}[rng() % 4];
             else if (pick == 3)
                 scene[0].blend = !scene[0].blend;
             else if (pick == 4)
@@ -559,8 +559,9 @@ TEST_F(DeviceFixture, ScenesThatRepeatTheirRecordMatchScenesDrawnAfresh)
             for (const DrawRect& r : written)
                 area += int64_t{r.Width()} * r.Height();
             quietFrames += area < kW * kH / 4;
-            if (flipped)
+            if (flipped) {
                 ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+            }
         }
         // Most frames repeat most of the one before (in a flip chain, two
         // before): they drew little.
@@ -569,6 +570,63 @@ TEST_F(DeviceFixture, ScenesThatRepeatTheirRecordMatchScenesDrawnAfresh)
         d3d.reset();
         target.reset();
         primary.reset();
+        dd.reset();
+    }
+}
+
+// A scene that stops keeping its record midway (its target changed, or it
+// was left open for too many draws) still ends with every draw made.
+TEST_F(DeviceFixture, ScenesThatStopKeepingTheirRecordStillDrawEverything)
+{
+    constexpr int kW = 96, kH = 64;
+    for (bool retarget : {true, false}) {
+        SCOPED_TRACE(retarget ? "target changed in the scene" : "scene left open");
+        Open(PixelFormat::Xrgb8888(), kW, kH);
+        std::shared_ptr<Surface> other = MakeSurface(kW, kH, PixelFormat::Xrgb8888(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+        std::shared_ptr<Surface> reference = MakeSurface(kW, kH, PixelFormat::Xrgb8888(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+        std::shared_ptr<Surface> backdrop = MakeSurface(kW, kH, PixelFormat::Rgb565(), DDSCAPS_TEXTURE);
+        std::shared_ptr<Surface> sprite = MakeSurface(8, 8, PixelFormat::Argb8888(), DDSCAPS_TEXTURE);
+        std::mt19937 rng(3);
+        Pixels px{kW, kH, std::vector<uint32_t>(size_t(kW) * kH)};
+        for (uint32_t& p : px.values)
+            p = rng() & 0xFFFF;
+        WriteAll(*backdrop, px);
+        Pixels spx{8, 8, std::vector<uint32_t>(64)};
+        for (uint32_t& p : spx.values)
+            p = rng();
+        WriteAll(*sprite, spx);
+        auto scene = [&](Device3D& d, bool last) {
+            ASSERT_EQ(d.BeginScene(), DD_OK);
+            ASSERT_EQ(d.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1), DD_OK);
+            ASSERT_EQ(d.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), DD_OK);
+            ASSERT_EQ(d.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), DD_OK);
+            ASSERT_EQ(d.SetTexture(0, backdrop), DD_OK);
+            std::vector<D3DVertex> quad = Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFFu);
+            ASSERT_EQ(d.DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, quad.data(), 4, 0), DD_OK);
+            ASSERT_EQ(d.SetTexture(0, sprite), DD_OK);
+            // The same sprite drawn over and over: the last scene draws it
+            // fewer times before it changes its target, or past the
+            // record's limit.
+            const int count = !last ? 40 : retarget ? 20 : 17000;
+            for (int i = 0; i < count; ++i) {
+                const float x = 3.5f + float(i % 80), y = 5.5f + float(i % 50);
+                quad = Quad(x, y, x + 8, y + 8, 0xFFFFFFFFu);
+                ASSERT_EQ(d.DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, quad.data(), 4, 0), DD_OK);
+            }
+            if (last && retarget && &d == device.get())
+                ASSERT_EQ(d.SetRenderTarget(other, 0), DD_OK);
+            ASSERT_EQ(d.EndScene(), DD_OK);
+        };
+        scene(*device, false);   // the record
+        std::shared_ptr<Device3D> afresh;
+        ASSERT_EQ(d3d->CreateDevice(reference, afresh), DD_OK);
+        scene(*afresh, true);
+        scene(*device, true);    // repeats the record, then stops keeping it
+        EXPECT_EQ(ReadAll(*target).values, ReadAll(*reference).values);
+        afresh.reset();
+        device.reset();
+        d3d.reset();
+        target.reset();
         dd.reset();
     }
 }
