@@ -264,6 +264,7 @@ void SdlPresenter::Present(const FrameView& frame, std::span<const DrawRect> are
         mStagedRaw = raw;
         mStaging.assign(size_t(std::max(mWidth, 0)) * size_t(std::max(mHeight, 0)), raw ? 0u : 0xFF000000u);
         mChanged.Reset(mWidth, mHeight);
+        mChangedColumns.assign(size_t(std::max(mHeight, 0)), Columns{});
         mWholeAgain = true;
         areas = std::span(&all, 1);
     }
@@ -298,6 +299,8 @@ void SdlPresenter::StageArea(const FrameView& frame, const DrawRect& area)
 void SdlPresenter::NoteChanged(int32_t y, int32_t left, int32_t right)
 {
     mChanged.Mark({left, y, right, y + 1});
+    Columns& c = mChangedColumns[size_t(y)];
+    c = c.first < c.end ? Columns{std::min(c.first, left), std::max(c.end, right)} : Columns{left, right};
     mAnyChange = true;
 }
 
@@ -325,15 +328,24 @@ std::vector<DrawRect> SdlPresenter::ChangedBands() const
     return bands;
 }
 
-void SdlPresenter::WriteScaled(uint32_t* out, int32_t pitchWords, const DrawRect& dest, const DrawRect& area) const
+void SdlPresenter::WriteScaled(uint32_t* out, int32_t pitchWords, const DrawRect& dest, const DrawRect& area,
+                               bool changedOnly) const
 {
     // The staged words may lack the alpha byte; the window's pixels are opaque.
     if (dest.Width() == mWidth && dest.Height() == mHeight) {
         for (int32_t y = area.top; y < area.bottom; ++y) {
-            const uint32_t* src = mStaging.data() + size_t(y - dest.top) * mWidth + (area.left - dest.left);
+            // Frame columns of the row to write.
+            int32_t first = area.left - dest.left, end = area.right - dest.left;
+            if (changedOnly) {
+                const Columns& c = mChangedColumns[size_t(y - dest.top)];
+                first = std::max(first, c.first);
+                end = std::min(end, c.end);
+            }
+            const uint32_t* src = mStaging.data() + size_t(y - dest.top) * mWidth;
             uint32_t* row = out + size_t(y - area.top) * pitchWords;
-            for (int32_t x = 0; x < area.Width(); ++x)
-                row[x] = src[x] | 0xFF000000u;
+            const int32_t shift = area.left - dest.left;
+            for (int32_t x = first; x < end; ++x)
+                row[x - shift] = src[x] | 0xFF000000u;
         }
         return;
     }
@@ -414,6 +426,7 @@ void SdlPresenter::Flush()
     else
         ShowThroughRenderer(whole);
     mChanged.Reset(mWidth, mHeight);
+    mChangedColumns.assign(size_t(mHeight), Columns{});
     mAnyChange = false;
     mWholeAgain = false;
     mLastDestination = dest;
@@ -455,7 +468,7 @@ void SdlPresenter::ShowOnSurface(SDL_Surface* surface, const Output& out, const 
     for (const DrawRect& a : areas) {
         uint8_t* at = base + size_t(a.top) * surface->pitch + size_t(a.left) * f->BytesPerPixel;
         if (direct && surface->pitch % 4 == 0) {
-            WriteScaled(reinterpret_cast<uint32_t*>(at), surface->pitch / 4, dest, a);
+            WriteScaled(reinterpret_cast<uint32_t*>(at), surface->pitch / 4, dest, a, !whole);
         } else {
             scratch.resize(size_t(a.Width()) * size_t(a.Height()));
             WriteScaled(scratch.data(), a.Width(), dest, a);

@@ -121,8 +121,11 @@ private:
     void StageArea(const FrameView& frame, const DrawRect& area);   // mutex held
     void NoteChanged(int32_t y, int32_t left, int32_t right);   // mutex held
     // The window pixels of area (window coordinates, inside dest) as ARGB,
-    // pitchWords words a row.
-    void WriteScaled(uint32_t* out, int32_t pitchWords, const DrawRect& dest, const DrawRect& area) const;
+    // pitchWords words a row; with changedOnly, at the frame's own size,
+    // only the columns of each row that changed since the last Flush (the
+    // window still shows the rest).
+    void WriteScaled(uint32_t* out, int32_t pitchWords, const DrawRect& dest, const DrawRect& area,
+                     bool changedOnly = false) const;
 
     SDL_Window* mWindow = nullptr;
     SDL_Renderer* mRenderer = nullptr;   // only when the window has no framebuffer
@@ -140,8 +143,14 @@ private:
     std::vector<uint32_t> mRow;       // one converted row
     int32_t mWidth = 0;
     int32_t mHeight = 0;
-    // What changed since the last Flush, in tiles.
+    // What changed since the last Flush, in tiles, and in each row the
+    // columns [first, end) from the first to the last that changed.
     AreaGrid mChanged;
+    struct Columns {
+        int32_t first = 0;
+        int32_t end = 0;
+    };
+    std::vector<Columns> mChangedColumns;
     bool mAnyChange = false;
     bool mWholeAgain = true;
     DrawRect mLastDestination;

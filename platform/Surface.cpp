@@ -498,10 +498,13 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
     // into either since can differ from what it would copy.
     const bool plain = source && source != this && !fill && !key && !stretched;
     CopyMemo* memo = plain ? FindCopyLocked(source, dest, src, clips) : nullptr;
-    // A frame copied for presenting repaints mostly the pixels it had: it
-    // is compared first, and only what differs is written. A whole frame
-    // into a back buffer is compared with the front instead.
+    // A frame copied for presenting repaints mostly the pixels it had, as
+    // does a copy made before again (the pointer's saved area each frame):
+    // it is compared first, and only what differs is written and recorded,
+    // so later copies from here have less to do. A whole frame into a back
+    // buffer is compared with the front instead.
     const bool presenting = plain && (mPrimary || mImplicit);
+    const bool compared = presenting || memo;
     const bool wholeCopy = clips.size() == 1 && IntersectRects(IntersectRects(clips[0], whole), dest) == whole;
     std::shared_ptr<Surface> front = presenting && mImplicit && wholeCopy ? mFront.lock() : nullptr;
     if (front && (front->mLocked || front->mLost || !(front->mFormat == mFormat) || front->mWidth != mWidth ||
@@ -540,7 +543,7 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
                 for (int32_t i = 0; i < n; ++i)
                     cols[size_t(i)] = src.left - srcX0 + (stretched ? MapCentre(at + i, dest.Width(), src.Width()) : at + i);
             }
-            if (presenting) {
+            if (compared) {
                 SpanBands changed(written);
                 const size_t len = size_t(n) * bytes;
                 for (int32_t y = area.top; y < area.bottom; ++y) {

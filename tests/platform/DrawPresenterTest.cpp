@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -223,6 +224,74 @@ TEST_F(DrawSdlPresenter, ShowsOnceAFlushOnlyWhatChangedFittedIntoTheWindow)
     if (w == 100 && h == 400) {
         EXPECT_EQ(presenter.LastDestination(), (DrawRect{0, 150, 100, 250}));
         EXPECT_EQ(WindowPixel(mWindow, 90, 240), 0xFFFFFFFFu);
+    }
+}
+
+// At the window's own size a flush writes the changed columns of each row
+// only, and what the window shows is the frame after every flush.
+TEST_F(DrawSdlPresenter, AtTheWindowsSizeWritesOnlyTheChangedColumnsOfEachRow)
+{
+    SdlPresenter presenter(mWindow);
+    ASSERT_TRUE(presenter.IsReady());
+    constexpr int kW = 400, kH = 100;
+    std::vector<uint32_t> pixels(size_t(kW) * kH);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
+    FrameView v;
+    v.pixels = reinterpret_cast<const uint8_t*>(pixels.data());
+    v.pitch = kW * 4;
+    v.width = kW;
+    v.height = kH;
+    v.format = PixelFormat::Xrgb8888();
+    presenter.Present(v, {0, 0, kW, kH});
+    presenter.Flush();
+    ASSERT_EQ(presenter.LastDestination(), (DrawRect{0, 0, kW, kH}));
+    auto showsFrame = [&] {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (WindowPixel(mWindow, x, y) != (0xFF000000u | pixels[size_t(y) * kW + x]))
+                    return ::testing::AssertionFailure() << "window pixel " << x << "," << y;
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(showsFrame());
+
+    struct Change {
+        int x, y;
+        DrawRect told;   // the area the presenter is given
+    };
+    struct Case {
+        const char* what;
+        std::vector<Change> changes;   // each presented on its own, then one flush
+    };
+    const Case cases[] = {
+        {"one pixel, told exactly", {{5, 7, {5, 7, 6, 8}}}},
+        {"two places in one row", {{10, 20, {0, 20, kW, 21}}, {300, 20, {0, 20, kW, 21}}}},
+        {"rows of one tile at other columns", {{50, 33, {0, 32, kW, 48}}, {350, 40, {0, 32, kW, 48}}}},
+        {"the frame's corners, told whole", {{0, 0, {0, 0, kW, kH}}, {kW - 1, kH - 1, {0, 0, kW, kH}}}},
+        {"changed and changed back", {{77, 60, {77, 60, 78, 61}}, {77, 60, {77, 60, 78, 61}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A window pixel the changes leave alone (below the first, in its
+        // tile) is spoiled behind the presenter's back: written again, it
+        // would show the frame.
+        SDL_Surface* s = SDL_GetWindowSurface(mWindow);
+        ASSERT_NE(s, nullptr);
+        const int spoilX = c.changes.front().x, spoilY = c.changes.front().y + 1;
+        uint8_t* spoilAt = static_cast<uint8_t*>(s->pixels) + size_t(spoilY) * s->pitch + size_t(spoilX) * 4;
+        ASSERT_EQ(s->format->BytesPerPixel, 4);
+        uint32_t shown = 0;
+        std::memcpy(&shown, spoilAt, 4);
+        const uint32_t spoilt = SDL_MapRGB(s->format, 1, 2, 3);
+        std::memcpy(spoilAt, &spoilt, 4);
+        for (const Change& ch : c.changes) {
+            pixels[size_t(ch.y) * kW + ch.x] ^= 0x808080u;
+            presenter.Present(v, ch.told);
+        }
+        presenter.Flush();
+        EXPECT_EQ(WindowPixel(mWindow, spoilX, spoilY), 0xFF010203u);
+        std::memcpy(spoilAt, &shown, 4);
+        EXPECT_TRUE(showsFrame());
     }
 }
 

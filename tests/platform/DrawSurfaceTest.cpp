@@ -4,6 +4,7 @@
 #include "platform/SurfaceDamage.h"
 
 #include <climits>
+#include <functional>
 #include <random>
 
 namespace {
@@ -656,6 +657,59 @@ TEST_F(DrawDamage, RepeatedCopiesShowWhatFullCopiesShow)
         ASSERT_EQ(primary->Blt(&dest, frame.get(), &src, DDBLT_WAIT, nullptr), DD_OK);
         ASSERT_EQ(CopyMismatch(*primary, *frame, dest, src), "") << "frame " << i;
         ASSERT_EQ(PresentedMismatch(*presenter, *primary), "") << "frame " << i;
+    }
+}
+
+TEST_F(DrawDamage, ACopyMadeAgainRecordsOnlyThePixelsItChanges)
+{
+    // A large copy made again writes only what differs from the source, so
+    // copies from its destination later have nothing more to compare.
+    const PixelFormat f = PixelFormat::Xrgb8888();
+    const DrawRect whole{0, 0, 200, 150};
+    auto backdrop = Make(OffscreenDesc(200, 150, f));
+    Pixels pattern{200, 150, std::vector<uint32_t>(200 * 150)};
+    for (size_t i = 0; i < pattern.values.size(); ++i)
+        pattern.values[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
+    WriteAll(*backdrop, pattern);
+    const struct {
+        const char* what;
+        std::function<void(Surface& frame)> write;   // into the frame between the copies
+        bool recorded;                               // the copy made again records a write
+    } kCases[] = {
+        {"nothing", [](Surface&) {}, false},
+        {"the source's own pixels again",
+         [&](Surface& frame) {
+             const DrawRect r{30, 40, 90, 70};
+             ASSERT_EQ(frame.BltFast(r.left, r.top, backdrop.get(), &r, DDBLTFAST_WAIT), DD_OK);
+         },
+         false},
+        {"a fill",
+         [](Surface& frame) {
+             BltFx fx;
+             fx.fillColor = 0x010203;
+             const DrawRect r{50, 20, 61, 25};
+             ASSERT_EQ(frame.Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+         },
+         true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto frame = Make(OffscreenDesc(200, 150, f));
+        ASSERT_EQ(frame->Blt(&whole, backdrop.get(), &whole, DDBLT_WAIT, nullptr), DD_OK);
+        c.write(*frame);
+        const Pixels before = ReadAll(*frame);
+        const uint64_t mark = frame->ChangeCount();
+        ASSERT_EQ(frame->Blt(&whole, backdrop.get(), &whole, DDBLT_WAIT, nullptr), DD_OK);
+        ASSERT_EQ(CopyMismatch(*frame, *backdrop, whole, whole), "");
+        std::vector<DrawRect> written;
+        frame->WrittenSince(mark, written);
+        EXPECT_EQ(!written.empty(), c.recorded);
+        EXPECT_EQ(frame->ChangeCount() != mark, c.recorded);
+        Mask m(200, 150);
+        for (const DrawRect& r : written)
+            m.Add(r);
+        for (size_t p = 0; p < before.values.size(); ++p)
+            ASSERT_TRUE(before.values[p] == pattern.values[p] || m.set[p]) << "pixel " << p;
     }
 }
 
