@@ -613,8 +613,9 @@ TEST_F(DeviceFixture, ScenesThatStopKeepingTheirRecordStillDrawEverything)
                 quad = Quad(x, y, x + 8, y + 8, 0xFFFFFFFFu);
                 ASSERT_EQ(d.DrawPrimitive(D3DPT_TRIANGLESTRIP, kD3DVertexFormat, quad.data(), 4, 0), DD_OK);
             }
-            if (last && retarget && &d == device.get())
+            if (last && retarget && &d == device.get()) {
                 ASSERT_EQ(d.SetRenderTarget(other, 0), DD_OK);
+            }
             ASSERT_EQ(d.EndScene(), DD_OK);
         };
         scene(*device, false);   // the record
