@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Device3DTypes.h"
@@ -182,6 +183,8 @@ private:
     std::vector<uint32_t> mTileList;
     std::vector<uint32_t> mSettleList;
     std::vector<DrawRect> mRectScratch;
+    std::vector<std::pair<uint32_t, uint32_t>> mReplayScratch;
+    std::vector<uint32_t> mGroupScratch;
 };
 
 }  // namespace Vorn::Plat

@@ -109,6 +109,7 @@ struct TexelRect {
     std::int32_t u = 0, v = 0;
     std::int32_t su = 0x10000, sv = 0x10000;
     std::uint32_t diffuse = 0;   // ARGB
+    bool operator==(const TexelRect&) const = default;
 };
 using RectRoutine = void (*)(const DrawState&, const TexelRect&);
 // The routine for the state (specialised when the table has one).

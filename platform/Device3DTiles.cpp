@@ -174,12 +174,13 @@ void Device3D::ReplayTilesLocked(const std::vector<uint32_t>& tiles)
     if (tiles.empty())
         return;
     // In the scene's order, each draw over all the tiles that put it off.
-    std::vector<std::pair<uint32_t, uint32_t>> pending;   // draw, tile
+    std::vector<std::pair<uint32_t, uint32_t>>& pending = mReplayScratch;   // draw, tile
+    pending.clear();
     for (uint32_t i : tiles)
         for (uint32_t d : mTiles[i].now)
             pending.emplace_back(d, i);
     std::sort(pending.begin(), pending.end());
-    std::vector<uint32_t> group;
+    std::vector<uint32_t>& group = mGroupScratch;
     for (size_t k = 0; k < pending.size();) {
         const uint32_t d = pending[k].first;
         group.clear();
@@ -269,7 +270,7 @@ void Device3D::DrawRectLocked(const Device3DFills::DrawState& ds, const Device3D
         if (k < tile.last.size()) {
             if (tile.last[k] != expected) {
                 expected = tile.last[k];
-                repeats = mLastDraws[expected].Same(draw.key);
+                repeats = mLastDraws[expected] == draw.key;
             }
             if (repeats) {
                 tile.now.push_back(index);

@@ -23,15 +23,7 @@ struct Device3D::RectDraw {
     uint32_t destFactor = 0;
     bool linear = false;
 
-    bool Same(const RectDraw& o) const
-    {
-        const Device3DFills::TexelRect &a = rect, &b = o.rect;
-        return targetStorage == o.targetStorage && textureStorage == o.textureStorage &&
-               textureChange == o.textureChange && blend == o.blend && srcFactor == o.srcFactor &&
-               destFactor == o.destFactor && linear == o.linear && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 &&
-               a.y1 == b.y1 && a.ax == b.ax && a.ay == b.ay && a.u == b.u && a.v == b.v && a.su == b.su &&
-               a.sv == b.sv && a.diffuse == b.diffuse;
-    }
+    bool operator==(const RectDraw&) const = default;
 };
 
 // A rectangle of this scene, as it is drawn again into tiles that put it off.

@@ -76,10 +76,9 @@ private:
 class AreaGrid {
 public:
     static constexpr int32_t kTileHeight = 16;
-    // The tiles in which copies and repeated draws work out what was
-    // written: the sprites drawn over a background are a few dozen rows
-    // high, and every row a tile adds above or below them is drawn, copied
-    // and compared again.
+    // The tiles in which copies work out what was written: the sprites
+    // drawn over a background are a few dozen rows high, and every row a
+    // tile adds above or below them is copied and compared again.
     static constexpr int32_t kCopyTileHeight = 2;
     void Reset(int32_t width, int32_t height, int32_t tileHeight = kTileHeight);
     void Mark(const DrawRect& rect);   // clipped to the area

@@ -14,18 +14,6 @@ TriangleRasterVariant TriangleRasterTable[kTriangleRasterTableSize] = {};
 
 namespace {
 
-int WidestSpanHere()
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? 8 : 4;
-#elif defined(__SSE2__)
-    return 4;
-#else
-    return 1;
-#endif
-}
-
 #if defined(__SSE2__)
 constexpr int kBaselineSpan = 4;
 #else
@@ -40,7 +28,7 @@ std::atomic<int> gSpanWidth{kBaselineSpan};
 int SetTriangleSpanWidth(int pixels)
 {
     const int width = pixels >= 8 ? 8 : pixels >= 4 ? 4 : 1;
-    const int widest = WidestSpanHere();
+    const int widest = TriangleSpanWidthFor(Plat::BuildSimdLevel());   // what this build and processor run
     return gSpanWidth.exchange(width < widest ? width : widest, std::memory_order_relaxed);
 }
 
