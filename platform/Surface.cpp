@@ -502,9 +502,11 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
     // does a copy made before again (the pointer's saved area each frame):
     // it is compared first, and only what differs is written and recorded,
     // so later copies from here have less to do. A whole frame into a back
-    // buffer is compared with the front instead.
+    // buffer is compared with the front instead. A copy made again over
+    // much written since (a backdrop under last frame's pictures) is made
+    // without comparing, in the areas written only.
     const bool presenting = plain && (mPrimary || mImplicit);
-    const bool compared = presenting || memo;
+    bool compared = presenting || memo;
     const bool wholeCopy = clips.size() == 1 && IntersectRects(IntersectRects(clips[0], whole), dest) == whole;
     std::shared_ptr<Surface> front = presenting && mImplicit && wholeCopy ? mFront.lock() : nullptr;
     if (front && (front->mLocked || front->mLost || !(front->mFormat == mFormat) || front->mWidth != mWidth ||
@@ -523,6 +525,10 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
         mWrites.MarkSince(memo->at, grid);
         source->mWrites.MarkSince(memo->at, grid, dest.left - src.left, dest.top - src.top);
         grid.Rects(only);
+        uint64_t marked = 0;
+        for (const DrawRect& r : only)
+            marked += uint64_t(r.Width()) * uint64_t(r.Height());
+        compared = presenting || marked <= kMaxComparedRepeatPixels;
     } else {
         only.push_back(whole);
     }

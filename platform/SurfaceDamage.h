@@ -17,6 +17,13 @@ class AreaGrid;
 // their records costs more than it saves.
 inline constexpr uint64_t kMinRepeatPixels = 128 * 128;
 
+// A copy made again compares before it writes only while less than this
+// was written since (an eighth of a 1024x768 frame). Past it, comparing
+// reads twice what it saves writing, and what was written there is mostly
+// drawn over again (a backdrop under the frame's pictures), so the smaller
+// record would spare later copies little.
+inline constexpr uint64_t kMaxComparedRepeatPixels = 1024 * 768 / 8;
+
 // The bytes [first, end) from the first to the last where two rows of n
 // bytes differ; first == end when they are equal. Whole blocks are compared
 // first: most of a row that changed at all did not.

@@ -663,11 +663,12 @@ TEST_F(DrawDamage, RepeatedCopiesShowWhatFullCopiesShow)
 TEST_F(DrawDamage, ACopyMadeAgainRecordsOnlyThePixelsItChanges)
 {
     // A large copy made again writes only what differs from the source, so
-    // copies from its destination later have nothing more to compare.
+    // copies from its destination later have nothing more to compare; over
+    // much written since it copies the areas written, all of them recorded.
     const PixelFormat f = PixelFormat::Xrgb8888();
-    const DrawRect whole{0, 0, 200, 150};
-    auto backdrop = Make(OffscreenDesc(200, 150, f));
-    Pixels pattern{200, 150, std::vector<uint32_t>(200 * 150)};
+    const DrawRect whole{0, 0, 400, 300};
+    auto backdrop = Make(OffscreenDesc(400, 300, f));
+    Pixels pattern{400, 300, std::vector<uint32_t>(400 * 300)};
     for (size_t i = 0; i < pattern.values.size(); ++i)
         pattern.values[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
     WriteAll(*backdrop, pattern);
@@ -691,10 +692,24 @@ TEST_F(DrawDamage, ACopyMadeAgainRecordsOnlyThePixelsItChanges)
              ASSERT_EQ(frame.Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
          },
          true},
+        {"the source's own pixels again over most of the frame",
+         [&](Surface& frame) {
+             const DrawRect r{0, 10, 400, 290};
+             ASSERT_EQ(frame.BltFast(r.left, r.top, backdrop.get(), &r, DDBLTFAST_WAIT), DD_OK);
+         },
+         true},
+        {"fills over most of the frame",
+         [](Surface& frame) {
+             BltFx fx;
+             fx.fillColor = 0x0A0B0C;
+             for (const DrawRect& r : {DrawRect{0, 0, 300, 200}, DrawRect{250, 150, 400, 300}, DrawRect{5, 290, 9, 292}})
+                 ASSERT_EQ(frame.Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+         },
+         true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        auto frame = Make(OffscreenDesc(200, 150, f));
+        auto frame = Make(OffscreenDesc(400, 300, f));
         ASSERT_EQ(frame->Blt(&whole, backdrop.get(), &whole, DDBLT_WAIT, nullptr), DD_OK);
         c.write(*frame);
         const Pixels before = ReadAll(*frame);
@@ -705,7 +720,7 @@ TEST_F(DrawDamage, ACopyMadeAgainRecordsOnlyThePixelsItChanges)
         frame->WrittenSince(mark, written);
         EXPECT_EQ(!written.empty(), c.recorded);
         EXPECT_EQ(frame->ChangeCount() != mark, c.recorded);
-        Mask m(200, 150);
+        Mask m(400, 300);
         for (const DrawRect& r : written)
             m.Add(r);
         for (size_t p = 0; p < before.values.size(); ++p)
