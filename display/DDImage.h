@@ -25,6 +25,10 @@
 #include "platform/Surface.h"
 
 namespace Vorn {
+struct SurfaceSource;
+}
+
+namespace Vorn {
 
 class DDInterface;
 
@@ -127,7 +131,14 @@ private:
     // The locked surface described for the surface routines, which will
     // write inside `writes` only (the surface records it); false (and no
     // lock held) when it cannot be locked or has a depth they do not draw.
-    bool LockTarget(SurfaceTarget& target, const Rect& writes);
+    // key tells what decides the draw's pixels (Plat::MixDrawKey), so that
+    // frames repeating their draws are not compared again.
+    bool LockTarget(SurfaceTarget& target, const Rect& writes, std::uint64_t key = Plat::kUnknownDraw);
+    // LockTarget for a blit from m's native form: s gets the source, and
+    // the draw is noted with what decides it (kind, the source's stamp,
+    // place, part and colour).
+    bool LockNativeBlit(SurfaceTarget& target, const Rect& writes, MemoryImage& m, bool additiveRuns,
+                        std::uint64_t kind, int x, int y, const Rect& srcRect, const Color& color, SurfaceSource& s);
     // False when this image cannot hold a surface at all (partial alpha, no
     // display): a surface draw then goes to the memory pixels instead.
     bool HasOrCanMakeSurface();

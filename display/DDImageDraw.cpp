@@ -3,6 +3,7 @@
 // routines straight into the locked surface, or the software primitives of
 // MemoryImage on the memory pixels.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -64,6 +65,44 @@ SurfaceSource NativeSource(MemoryImage& m, NativeDisplay* display, bool additive
     s.height = m.mHeight;
     s.transparent = m.HasTransparency();
     return s;
+}
+
+// What decides a draw's pixels, folded: kind, then the values in order.
+template <class... V>
+std::uint64_t DrawKey(std::uint64_t kind, V... values)
+{
+    std::uint64_t key = kind;
+    ((key = MixDrawKey(key, static_cast<std::uint64_t>(values))), ...);
+    return key <= kDrawnInside ? key + 2 : key;
+}
+
+std::uint64_t Pair(int a, int b) { return std::uint64_t(std::uint32_t(a)) << 32 | std::uint32_t(b); }
+std::uint64_t PackColor(const Color& c)
+{
+    return Pair(c.red, c.green) ^ MixDrawKey(Pair(c.blue, c.alpha), 0);
+}
+std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+
+// The draw kinds a key starts from.
+enum : std::uint64_t {
+    kKeyCopy = 0x636f7079,
+    kKeyRuns,
+    kKeyRunsMirrored,
+    kKeyAdded,
+    kKeyAddedMirrored,
+    kKeyStretch,
+    kKeyFill,
+    kKeyFillAdditive,
+};
+
+// A native source's forms carry a stamp; a palette one's do not.
+std::uint64_t NativeBlitKey(std::uint64_t kind, const MemoryImage& m, const SurfaceSource& s, int x, int y,
+                            const Rect& srcRect, const Color& color)
+{
+    if (s.indices != nullptr || m.NativeStamp() == 0)
+        return kUnknownDraw;
+    return DrawKey(kind, m.NativeStamp(), s.transparent, Pair(x, y), Pair(srcRect.x, srcRect.y),
+                   Pair(srcRect.width, srcRect.height), PackColor(color));
 }
 
 // The 32-bit pixels (or colour table and indices) of a source.
@@ -177,7 +216,22 @@ bool DDImage::HasOrCanMakeSurface()
     return GetSurface() != nullptr;
 }
 
-bool DDImage::LockTarget(SurfaceTarget& t, const Rect& writes)
+bool DDImage::LockNativeBlit(SurfaceTarget& t, const Rect& writes, MemoryImage& m, bool additiveRuns,
+                             std::uint64_t kind, int x, int y, const Rect& srcRect, const Color& color,
+                             SurfaceSource& s)
+{
+    if (&m == static_cast<MemoryImage*>(this)) {
+        // Drawn from itself: the source is read under the lock, as always.
+        if (!LockTarget(t, writes))
+            return false;
+        s = NativeSource(m, mDDInterface, additiveRuns);
+        return true;
+    }
+    s = NativeSource(m, mDDInterface, additiveRuns);
+    return LockTarget(t, writes, NativeBlitKey(kind, m, s, x, y, srcRect, color));
+}
+
+bool DDImage::LockTarget(SurfaceTarget& t, const Rect& writes, std::uint64_t key)
 {
     if (mDDInterface == nullptr || !LockSurface())
         return false;
@@ -187,7 +241,7 @@ bool DDImage::LockTarget(SurfaceTarget& t, const Rect& writes)
         UnlockSurface();
         return false;
     }
-    mSurface->NoteWritten(ToDrawRect(writes));
+    mSurface->NoteWritten(ToDrawRect(writes), key);
     t.bits = static_cast<std::uint8_t*>(d.surface);
     t.pitch = d.pitch;
     t.width = std::min(d.width, mWidth);
@@ -274,7 +328,8 @@ void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode mode)
 void DDImage::FillRectNormal(const Rect& rect, const Color& color)
 {
     SurfaceTarget t;
-    if (mSurfaceOnly || !LockTarget(t, rect))
+    if (mSurfaceOnly || !LockTarget(t, rect, DrawKey(kKeyFill, Pair(rect.x, rect.y), Pair(rect.width, rect.height),
+                                                     PackColor(color))))
         return;
     SurfaceFillKernelsFor(t.format).fillNormal(t, rect, color);
     UnlockSurface();
@@ -283,7 +338,8 @@ void DDImage::FillRectNormal(const Rect& rect, const Color& color)
 void DDImage::FillRectAdditive(const Rect& rect, const Color& color)
 {
     SurfaceTarget t;
-    if (mSurfaceOnly || !LockTarget(t, rect))
+    if (mSurfaceOnly || !LockTarget(t, rect, DrawKey(kKeyFillAdditive, Pair(rect.x, rect.y),
+                                                     Pair(rect.width, rect.height), PackColor(color))))
         return;
     SurfaceFillKernelsFor(t.format).fillAdditive(t, rect, color);
     UnlockSurface();
@@ -487,9 +543,9 @@ void DDImage::BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Co
                         ToDrawRect(srcRect));
             return;
         }
-        if (mSurfaceOnly || !LockTarget(t, area))
+        SurfaceSource s;
+        if (mSurfaceOnly || !LockNativeBlit(t, area, *m, false, kKeyCopy, x, y, srcRect, color, s))
             return;
-        const SurfaceSource s = NativeSource(*m, mDDInterface, false);
         SurfaceBlitKernelsFor(t.format).copy[s.indices != nullptr][s.transparent](t, s, x, y, srcRect, color);
         UnlockSurface();
         return;
@@ -500,9 +556,10 @@ void DDImage::BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Co
 void DDImage::BlitRuns(MemoryImage& m, int x, int y, const Rect& srcRect, const Color& color, bool mirrored)
 {
     SurfaceTarget t;
-    if (mSurfaceOnly || !LockTarget(t, Rect(x, y, srcRect.width, srcRect.height)))
+    SurfaceSource s;
+    if (mSurfaceOnly || !LockNativeBlit(t, Rect(x, y, srcRect.width, srcRect.height), m, false,
+                                        mirrored ? kKeyRunsMirrored : kKeyRuns, x, y, srcRect, color, s))
         return;
-    const SurfaceSource s = NativeSource(m, mDDInterface, false);
     SurfaceBlitKernelsFor(t.format).runs[s.indices != nullptr][mirrored][static_cast<int>(TintKindOf(color))](
         t, s, x, y, srcRect, color);
     UnlockSurface();
@@ -513,9 +570,11 @@ void DDImage::BlitAddedRuns(Image* src, int x, int y, const Rect& srcRect, const
     src->mDrawnFrom = true;
     auto* m = dynamic_cast<MemoryImage*>(src);
     SurfaceTarget t;
-    if (mSurfaceOnly || m == nullptr || !LockTarget(t, Rect(x, y, srcRect.width, srcRect.height)))
+    SurfaceSource s;
+    if (mSurfaceOnly || m == nullptr ||
+        !LockNativeBlit(t, Rect(x, y, srcRect.width, srcRect.height), *m, true,
+                        mirrored ? kKeyAddedMirrored : kKeyAdded, x, y, srcRect, color, s))
         return;
-    const SurfaceSource s = NativeSource(*m, mDDInterface, true);
     SurfaceBlitKernelsFor(t.format).additive[s.indices != nullptr][mirrored][!color.EqualsWhite()](t, s, x, y,
                                                                                                   srcRect, color);
     UnlockSurface();
@@ -605,8 +664,9 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
                 return;
             }
         }
+        // The draws below note themselves, each with its key.
         SurfaceTarget t;
-        if (!LockTarget(t, d))
+        if (!LockTarget(t, d, kDrawnInside))
             return;
         if (m == nullptr || (mode != DrawMode::Normal && mode != DrawMode::Additive)) {
             EndSurfaceDraw();
@@ -631,6 +691,12 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
             return;
         }
         const SurfaceSource ss = NativeSource(*m, mDDInterface, false);
+        const bool keyed = ss.indices == nullptr && m->NativeStamp() != 0 && m != static_cast<MemoryImage*>(this);
+        mSurface->NoteWritten(ToDrawRect(d), keyed ? DrawKey(kKeyStretch, m->NativeStamp(), ss.transparent,
+                                                             Pair(d.x, d.y), Pair(d.width, d.height), Bits(s.x),
+                                                             Bits(s.y), Bits(s.width), Bits(s.height),
+                                                             PackColor(color), mode == DrawMode::Additive)
+                                                   : kUnknownDraw);
         SurfaceStretchKernelsFor(t.format)
             .nearest[ss.indices != nullptr][0][mode == DrawMode::Additive][!color.EqualsWhite()](t, ss, d, s, color);
         EndSurfaceDraw();

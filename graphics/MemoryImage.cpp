@@ -1,6 +1,7 @@
 #include "graphics/MemoryImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace Vorn {
@@ -47,6 +48,12 @@ void BuildRunTable(std::uint8_t* out, int width, int height, ClassOf classOf)
     }
 }
 
+std::uint64_t NextNativeStamp()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 inline int AlphaClass(std::uint32_t p)
 {
     std::uint32_t a = p >> 24;
@@ -90,6 +97,7 @@ MemoryImage::MemoryImage(const MemoryImage& other)
     mNativePixels = CopyArray(src.mNativePixels, src.mColorTable ? 256 : count);
     mAlphaRuns = CopyArray(src.mAlphaRuns, count);
     mAdditiveRuns = CopyArray(src.mAdditiveRuns, count);
+    mNativeStamp = NextNativeStamp();
     if (madePixels)
         src.mPixels.reset();
     mApp->AddMemoryImage(this);
@@ -289,6 +297,7 @@ std::uint32_t* MemoryImage::GetNativePixels(NativeDisplay* display)
         out[i] = r | g | b | (p & 0xFF000000u);
     }
     mNativePixels = std::move(native);
+    mNativeStamp = NextNativeStamp();
     return mNativePixels.get();
 }
 
@@ -308,6 +317,7 @@ std::uint8_t* MemoryImage::GetAlphaRuns()
         BuildRunTable(runs.get(), mWidth, mHeight, [&](std::size_t i) { return AlphaClass(px[i]); });
     }
     mAlphaRuns = std::move(runs);
+    mNativeStamp = NextNativeStamp();
     return mAlphaRuns.get();
 }
 
@@ -326,6 +336,7 @@ std::uint8_t* MemoryImage::GetAdditiveRuns(NativeDisplay* display)
         BuildRunTable(runs.get(), mWidth, mHeight, [&](std::size_t i) { return black(native[i]); });
     }
     mAdditiveRuns = std::move(runs);
+    mNativeStamp = NextNativeStamp();
     return mAdditiveRuns.get();
 }
 

@@ -95,6 +95,9 @@ public:
     bool PaletteWanted() const { return mPaletteWanted; }
     void SetPaletteWanted(bool wanted) { mPaletteWanted = wanted; }
     int GetChangeCount() const { return mChangeCount; }
+    // New, across all images, each time the native pixels or a form of the
+    // runs is built: while it stays, so do they (0 before the first).
+    std::uint64_t NativeStamp() const { return mNativeStamp; }
     int GetTextureFlags() const { return mTextureFlags; }
     void SetTextureFlags(int flags) { mTextureFlags = flags; }
     TextureData* GetTextureData() const { return mTextureData; }
@@ -117,6 +120,7 @@ protected:
 
     std::unique_ptr<std::uint32_t[]> mPixels;
     int mChangeCount = 0;
+    std::uint64_t mNativeStamp = 0;
     TextureData* mTextureData = nullptr;
     int mTextureFlags = 0;
     std::unique_ptr<std::uint32_t[]> mColorTable;

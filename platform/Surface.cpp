@@ -204,11 +204,13 @@ void Surface::PresentLocked(std::span<const DrawRect> areas)
     presenter->Present(frame, changed);
 }
 
-void Surface::RecordWriteLocked(const DrawRect& rect)
+void Surface::RecordWriteLocked(const DrawRect& rect, uint64_t key)
 {
     const DrawRect r = IntersectRects(rect, DrawRect{0, 0, mWidth, mHeight});
-    if (!r.IsEmpty())
-        mWrites.Add(++mDriver->writeCount, r);
+    if (r.IsEmpty())
+        return;
+    mWrites.Add(++mDriver->writeCount, r);
+    mDraws.Add(r, key, false);
 }
 
 uint64_t Surface::ChangeCount() const
@@ -229,13 +231,13 @@ void Surface::WrittenSince(uint64_t since, std::vector<DrawRect>& areas) const
     mWrites.AppendSince(since, areas);
 }
 
-void Surface::NoteWritten(const DrawRect& rect)
+void Surface::NoteWritten(const DrawRect& rect, uint64_t key)
 {
     std::lock_guard lock(mDriver->mutex);
     const DrawRect r = IntersectRects(rect, DrawRect{0, 0, mWidth, mHeight});
     if (r.IsEmpty())
         return;
-    RecordWriteLocked(r);
+    RecordWriteLocked(r, key);
     if (mLocked && mLockReports)
         mLockReported = UnionRects(mLockReported, r);
     else if (!mLost)
@@ -249,6 +251,8 @@ void SwapStorage(Surface& a, Surface& b)
     std::swap(a.mWrites, b.mWrites);
     std::swap(a.mCopies, b.mCopies);
     std::swap(a.mLikeness, b.mLikeness);
+    a.mDraws.Forget();
+    b.mDraws.Forget();
     a.mSwappedAt = b.mSwappedAt = ++a.mDriver->writeCount;
 }
 
@@ -602,9 +606,21 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
         }
     }
     for (const DrawRect& r : written)
-        RecordWriteLocked(r);
-    if (front)
+        RecordWriteLocked(r, plain ? kDrawnInside : kUnknownDraw);
+    if (plain) {
+        // After a plain copy the clipped destination is the source's
+        // picture, whatever it held: a draw known by the source's storage,
+        // its change and the offset.
+        uint64_t key = MixDrawKey(MixDrawKey(source->mStorageId, source->ChangeCountLocked()),
+                                  uint64_t(uint32_t(dest.left - src.left)) << 32 | uint32_t(dest.top - src.top));
+        key = key <= kDrawnInside ? key + 2 : key;
+        for (const DrawRect& clip : clips)
+            mDraws.Add(IntersectRects(IntersectRects(clip, whole), dest), key, true);
+    }
+    if (front) {
         mLikeness.at = mDriver->writeCount;
+        source->mDraws.Stamp(mDriver->writeCount);
+    }
     if (memo)
         memo->at = memo->used = mDriver->writeCount;
     else if (plain)
@@ -614,7 +630,7 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
     return DD_OK;
 }
 
-void Surface::CopyFrameLocked(const Surface& front, const Surface& source, const DrawRect& dest, const DrawRect& src,
+void Surface::CopyFrameLocked(const Surface& front, Surface& source, const DrawRect& dest, const DrawRect& src,
                               const std::vector<DrawRect>& clips, const CopyMemo* memo, std::vector<DrawRect>& written)
 {
     const DrawRect whole{0, 0, mWidth, mHeight};
@@ -631,11 +647,17 @@ void Surface::CopyFrameLocked(const Surface& front, const Surface& source, const
 
     // Where the frame can differ from the front: what the source or the
     // front had written since the front's own copy of it (all of it when
-    // the front has none). There the rows are compared.
+    // the front has none), but where the source's draws repeated those of
+    // the frame the front got. There the rows are compared.
     areas.clear();
-    if (const CopyMemo* frontCopy = front.FindCopyLocked(&source, dest, src, clips)) {
+    const CopyMemo* frontCopy = front.FindCopyLocked(&source, dest, src, clips);
+    std::vector<DrawRect> repeated;
+    source.mDraws.End(source.mWidth, source.mHeight, frontCopy ? frontCopy->at : 0, repeated);
+    if (frontCopy) {
         grid.Reset(mWidth, mHeight, AreaGrid::kCopyTileHeight);
         source.mWrites.MarkSince(frontCopy->at, grid, dx, dy);
+        for (const DrawRect& r : repeated)
+            grid.Clear({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
         front.mWrites.MarkSince(frontCopy->at, grid);
         grid.Rects(areas);
     } else {

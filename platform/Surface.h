@@ -29,6 +29,9 @@
 //   presented) writes only the pixels that differ, and one into a back
 //   buffer also finds where the frame differs from the front, so the flip
 //   presents only that: pixels and presents stay as full copies leave them.
+//   Where a frame's draws repeat, one for one, those of the frame the front
+//   shows (draws told with their keys, from a covering plain copy on), the
+//   frame is not compared again.
 #include "platform/DrawResult.h"
 #include "platform/DrawTypes.h"
 #include "platform/SurfaceDamage.h"
@@ -61,8 +64,10 @@ public:
     // pixel format, caps and the address of the rectangle's first pixel.
     DDResult Lock(const DrawRect* rect, SurfaceDesc& desc, uint32_t flags);
     // Under a DDLOCK_REPORTWRITES lock: rect (surface coordinates, clipped)
-    // was written or is about to be.
-    void NoteWritten(const DrawRect& rect);
+    // was written or is about to be, by a draw whose pixels key decides
+    // (MixDrawKey; kUnknownDraw when not told, kDrawnInside when the draws
+    // inside note themselves).
+    void NoteWritten(const DrawRect& rect, uint64_t key = kUnknownDraw);
     // rect must be null or the locked rectangle.
     DDResult Unlock(const DrawRect* rect = nullptr);
 
@@ -124,8 +129,9 @@ private:
                        bool fill, uint32_t fillValue, const ColorKey* key);
     void PresentLocked(const DrawRect& dirty);
     void PresentLocked(std::span<const DrawRect> areas);
-    // A write of rect (clipped to the surface) under the next write number.
-    void RecordWriteLocked(const DrawRect& rect);
+    // A write of rect (clipped to the surface) under the next write number,
+    // by a draw with that key.
+    void RecordWriteLocked(const DrawRect& rect, uint64_t key = kUnknownDraw);
     uint64_t ChangeCountLocked() const;
     // The record of a plain copy made before with the same source storage,
     // rectangles and clip; null when none.
@@ -142,7 +148,7 @@ private:
     bool DifferenceLocked(const Surface& other, std::vector<DrawRect>& areas) const;
     // A whole frame from source into this back buffer: compared with the
     // front, written where this buffer can differ from it (into written).
-    void CopyFrameLocked(const Surface& front, const Surface& source, const DrawRect& dest, const DrawRect& src,
+    void CopyFrameLocked(const Surface& front, Surface& source, const DrawRect& dest, const DrawRect& src,
                          const std::vector<DrawRect>& clips, const CopyMemo* memo, std::vector<DrawRect>& written);
     // Where this back buffer, just flipped onto the screen, can differ from
     // the old front, from what its copies found; false when not known.
@@ -188,6 +194,7 @@ private:
     std::vector<CopyMemo> mCopies;
     Likeness mLikeness;
     uint64_t mSwappedAt = 0;     // write number of the last flip that moved the memory
+    DrawRecord mDraws;           // kept once frames are copied from here
     friend void SwapStorage(Surface& a, Surface& b);
 
     bool mLocked = false;

@@ -243,6 +243,24 @@ void AreaGrid::Mark(const DrawRect& rect)
         mRows[static_cast<size_t>(row)] |= columns;
 }
 
+void AreaGrid::Clear(const DrawRect& rect)
+{
+    const DrawRect r = IntersectRects(rect, DrawRect{0, 0, mWidth, mHeight});
+    if (r.IsEmpty())
+        return;
+    // Tiles wholly inside: the last tile of a row or column may end at the
+    // area's edge.
+    auto firstInside = [](int32_t from, int32_t size) { return (from + size - 1) / size; };
+    auto endInside = [](int32_t to, int32_t size, int32_t whole) { return to == whole ? (whole + size - 1) / size : to / size; };
+    const int32_t c0 = firstInside(r.left, mTileWidth), c1 = endInside(r.right, mTileWidth, mWidth);
+    const int32_t r0 = firstInside(r.top, mTileHeight), r1 = endInside(r.bottom, mTileHeight, mHeight);
+    if (c0 >= c1 || r0 >= r1)
+        return;
+    const uint64_t columns = (c1 - c0 == 64 ? ~uint64_t{0} : ((uint64_t{1} << (c1 - c0)) - 1)) << c0;
+    for (int32_t row = r0; row < r1; ++row)
+        mRows[static_cast<size_t>(row)] &= ~columns;
+}
+
 bool AreaGrid::Any() const
 {
     return std::any_of(mRows.begin(), mRows.end(), [](uint64_t m) { return m != 0; });
@@ -267,6 +285,110 @@ void AreaGrid::Rects(std::vector<DrawRect>& out) const
         }
         i = end;
     }
+}
+
+// ------------------------------------------------------------------ DrawRecord
+
+uint64_t MixDrawKey(uint64_t key, uint64_t value)
+{
+    uint64_t z = key ^ (value + 0x9E3779B97F4A7C15ull + (key << 6) + (key >> 2));
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+namespace {
+
+uint64_t RectKey(const DrawRect& r)
+{
+    return (uint64_t(uint32_t(r.left)) << 32 | uint32_t(r.top)) ^
+           MixDrawKey(uint64_t(uint32_t(r.right)) << 32 | uint32_t(r.bottom), 0);
+}
+
+}  // namespace
+
+void DrawRecord::Add(const DrawRect& rect, uint64_t key, bool covers)
+{
+    if (!mKeeping || mTooMany || key == kDrawnInside || rect.IsEmpty())
+        return;
+    if (mDraws.size() >= kMaxDraws) {
+        mTooMany = true;
+        mDraws.clear();
+        return;
+    }
+    mDraws.push_back({rect, key, covers});
+}
+
+void DrawRecord::End(int32_t width, int32_t height, uint64_t before, std::vector<DrawRect>& repeated)
+{
+    const int32_t across = (width + kTileSize - 1) / kTileSize, down = (height + kTileSize - 1) / kTileSize;
+    Frame frame{0, width, height, {}};
+    if (mKeeping && !mTooMany && across > 0 && down > 0) {
+        // Per tile: 0 no covering draw yet, 1 known since one, 2 an unknown
+        // draw after it.
+        enum : uint8_t { kNone, kKnown, kLost };
+        std::vector<uint8_t> state(size_t(across) * size_t(down), kNone);
+        frame.tiles.assign(state.size(), 0);
+        const DrawRect whole{0, 0, width, height};
+        for (const Draw& d : mDraws) {
+            const DrawRect r = IntersectRects(d.rect, whole);
+            if (r.IsEmpty())
+                continue;
+            const uint64_t drawn = MixDrawKey(d.key, RectKey(d.rect));
+            const bool covering = d.covers && d.key != kUnknownDraw;
+            for (int32_t ty = r.top / kTileSize; ty <= (r.bottom - 1) / kTileSize; ++ty) {
+                const bool rowsCovered = r.top <= ty * kTileSize && r.bottom >= std::min(height, (ty + 1) * kTileSize);
+                for (int32_t tx = r.left / kTileSize; tx <= (r.right - 1) / kTileSize; ++tx) {
+                    const size_t t = size_t(ty) * size_t(across) + size_t(tx);
+                    if (covering && rowsCovered && r.left <= tx * kTileSize &&
+                        r.right >= std::min(width, (tx + 1) * kTileSize)) {
+                        state[t] = kKnown;
+                        frame.tiles[t] = drawn;
+                    } else if (state[t] == kKnown) {
+                        if (d.key == kUnknownDraw)
+                            state[t] = kLost;
+                        else
+                            frame.tiles[t] = MixDrawKey(frame.tiles[t], drawn);
+                    }
+                }
+            }
+        }
+        for (size_t t = 0; t < state.size(); ++t)
+            frame.tiles[t] = state[t] == kKnown ? frame.tiles[t] | 1 : 0;
+        for (const Frame& earlier : mFrames) {
+            if (earlier.at == 0 || earlier.at != before || earlier.tiles.size() != frame.tiles.size() ||
+                earlier.width != width || earlier.height != height)
+                continue;
+            for (int32_t ty = 0; ty < down; ++ty)
+                for (int32_t tx = 0; tx < across; ++tx) {
+                    const size_t t = size_t(ty) * size_t(across) + size_t(tx);
+                    if (frame.tiles[t] == 0 || frame.tiles[t] != earlier.tiles[t])
+                        continue;
+                    const DrawRect tile{tx * kTileSize, ty * kTileSize, std::min(width, (tx + 1) * kTileSize),
+                                        std::min(height, (ty + 1) * kTileSize)};
+                    // Tiles side by side in a row as one rectangle.
+                    if (!repeated.empty() && repeated.back().top == tile.top && repeated.back().right == tile.left)
+                        repeated.back().right = tile.right;
+                    else
+                        repeated.push_back(tile);
+                }
+            break;
+        }
+    }
+    mFrames[1] = std::move(mFrames[0]);
+    mFrames[0] = std::move(frame);
+    mDraws.clear();
+    mTooMany = false;
+    mKeeping = true;
+}
+
+void DrawRecord::Stamp(uint64_t at) { mFrames[0].at = at; }
+
+void DrawRecord::Forget()
+{
+    mDraws.clear();
+    mFrames[0] = Frame{};
+    mFrames[1] = Frame{};
 }
 
 }  // namespace Vorn::Plat

@@ -89,6 +89,8 @@ public:
     static constexpr int32_t kCopyTileHeight = 2;
     void Reset(int32_t width, int32_t height, int32_t tileHeight = kTileHeight);
     void Mark(const DrawRect& rect);   // clipped to the area
+    // Unmarks the tiles that lie wholly inside rect.
+    void Clear(const DrawRect& rect);
     bool Any() const;
     // The marked tiles as rectangles inside the area, top to bottom; rows of
     // tiles marked alike are one rectangle.
@@ -100,6 +102,52 @@ private:
     int32_t mTileWidth = 1;
     int32_t mTileHeight = kTileHeight;
     std::vector<uint64_t> mRows;   // a bit per tile column
+};
+
+// What decides a draw's pixels, folded into one number: the same number
+// for two draws means the same pixels written over the same pixels.
+inline constexpr uint64_t kUnknownDraw = 0;   // what the draw did is not known
+inline constexpr uint64_t kDrawnInside = 1;   // the draws inside the write note themselves
+uint64_t MixDrawKey(uint64_t key, uint64_t value);
+
+// The draws into a surface that frames are copied from, by tile, between
+// one frame's copy and the next. A tile whose draws began with one covering
+// it (a backdrop) and then went as the draws of an earlier frame went, one
+// for one and all of them known, holds the pixels it held then: where the
+// frame was shown unchanged since, it need not be compared again.
+class DrawRecord {
+public:
+    static constexpr int32_t kTileSize = 32;
+
+    // A draw into rect (clipped to the surface), with its key; covers: every
+    // pixel of rect is set by the draw alone (a plain copy).
+    void Add(const DrawRect& rect, uint64_t key, bool covers);
+    // Ends the frame drawn since the last End: repeated gets the tiles whose
+    // draws repeat those of the frame that ended at write number `before`
+    // (none when that frame is not one of the last two). Keeping the draws
+    // starts at the first End; Stamp gives the frame its write number.
+    void End(int32_t width, int32_t height, uint64_t before, std::vector<DrawRect>& repeated);
+    void Stamp(uint64_t at);
+    // The pixels changed behind the draws (the memory moved): nothing is known.
+    void Forget();
+
+private:
+    struct Draw {
+        DrawRect rect;
+        uint64_t key;
+        bool covers;
+    };
+    struct Frame {
+        uint64_t at = 0;   // 0: not stamped
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint64_t> tiles;   // 0: not known
+    };
+    static constexpr size_t kMaxDraws = 1 << 14;
+    bool mKeeping = false;
+    bool mTooMany = false;
+    std::vector<Draw> mDraws;
+    Frame mFrames[2];   // the latest first
 };
 
 }  // namespace Vorn::Plat

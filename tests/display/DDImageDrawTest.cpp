@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -694,6 +695,125 @@ TEST_F(DrawFixture, PresentedFramesMatchTheirFullCopies)
                         ASSERT_EQ(primary[size_t(y + window.y) * pw + x + window.x], drawn[size_t(y) * kW + x])
                             << "frame " << frame << " at " << x << "," << y;
                     }
+                }
+        }
+    }
+}
+
+// Frames that repeat their draws are not compared again where they repeat:
+// a change to any one thing a draw depends on still reaches the screen.
+TEST_F(DrawFixture, RepeatedFramesShowEveryChangeOfTheirDraws)
+{
+    constexpr int kW = 160, kH = 120;
+    DrawDriverSetup setup = Desktop();
+    setup.modes.push_back(Plat::DisplayMode{kW, kH, 32, 0});
+    MakeDisplay(std::move(setup), Small(kW, kH, 32));
+    window.x = window.y = 0;
+    ASSERT_EQ(display->Init(window.id, false), DDInterface::RESULT_OK);
+    DDImage& screen = *display->GetScreenImage();
+
+    std::mt19937 rng(11);
+    auto pixels = [&](int w, int h, bool seeThrough) {
+        std::vector<uint32_t> px(size_t(w) * h);
+        for (uint32_t& p : px) {
+            const uint32_t a = !seeThrough ? 255u : rng() % 4 == 0 ? 0u : rng() % 3 == 0 ? 255u : rng() & 0xFFu;
+            p = a << 24 | (rng() & 0xFFFFFFu);
+        }
+        return px;
+    };
+    DDImage backdrop(display.get()), opaque(display.get()), keyed(display.get());
+    MemoryImage picture;
+    {
+        // Every fifth pixel see-through: the surface copies it with a colour key.
+        std::vector<uint32_t> px = pixels(24, 18, false);
+        for (size_t i = 0; i < px.size(); i += 5)
+            px[i] = 0;
+        keyed.SetPixels(px.data(), 24, 18, true);
+        ASSERT_NE(keyed.GetSurface(), nullptr);
+    }
+    auto paintPictures = [&](bool all) {
+        std::vector<uint32_t> px = pixels(24, 18, true);
+        picture.SetPixels(px.data(), 24, 18, true);
+        if (!all)
+            return;
+        px = pixels(24, 18, false);
+        opaque.SetPixels(px.data(), 24, 18, true);
+        ASSERT_NE(opaque.GetSurface(), nullptr);
+        px = pixels(kW, kH, false);
+        backdrop.SetPixels(px.data(), kW, kH, true);
+        ASSERT_NE(backdrop.GetSurface(), nullptr);
+    };
+    paintPictures(true);
+
+    struct Scene {
+        int x = 20, y = 30;
+        Rect part{2, 3, 16, 12};
+        Color tint = Color::White;
+        DrawMode mode = DrawMode::Normal;
+        bool mirrored = false;
+        Rect stretchTo{70, 10, 40, 30};
+        Color fill{10, 200, 30, 128};
+        Rect fillRect{100, 70, 30, 20};
+        double turn = 0.5;
+        Color line{250, 250, 0};
+    } scene;
+    const Rect whole(0, 0, kW, kH);
+    auto paint = [&] {
+        screen.Blit(&backdrop, 0, 0, whole, Color::White, DrawMode::Normal);
+        if (scene.mirrored)
+            screen.BlitMirrored(&picture, scene.x, scene.y, scene.part, scene.tint, scene.mode);
+        else
+            screen.Blit(&picture, scene.x, scene.y, scene.part, scene.tint, scene.mode);
+        screen.Blit(&opaque, scene.x + 40, scene.y + 40, scene.part, scene.tint, scene.mode);
+        screen.BlitStretched(&picture, scene.stretchTo, scene.part, whole, scene.tint, scene.mode, true);
+        screen.BlitStretched(&picture, Rect(scene.x, scene.y + 50, scene.part.width, scene.part.height), scene.part,
+                             whole, scene.tint, scene.mode, true);
+        screen.FillRect(scene.fillRect, scene.fill, scene.mode);
+        screen.BlitRotated(&picture, 110.0f, 20.0f, scene.part, whole, scene.tint, scene.mode, scene.turn, 8.0f, 6.0f);
+        screen.DrawLine(5.0, 100.0, 60.0, 115.0, scene.line, DrawMode::Normal);
+        screen.Blit(&keyed, 130, 95, Rect(0, 0, 24, 18), Color::White, DrawMode::Normal);
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } kChanges[] = {
+        {"nothing", [] {}},
+        {"the see-through picture's pixels", [&] { paintPictures(false); }},
+        {"every picture's pixels", [&] { paintPictures(true); }},
+        {"a fill into the keyed picture", [&] { keyed.FillRect(Rect(2, 2, 12, 12), Color(9, 8, 7), DrawMode::Normal); }},
+        {"a fill into the backdrop picture", [&] { backdrop.FillRect(Rect(5, 90, 150, 20), Color(1, 2, 3), DrawMode::Normal); }},
+        {"a pixel to the right", [&] { ++scene.x; }},
+        {"a pixel down", [&] { ++scene.y; }},
+        {"the part of the pictures", [&] { ++scene.part.x; }},
+        {"the part's size", [&] { --scene.part.width; }},
+        {"a tint", [&] { scene.tint = Color(200, 100, 50); }},
+        {"the tint's alpha", [&] { scene.tint.alpha = 128; }},
+        {"adding", [&] { scene.mode = DrawMode::Additive; }},
+        {"mirrored", [&] { scene.mirrored = true; }},
+        {"the stretch", [&] { scene.stretchTo.width += 3; }},
+        {"the fill's colour", [&] { scene.fill.red = 90; }},
+        {"the fill's place", [&] { ++scene.fillRect.y; }},
+        {"the turn", [&] { scene.turn += 0.3; }},
+        {"the line's colour (a draw not told what decides it)", [&] { scene.line.green = 10; }},
+    };
+    int frame = 0;
+    for (const auto& c : kChanges) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        // The change, then the same frame again.
+        for (int again = 0; again < 3; ++again, ++frame) {
+            paint();
+            ASSERT_TRUE(display->Redraw());
+            const std::vector<uint32_t> drawn = SurfaceWords(*display->GetDrawSurface());
+            const std::vector<uint32_t> primary = SurfaceWords(*display->GetPrimarySurface());
+            const int pw = display->GetPrimarySurface()->Width();
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    ASSERT_EQ(primary[size_t(y) * pw + x], drawn[size_t(y) * kW + x])
+                        << "frame " << frame << " at " << x << "," << y;
+                    ASSERT_EQ(presenter->PixelAt(x, y), 0xFF000000u | drawn[size_t(y) * kW + x])
+                        << "frame " << frame << " at " << x << "," << y;
                 }
         }
     }

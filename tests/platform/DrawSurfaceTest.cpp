@@ -494,6 +494,21 @@ protected:
         ASSERT_EQ(device->SetCooperativeLevel(0, DDSCL_NORMAL), DD_OK);
     }
 
+    // A full-screen flip chain, and an off-screen frame of the screen's size.
+    struct Chain {
+        std::shared_ptr<Surface> primary, back, frame;
+        DrawRect whole;
+    };
+    void MakeChain(int backBuffers, Chain& chain)
+    {
+        MakeDriver(SmallScreen());
+        ASSERT_EQ(device->SetCooperativeLevel(1, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+        chain.primary = Make(PrimaryDesc(backBuffers));
+        ASSERT_EQ(chain.primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, chain.back), DD_OK);
+        chain.whole = {0, 0, chain.primary->Width(), chain.primary->Height()};
+        chain.frame = Make(OffscreenDesc(chain.whole.right, chain.whole.bottom, chain.primary->Format()));
+    }
+
     // One random write of any kind into s (the others serve as sources).
     void RandomWrite(Dice& dice, Surface& s, Surface& other)
     {
@@ -732,13 +747,9 @@ TEST_F(DrawDamage, FlipsPresentWhatDiffersFromTheShownPicture)
 {
     for (int backBuffers : {1, 2}) {
         SCOPED_TRACE(backBuffers);
-        MakeDriver(SmallScreen());
-        ASSERT_EQ(device->SetCooperativeLevel(1, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
-        auto primary = Make(PrimaryDesc(backBuffers));
-        std::shared_ptr<Surface> back;
-        ASSERT_EQ(primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, back), DD_OK);
-        const DrawRect whole{0, 0, primary->Width(), primary->Height()};
-        auto frame = Make(OffscreenDesc(whole.right, whole.bottom, primary->Format()));
+        Chain chain;
+        ASSERT_NO_FATAL_FAILURE(MakeChain(backBuffers, chain));
+        auto& [primary, back, frame, whole] = chain;
         auto other = Make(OffscreenDesc(200, 200, primary->Format()));
         Dice dice(23 + backBuffers);
         for (int i = 0; i < 50; ++i) {
@@ -755,6 +766,72 @@ TEST_F(DrawDamage, FlipsPresentWhatDiffersFromTheShownPicture)
             for (int n = dice.Below(3); n > 0; --n)   // the pointer moved on the screen
                 RandomWrite(dice, *primary, *other);
             ASSERT_EQ(PresentedMismatch(*presenter, *primary), "") << "written, frame " << i;
+        }
+    }
+}
+
+// Frames whose draws repeat, told with their keys, are compared only where
+// they do not: each frame still shows what was drawn, also where the
+// backdrop, a draw or a write without a key changed.
+TEST_F(DrawDamage, FramesRepeatingTheirDrawsShowWhatChanged)
+{
+    // A draw told by its key: the same key writes the same pixels there.
+    auto keyedDraw = [](Surface& s, uint64_t key) {
+        const DrawRect r{int32_t(key % 280), int32_t(key / 280 % 200), int32_t(key % 280) + 40,
+                         int32_t(key / 280 % 200) + 30};
+        SurfaceDesc d;
+        ASSERT_EQ(s.Lock(nullptr, d, DDLOCK_WAIT | DDLOCK_REPORTWRITES), DD_OK);
+        s.NoteWritten(r, MixDrawKey(key, 7));
+        for (int32_t y = r.top; y < r.bottom; y += 3) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(d.surface) + size_t(y) * d.pitch);
+            for (int32_t x = r.left + int32_t(key % 3); x < r.right; x += 2)
+                row[x] = uint32_t(MixDrawKey(key, uint64_t(y) << 16 | uint32_t(x))) & 0xFFFFFFu;
+        }
+        ASSERT_EQ(s.Unlock(nullptr), DD_OK);
+    };
+    for (int backBuffers : {1, 2}) {
+        SCOPED_TRACE(backBuffers);
+        Chain chain;
+        ASSERT_NO_FATAL_FAILURE(MakeChain(backBuffers, chain));
+        auto& [primary, back, frame, whole] = chain;
+        auto backdrop = Make(OffscreenDesc(whole.right, whole.bottom, primary->Format()));
+        auto other = Make(OffscreenDesc(200, 200, primary->Format()));
+        Dice dice(41 + backBuffers);
+        for (int n = 0; n < 40; ++n) {
+            RandomWrite(dice, *backdrop, *other);
+            RandomWrite(dice, *other, *backdrop);
+        }
+        std::vector<uint64_t> keys;
+        for (int n = 0; n < 12; ++n)
+            keys.push_back(dice.Word());
+        for (int i = 0; i < 120; ++i) {
+            SCOPED_TRACE(i);
+            // Most frames repeat the one before; some change a draw, the
+            // backdrop or the pictures copied, or write without a key.
+            const int change = dice.Below(10);
+            if (change == 0)
+                keys[size_t(dice.Below(int32_t(keys.size())))] = dice.Word();
+            else if (change == 1)
+                RandomWrite(dice, *backdrop, *other);
+            else if (change == 2)
+                RandomWrite(dice, *other, *backdrop);
+            ASSERT_EQ(frame->Blt(&whole, backdrop.get(), &whole, DDBLT_WAIT, nullptr), DD_OK);
+            for (size_t k = 0; k < keys.size(); ++k) {
+                keyedDraw(*frame, keys[k]);
+                if (k == 5 && change == 3)
+                    RandomWrite(dice, *frame, *other);
+            }
+            // A strip copied over the draws: it covers rows of tiles only in part.
+            const DrawRect strip{0, 0, 200, 8};
+            ASSERT_EQ(frame->BltFast(0, 100, other.get(), &strip, DDBLTFAST_WAIT), DD_OK);
+            ASSERT_EQ(back->Blt(&whole, frame.get(), &whole, DDBLT_WAIT, nullptr), DD_OK);
+            ASSERT_EQ(CopyMismatch(*back, *frame, whole, whole), "");
+            if (change == 4)   // the cursor on the frame
+                RandomWrite(dice, *back, *other);
+            ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+            ASSERT_EQ(PresentedMismatch(*presenter, *primary), "");
+            if (change == 5)   // the pointer moved on the screen
+                RandomWrite(dice, *primary, *other);
         }
     }
 }
