@@ -246,7 +246,7 @@ void BlitRuns(const SurfaceTarget& t, const SurfaceSource& src, int x, int y, co
 // The run path's untinted result pixel by pixel, without walking the runs:
 // the classes decide per pixel exactly as per run, and skipping the run
 // bookkeeping pays where runs are short (the soft edges of sprites).
-template <class L, bool Wide = false>
+template <class L, bool Wide = false, bool Widest = false>
 void BlitPixelsWhite(const SurfaceTarget& t, const SurfaceSource& src, int x, int y, const Rect& r, const Color& color)
 {
     const L l(t.format);
@@ -261,8 +261,10 @@ void BlitPixelsWhite(const SurfaceTarget& t, const SurfaceSource& src, int x, in
             if (r.width >= 4) {
                 std::uint8_t* out = row + static_cast<std::ptrdiff_t>(x) * 4;
 #if defined(VORN_SURFACE_AVX2)
+                if constexpr (Widest)
+                    i = OverRowXrgbAvx512(out, s, r.width);
                 if constexpr (Wide)
-                    i = OverRowXrgbAvx2(out, s, r.width);
+                    i += OverRowXrgbAvx2(out + 4 * i, s + i, r.width - i);
 #endif
                 for (; i + 4 <= r.width; i += 4)
                     OverFourXrgb(out + 4 * i, s + i, _mm_setzero_si128());
@@ -450,6 +452,15 @@ constexpr SurfaceBlitKernels MakeXrgbAvx2()
     return k;
 }
 constexpr SurfaceBlitKernels kXrgbAvx2 = MakeXrgbAvx2();
+
+// Untinted sprites sixteen pixels at a time.
+constexpr SurfaceBlitKernels MakeXrgbAvx512()
+{
+    SurfaceBlitKernels k = MakeXrgbAvx2();
+    k.runs[0][0][0] = &BlitPixelsWhite<Xrgb8888, true, true>;
+    return k;
+}
+constexpr SurfaceBlitKernels kXrgbAvx512 = MakeXrgbAvx512();
 #endif
 
 #if defined(VORN_SURFACE_AVX2)
@@ -484,15 +495,17 @@ const SurfaceBlitKernels& SurfaceBlitKernelsFor(const SurfaceFormat& format, Pla
 #endif
 #if defined(VORN_SURFACE_AVX2)
     const SurfaceBlitKernels* wide = &kXrgbAvx2;
+    const SurfaceBlitKernels* widest = &kXrgbAvx512;
 #else
     const SurfaceBlitKernels* wide = nullptr;
+    const SurfaceBlitKernels* widest = nullptr;
 #endif
 #if defined(VORN_SURFACE_AVX2)
     if (std::min(level, Plat::BuildSimdLevel()) >= Plat::SimdLevel::Avx2 && format.bitsPerPixel == 16 &&
         ClassifySurface(format) == SurfaceLayout::Rgb565)
         return kRgb565Avx2;
 #endif
-    return PickTable(format, level, kBlits, kNoBlits, vector, wide);
+    return PickTable(format, level, kBlits, kNoBlits, vector, wide, widest);
 }
 
 const SurfaceBlitKernels& SurfaceBlitKernelsFor(const SurfaceFormat& format)

@@ -212,10 +212,11 @@ struct LayoutTables {
 
 // The table of a family for a format: the no-op table for depths the
 // routines do not draw, the vector table of 8-8-8 where the level allows
-// (null: none; xrgbWide for AVX2), else the layout's own.
+// (null: none; xrgbWide for AVX2, xrgbWidest for AVX-512), else the
+// layout's own.
 template <class Table, class Tables>
 const Table& PickTable(const SurfaceFormat& f, Plat::SimdLevel level, const Tables& tables, const Table& none,
-                       const Table* xrgbVector, const Table* xrgbWide = nullptr)
+                       const Table* xrgbVector, const Table* xrgbWide = nullptr, const Table* xrgbWidest = nullptr)
 {
     if (f.bitsPerPixel != 16 && f.bitsPerPixel != 32)
         return none;
@@ -223,6 +224,8 @@ const Table& PickTable(const SurfaceFormat& f, Plat::SimdLevel level, const Tabl
     if (level > Plat::BuildSimdLevel())
         level = Plat::BuildSimdLevel();
     const SurfaceLayout layout = ClassifySurface(f);
+    if (xrgbWidest != nullptr && level >= Plat::SimdLevel::Avx512 && layout == SurfaceLayout::Xrgb8888)
+        return *xrgbWidest;
     if (xrgbWide != nullptr && level >= Plat::SimdLevel::Avx2 && layout == SurfaceLayout::Xrgb8888)
         return *xrgbWide;
     if (xrgbVector != nullptr && level >= Plat::SimdLevel::Sse2 && layout == SurfaceLayout::Xrgb8888)

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #define VORN_SURFACE_AVX2 1
 #define VORN_AVX2 __attribute__((target("avx2")))
+#define VORN_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 #endif
 
 namespace Vorn::SurfacePixels {
@@ -250,6 +251,42 @@ VORN_AVX2 inline int OverRowXrgbAvx2(std::uint8_t* dst, const u32* s, int n)
     int i = 0;
     for (; i + 8 <= n; i += 8)
         OverEightXrgb(dst + 4 * i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    return i;
+}
+
+// OverEightXrgb for sixteen pixels (AVX-512 only): the same sums, and the
+// pixels it keeps are not stored at all.
+VORN_AVX512 inline void OverSixteenXrgb(std::uint8_t* dst, __m512i sv)
+{
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __mmask16 drawn = _mm512_test_epi32_mask(sv, opaque);
+    if (drawn == 0)
+        return;
+    if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(sv, opaque), opaque) == 0xFFFF) {
+        _mm512_storeu_si512(dst, sv);
+        return;
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i d = _mm512_and_si512(_mm512_loadu_si512(dst), _mm512_set1_epi32(0x00FFFFFF));
+    // Each pixel's alpha in its four 16-bit lanes, as OverEightXrgb takes it
+    // (bytes 3 and 7 of each 128-bit lane for the low unpack, 11 and 15 for
+    // the high; 0xFF leaves a zero).
+    const long long lo3 = 0xFF03FF03FF03FF03ll, lo7 = 0xFF07FF07FF07FF07ll;
+    const long long hi11 = 0xFF0BFF0BFF0BFF0Bll, hi15 = 0xFF0FFF0FFF0FFF0Fll;
+    const __m512i alphaLo = _mm512_shuffle_epi8(sv, _mm512_set_epi64(lo7, lo3, lo7, lo3, lo7, lo3, lo7, lo3));
+    const __m512i alphaHi = _mm512_shuffle_epi8(sv, _mm512_set_epi64(hi15, hi11, hi15, hi11, hi15, hi11, hi15, hi11));
+    const __m512i k256 = _mm512_set1_epi16(256);
+    const __m512i lo = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(zero, d), _mm512_sub_epi16(k256, alphaLo));
+    const __m512i hi = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(zero, d), _mm512_sub_epi16(k256, alphaHi));
+    _mm512_mask_storeu_epi32(dst, drawn, _mm512_add_epi32(_mm512_packus_epi16(lo, hi), sv));
+}
+
+// Sixteen native pixels at a time along a row; returns how many it drew.
+VORN_AVX512 inline int OverRowXrgbAvx512(std::uint8_t* dst, const u32* s, int n)
+{
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        OverSixteenXrgb(dst + 4 * i, _mm512_loadu_si512(s + i));
     return i;
 }
 

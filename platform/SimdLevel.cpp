@@ -15,6 +15,8 @@ SimdLevel FromEnvironment()
         return SimdLevel::None;
     if (v != nullptr && std::strcmp(v, "sse2") == 0 && BuildSimdLevel() >= SimdLevel::Sse2)
         return SimdLevel::Sse2;
+    if (v != nullptr && std::strcmp(v, "avx2") == 0 && BuildSimdLevel() >= SimdLevel::Avx2)
+        return SimdLevel::Avx2;
     return BuildSimdLevel();
 }
 
@@ -29,8 +31,12 @@ std::atomic<int>& Level()
 SimdLevel BuildSimdLevel()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? SimdLevel::Avx2 : SimdLevel::Sse2;
+    // The processor's features, as far as the system saves their registers.
+    static const SimdLevel level = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                                       ? SimdLevel::Avx512
+                                   : __builtin_cpu_supports("avx2") ? SimdLevel::Avx2
+                                                                    : SimdLevel::Sse2;
+    return level;
 #elif defined(__SSE2__)
     return SimdLevel::Sse2;
 #else

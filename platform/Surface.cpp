@@ -547,11 +547,13 @@ DDResult Surface::BltLocked(const DrawRect& dest, Surface* source, const DrawRec
             const int32_t n = area.Width();
             if (!fill) {
                 // At the source's own size the centre of destination pixel i
-                // is source pixel i: no division per column.
-                cols.resize(size_t(n));
+                // is source pixel i: no division per column, and a plain
+                // copy needs the first column only.
                 const int32_t at = area.left - dest.left;
-                for (int32_t i = 0; i < n; ++i)
-                    cols[size_t(i)] = src.left - srcX0 + (stretched ? MapCentre(at + i, dest.Width(), src.Width()) : at + i);
+                cols.resize(stretched || key ? size_t(n) : 1);
+                for (size_t i = 0; i < cols.size(); ++i)
+                    cols[i] = src.left - srcX0 +
+                              (stretched ? MapCentre(at + int32_t(i), dest.Width(), src.Width()) : at + int32_t(i));
             }
             if (compared) {
                 SpanBands changed(written);

@@ -136,6 +136,7 @@ ByteSpan DifferingBytes(const uint8_t* a, const uint8_t* b, size_t n)
     size_t first = 0, end = 0;
     switch (GetSimdLevel()) {
 #if defined(__x86_64__) && defined(__GNUC__)
+    case SimdLevel::Avx512:
     case SimdLevel::Avx2:
         first = FirstAvx2(a, b, n);
         end = first == n ? n : EndAvx2(a, b, first, n);

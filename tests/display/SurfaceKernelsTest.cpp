@@ -50,10 +50,14 @@ struct Rng {
 // Which routine of the family a case runs.
 // Wide runs the AVX2 routines where the processor has them (else the table
 // stays at the level it has).
-enum class Variant { General, Plain, Vector, Wide };
+enum class Variant { General, Plain, Vector, Wide, Widest };
 const char* VariantName(Variant v)
 {
-    return v == Variant::General ? "General" : v == Variant::Plain ? "Plain" : v == Variant::Vector ? "Vector" : "Wide";
+    return v == Variant::General  ? "General"
+           : v == Variant::Plain  ? "Plain"
+           : v == Variant::Vector ? "Vector"
+           : v == Variant::Wide   ? "Wide"
+                                  : "Widest";
 }
 
 using Param = std::tuple<int, Variant>;
@@ -77,7 +81,8 @@ protected:
     }
     Plat::SimdLevel Level() const
     {
-        return V() == Variant::Wide     ? Plat::SimdLevel::Avx2
+        return V() == Variant::Widest   ? Plat::SimdLevel::Avx512
+               : V() == Variant::Wide   ? Plat::SimdLevel::Avx2
                : V() == Variant::Vector ? Plat::SimdLevel::Sse2
                                         : Plat::SimdLevel::None;
     }
@@ -304,6 +309,15 @@ TEST_P(SurfaceKernelTest, BlitsMatchTheirFormulas)
         SurfaceRef::BlitCopy(want, F(), src, x, y, sr);
         ExpectSame(want, OnTarget(s, [&](auto& t) { k.copy[palette][view.transparent](t, view, x, y, sr, Color::White); }),
                    "copy " + what);
+        {
+            // Untinted too, as most pictures are drawn.
+            SurfaceSource runs = view;
+            runs.runs = src.alphaRuns.data();
+            want = s;
+            SurfaceRef::BlitRuns(want, F(), src, x, y, sr, Color::White, false);
+            ExpectSame(want, OnTarget(s, [&](auto& t) { k.runs[palette][0][0](t, runs, x, y, sr, Color::White); }),
+                       "untinted runs " + what);
+        }
         for (bool mirror : {false, true}) {
             SurfaceSource runs = view;
             runs.runs = src.alphaRuns.data();
@@ -395,7 +409,7 @@ TEST_P(SurfaceKernelTest, RotationMatchesItsSpansAndWeights)
 INSTANTIATE_TEST_SUITE_P(Layouts, SurfaceKernelTest,
                          ::testing::Combine(::testing::Range(0, int(std::size(SurfaceRef::kLayouts))),
                                             ::testing::Values(Variant::General, Variant::Plain, Variant::Vector,
-                                                              Variant::Wide)),
+                                                              Variant::Wide, Variant::Widest)),
                          [](const auto& info) {
                              return std::string(SurfaceRef::kLayouts[std::get<0>(info.param)].name) +
                                     VariantName(std::get<1>(info.param));
