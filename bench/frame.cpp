@@ -5,10 +5,12 @@
 // does, on the built data and a fake clock, in a temporary home with one
 // profile.
 //
-// Two scenes: the main menu once it has loaded, with its fish and the bubbles
-// a pointer circling over it leaves behind, and the first duel level (computer opponent) in the middle of a cascade
-// with particles flying, reached by a bot that swaps cells through pointer
-// input. Each scene is timed as one full frame (every widget repainted into
+// Three scenes: the main menu once it has loaded, with its fish and the
+// bubbles a pointer circling over it leaves behind; the first duel level
+// (computer opponent) in the middle of a cascade with particles flying,
+// reached by a bot that swaps cells through pointer input; and the closing
+// credits rolled over that level's board, as the last puzzle rolls them over
+// its own, their first lines crossing the menu's title among the fish. Each scene is timed as one full frame (every widget repainted into
 // the 1024x768 screen image, then presented) and as its paint pass alone
 // (the frame drawn into the screen image: the one held to 10x), beside one
 // memcpy of a 1024x768x4 frame and beside the same frame's draw list
@@ -60,6 +62,7 @@
 #include "resources/PakInterface.h"
 #include "tests/game/MatchBot.h"
 #include "tests/game/ProgramDisplay.h"
+#include "tests/game/support/CreditsStage.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -78,6 +81,7 @@ constexpr int kBusyGiveUp = 4000;        // updates of play before any cascade w
 constexpr int kBotWait = 150;            // updates between the bot's moves: the level outlasts a minute
 constexpr int kEnteredUpdates = 50;      // updates after the board is up that still count as entering it
 constexpr double kUpdateBudgetMs = 10.0;
+constexpr int kCreditsUpdates = 200;     // the credits' first lines up among the fish
 
 double MsSince(Clock::time_point start)
 {
@@ -395,6 +399,7 @@ struct SceneResult {
     std::vector<std::pair<std::string, int>> kinds;
     std::string state;
     bool drawn3D = false;
+    bool held2D = true;  // held to the 2D goals (the menu and the level; the credits are timed beside them)
 };
 
 std::vector<SceneResult> gScenes;
@@ -443,7 +448,7 @@ void Bench3DScene(const std::string& name, SceneResult& result)
 
 // The scene as it stands: our full frame and paint pass, then the recorded
 // draw list replayed with SDL, then the same frame through the 3D device.
-void BenchScene(const std::string& name, const std::string& state)
+void BenchScene(const std::string& name, const std::string& state, bool held2D = true)
 {
     FrameApp& app = *gApp;
     // Images draw once before the timing, as the game's own first frames do.
@@ -459,6 +464,7 @@ void BenchScene(const std::string& name, const std::string& state)
     SceneResult result;
     result.name = name;
     result.state = state;
+    result.held2D = held2D;
     DDImage* screen = app.Screen();
     BenchDraw::RecordingImage recorder(*screen);
     Image* target = app.mWidgetManager->drawImage;
@@ -588,14 +594,23 @@ std::string LevelState(CSimpleBoard& board)
     return text;
 }
 
-enum class Phase { MenuLoading, MenuSettling, MenuRun, LevelLoading, LevelRun, Done };
+enum class Phase { MenuLoading, MenuSettling, MenuRun, LevelLoading, LevelRun, Credits, Done };
 
 // Called after every update of the application: the menu once it has
 // loaded and settled, its 60 seconds, then the level from the menu, its busy
-// frame and its 60 seconds from the moment its board is up.
+// frame and its 60 seconds from the moment its board is up; then the credits
+// over what the level left.
 class Script {
 public:
     explicit Script(GameRun& run) : mRun(run), mBot(*run.app, *run.host, VornTest::MatchBot::Aim::Goals, kBotWait) {}
+    // A run cut short leaves the credits attached to the application, which outlives the script.
+    ~Script()
+    {
+        if (mCredits && mCredits->parent != nullptr && mRun.app)
+            mRun.app->mWidgetManager->DetachChild(mCredits.get());
+    }
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
 
     void Step()
     {
@@ -656,19 +671,34 @@ public:
             }
             if (mUpdates >= kRunUpdates || !onBoard || board->GetState() != CSimpleBoard::StatePlay) {
                 EndRun("level", onBoard ? LevelState(*board) : "the board has gone");
-                mPhase = Phase::Done;
-                app.Shutdown();
+                mCredits = std::make_unique<VornTest::CreditsStage>(app);
+                mCredits->SetBounds(0, 0, app.mWidth, app.mHeight);
+                app.mWidgetManager->AttachChild(mCredits.get());
+                Enter(Phase::Credits);
                 return;
             }
             mBot.Step();
             break;
         }
+        case Phase::Credits:
+            if (mUpdates >= kCreditsUpdates) {
+                const CreditsRoll& roll = mCredits->Roll();
+                BenchScene("credits", std::to_string(roll.GetLines().size()) + " lines, " +
+                                          std::to_string(roll.GetFishCount()) + " fish, over the level's board",
+                           false);
+                // Gone before the application, whose images it holds.
+                app.mWidgetManager->DetachChild(mCredits.get());
+                mCredits.reset();
+                mPhase = Phase::Done;
+                app.Shutdown();
+            }
+            break;
         case Phase::Done:
             break;
         }
     }
 
-    bool Finished() const { return mPhase == Phase::Done && mBenched; }
+    bool Finished() const { return mPhase == Phase::Done && mBenched && gScenes.size() == 3; }
 
 private:
     // A player's pointer circling over the menu, clear of its buttons: it
@@ -713,6 +743,7 @@ private:
     int mUpdates = 0;
     int mBoardUpAt = -1;  // the update of the loading at which the board was up
     bool mBenched = false;
+    std::unique_ptr<VornTest::CreditsStage> mCredits;
 };
 
 // ------------------------------------------------------------ the report
@@ -753,19 +784,24 @@ void PrintReport()
                     "pixels more than 16 apart\n",
                     scene.skipped, scene.meanDiff, 100 * scene.differingShare);
     }
-    std::printf("\nGoals: the frame drawn into the screen image (the paint pass) within 10x the memcpy; SDL's "
-                "replay slower than our paint pass\n");
+    std::printf("\nGoals (the menu and the level): the frame drawn into the screen image (the paint pass) within 10x "
+                "the memcpy; SDL's replay slower than our paint pass\n");
     for (const SceneResult& scene : gScenes) {
+        if (!scene.held2D)
+            continue;
         const double ours = best(scene.name + "/ours_frame"), paint = best(scene.name + "/ours_paint_only"),
                      sdl = best(scene.name + "/sdl_blit_replay");
-        std::printf("  %-6s paint %s memcpy: %s (with presenting %s); SDL %s our paint: %s\n", scene.name.c_str(),
+        std::printf("  %-7s paint %s memcpy: %s (with presenting %s); SDL %s our paint: %s\n", scene.name.c_str(),
                     Ratio(paint, memcpyUs).c_str(), Verdict(paint, memcpyUs, paint <= 10 * memcpyUs),
                     Ratio(ours, memcpyUs).c_str(), Ratio(sdl, paint).c_str(), Verdict(sdl, paint, sdl > paint));
     }
-    std::printf("Goal: the whole 2D frame (paint, Redraw, the presenter and its flush) within 8x the memcpy\n");
+    std::printf("Goal (the menu and the level): the whole 2D frame (paint, Redraw, the presenter and its flush) within 8x "
+                "the memcpy\n");
     for (const SceneResult& scene : gScenes) {
+        if (!scene.held2D)
+            continue;
         const double ours = best(scene.name + "/ours_frame");
-        std::printf("  %-6s whole 2D frame %s memcpy: %s\n", scene.name.c_str(), Ratio(ours, memcpyUs).c_str(),
+        std::printf("  %-7s whole 2D frame %s memcpy: %s\n", scene.name.c_str(), Ratio(ours, memcpyUs).c_str(),
                     Verdict(ours, memcpyUs, ours <= 8 * memcpyUs));
     }
     std::printf("\nThe same frames through the 3D device (best CPU time of each; frame = paint + Redraw + the "
@@ -781,7 +817,7 @@ void PrintReport()
     std::printf("Goal: the frame through the 3D device within 3x the 2D paint pass of the same scene\n");
     for (const SceneResult& scene : gScenes) {
         const double frame3D = best(scene.name + "/3d_frame"), paint = best(scene.name + "/ours_paint_only");
-        std::printf("  %-6s 3D frame %s 2D paint: %s\n", scene.name.c_str(), Ratio(frame3D, paint).c_str(),
+        std::printf("  %-7s 3D frame %s 2D paint: %s\n", scene.name.c_str(), Ratio(frame3D, paint).c_str(),
                     Verdict(frame3D, paint, frame3D <= 3 * paint));
     }
     std::printf("\n60 seconds of play in the application's loop (real time per 10 ms update, ms)\n");
@@ -833,7 +869,7 @@ int main(int argc, char** argv)
             status = 1;
         }
         if (!script.Finished()) {
-            std::fprintf(stderr, "bench_frame: the game stopped before both scenes were measured\n");
+            std::fprintf(stderr, "bench_frame: the game stopped before the three scenes were measured\n");
             status = 1;
         }
         gPrewarmFrameMs = run.app->prewarmFrameMs;

@@ -15,7 +15,6 @@
 #include "game/screens/CButton.h"
 #include "game/screens/CCreateUserDialog.h"
 #include "game/screens/CMainMenuScreen.h"
-#include "game/screens/CreditsRoll.h"
 #include "game/screens/ComicsScene.h"
 #include "game/screens/GameDialogId.h"
 #include "game/screens/HelpDialog.h"
@@ -23,6 +22,7 @@
 #include "platform/DrawDevice.h"
 #include "platform/Presenter.h"
 #include "tests/game/BoardTestAccess.h"
+#include "tests/game/support/CreditsStage.h"
 #include "tests/game/support/DialogsTestSupport.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -101,23 +101,6 @@ void FillHud(GameFixture& f, CSimpleBoard& board)
         user->mScores = 12000;
     BoardState(board).scores = 345;
 }
-
-// The closing credits over the whole window, as the last puzzle shows them
-// once the game is done.
-class CreditsStage : public Widget {
-public:
-    explicit CreditsStage(GameApp& app) : mRoll(app) {}
-    void Tick() override
-    {
-        Widget::Tick();
-        mRoll.Update();
-        Invalidate();
-    }
-    void Paint(Graphics& g) override { mRoll.Draw(g); }
-
-private:
-    CreditsRoll mRoll;
-};
 
 // The tutorial up to the tip of that text, fully open: the comics skipped,
 // every tip before it answered as a player does (Space, or a click on the
