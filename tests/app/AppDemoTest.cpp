@@ -830,8 +830,18 @@ TEST(AppDemoRoundTripTest, PlaybackShowsTheWidgetsWhatTheRecordingDid)
         f.host->Script(AtUpdate(12), S::Press(MouseButton::Right, 300, 200));
         f.host->Script(AtUpdate(13), S::Release(MouseButton::Right, 300, 200));
         f.host->Script(AtUpdate(40), S::Move(5, 470));
-        f.host->Script(AtUpdate(60), S::Of(S::Kind::Close));
+        // The close from update 60 on, once the loading has completed: on a
+        // busy machine the thread can take longer, and the recording must hold
+        // its LoadingDone for the playback to show.
+        f.app->onUpdate = [&f, answers = f.app->onUpdate, closed = false]() mutable {
+            answers();
+            if (!closed && f.app->GetUpdateCount() >= 60 && f.app->loadingCompleted > 0) {
+                closed = true;
+                f.host->Inject(S::Of(S::Kind::Close));
+            }
+        };
         ASSERT_TRUE(RunToEnd(f));
+        ASSERT_EQ(f.app->loadingCompleted, 1);
         recordedInput = log.log;
         recordedAnswers = f.app->answers;
         recordedUpdates = f.app->GetUpdateCount();
