@@ -95,14 +95,14 @@ enum : std::uint64_t {
     kKeyFillAdditive,
 };
 
-// A native source's forms carry a stamp; a palette one's do not.
-std::uint64_t NativeBlitKey(std::uint64_t kind, const MemoryImage& m, const SurfaceSource& s, int x, int y,
-                            const Rect& srcRect, const Color& color)
+// A draw from a native source, keyed by its forms' stamp and the values
+// given; a palette source's forms carry no stamp.
+template <class... V>
+std::uint64_t NativeDrawKey(std::uint64_t kind, const MemoryImage& m, const SurfaceSource& s, V... values)
 {
     if (s.indices != nullptr || m.NativeStamp() == 0)
         return kUnknownDraw;
-    return DrawKey(kind, m.NativeStamp(), s.transparent, Pair(x, y), Pair(srcRect.x, srcRect.y),
-                   Pair(srcRect.width, srcRect.height), PackColor(color));
+    return DrawKey(kind, m.NativeStamp(), s.transparent, values...);
 }
 
 // The 32-bit pixels (or colour table and indices) of a source.
@@ -228,7 +228,8 @@ bool DDImage::LockNativeBlit(SurfaceTarget& t, const Rect& writes, MemoryImage& 
         return true;
     }
     s = NativeSource(m, mDDInterface, additiveRuns);
-    return LockTarget(t, writes, NativeBlitKey(kind, m, s, x, y, srcRect, color));
+    return LockTarget(t, writes, NativeDrawKey(kind, m, s, Pair(x, y), Pair(srcRect.x, srcRect.y),
+                                               Pair(srcRect.width, srcRect.height), PackColor(color)));
 }
 
 bool DDImage::LockTarget(SurfaceTarget& t, const Rect& writes, std::uint64_t key)
@@ -691,12 +692,13 @@ void DDImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRec
             return;
         }
         const SurfaceSource ss = NativeSource(*m, mDDInterface, false);
-        const bool keyed = ss.indices == nullptr && m->NativeStamp() != 0 && m != static_cast<MemoryImage*>(this);
-        mSurface->NoteWritten(ToDrawRect(d), keyed ? DrawKey(kKeyStretch, m->NativeStamp(), ss.transparent,
-                                                             Pair(d.x, d.y), Pair(d.width, d.height), Bits(s.x),
-                                                             Bits(s.y), Bits(s.width), Bits(s.height),
-                                                             PackColor(color), mode == DrawMode::Additive)
-                                                   : kUnknownDraw);
+        // Drawn from itself, the source changes under the draw: not keyed.
+        mSurface->NoteWritten(ToDrawRect(d), m == static_cast<MemoryImage*>(this)
+                                                 ? kUnknownDraw
+                                                 : NativeDrawKey(kKeyStretch, *m, ss, Pair(d.x, d.y),
+                                                                 Pair(d.width, d.height), Bits(s.x), Bits(s.y),
+                                                                 Bits(s.width), Bits(s.height), PackColor(color),
+                                                                 mode == DrawMode::Additive));
         SurfaceStretchKernelsFor(t.format)
             .nearest[ss.indices != nullptr][0][mode == DrawMode::Additive][!color.EqualsWhite()](t, ss, d, s, color);
         EndSurfaceDraw();

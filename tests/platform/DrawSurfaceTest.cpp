@@ -687,18 +687,19 @@ TEST_F(DrawDamage, ACopyMadeAgainRecordsOnlyThePixelsItChanges)
     for (size_t i = 0; i < pattern.values.size(); ++i)
         pattern.values[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
     WriteAll(*backdrop, pattern);
+    // The backdrop's own pixels copied into r of the frame again.
+    auto copyBack = [&](DrawRect r) {
+        return [&backdrop, r](Surface& frame) {
+            ASSERT_EQ(frame.BltFast(r.left, r.top, backdrop.get(), &r, DDBLTFAST_WAIT), DD_OK);
+        };
+    };
     const struct {
         const char* what;
         std::function<void(Surface& frame)> write;   // into the frame between the copies
         bool recorded;                               // the copy made again records a write
     } kCases[] = {
         {"nothing", [](Surface&) {}, false},
-        {"the source's own pixels again",
-         [&](Surface& frame) {
-             const DrawRect r{30, 40, 90, 70};
-             ASSERT_EQ(frame.BltFast(r.left, r.top, backdrop.get(), &r, DDBLTFAST_WAIT), DD_OK);
-         },
-         false},
+        {"the source's own pixels again", copyBack({30, 40, 90, 70}), false},
         {"a fill",
          [](Surface& frame) {
              BltFx fx;
@@ -707,12 +708,7 @@ TEST_F(DrawDamage, ACopyMadeAgainRecordsOnlyThePixelsItChanges)
              ASSERT_EQ(frame.Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
          },
          true},
-        {"the source's own pixels again over most of the frame",
-         [&](Surface& frame) {
-             const DrawRect r{0, 10, 400, 290};
-             ASSERT_EQ(frame.BltFast(r.left, r.top, backdrop.get(), &r, DDBLTFAST_WAIT), DD_OK);
-         },
-         true},
+        {"the source's own pixels again over most of the frame", copyBack({0, 10, 400, 290}), true},
         {"fills over most of the frame",
          [](Surface& frame) {
              BltFx fx;
